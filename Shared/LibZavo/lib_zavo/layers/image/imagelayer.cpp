@@ -64,6 +64,12 @@ bool Same(const PF_String& a, const PF_String& b)
     return std::strcmp(a.Buffer(), b.Buffer()) == 0;
 }
 
+bool SameFiles(const std::vector<PF_Path>& a, const std::vector<PF_Path>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const PF_Path& x, const PF_Path& y) { return Same(x, y); });
+}
+
 // The pieces of `text` between occurrences of `separator`, empty ones left
 // out: no file has an empty name.
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -549,16 +555,22 @@ bool ImageLayer::CopyReferencedContent(ZavoLayer* source, bool external)
     return ZavoLayer::CopyReferencedContent(source, external);
 }
 
+// The sequence and the open movie go with the picture: a reference whose
+// source now shows another file must not go on playing the frames it had.
 void ImageLayer::TakePictureOf(const ImageLayer& source)
 {
-    if (!Same(source.fImagePath, fImagePath) || !Same(source.fPSDLayerIdentifier, fPSDLayerIdentifier)) {
+    if (!Same(source.fImagePath, fImagePath) || !Same(source.fPSDLayerIdentifier, fPSDLayerIdentifier) ||
+        !SameFiles(source.fImageSequence, fImageSequence)) {
         fImagePath = source.fImagePath;
+        fImageSequence = source.fImageSequence;
         fPSDLayerIdentifier = source.fPSDLayerIdentifier;
         fWidth = source.fWidth;
         fHeight = source.fHeight;
         fPSDLayerBounds = source.fPSDLayerBounds;
         fPSDLayerTranslation = source.fPSDLayerTranslation;
         FreeImage();
+        std::lock_guard<std::recursive_mutex> hold(fLock);
+        fMovie->Close();
     }
     fImageCropped = source.fImageCropped;
     fCroppingBounds = source.fCroppingBounds;
