@@ -199,6 +199,7 @@ void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
         fImageSequence.clear();
         for (const std::string& part : parts)
             fImageSequence.emplace_back(part.c_str());
+        fPSDLayerIdentifier = PF_String();  // the sequence is no Photoshop layer, nor named after one
         fPSDLayerID = -2;
         fExportedImagePath = PF_Path();
     } else {

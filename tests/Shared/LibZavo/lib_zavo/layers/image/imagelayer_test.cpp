@@ -190,6 +190,12 @@ TEST(ImageLayer, SourcesAreClassified)
     EXPECT_TRUE(layer.IsPSDImage());
     layer.SetSourceImage("/m/plain.png");
     EXPECT_TRUE(layer.fPSDLayerIdentifier.IsEmpty());
+    // Nor does a sequence go on with the Photoshop layer's name.
+    layer.SetSourceImage("/m/art.psd*7|12|Eyes*");
+    ASSERT_STREQ(layer.DisplayName().Buffer(), "Eyes");
+    layer.SetSourceImage("/m/a.png|/m/b.png");
+    EXPECT_TRUE(layer.fPSDLayerIdentifier.IsEmpty());
+    EXPECT_STREQ(layer.DisplayName().Buffer(), "");
 
     layer.SetSourceImage(nullptr);
     EXPECT_TRUE(layer.fImagePath.IsEmpty());
