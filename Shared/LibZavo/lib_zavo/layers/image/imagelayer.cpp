@@ -216,6 +216,7 @@ void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
         fImagePath = PF_Path(file.c_str());
         fExportedImagePath = PF_Path();
     }
+    ForgetStoredPath();
     FreeImage();
     DropMaskBase();
     fMovie->Close();
@@ -226,6 +227,13 @@ void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
     DropSoundOfReplacedMovie(remembered);
     if (fDoc && !Same(remembered, fImagePath))
         fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
+}
+
+// A source given to the layer was not found again in place of a missing one:
+// it must not serve layers read later that stored the missing path.
+void ImageLayer::ForgetStoredPath()
+{
+    fMissingImagePath = PF_Path();
 }
 
 // A movie's sound goes with it: a picture or a sequence put in its place does
@@ -255,6 +263,7 @@ void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
     }
     fPSDLayerIdentifier = PF_String();
     fExportedImagePath = PF_Path();
+    ForgetStoredPath();
     FreeImage();
     DropMaskBase();
     fMovie->Close();
@@ -569,6 +578,7 @@ void ImageLayer::TakePictureOf(const ImageLayer& source)
         fHeight = source.fHeight;
         fPSDLayerBounds = source.fPSDLayerBounds;
         fPSDLayerTranslation = source.fPSDLayerTranslation;
+        ForgetStoredPath();
         FreeImage();
         std::lock_guard<std::recursive_mutex> hold(fLock);
         fMovie->Close();

@@ -367,6 +367,7 @@ private:
     void FreeImage();
     void DropMaskBase();
     void DropSoundOfReplacedMovie(const PF_Path& replaced);
+    void ForgetStoredPath();
     void CloseChangedMovie();
     // The picture and crop of a referenced image layer.
     void TakePictureOf(const ImageLayer& source);

@@ -613,6 +613,14 @@ TEST(ImageLayerLegacy, AbsentTextStaysAndARelocatedFileServesItsSibling)
     doc.AddLayer(second);
     ASSERT_TRUE(ReadLayerLegacy(*second, LayerLegacy(stored, 56), 56));
     EXPECT_STREQ(second->fImagePath.Buffer(), found.c_str());
+
+    // A file chosen later is no file found again: it serves no layer read after.
+    const std::string other = WritePicture(folder, "other.png", 4, 4);
+    first->SetSourceImage(other.c_str());
+    auto* third = new ImageLayer;
+    doc.AddLayer(third);
+    ASSERT_TRUE(ReadLayerLegacy(*third, LayerLegacy(stored, 56), 56));
+    EXPECT_STRNE(third->fImagePath.Buffer(), other.c_str());
 }
 
 // ---- Channels, tracking records and media ---------------------------------------------------
