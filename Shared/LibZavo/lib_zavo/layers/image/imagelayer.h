@@ -437,7 +437,8 @@ private:
     // Persistence helpers.
     void ResetForDocumentLoad();
     void FinishDocumentLoad(const PF_String& searchBase, bool toonBefore, bool legacy);
-    void RelocateFromSibling();
+    bool RelocateFromSibling();
+    void MoveSequenceBesideImage();
     void NormaliseCrop();
     void RebuildPSDIdentifier();
     bool LoadImageKeyword(PF_IoStream* stream, const char* word, bool* handled);
