@@ -64,6 +64,12 @@ bool Same(const PF_String& a, const PF_String& b)
     return std::strcmp(a.Buffer(), b.Buffer()) == 0;
 }
 
+bool SameFiles(const std::vector<PF_Path>& a, const std::vector<PF_Path>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const PF_Path& x, const PF_Path& y) { return Same(x, y); });
+}
+
 // The pieces of `text` between occurrences of `separator`, empty ones left
 // out: no file has an empty name.
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -193,6 +199,7 @@ void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
         fImageSequence.clear();
         for (const std::string& part : parts)
             fImageSequence.emplace_back(part.c_str());
+        fPSDLayerIdentifier = PF_String();  // the sequence is no Photoshop layer, nor named after one
         fPSDLayerID = -2;
         fExportedImagePath = PF_Path();
     } else {
@@ -209,6 +216,7 @@ void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
         fImagePath = PF_Path(file.c_str());
         fExportedImagePath = PF_Path();
     }
+    ForgetStoredPath();
     FreeImage();
     DropMaskBase();
     fMovie->Close();
@@ -219,6 +227,13 @@ void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
     DropSoundOfReplacedMovie(remembered);
     if (fDoc && !Same(remembered, fImagePath))
         fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
+}
+
+// A source given to the layer was not found again in place of a missing one:
+// it must not serve layers read later that stored the missing path.
+void ImageLayer::ForgetStoredPath()
+{
+    fMissingImagePath = PF_Path();
 }
 
 // A movie's sound goes with it: a picture or a sequence put in its place does
@@ -248,6 +263,7 @@ void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
     }
     fPSDLayerIdentifier = PF_String();
     fExportedImagePath = PF_Path();
+    ForgetStoredPath();
     FreeImage();
     DropMaskBase();
     fMovie->Close();
@@ -560,16 +576,23 @@ bool ImageLayer::CopyReferencedContent(ZavoLayer* source, bool external)
     return ZavoLayer::CopyReferencedContent(source, external);
 }
 
+// The sequence and the open movie go with the picture: a reference whose
+// source now shows another file must not go on playing the frames it had.
 void ImageLayer::TakePictureOf(const ImageLayer& source)
 {
-    if (!Same(source.fImagePath, fImagePath) || !Same(source.fPSDLayerIdentifier, fPSDLayerIdentifier)) {
+    if (!Same(source.fImagePath, fImagePath) || !Same(source.fPSDLayerIdentifier, fPSDLayerIdentifier) ||
+        !SameFiles(source.fImageSequence, fImageSequence)) {
         fImagePath = source.fImagePath;
+        fImageSequence = source.fImageSequence;
         fPSDLayerIdentifier = source.fPSDLayerIdentifier;
         fWidth = source.fWidth;
         fHeight = source.fHeight;
         fPSDLayerBounds = source.fPSDLayerBounds;
         fPSDLayerTranslation = source.fPSDLayerTranslation;
+        ForgetStoredPath();
         FreeImage();
+        std::lock_guard<std::recursive_mutex> hold(fLock);
+        fMovie->Close();
     }
     fImageCropped = source.fImageCropped;
     fCroppingBounds = source.fCroppingBounds;

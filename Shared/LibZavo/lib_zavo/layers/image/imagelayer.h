@@ -367,6 +367,7 @@ private:
     void FreeImage();
     void DropMaskBase();
     void DropSoundOfReplacedMovie(const PF_Path& replaced);
+    void ForgetStoredPath();
     void CloseChangedMovie();
     // The picture and crop of a referenced image layer.
     void TakePictureOf(const ImageLayer& source);
@@ -436,7 +437,8 @@ private:
     // Persistence helpers.
     void ResetForDocumentLoad();
     void FinishDocumentLoad(const PF_String& searchBase, bool toonBefore, bool legacy);
-    void RelocateFromSibling();
+    bool RelocateFromSibling();
+    void MoveSequenceBesideImage();
     void NormaliseCrop();
     void RebuildPSDIdentifier();
     bool LoadImageKeyword(PF_IoStream* stream, const char* word, bool* handled);

@@ -103,10 +103,11 @@ void ImageLayer::RebuildPSDIdentifier()
 // Another image layer that found the same missing file lends its new path.
 // A folder, a FIFO or a device in the file's place is missing as the search
 // for missing media counts it, so that the user is not asked for it again.
-void ImageLayer::RelocateFromSibling()
+// True when it lent one.
+bool ImageLayer::RelocateFromSibling()
 {
     if (!fDoc || PF_RegularFile::Exists(fImagePath.Buffer()))
-        return;
+        return false;
     std::vector<ZavoLayer*> layers;
     fDoc->GatherImageLayers(layers, nullptr);
     if (layers.empty() && fParent) {
@@ -119,8 +120,23 @@ void ImageLayer::RelocateFromSibling()
         auto* other = static_cast<ImageLayer*>(layer);
         if (other != this && !fImagePath.IsEmpty() && Same(other->fMissingImagePath, fImagePath)) {
             fImagePath = other->fImagePath;
-            return;
+            return true;
         }
+    }
+    return false;
+}
+
+// The files of a sequence lie beside its first: where that was found again,
+// the others are looked for under their own names.
+void ImageLayer::MoveSequenceBesideImage()
+{
+    if (fImageSequence.size() < 2)
+        return;
+    const PF_Path folder = fImagePath.Parent();
+    for (PF_Path& file : fImageSequence) {
+        PF_Path moved = folder;
+        moved.Append(file.Name().Buffer());
+        file = moved;
     }
 }
 
@@ -137,22 +153,14 @@ void ImageLayer::FinishDocumentLoad(const PF_String& searchBase, bool toonBefore
             fImagePath = PF_Path(path.substr(0, first).c_str());
         }
     }
-    RelocateFromSibling();
+    // A sequence a sibling found again moves along as one found here does.
+    const bool lent = RelocateFromSibling();
     const PF_Path stored = fImagePath;
     ZavoGlobals::LocateMissingMedia(fImagePath, searchBase.Buffer(), fDoc);
-    if (Same(stored, fImagePath)) {
-        fMissingImagePath = PF_Path();
-    } else {
-        fMissingImagePath = stored;
-        if (fImageSequence.size() > 1) {
-            const PF_Path folder = fImagePath.Parent();
-            for (PF_Path& file : fImageSequence) {
-                PF_Path moved = folder;
-                moved.Append(file.Name().Buffer());
-                file = moved;
-            }
-        }
-    }
+    const bool found = !Same(stored, fImagePath);
+    fMissingImagePath = found ? stored : PF_Path();
+    if (lent || found)
+        MoveSequenceBesideImage();
     ZavoGlobals::LocateMissingMedia(fAudioPath, searchBase.Buffer(), fDoc);
     if (!fToonPreview)
         SetAudioFile(fAudioPath.Buffer(), fReverseMovie, true, nullptr);

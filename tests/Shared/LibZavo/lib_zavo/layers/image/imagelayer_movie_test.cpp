@@ -350,6 +350,38 @@ TEST(ImageLayerMovie, SequenceFramesAndADeletedFile)
     EXPECT_EQ(red(), 120u);
 }
 
+// A layer that refers to a movie or a sequence shows the still that its
+// source shows instead, not the frames it had opened.
+TEST(ImageLayerMovie, AReferenceFollowsItsSourceFromFramesToAStill)
+{
+    ScratchFolder folder;
+    std::vector<std::string> files;
+    const std::string movie = MakeMovie(folder, "clip.mp4", 10, 24);
+    const std::string sequence = MakeSequence(folder, 3, files);
+    const std::string still = WritePicture(folder, "still.png", 24, 12);
+    for (const std::string& frames : {movie, sequence}) {
+        SCOPED_TRACE(frames);
+        MovieScene scene(24.0f);
+        auto* reference = new ImageLayer;
+        scene.doc.AddLayer(reference);
+        scene.layer->SetSourceImage(frames.c_str());
+        reference->SetSourceImage(frames.c_str());
+        ASSERT_TRUE(reference->fIsMovie);
+        ZavoLayerRef ref;
+        ref.fSameDoc = true;
+        ref.fLayerUUID = scene.layer->UUID();
+        reference->SetLayerRefInfoSilent(ref);
+
+        scene.layer->SetSourceImage(still.c_str());
+        reference->UpdateReferencedLayer(nullptr);
+        reference->LoadImage(32, &scene.doc);
+        EXPECT_FALSE(reference->fIsMovie);
+        EXPECT_FALSE(reference->IsImageSequenceLayer());
+        EXPECT_EQ(reference->PixelWidth(), 24);
+        EXPECT_EQ(reference->PixelHeight(), 12);
+    }
+}
+
 // While the layer settings dialog previews the toon effect, each frame is
 // drawn as a toon of its own, not of the frame the preview began on.
 TEST(ImageLayerMovie, AToonPreviewFollowsTheFrames)

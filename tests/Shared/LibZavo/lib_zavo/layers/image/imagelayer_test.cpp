@@ -190,6 +190,12 @@ TEST(ImageLayer, SourcesAreClassified)
     EXPECT_TRUE(layer.IsPSDImage());
     layer.SetSourceImage("/m/plain.png");
     EXPECT_TRUE(layer.fPSDLayerIdentifier.IsEmpty());
+    // Nor does a sequence go on with the Photoshop layer's name.
+    layer.SetSourceImage("/m/art.psd*7|12|Eyes*");
+    ASSERT_STREQ(layer.DisplayName().Buffer(), "Eyes");
+    layer.SetSourceImage("/m/a.png|/m/b.png");
+    EXPECT_TRUE(layer.fPSDLayerIdentifier.IsEmpty());
+    EXPECT_STREQ(layer.DisplayName().Buffer(), "");
 
     layer.SetSourceImage(nullptr);
     EXPECT_TRUE(layer.fImagePath.IsEmpty());
@@ -607,6 +613,28 @@ TEST(ImageLayerLegacy, AbsentTextStaysAndARelocatedFileServesItsSibling)
     doc.AddLayer(second);
     ASSERT_TRUE(ReadLayerLegacy(*second, LayerLegacy(stored, 56), 56));
     EXPECT_STREQ(second->fImagePath.Buffer(), found.c_str());
+
+    // A file chosen later is no file found again: it serves no layer read after.
+    const std::string other = WritePicture(folder, "other.png", 4, 4);
+    first->SetSourceImage(other.c_str());
+    auto* third = new ImageLayer;
+    doc.AddLayer(third);
+    ASSERT_TRUE(ReadLayerLegacy(*third, LayerLegacy(stored, 56), 56));
+    EXPECT_STRNE(third->fImagePath.Buffer(), other.c_str());
+
+    // A sequence found again through a sibling moves all its files along, not only the first.
+    const std::string frame1 = WritePicture(folder, "f1.png", 4, 4), frame2 = WritePicture(folder, "f2.png", 4, 4);
+    first->SetSourceImage((frame1 + "|" + frame2).c_str());
+    first->fMissingImagePath = PF_Path(folder.File("gone/f1.png").c_str());
+    ImageLayer sequence;
+    sequence.SetSourceImage((folder.File("gone/f1.png") + "|" + folder.File("gone/f2.png")).c_str());
+    auto* fourth = new ImageLayer;
+    doc.AddLayer(fourth);
+    ASSERT_TRUE(ReadLayerLegacy(*fourth, LayerLegacy(sequence, 56), 56));
+    EXPECT_STREQ(fourth->fImagePath.Buffer(), frame1.c_str());
+    ASSERT_EQ(fourth->fImageSequence.size(), 2u);
+    EXPECT_STREQ(fourth->fImageSequence[0].Buffer(), frame1.c_str());
+    EXPECT_STREQ(fourth->fImageSequence[1].Buffer(), frame2.c_str());
 }
 
 // ---- Channels, tracking records and media ---------------------------------------------------
