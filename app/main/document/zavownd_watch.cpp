@@ -291,8 +291,10 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
         TakeChangedMovie(doc, PF_Path(file.c_str()), shown);
     // Pictures the check lets go of are decoded here, not as the canvas draws.
     // The check may take a Photoshop file's layers out: only those left count.
-    const bool changed =
-        doc->UpdateExternalDependencies(false) || !sounds.empty() || !pictures.empty() || !movies.empty();
+    const bool dependenciesChanged = doc->UpdateExternalDependencies(false);
+    if (dependenciesChanged)
+        LayerRowsFollow(doc);
+    const bool changed = dependenciesChanged || !sounds.empty() || !pictures.empty() || !movies.empty();
     std::vector<ImageLayer*> freed = FreedPictures(loaded, LayersOf(doc));
     while (!freed.empty()) {
         const PF_Path file = freed.front()->SourceImage();
@@ -320,6 +322,7 @@ void ZavoWnd::TakeAllMedia(ZavoDoc* doc)
             groups.push_back(group);
     for (GroupLayer* group : groups)
         group->LoadNewPSDLayers(true, true);
+    LayerRowsFollow(doc);
     std::vector<std::string> files;
     for (ZavoLayer* layer : LayersOf(doc)) {
         if (auto* image = dynamic_cast<ImageLayer*>(layer)) {
@@ -341,6 +344,15 @@ void ZavoWnd::TakeAllMedia(ZavoDoc* doc)
     actions.erase(std::unique(actions.begin(), actions.end()), actions.end());
     for (const std::string& file : actions)
         TakeChangedActions(doc, PF_Path(file.c_str()));
+}
+
+// A look at a layered file may take layers out of the document, which the
+// layers panel's rows still name: the rows follow at once, before a decode's
+// progress or the panel's own look at its files draws them.
+void ZavoWnd::LayerRowsFollow(ZavoDoc* doc)
+{
+    if (fLayerWnd && doc == fDoc)
+        fLayerWnd->Refresh(AppMessage::kRefreshPanels);
 }
 
 void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)

@@ -534,6 +534,7 @@ private:
     void TakeChangedMedia(ZavoDoc* doc, const PF_Path& path);
     bool TakeExternalChanges(ZavoDoc* doc);
     void TakeAllMedia(ZavoDoc* doc);
+    void LayerRowsFollow(ZavoDoc* doc);
     void TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
     void TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer*>& layers);
     void TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);

@@ -18,6 +18,8 @@
 #include "pf_mainthreadhandoff.h"
 #include "pf_modalanswers.h"
 #include "pf_path.h"
+#include "pf_table.h"
+#include "pf_tableitem.h"
 #include "psd_builder.h"
 #include "zavoactiondocument.h"
 #include "zavocommands.h"
@@ -1509,10 +1511,13 @@ TEST_F(MediaDecodeTest, RefreshMediaDecodesEachFileOnceOffTheMainThread)
 
 // Refresh Media looks at the layered file behind a group whatever its time
 // says: one saved again within the same second, or copied with its time, still
-// loses the layer it no longer has.
+// loses the layer it no longer has. The layers panel's rows name it no more
+// once the command returns: the panel's own look at its files redraws them
+// whenever its answer comes.
 TEST_F(MediaDecodeTest, RefreshMediaLooksAtALayeredFileWhateverItsTime)
 {
-    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
     ZavoDoc* doc = Window()->CurrentDocument();
     AnswerAlert(0);  // the layered file's layers one by one
     const std::string path = WriteLayeredPhotoshopFile("scene.psd");
@@ -1536,7 +1541,20 @@ TEST_F(MediaDecodeTest, RefreshMediaLooksAtALayeredFileWhateverItsTime)
     const auto time = std::filesystem::last_write_time(path);
     WriteLayeredPhotoshopFile("scene.psd", false);  // without its hidden layer
     std::filesystem::last_write_time(path, time);
+    const PF_Table* table = panel->Table();
+    ASSERT_GE(table->RowForItem(shown.back()), 0);
     Send(MainCommand::kFileRefreshMedia);
+    std::vector<PF_Object*> live;
+    const std::function<void(ZavoLayer*)> all = [&](ZavoLayer* layer) {
+        live.push_back(layer);
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            for (int i = 0; i < group->CountLayers(); ++i)
+                all(group->Layer(i));
+    };
+    for (int i = 0; i < doc->CountLayers(); ++i)
+        all(doc->Layer(i));
+    for (int row = 0; row < table->CountRows(); ++row)
+        EXPECT_NE(std::find(live.begin(), live.end(), table->RowAt(row)->fObject), live.end()) << "row " << row;
     ProcessEvents();
     EXPECT_EQ(photoshopLayers(), 1u);
 }
