@@ -170,7 +170,7 @@ void LayerDlog::WriteParticleNumbers(ParticleLayer* layer, ParticleLayer* refere
     const float newDirection = InTurn(c.direction->Value());
     const float newSpread = RealOf(c.spread) / 2.0f * kPi / 180.0f;
     if (copyAll || std::fabs(newDirection - PF_AngleKnob::WrapAngle(direction)) >= 1e-6f ||
-        Differs(newSpread, spread))
+        Differs(newSpread, AsShown(spread * 2.0f * 180.0f / kPi) / 2.0f * kPi / 180.0f))
         layer->SetDirection(newDirection, newSpread);
     const float newAngle = InTurn(c.acceleration->Value());
     if (copyAll || Differs(newAngle, PF_AngleKnob::WrapAngle(angle)) || Differs(RealOf(c.rate), AsShown(rate)))
