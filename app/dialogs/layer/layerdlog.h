@@ -606,6 +606,7 @@ private:
         PF_CheckBox* interpolate = nullptr;
         PF_CheckBox* frameByFrame = nullptr;
     } fSwitch;
+    std::vector<ListedLayer> fLipSyncSources;  // the layers behind the sound items, in order
     PF_Path fPendingSwitchDataPath;
 
     struct ParticleControls {

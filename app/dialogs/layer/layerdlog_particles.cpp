@@ -149,15 +149,19 @@ void LayerDlog::WriteParticleNumbers(ParticleLayer* layer, ParticleLayer* refere
         layer->SetNumParticles(IntOf(c.count), IntOf(c.preview));
     if (copyAll || IntOf(c.lifetime) != reference->Lifetime())
         layer->SetLifetime(IntOf(c.lifetime));
+    // Numbers beyond what a field reads back (a script's) are compared as
+    // shown: untouched, they are no change to copy to the other layers.
     const PF_Vector3 source(RealOf(c.source[0]), RealOf(c.source[1]), RealOf(c.source[2]));
     const PF_Vector3 old = reference->SourceDimensions();
-    if (copyAll || Differs(source.x, old.x) || Differs(source.y, old.y) || Differs(source.z, old.z))
+    if (copyAll || Differs(source.x, AsShown(old.x)) || Differs(source.y, AsShown(old.y)) ||
+        Differs(source.z, AsShown(old.z)))
         layer->SetSourceDimensions(source);
     float velocity = 0, velocitySpread = 0, direction = 0, spread = 0, angle = 0, rate = 0;
     reference->GetVelocity(&velocity, &velocitySpread);
     reference->GetDirection(&direction, &spread);
     reference->GetAcceleration(&angle, &rate);
-    if (copyAll || Differs(RealOf(c.velocity), velocity) || Differs(RealOf(c.velocitySpread), velocitySpread))
+    if (copyAll || Differs(RealOf(c.velocity), AsShown(velocity)) ||
+        Differs(RealOf(c.velocitySpread), AsShown(velocitySpread)))
         layer->SetVelocity(RealOf(c.velocity), RealOf(c.velocitySpread));
     if (copyAll || RealOf(c.damping) != AsShown(reference->Damping()))
         layer->SetDamping(RealOf(c.damping));
@@ -166,10 +170,10 @@ void LayerDlog::WriteParticleNumbers(ParticleLayer* layer, ParticleLayer* refere
     const float newDirection = InTurn(c.direction->Value());
     const float newSpread = RealOf(c.spread) / 2.0f * kPi / 180.0f;
     if (copyAll || std::fabs(newDirection - PF_AngleKnob::WrapAngle(direction)) >= 1e-6f ||
-        Differs(newSpread, spread))
+        Differs(newSpread, AsShown(spread * 2.0f * 180.0f / kPi) / 2.0f * kPi / 180.0f))
         layer->SetDirection(newDirection, newSpread);
     const float newAngle = InTurn(c.acceleration->Value());
-    if (copyAll || Differs(newAngle, PF_AngleKnob::WrapAngle(angle)) || Differs(RealOf(c.rate), rate))
+    if (copyAll || Differs(newAngle, PF_AngleKnob::WrapAngle(angle)) || Differs(RealOf(c.rate), AsShown(rate)))
         layer->SetAcceleration(newAngle, RealOf(c.rate));
 }
 

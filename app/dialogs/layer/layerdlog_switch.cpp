@@ -163,8 +163,11 @@ PF_Menu* LayerDlog::LipSyncMenu()
     menu->AddItem("", 0, 0, 0, nullptr);
     std::vector<ZavoLayer*> sources;
     fDoc->GatherAudioLayers(sources, nullptr);
-    for (size_t i = 0; i < sources.size() && i <= kMaxSources; ++i)
+    fLipSyncSources.clear();
+    for (size_t i = 0; i < sources.size() && i <= kMaxSources; ++i) {
         menu->AddItem(PF_MenuTextForName(sources[i]->Name()).Buffer(), 0, kFirstAudioSource + static_cast<int>(i), 0, nullptr);
+        fLipSyncSources.push_back({sources[i], sources[i]->UUID()});
+    }
     if (!sources.empty())
         menu->AddItem("", 0, 0, 0, nullptr);
     menu->AddItem(AppText("/Menus/LayerBlendMode/SwitchDataFile=Switch Data File..."), 0, kSwitchDataFile, 0,
@@ -209,6 +212,9 @@ void LayerDlog::Update_SwitchTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         c.interpolate->SetValue(switcher->fInterpMode, false, false);
         c.frameByFrame->SetValue(switcher->fFrameByFrame, false, false);
         fPendingSwitchDataPath = PF_Path();
+        // Sounds may have come, gone or been renamed since the menu was made.
+        c.source->SetMenu(LipSyncMenu());
+        c.source->Refresh();
         return;
     }
     SwitchLayer* reference = AsSwitch(other);
@@ -221,11 +227,13 @@ void LayerDlog::Update_SwitchTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         (copyAll || fPendingSwitchDataPath != reference->fSourceFile))
         switcher->SetSourceFile(fPendingSwitchDataPath.Buffer(), 0);
     if (checked >= kFirstAudioSource && checked <= kFirstAudioSource + kMaxSources) {
+        // The sound the item names, wherever the sounds stand now; none when it is gone.
+        const size_t index = static_cast<size_t>(checked - kFirstAudioSource);
         std::vector<ZavoLayer*> sources;
         fDoc->GatherAudioLayers(sources, nullptr);
-        const size_t index = static_cast<size_t>(checked - kFirstAudioSource);
-        if (index < sources.size())
-            LipSync(switcher, static_cast<AudioLayer*>(sources[index]));
+        ZavoLayer* named = index < fLipSyncSources.size() ? Resolve(fLipSyncSources[index]) : nullptr;
+        if (named && std::find(sources.begin(), sources.end(), named) != sources.end())
+            LipSync(switcher, static_cast<AudioLayer*>(named));
         if (!StillHeld(switcher) || !StillHeld(reference))
             return;  // dismissed, or the layer deleted, while the tool worked
     }

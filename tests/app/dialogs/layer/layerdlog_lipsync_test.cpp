@@ -398,3 +398,45 @@ TEST_F(LayerDlogLipSyncTest, ALayerDeletedWhileTheToolWorksIsLeftAlone)
     CloseDialog();
     LayerDlog::sRunLipSyncTool = savedTool;
 }
+
+// The sound menu names layers: a sound deleted while the dialog is open
+// leaves the menu at the next refill, and an item picked before then keys
+// from the layer it names or from none, never from the one now in its place.
+TEST_F(LayerDlogLipSyncTest, ASoundItemKeysFromTheLayerItNames)
+{
+    Load(0.5, 0.5);
+    AddChildren({"closed", "open"});
+    const std::string path = At("gone.wav");
+    WriteWav(path, 0.5, 0.5);
+    std::vector<std::unique_ptr<ZavoLayer>> removed;
+    for (const bool refilled : {true, false}) {
+        SCOPED_TRACE(refilled ? "refilled" : "not refilled");
+        auto* gone = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+        gone->SetName("Gone");
+        ASSERT_EQ(gone->SetAudioFile(path.c_str(), false, false, nullptr), 0);
+        fDoc->Root()->InsertLayer(gone, fSound, false, false);
+        OpenDialog();
+        PF_PopupMenu* source = fDialog->Popup(LayerDlog::kSwitchTab, "Select audio sync source:");
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(source->Menu()->ItemLabel(LayerDlog::kFirstAudioSource), PF_String("Gone"));
+        fDoc->Root()->RemoveLayer(gone, true);
+        removed.emplace_back(gone);
+        if (refilled) {
+            PF_Message refresh(AppNotice::kCommandsRefreshed);
+            refresh.Set("IsPlaying", false);
+            fDialog->HandleMessage(&refresh);
+            source = fDialog->Popup(LayerDlog::kSwitchTab, "Select audio sync source:");
+            EXPECT_FALSE(source->Menu()->ContainsItem(LayerDlog::kFirstAudioSource + 1)) << "one sound is listed";
+        }
+        source->Menu()->UncheckAll();
+        source->Menu()->SetChecked(refilled ? "Voice" : "Gone", true);
+        Press(LayerDlog::kApply);
+        if (refilled)
+            EXPECT_FALSE(Keys().empty()) << "keyed from the voice";
+        else
+            EXPECT_TRUE(Keys().empty()) << "the sound named is gone";
+        CloseDialog();
+        fSwitch->SwitchValues()->ClearAfter(0);
+        Select({fSwitch});
+    }
+}

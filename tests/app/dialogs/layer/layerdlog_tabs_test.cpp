@@ -1318,6 +1318,44 @@ TEST_F(LayerDlogTabsTest, AnUntouchedKnobKeepsAnAngleGivenOutsideOneTurn)
     }
 }
 
+// Numbers a script made larger than a field reads back, left untouched, are
+// no change: the other selected layer keeps its own.
+TEST_F(LayerDlogTabsTest, UntouchedParticleNumbersBeyondTheFieldsAreNotCopied)
+{
+    ParticleLayer* layers[2];
+    for (auto*& layer : layers) {
+        layer = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+        fDoc->AddLayer(layer);
+    }
+    Select({layers[0], layers[1]});
+    auto* reference = static_cast<ParticleLayer*>(fDoc->SelLayer());
+    ParticleLayer* other = reference == layers[0] ? layers[1] : layers[0];
+    reference->SetSourceDimensions(PF_Vector3(2e6f, 4, 5));
+    reference->SetVelocity(3e6f, 7);
+    reference->SetAcceleration(1, 4e6f);
+    reference->SetDirection(1, 1e5f);
+    other->SetSourceDimensions(PF_Vector3(1, 2, 3));
+    other->SetVelocity(6, 8);
+    other->SetAcceleration(2, 9);
+    other->SetDirection(2, 0.5f);
+    const std::string id = other->UUID();  // the apply may renew the layers
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), reference);
+    Press(LayerDlog::kApply);
+    auto* kept = static_cast<ParticleLayer*>(fDoc->LayerByUUID(id.c_str()));
+    ASSERT_NE(kept, nullptr);
+    float velocity = 0, velocitySpread = 0, angle = 0, rate = 0, direction = 0, spread = 0;
+    kept->GetVelocity(&velocity, &velocitySpread);
+    kept->GetAcceleration(&angle, &rate);
+    kept->GetDirection(&direction, &spread);
+    EXPECT_FLOAT_EQ(kept->SourceDimensions().x, 1);
+    EXPECT_FLOAT_EQ(kept->SourceDimensions().z, 3);
+    EXPECT_FLOAT_EQ(velocity, 6);
+    EXPECT_FLOAT_EQ(velocitySpread, 8);
+    EXPECT_FLOAT_EQ(rate, 9);
+    EXPECT_FLOAT_EQ(spread, 0.5f);
+}
+
 // Any damping typed is stored, however small the change; an untouched field
 // keeps a damping finer than it shows.
 TEST_F(LayerDlogTabsTest, DampingTakesAnyTypedChangeAndKeepsAnUntouchedValue)
