@@ -440,6 +440,7 @@ bool ImageLayer::UpdateExternalDependencies(bool force)
     if (!force && t == fModificationDate)
         return false;
     FreeImage();
+    DropMaskBase();
     CloseChangedMovie();
     return true;
 }
@@ -559,6 +560,7 @@ void ImageLayer::TakePictureOf(const ImageLayer& source)
         fPSDLayerBounds = source.fPSDLayerBounds;
         fPSDLayerTranslation = source.fPSDLayerTranslation;
         FreeImage();
+        DropMaskBase();
     }
     fImageCropped = source.fImageCropped;
     fCroppingBounds = source.fCroppingBounds;

@@ -4,6 +4,9 @@
 #include "pf_imagecache.h"
 #include "zavoconsole.h"
 
+#include <sys/time.h>
+
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -135,10 +138,14 @@ TEST(ImageLayerScript, MaskingToleranceChangesStartFromThePictureWithoutThePoint
 // bring the old pixels back.
 TEST(ImageLayerScript, MaskingToleranceAfterTheFileChangedKeepsTheNewPicture)
 {
+    enum class Change { kToldByTheWatcher, kFoundWhenTheWindowComesForward, kAnotherFileShown, kReferenceMoved };
     const struct {
         const char* name;
-        bool sameFile;
-    } kCases[] = {{"changed on disk", true}, {"another file shown", false}};
+        Change change;
+    } kCases[] = {{"changed on disk, told by the file watcher", Change::kToldByTheWatcher},
+                  {"changed on disk, found when the window comes forward", Change::kFoundWhenTheWindowComesForward},
+                  {"another file shown", Change::kAnotherFileShown},
+                  {"the layer it refers to shows another file", Change::kReferenceMoved}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
@@ -155,12 +162,29 @@ TEST(ImageLayerScript, MaskingToleranceAfterTheFileChangedKeepsTheNewPicture)
         layer.AddMaskingPoint(PF_Vector2(layer.fWidth / 3, 0.0f), 5, false);
         ASSERT_EQ(ClearBands(layer), "T-T");
 
-        if (c.sameFile) {
+        if (c.change == Change::kAnotherFileShown) {
+            layer.SetSourceImage(WriteThreeBands(other, kGreen).c_str());
+        } else if (c.change == Change::kReferenceMoved) {
+            auto* source = new ImageLayer;
+            doc.AddLayer(source);
+            source->SetSourceImage(WriteThreeBands(other, kGreen).c_str());
+            ZavoLayerRef ref;
+            ref.fSameDoc = true;
+            ref.fLayerUUID = source->UUID();
+            layer.SetLayerRefInfoSilent(ref);
+            layer.UpdateReferencedLayer(nullptr);
+        } else {
             ASSERT_EQ(WriteThreeBands(folder, kGreen), path);
             PF_ImageCache::Instance()->Retire(path.c_str());
-            layer.MediaModifiedAtPath(PF_Path(path.c_str()));
-        } else {
-            layer.SetSourceImage(WriteThreeBands(other, kGreen).c_str());
+            if (c.change == Change::kToldByTheWatcher) {
+                layer.MediaModifiedAtPath(PF_Path(path.c_str()));
+            } else {
+                // Long settled, and of another time than the picture shown.
+                const time_t when = std::time(nullptr) - 7200;
+                const timeval times[2] = {{when, 0}, {when, 0}};
+                ASSERT_EQ(utimes(path.c_str(), times), 0);
+                ASSERT_TRUE(layer.UpdateExternalDependencies(false));
+            }
         }
         ASSERT_EQ(layer.LoadImage(32, &doc), 0);
         layer.AdjustMaskingPointTolerance(6);
