@@ -745,11 +745,23 @@ void ImageLayer::AdjustMaskingPointTolerance(int tolerance)
         return;
     MaskingPoint& point = fMaskingPoints[static_cast<size_t>(fSelectedMaskingPoint)];
     point.fTolerance = tolerance;
+    // A flood on pixels the effects changed would judge other colours than the
+    // masks get when the picture is read: it is read again, masked, then changed.
+    if (EffectsFollowMasking()) {
+        fMaskBaseImage.Free();
+        FreeImage();
+        return;
+    }
     if (fImage->fPixels && fMaskBaseImage.fPixels) {
         PF_ImageOps::Blit(&fMaskBaseImage, fImage.get(), 0, 0);
         ApplyMaskingPoint(fImage.get(), point);
     }
     ReleaseTexture();
+}
+
+bool ImageLayer::EffectsFollowMasking() const
+{
+    return !fIsMovie && (fToonEffect || HasColourEffects());  // movie frames are not masked
 }
 
 void ImageLayer::FinalizeMaskingPoint()

@@ -133,6 +133,33 @@ TEST(ImageLayerScript, MaskingToleranceChangesStartFromThePictureWithoutThePoint
     EXPECT_EQ(ClearBands(layer), "T-T");
 }
 
+// A picture shown in black and white is masked by its colours when it is read,
+// the gray coming after: a tolerance change judges the same colours. Red and
+// the darker red differ by 25 in colour but by 10 in gray.
+TEST(ImageLayerScript, MaskingToleranceOfAGrayedPictureJudgesItsColours)
+{
+    ScratchFolder folder;
+    ZavoDoc doc;
+    doc.fHeight = 10;
+    ImageLayer layer;
+    layer.SetDoc(&doc);
+    layer.fMetadata.Set("ImgEffect_BW", "true");
+    layer.SetSourceImage(WriteThreeBands(folder).c_str());
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    layer.AddMaskingPoint(PF_Vector2(-layer.fWidth / 3, 0.0f), 10, false);
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    ASSERT_EQ(ClearBands(layer), "T--");
+    for (const auto& [tolerance, bands] : {std::pair{12, "T--"}, std::pair{30, "TT-"}, std::pair{12, "T--"}}) {
+        SCOPED_TRACE(tolerance);
+        layer.AdjustMaskingPointTolerance(tolerance);
+        ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+        EXPECT_EQ(ClearBands(layer), bands);
+    }
+    layer.FinalizeMaskingPoint();
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    EXPECT_EQ(ClearBands(layer), "T--");
+}
+
 // The picture the edited point started from goes with its file: once the file
 // changed on disk, or the layer shows another, a tolerance change must not
 // bring the old pixels back.
