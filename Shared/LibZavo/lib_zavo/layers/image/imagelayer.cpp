@@ -467,6 +467,7 @@ bool ImageLayer::UpdateExternalDependencies(bool force)
     if (!force && t == fModificationDate)
         return false;
     FreeImage();
+    DropMaskBase();
     CloseChangedMovie();
     return true;
 }
@@ -591,6 +592,7 @@ void ImageLayer::TakePictureOf(const ImageLayer& source)
         fPSDLayerTranslation = source.fPSDLayerTranslation;
         ForgetStoredPath();
         FreeImage();
+        DropMaskBase();
         std::lock_guard<std::recursive_mutex> hold(fLock);
         fMovie->Close();
     }
@@ -777,11 +779,23 @@ void ImageLayer::AdjustMaskingPointTolerance(int tolerance)
         return;
     MaskingPoint& point = fMaskingPoints[static_cast<size_t>(fSelectedMaskingPoint)];
     point.fTolerance = tolerance;
+    // A flood on pixels the effects changed would judge other colours than the
+    // masks get when the picture is read: it is read again, masked, then changed.
+    if (EffectsFollowMasking()) {
+        fMaskBaseImage.Free();
+        FreeImage();
+        return;
+    }
     if (fImage->fPixels && fMaskBaseImage.fPixels) {
         PF_ImageOps::Blit(&fMaskBaseImage, fImage.get(), 0, 0);
         ApplyMaskingPoint(fImage.get(), point);
     }
     ReleaseTexture();
+}
+
+bool ImageLayer::EffectsFollowMasking() const
+{
+    return !fIsMovie && (fToonEffect || HasColourEffects());  // movie frames are not masked
 }
 
 void ImageLayer::FinalizeMaskingPoint()

@@ -354,6 +354,8 @@ private:
     void ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& point) const;
     int64_t FloodFromMaskingPoint(PF_Graphics& g, const PF_BaseImage& image, const MaskingPoint& point) const;
     void ReportMaskingLeftOut(size_t applied, int64_t bound) const;
+    // The toon or a colour effect changes the pixels after the masks when a still picture is read.
+    bool EffectsFollowMasking() const;
     // The colour effects named in the metadata (imagelayer_effects.cpp).
     bool HasColourEffects() const;
     void ApplyColourEffects(PF_BaseImage* image) const;

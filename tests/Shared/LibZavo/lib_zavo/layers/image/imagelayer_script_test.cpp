@@ -4,6 +4,9 @@
 #include "pf_imagecache.h"
 #include "zavoconsole.h"
 
+#include <sys/time.h>
+
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -130,15 +133,46 @@ TEST(ImageLayerScript, MaskingToleranceChangesStartFromThePictureWithoutThePoint
     EXPECT_EQ(ClearBands(layer), "T-T");
 }
 
+// A picture shown in black and white is masked by its colours when it is read,
+// the gray coming after: a tolerance change judges the same colours. Red and
+// the darker red differ by 25 in colour but by 10 in gray.
+TEST(ImageLayerScript, MaskingToleranceOfAGrayedPictureJudgesItsColours)
+{
+    ScratchFolder folder;
+    ZavoDoc doc;
+    doc.fHeight = 10;
+    ImageLayer layer;
+    layer.SetDoc(&doc);
+    layer.fMetadata.Set("ImgEffect_BW", "true");
+    layer.SetSourceImage(WriteThreeBands(folder).c_str());
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    layer.AddMaskingPoint(PF_Vector2(-layer.fWidth / 3, 0.0f), 10, false);
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    ASSERT_EQ(ClearBands(layer), "T--");
+    for (const auto& [tolerance, bands] : {std::pair{12, "T--"}, std::pair{30, "TT-"}, std::pair{12, "T--"}}) {
+        SCOPED_TRACE(tolerance);
+        layer.AdjustMaskingPointTolerance(tolerance);
+        ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+        EXPECT_EQ(ClearBands(layer), bands);
+    }
+    layer.FinalizeMaskingPoint();
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    EXPECT_EQ(ClearBands(layer), "T--");
+}
+
 // The picture the edited point started from goes with its file: once the file
 // changed on disk, or the layer shows another, a tolerance change must not
 // bring the old pixels back.
 TEST(ImageLayerScript, MaskingToleranceAfterTheFileChangedKeepsTheNewPicture)
 {
+    enum class Change { kToldByTheWatcher, kFoundWhenTheWindowComesForward, kAnotherFileShown, kReferenceMoved };
     const struct {
         const char* name;
-        bool sameFile;
-    } kCases[] = {{"changed on disk", true}, {"another file shown", false}};
+        Change change;
+    } kCases[] = {{"changed on disk, told by the file watcher", Change::kToldByTheWatcher},
+                  {"changed on disk, found when the window comes forward", Change::kFoundWhenTheWindowComesForward},
+                  {"another file shown", Change::kAnotherFileShown},
+                  {"the layer it refers to shows another file", Change::kReferenceMoved}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
@@ -155,12 +189,29 @@ TEST(ImageLayerScript, MaskingToleranceAfterTheFileChangedKeepsTheNewPicture)
         layer.AddMaskingPoint(PF_Vector2(layer.fWidth / 3, 0.0f), 5, false);
         ASSERT_EQ(ClearBands(layer), "T-T");
 
-        if (c.sameFile) {
+        if (c.change == Change::kAnotherFileShown) {
+            layer.SetSourceImage(WriteThreeBands(other, kGreen).c_str());
+        } else if (c.change == Change::kReferenceMoved) {
+            auto* source = new ImageLayer;
+            doc.AddLayer(source);
+            source->SetSourceImage(WriteThreeBands(other, kGreen).c_str());
+            ZavoLayerRef ref;
+            ref.fSameDoc = true;
+            ref.fLayerUUID = source->UUID();
+            layer.SetLayerRefInfoSilent(ref);
+            layer.UpdateReferencedLayer(nullptr);
+        } else {
             ASSERT_EQ(WriteThreeBands(folder, kGreen), path);
             PF_ImageCache::Instance()->Retire(path.c_str());
-            layer.MediaModifiedAtPath(PF_Path(path.c_str()));
-        } else {
-            layer.SetSourceImage(WriteThreeBands(other, kGreen).c_str());
+            if (c.change == Change::kToldByTheWatcher) {
+                layer.MediaModifiedAtPath(PF_Path(path.c_str()));
+            } else {
+                // Long settled, and of another time than the picture shown.
+                const time_t when = std::time(nullptr) - 7200;
+                const timeval times[2] = {{when, 0}, {when, 0}};
+                ASSERT_EQ(utimes(path.c_str(), times), 0);
+                ASSERT_TRUE(layer.UpdateExternalDependencies(false));
+            }
         }
         ASSERT_EQ(layer.LoadImage(32, &doc), 0);
         layer.AdjustMaskingPointTolerance(6);
