@@ -66,16 +66,20 @@ int MoveTo(const FT_Vector* to, void* user)
 
 int LineTo(const FT_Vector* to, void* user)
 {
-    static_cast<TextObj*>(user)->IterateLineTo(FromFT(to), false);
+    auto* self = static_cast<TextObj*>(user);
+    const PF_Vector2 end = FromFT(to);
+    if (!self->StaysAtContourStart(&end, 1))
+        self->IterateLineTo(end, false);
     return 0;
 }
 
-
 int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
 {
+    auto* self = static_cast<TextObj*>(user);
     const PF_Vector2 points[3] = {FromFT(control1), FromFT(control2), FromFT(to)};
     const char tags[3] = {2, 2, 1};
-    static_cast<TextObj*>(user)->IterateBezierTo(points, tags);
+    if (!self->StaysAtContourStart(points, 3))
+        self->IterateBezierTo(points, tags);
     return 0;
 }
 
@@ -127,6 +131,18 @@ PF_Vector2 TextObj::BoundedPosition(PF_Vector2 p)
 }
 
 // --- Path operations ---
+
+bool TextObj::StaysAtContourStart(const PF_Vector2* points, int count) const
+{
+    if (!fNewContour)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const PF_Vector2 d = Sub(points[i], fContourStart);
+        if (std::sqrt(Dot(d, d)) >= kZeroLength)
+            return false;
+    }
+    return true;
+}
 
 void TextObj::StartContour(PF_Vector2 at)
 {
@@ -371,7 +387,8 @@ void TextObj::BuildGlyph(FT_Outline_* outline)
         ConicToCubic(self->fLastPos, FromFT(control), FromFT(to), handles);
         const PF_Vector2 points[3] = {handles[0], handles[1], FromFT(to)};
         const char tags[3] = {2, 2, 1};
-        self->IterateBezierTo(points, tags);
+        if (!self->StaysAtContourStart(points, 3))
+            self->IterateBezierTo(points, tags);
         return 0;
     };
     // Strays are cleaned up once for the glyph rather than as each contour is welded.

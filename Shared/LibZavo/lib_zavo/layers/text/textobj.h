@@ -37,6 +37,13 @@ public:
     void CreateTextObject(const InsertTextParams& params, int docHeight, int startLine, const Progress& progress);
     void LimitTextPoints(int most) { fMostPoints = most; }
 
+    // One glyph's outline (font units) as closed curves appended to the mesh,
+    // at the offset set last. A contour that never leaves its start (a
+    // one-point hinting anchor, which draws nothing) is left out.
+    void BuildGlyph(FT_Outline_* outline);
+    // The open contour has no segment yet and none of these points leaves its start.
+    bool StaysAtContourStart(const PF_Vector2* points, int count) const;
+
     // Path operations; positions are in outline units.
     void StartContour(PF_Vector2 at);
     void IterateLineTo(PF_Vector2 to, bool plain);
@@ -121,7 +128,6 @@ private:
     void ReportTextLeftOut(const InsertTextParams& params, size_t from) const;
     void LayOutLines(const std::vector<std::pair<int, int>>& lines, int firstPoint, int justification);
     void MakeGlyphShape(const InsertTextParams& params, int firstCurve, std::vector<std::unique_ptr<M_Shape>>& shapes);
-    void BuildGlyph(FT_Outline_* outline);
 
     float fScale;
     int fStartPoint = -1;

@@ -147,6 +147,60 @@ TEST_F(TextObjTest, ConicsScalesAndEmptyContours)
     EXPECT_EQ(mesh.Shape(0)->CountEdges(), 3);
 }
 
+// Fonts may hold one-point contours (hinting anchors), which draw nothing:
+// the glyph leaves them out and keeps its other contours as they are.
+TEST_F(TextObjTest, OnePointContoursOfAGlyphAreLeftOut)
+{
+    struct Contour {
+        std::vector<FT_Vector> points;
+        char tag;
+    };
+    const Contour triangle{{{0, 0}, {400, 0}, {0, 400}}, FT_CURVE_TAG_ON};
+    const Contour second{{{1000, 0}, {1400, 0}, {1000, 400}}, FT_CURVE_TAG_ON};
+    const Contour anchor{{{50, 50}}, FT_CURVE_TAG_ON};
+    const Contour offCurveAnchor{{{700, 700}}, FT_CURVE_TAG_CONIC};
+    const std::vector<std::vector<Contour>> outlines = {
+        {anchor, triangle},
+        {triangle, offCurveAnchor, second},
+        {triangle, anchor},
+    };
+    for (const auto& contours : outlines) {
+        std::vector<FT_Vector> points;
+        std::vector<char> tags;
+        std::vector<short> ends;
+        std::vector<std::vector<std::pair<float, float>>> want;
+        for (const Contour& contour : contours) {
+            points.insert(points.end(), contour.points.begin(), contour.points.end());
+            tags.insert(tags.end(), contour.points.size(), contour.tag);
+            ends.push_back(static_cast<short>(points.size() - 1));
+            if (contour.points.size() == 1)
+                continue;
+            want.emplace_back();
+            for (const FT_Vector& v : contour.points)
+                want.back().emplace_back(static_cast<float>(v.x), static_cast<float>(v.y));
+        }
+        FT_Outline outline{};
+        outline.n_contours = static_cast<short>(ends.size());
+        outline.n_points = static_cast<short>(points.size());
+        outline.points = points.data();
+        outline.tags = tags.data();
+        outline.contours = ends.data();
+        M_Mesh mesh;
+        TextObj text(&mesh, 0, 1.0f);
+        text.BuildGlyph(&outline);
+        std::vector<std::vector<std::pair<float, float>>> got;
+        for (int c = 0; c < mesh.CountCurves(); ++c) {
+            const M_Curve* curve = mesh.Curve(c);
+            EXPECT_TRUE(curve->fClosed) << c;
+            got.emplace_back();
+            for (int k = 0; k < curve->CountPoints(); ++k)
+                got.back().emplace_back(curve->Point(k)->fPos.x, curve->Point(k)->fPos.y);
+        }
+        EXPECT_EQ(got, want) << contours.size() << " contours";
+        EXPECT_EQ(mesh.CountPoints(), static_cast<int>(want.size()) * 3);
+    }
+}
+
 // A glyph of straight edges: the mesh holds exactly the font's points, scaled.
 TEST_F(TextObjTest, GlyphOutlineEqualsTheFontsCoordinates)
 {
