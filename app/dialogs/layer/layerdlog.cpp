@@ -100,7 +100,7 @@ constexpr TabEntry kTabs[LayerDlog::kTabKinds] = {
 constexpr int kObserved[] = {ZavoMessageId::kLayerChanged,     ZavoMessageId::kLayerLockChanged,
                              AppNotice::kDocumentChanged,  AppNotice::kCommandsRefreshed,
                              ZavoMessageId::kLayerNameChanged, AppNotice::kSelectionCountChanged,
-                             AppNotice::kLayerDuplicated};
+                             AppNotice::kLayerDuplicated,  ZavoMessageId::kUndoAboutToApply};
 
 // The tick that follows the notices held while the mouth-shape tool worked;
 // below the controls, as the sibling menus may run on past the last one.
@@ -1143,6 +1143,12 @@ bool LayerDlog::HandleNotification(PF_Message* message)
         return true;
     case AppNotice::kLayerDuplicated:
         if (fTextPage && fTextPage->IsPreviewShown())
+            fTextPage->UndoPreview();
+        return true;
+    // The step would take the previewed text as the layer's own, and the
+    // preview's end would then put back what the step undid.
+    case ZavoMessageId::kUndoAboutToApply:
+        if (fTextPage && fTextPage->IsPreviewShown() && message->GetPtr("ZavoDoc") == fDoc)
             fTextPage->UndoPreview();
         return true;
     default:

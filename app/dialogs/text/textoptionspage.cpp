@@ -34,9 +34,13 @@ void TextOptionsPage::ValidateData()
     fView->ValidateData();
 }
 
+// What the dialog applies stays the record when it closes: the next text
+// inserted starts from the layer as it now is.
 void TextOptionsPage::Update(bool save)
 {
     fView->UpdateData(save);
+    if (save)
+        fView->StoreGlobals();
 }
 
 PF_TextControl* TextOptionsPage::FocusField()

@@ -1291,3 +1291,81 @@ TEST_F(LayerDlogTest, HostileNumbersInEveryFieldStoreOnlyLimitedValues)
             CloseDialog();
         }
 }
+
+// The insertion parameters keep the text layer as the dialog leaves it: as
+// applied, or as it was when nothing was applied.
+TEST_F(LayerDlogTest, TheTextInsertedNextStartsFromTheLayerAsTheDialogLeftIt)
+{
+    PF_Font::BuildFontTables(nullptr);
+    const auto savedMaker = LayerDlog::sMakeTextPage;
+    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
+        return std::make_unique<TextOptionsPage>(doc, layer);
+    };
+    for (const bool applied : {true, false}) {
+        SCOPED_TRACE(applied);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+        InsertTextParams params;
+        params.Text = "Hello";
+        layer->SetTextParams(&params);
+        fDoc->AddLayer(layer);
+        Select({layer});
+        OpenDialog();
+        TextOptionsView* view = nullptr;
+        const auto findView = [&](PF_View* v, const auto& self) -> void {
+            if (auto* found = dynamic_cast<TextOptionsView*>(v))
+                view = found;
+            for (PF_View* child : v->Children())
+                self(child, self);
+        };
+        findView(fDialog->TabView(), findView);
+        ASSERT_NE(view, nullptr);
+        view->StrokeBox()->SetValue(true, false, true);
+        if (applied)
+            Press(LayerDlog::kApply);
+        CloseDialog();
+        EXPECT_EQ(layer->TextParams().Stroke, applied);
+        EXPECT_EQ(ZavoGlobals::InsertText.Stroke, applied);
+    }
+    LayerDlog::sMakeTextPage = savedMaker;
+}
+
+// An undo taken while the text is previewed on the dialog's layer stays
+// undone when the dialog closes and can be redone.
+TEST_F(LayerDlogTest, AnUndoWhileTheTextIsPreviewedStaysUndone)
+{
+    PF_Font::BuildFontTables(nullptr);
+    const auto savedMaker = LayerDlog::sMakeTextPage;
+    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
+        return std::make_unique<TextOptionsPage>(doc, layer);
+    };
+    fDoc = std::make_unique<ZavoDoc>();
+    fDoc->SetShape(640, 480);
+    auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+    InsertTextParams params;
+    params.Text = "Hello";
+    layer->SetTextParams(&params);
+    fDoc->AddLayer(layer);
+    Select({layer});
+    OpenDialog();
+    TextOptionsView* view = nullptr;
+    const auto findView = [&](PF_View* v, const auto& self) -> void {
+        if (auto* found = dynamic_cast<TextOptionsView*>(v))
+            view = found;
+        for (PF_View* child : v->Children())
+            self(child, self);
+    };
+    findView(fDialog->TabView(), findView);
+    ASSERT_NE(view, nullptr);
+    view->StrokeBox()->SetValue(true, false, true);
+    Press(LayerDlog::kApply);
+    ASSERT_TRUE(view->IsPreviewing());
+    fDoc->Undo();
+    EXPECT_FALSE(layer->TextParams().Stroke);
+    CloseDialog();
+    EXPECT_FALSE(layer->TextParams().Stroke);
+    fDoc->Redo();
+    EXPECT_TRUE(layer->TextParams().Stroke);
+    LayerDlog::sMakeTextPage = savedMaker;
+}
