@@ -11,12 +11,14 @@
 #include "pf_filelister.h"
 #include "pf_handler.h"
 #include "pf_lua.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_vector2.h"
 #include "pf_wnd.h"
 #include "saturatedframe.h"
 #include "scriptshell.h"
+#include "scripttimelimit.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -213,6 +215,10 @@ bool ScriptInterface::CheckIfLocked(ZavoLayer* layer, bool alert)
     if (layer == gLastAlertedLayer && gLastAlertedLayerKey == key) {
         PF_Beep();
     } else {
+        // While a tool draws the alert would run the loop inside the paint:
+        // refused, as a script's own alerts are, and not taken as seen.
+        if (PF_MainThreadHandoff::IsMainThread() && ScriptTimeLimit::RefusesDialog("CheckIfLocked"))
+            return true;
         const PF_String message = PF_AlertString("/Scripting/ObjectIsLocked=The object is locked and cannot be modified.");
         const PF_String ok = PF_AlertString("/Strings/OK=OK");
         PF_DoAlert(dynamic_cast<PF_Wnd*>(MainWindow()), 1, message.Buffer(), nullptr, nullptr, ok.Buffer(), nullptr,

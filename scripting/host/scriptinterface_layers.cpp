@@ -172,10 +172,12 @@ void ScriptInterface::AlignLayers(int mode)
         ZavoLayer* layer = doc->SelectedLayer(i);
         if (CheckIfLocked(layer, false))
             continue;
-        const int layerFrame = Saturated(static_cast<long long>(frame) + layer->TotalTimingOffset());
+        // Bounds and transform take the document's frame and add the layer's
+        // offset themselves; only its channel is keyed at the layer's frame.
         PF_BBox box;
-        if (!TransformedBounds(layer, layerFrame, doc, &box))
+        if (!TransformedBounds(layer, frame, doc, &box))
             continue;
+        const int layerFrame = Saturated(static_cast<long long>(frame) + layer->TotalTimingOffset());
         const PF_Vector3 shift = AlignmentShift(mode, common, box);
         const PF_Vector3 at = layer->fTranslation.GetValue(layerFrame);
         layer->fTranslation.SetValue(layerFrame, PF_Vector3(at.x + shift.x, at.y + shift.y, at.z + shift.z));

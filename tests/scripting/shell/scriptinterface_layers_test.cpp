@@ -235,6 +235,29 @@ TEST_F(ScriptLayersTest, AlignLayersKeysOffsetsAtTheEndsOfTimeWithoutWrapping)
     EXPECT_EQ(far->fTranslation.GetKeyWhen(1), INT_MAX);
 }
 
+// A layer whose timing offset shifts its animation is aligned where it is at
+// the document's frame, and keyed at its own frame.
+TEST_F(ScriptLayersTest, AlignLayersTakesAnOffsetLayerWhereItIsNow)
+{
+    MeshLayer* left = Vector("left");
+    MeshLayer* late = Vector("late");
+    Square(left, 0);
+    Square(late, 2);
+    auto* group = new GroupLayer;
+    fDoc.AddLayer(group);
+    group->AddLayer(left);
+    group->AddLayer(late);
+    fDoc.SetSelLayer(left, false, true);
+    fDoc.SetSelLayer(late, true, true);
+    late->fTimingOffset = 2;
+    late->fTranslation.SetValue(12, PF_Vector3(0, 0, 0));  // shown at document frame 10
+    late->fTranslation.SetValue(14, PF_Vector3(5, 0, 0));  // shown at document frame 12
+    fDoc.SetCurFrame(10, false, kMuteHonoured);
+    Run("si:AlignLayers(0)");
+    EXPECT_FLOAT_EQ(late->fTranslation.GetValue(12).x, -2.0f);
+    EXPECT_FLOAT_EQ(late->fTranslation.GetValue(14).x, 5.0f);
+}
+
 // Typed views answer the same object, or nil.
 TEST_F(ScriptLayersTest, CastsNarrowOrGiveNil)
 {

@@ -1921,7 +1921,8 @@ TEST_F(MainLayerTest, AToolDrawingShowsNoDialog)
         const char* answer;
     } cases[] = {{"PF.GUI.Alert(0, 'Hello')", "-1"},
                  {"PF.GUI.OpenFile('Pick')", ""},
-                 {"PF.GUI.SimpleDialog('Ask', {}):DoModal()", "-1008"}};
+                 {"PF.GUI.SimpleDialog('Ask', {}):DoModal()", "-1008"},
+                 {"(function() si.layer:SetLocked(true) return si:CheckIfLocked(si.layer, true) end)()", "true"}};
     OpenWindow();
     static int sAlerts = 0;
     const PF_AlertHook harnessAlerts = PF_SetAlertHook([](PF_AlertInfo&) { return ++sAlerts, 0; });
