@@ -344,7 +344,9 @@ void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, Trackin
         skeleton->UpdateBoneMatrix(boneID);
         skeleton->IKAngleSolver(boneID, tip, 1, false, false);
         bone->fAnimAngle.SetValue(keyFrame, bone->fAngle);
-        for (int id = bone->fParent; id >= 0;) {
+        // A script may set the parents into a ring: the walk meets each bone at most once.
+        int steps = skeleton->CountBones();
+        for (int id = bone->fParent; id >= 0 && steps-- > 0;) {
             M_Bone* parent = skeleton->Bone(id);
             if (!parent)
                 break;

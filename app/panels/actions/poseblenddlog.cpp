@@ -47,14 +47,20 @@ constexpr int kNotifications[] = {ZavoMessageId::kLayerChanged, ZavoMessageId::k
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
 
 // The one-frame actions the panel blends: not the current action, not a
-// smart-bone action.
+// smart-bone action. The lengths are measured in one pass over the channels:
+// asking each action's length by name would look every name up in every
+// channel, and a layer with thousands of actions held the window for seconds
+// at each rebuild.
 std::vector<PF_String> BlendableMorphs(ZavoLayer* layer)
 {
     std::vector<PF_String> names;
-    for (int i = 0; layer && i < layer->CountActions(); ++i) {
+    if (!layer)
+        return names;
+    layer->MeasurePoseDurations();
+    const std::string current = layer->CurrentAction();
+    for (int i = 0; i < layer->CountActions(); ++i) {
         const char* name = layer->ActionName(i);
-        if (layer->PoseDuration(name) == 1 && std::string(name) != layer->CurrentAction() &&
-            !layer->IsSmartBonePose(name))
+        if (layer->PoseDurationAt(i) == 1 && name != current && !layer->IsSmartBoneActionName(name))
             names.emplace_back(name);
     }
     return names;

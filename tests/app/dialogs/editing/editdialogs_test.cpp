@@ -1273,6 +1273,21 @@ TEST_F(BoneTrackingTest, ATipPointAloneTurnsTheBoneTowardsIt)
     EXPECT_NEAR(bone->fAnimAngle.GetValue(10), std::atan2(1.0f, -0.5f), 1e-3);
 }
 
+// A script may set the bones' parents into a ring: the walk up the chain
+// stops once it has met every bone, and the tracking ends.
+TEST_F(BoneTrackingTest, ATipPointTurnsARingOfParentsOnceEach)
+{
+    M_Bone* bone = AddRig(PF_Vector3(0, 0, 0));
+    M_Bone* other = fRig->fSkeleton.AddBone(0);
+    other->fLength = 1;
+    bone->fParent = 1;
+    other->fParent = 0;
+    AddStillMovie(PF_Vector2(4, 0));
+    TrackBone(MotionTrackingDlog::kNone, MotionTrackingDlog::kFirstPoint);
+    EXPECT_TRUE(bone->fAnimAngle.HasKey(10));
+    EXPECT_TRUE(other->fAnimAngle.HasKey(10));
+}
+
 TEST_F(MotionTrackingTest, ChoosingAMovieResetsTheSecondaryPointAndItsOptions)
 {
     AddMovie(0, 2);
