@@ -330,6 +330,9 @@ TEST_F(ActionWndTest, ARefreshKeepsTheListScrolledWhereTheUserLeftIt)
     ASSERT_GT(bar->GetRange().y, 60);
     bar->SetValue(60, false, true);
     Send(AppMessage::kRefreshPanels);
+    // The refresh may give the table another bar.
+    bar = table->VerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->Value(), 60);
     fLayer->ActivatePose("action 35", false);
     Send(AppMessage::kRefreshPanels);
