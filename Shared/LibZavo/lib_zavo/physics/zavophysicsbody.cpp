@@ -21,6 +21,26 @@ bool FiniteMaterial(float density, float friction, float restitution)
     return std::isfinite(density) && std::isfinite(friction) && std::isfinite(restitution) && density >= 0.0f;
 }
 
+// Materials far past any real one (from a script or a damaged file) would give
+// the engine an infinite mass or a friction below none, which stops the
+// program inside it or makes the world NaN: they are taken at these limits.
+constexpr float kMaxDensity = 1e6f;
+constexpr float kMaxFriction = 1e3f;
+constexpr float kMaxRestitution = 1e3f;
+
+// The engine stops the program on a body whose mass or turning inertia is not
+// finite (a shape too large for its density); each fixture stays far enough
+// below that for the sum over a body of many to stay finite.
+constexpr float kMaxFixtureMass = 1e30f;
+
+bool EngineAcceptsMass(const b2Shape& shape, float density)
+{
+    b2MassData mass;
+    shape.ComputeMass(&mass, density);
+    return std::isfinite(mass.center.x) && std::isfinite(mass.center.y) && std::fabs(mass.mass) <= kMaxFixtureMass &&
+           std::fabs(mass.I) <= kMaxFixtureMass;
+}
+
 // The points the engine keeps: it welds points closer than half its linear
 // slop, then takes their convex hull. Fewer than three hull points, or a hull
 // without area, would stop the program inside the engine.
@@ -115,11 +135,14 @@ bool ZavoPhysicsBody::AddCircle(PF_Vector2 centre, float radius, float density, 
 bool ZavoPhysicsBody::AddFixture(const b2Shape& shape, float density, float friction, float restitution,
                                  const Filter& filter)
 {
+    density = std::min(density, kMaxDensity);
+    if (!EngineAcceptsMass(shape, density))
+        return false;
     b2FixtureDef def;
     def.shape = &shape;
     def.density = density;
-    def.friction = friction;
-    def.restitution = restitution;
+    def.friction = std::clamp(friction, 0.0f, kMaxFriction);
+    def.restitution = std::clamp(restitution, 0.0f, kMaxRestitution);
     def.filter.categoryBits = filter.category;
     def.filter.maskBits = filter.mask;
     def.filter.groupIndex = filter.group;

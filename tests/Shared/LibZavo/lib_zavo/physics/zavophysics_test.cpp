@@ -127,3 +127,28 @@ TEST(ZavoPhysics, PivotMotorsTakeNoTorqueBelowNone)
         world.Step(1.0f / 30.0f);
     EXPECT_EQ(body->AngularVelocity(), 0.0f);
 }
+
+// A density far past any material (from a script or a damaged file), or a shape
+// too large for its density, gave the engine an infinite mass, which stopped
+// the program inside it; such a body now falls as a finite one or is refused.
+TEST(ZavoPhysics, BodiesPastAnyMaterialStayFinite)
+{
+    struct Case {
+        float size, density, friction, restitution;
+    };
+    for (const Case c : {Case{1.0f, 3e38f, 0.3f, 0.5f}, Case{1e20f, 1.0f, 0.3f, 0.5f}, Case{1.0f, 1.0f, -1.0f, 3e38f}}) {
+        SCOPED_TRACE(c.size * c.density);
+        ZavoPhysicsWorld world(PF_Vector2(0.0f, -10.0f));
+        ZavoPhysicsBody* floor = world.CreateBody(PF_Vector2(0.0f, -2.0f), 0.0f, true);
+        const PF_Vector2 wide[] = {{-50, -1}, {50, -1}, {50, 0}, {-50, 0}};
+        ASSERT_TRUE(floor->AddPolygon(wide, 4, 0.0f, 0.3f, 0.5f));
+        ZavoPhysicsBody* body = world.CreateBody(PF_Vector2(0.0f, 0.0f), 0.3f, false);
+        const float s = c.size;
+        const PF_Vector2 square[] = {{s, s}, {3 * s, s}, {3 * s, 2 * s}, {s, 2 * s}};
+        (void)body->AddPolygon(square, 4, c.density, c.friction, c.restitution);
+        for (int i = 0; i < 60; ++i)
+            world.Step(1.0f / 30.0f);
+        EXPECT_TRUE(std::isfinite(body->Position().x) && std::isfinite(body->Position().y));
+        EXPECT_TRUE(std::isfinite(body->Angle()));
+    }
+}
