@@ -38,6 +38,36 @@ constexpr const char* kOpacity = "Opacity (%)";
 
 using Tab = LayerDlog::Tab;
 
+// While one lives, the Text tab shows the real text options in place of the
+// stand-in page, over the font tables built first.
+class RealTextPage {
+public:
+    RealTextPage() : fSaved(LayerDlog::sMakeTextPage)
+    {
+        PF_Font::BuildFontTables(nullptr);
+        LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
+            return std::make_unique<TextOptionsPage>(doc, layer);
+        };
+    }
+    ~RealTextPage() { LayerDlog::sMakeTextPage = fSaved; }
+    RealTextPage(const RealTextPage&) = delete;
+    RealTextPage& operator=(const RealTextPage&) = delete;
+
+private:
+    decltype(LayerDlog::sMakeTextPage) fSaved;
+};
+
+// The real text options in `view`'s tree; null when it shows none.
+TextOptionsView* TextOptionsIn(PF_View* view)
+{
+    if (auto* found = dynamic_cast<TextOptionsView*>(view))
+        return found;
+    for (PF_View* child : view->Children())
+        if (TextOptionsView* found = TextOptionsIn(child))
+            return found;
+    return nullptr;
+}
+
 }  // namespace
 
 // Each row types into one field; every field is examined after the first failure.
@@ -1029,12 +1059,8 @@ TEST_F(LayerDlogTest, TheFirstPictureShowsTheLoadedValues)
 // never set, and its stroke width, which the tab shows rounded to hundredths.
 TEST_F(LayerDlogTest, TheTextTabAppliedWithoutEditsKeepsTheTextLayerAsItWas)
 {
-    PF_Font::BuildFontTables(nullptr);
+    const RealTextPage page;
     ASSERT_GT(PF_Font::gNumFonts, 1);
-    const auto savedMaker = LayerDlog::sMakeTextPage;
-    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
-        return std::make_unique<TextOptionsPage>(doc, layer);
-    };
     const std::string first = static_cast<const char*>(PF_Font::gFontNames.ItemAt(0));
     const std::string last = static_cast<const char*>(PF_Font::gFontNames.ItemAt(PF_Font::gNumFonts - 1));
     for (const std::string& font : {std::string(), first, last, std::string("No Such Font Regular")}) {
@@ -1056,7 +1082,6 @@ TEST_F(LayerDlogTest, TheTextTabAppliedWithoutEditsKeepsTheTextLayerAsItWas)
                                                        << static_cast<TextLayer*>(fDoc->Layer(0))->TextParams().FontName.Buffer()
                                                        << "\"";
     }
-    LayerDlog::sMakeTextPage = savedMaker;
 }
 
 // Three text layers: an edit reaches every one and leaves them their own
@@ -1064,19 +1089,7 @@ TEST_F(LayerDlogTest, TheTextTabAppliedWithoutEditsKeepsTheTextLayerAsItWas)
 // setting of the dialog's layer but not its text.
 TEST_F(LayerDlogTest, TheTextTabMergesEditsIntoEverySelectedTextLayer)
 {
-    PF_Font::BuildFontTables(nullptr);
-    const auto savedMaker = LayerDlog::sMakeTextPage;
-    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
-        return std::make_unique<TextOptionsPage>(doc, layer);
-    };
-    const auto findView = [](PF_View* view, const auto& self) -> TextOptionsView* {
-        if (auto* found = dynamic_cast<TextOptionsView*>(view))
-            return found;
-        for (PF_View* child : view->Children())
-            if (TextOptionsView* found = self(child, self))
-                return found;
-        return nullptr;
-    };
+    const RealTextPage page;
     const struct {
         const char* name;
         std::function<void(TextOptionsView*)> edit;
@@ -1108,7 +1121,7 @@ TEST_F(LayerDlogTest, TheTextTabMergesEditsIntoEverySelectedTextLayer)
         Select({layers[0], layers[1], layers[2]});
         ASSERT_EQ(fDoc->SelLayer(), layers[2]);
         OpenDialog();
-        TextOptionsView* view = findView(fDialog->TabView(), findView);
+        TextOptionsView* view = TextOptionsIn(fDialog->TabView());
         ASSERT_NE(view, nullptr);
         ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kTextTab), nullptr);
         fDialog->CopyAllBox(LayerDlog::kTextTab)->SetValue(c.copyAll, false, true);
@@ -1126,18 +1139,13 @@ TEST_F(LayerDlogTest, TheTextTabMergesEditsIntoEverySelectedTextLayer)
         EXPECT_EQ(layers[2]->TextParams().Stroke, c.stroke);
         EXPECT_EQ(layers[2]->TextParams().TextSize, 90);
     }
-    LayerDlog::sMakeTextPage = savedMaker;
 }
 
 // A line width typed in pixels reaches the layer however little it changed:
 // in a tall frame a whole pixel is a small fraction of the frame height.
 TEST_F(LayerDlogTest, TheTextTabTakesAThinnerLineWidthInATallFrame)
 {
-    PF_Font::BuildFontTables(nullptr);
-    const auto savedMaker = LayerDlog::sMakeTextPage;
-    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
-        return std::make_unique<TextOptionsPage>(doc, layer);
-    };
+    const RealTextPage page;
     fDoc = std::make_unique<ZavoDoc>();
     fDoc->SetShape(1920, 1080);
     auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
@@ -1149,21 +1157,13 @@ TEST_F(LayerDlogTest, TheTextTabTakesAThinnerLineWidthInATallFrame)
     fDoc->AddLayer(layer);
     Select({layer});
     OpenDialog();
-    TextOptionsView* view = nullptr;
-    const auto findView = [&](PF_View* v, const auto& self) -> void {
-        if (auto* found = dynamic_cast<TextOptionsView*>(v))
-            view = found;
-        for (PF_View* child : v->Children())
-            self(child, self);
-    };
-    findView(fDialog->TabView(), findView);
+    TextOptionsView* view = TextOptionsIn(fDialog->TabView());
     ASSERT_NE(view, nullptr);
     view->WidthField()->SetValue("1", false, true);
     Press(LayerDlog::kApply);
     CloseDialog();
     // Within a hundredth of a pixel: the undo state keeps six decimals.
     EXPECT_NEAR(static_cast<TextLayer*>(fDoc->Layer(0))->TextParams().LineWidth * 1080.0f, 1.0f, 0.01f);
-    LayerDlog::sMakeTextPage = savedMaker;
 }
 
 // A damaged file may hold a width that is infinite or not a number: left
@@ -1296,11 +1296,7 @@ TEST_F(LayerDlogTest, HostileNumbersInEveryFieldStoreOnlyLimitedValues)
 // applied, or as it was when nothing was applied.
 TEST_F(LayerDlogTest, TheTextInsertedNextStartsFromTheLayerAsTheDialogLeftIt)
 {
-    PF_Font::BuildFontTables(nullptr);
-    const auto savedMaker = LayerDlog::sMakeTextPage;
-    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
-        return std::make_unique<TextOptionsPage>(doc, layer);
-    };
+    const RealTextPage page;
     for (const bool applied : {true, false}) {
         SCOPED_TRACE(applied);
         fDoc = std::make_unique<ZavoDoc>();
@@ -1312,14 +1308,7 @@ TEST_F(LayerDlogTest, TheTextInsertedNextStartsFromTheLayerAsTheDialogLeftIt)
         fDoc->AddLayer(layer);
         Select({layer});
         OpenDialog();
-        TextOptionsView* view = nullptr;
-        const auto findView = [&](PF_View* v, const auto& self) -> void {
-            if (auto* found = dynamic_cast<TextOptionsView*>(v))
-                view = found;
-            for (PF_View* child : v->Children())
-                self(child, self);
-        };
-        findView(fDialog->TabView(), findView);
+        TextOptionsView* view = TextOptionsIn(fDialog->TabView());
         ASSERT_NE(view, nullptr);
         view->StrokeBox()->SetValue(true, false, true);
         if (applied)
@@ -1328,18 +1317,13 @@ TEST_F(LayerDlogTest, TheTextInsertedNextStartsFromTheLayerAsTheDialogLeftIt)
         EXPECT_EQ(layer->TextParams().Stroke, applied);
         EXPECT_EQ(ZavoGlobals::InsertText.Stroke, applied);
     }
-    LayerDlog::sMakeTextPage = savedMaker;
 }
 
 // An undo taken while the text is previewed on the dialog's layer stays
 // undone when the dialog closes and can be redone.
 TEST_F(LayerDlogTest, AnUndoWhileTheTextIsPreviewedStaysUndone)
 {
-    PF_Font::BuildFontTables(nullptr);
-    const auto savedMaker = LayerDlog::sMakeTextPage;
-    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
-        return std::make_unique<TextOptionsPage>(doc, layer);
-    };
+    const RealTextPage page;
     fDoc = std::make_unique<ZavoDoc>();
     fDoc->SetShape(640, 480);
     auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
@@ -1349,14 +1333,7 @@ TEST_F(LayerDlogTest, AnUndoWhileTheTextIsPreviewedStaysUndone)
     fDoc->AddLayer(layer);
     Select({layer});
     OpenDialog();
-    TextOptionsView* view = nullptr;
-    const auto findView = [&](PF_View* v, const auto& self) -> void {
-        if (auto* found = dynamic_cast<TextOptionsView*>(v))
-            view = found;
-        for (PF_View* child : v->Children())
-            self(child, self);
-    };
-    findView(fDialog->TabView(), findView);
+    TextOptionsView* view = TextOptionsIn(fDialog->TabView());
     ASSERT_NE(view, nullptr);
     view->StrokeBox()->SetValue(true, false, true);
     Press(LayerDlog::kApply);
@@ -1367,5 +1344,4 @@ TEST_F(LayerDlogTest, AnUndoWhileTheTextIsPreviewedStaysUndone)
     EXPECT_FALSE(layer->TextParams().Stroke);
     fDoc->Redo();
     EXPECT_TRUE(layer->TextParams().Stroke);
-    LayerDlog::sMakeTextPage = savedMaker;
 }
