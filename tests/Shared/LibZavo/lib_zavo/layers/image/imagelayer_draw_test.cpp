@@ -148,6 +148,15 @@ testing::AssertionResult ShowsHalfTexel(const rgb_color& drawn, int x, int y)
                                        << " is no half texel near " << x << ", " << y;
 }
 
+// A sequence of three 8 x 8 pictures, as a source joins them.
+std::string ThreeFrameSequence(const ScratchFolder& folder)
+{
+    std::string joined;
+    for (int i = 0; i < 3; ++i)
+        joined += (i ? "|" : "") + WritePicture(folder, "f" + std::to_string(100 + i) + ".png", 8, 8);
+    return joined;
+}
+
 }  // namespace
 
 // A picture the size of the frame shows every pixel as it is in each of the
@@ -419,11 +428,8 @@ TEST_F(ImageLayerDraw, AnUnwrappedWarpMeshIsMirroredAroundIt)
 TEST_F(ImageLayerDraw, MovieFrameOutsideTheMovieDrawsNothing)
 {
     ScratchFolder folder;
-    std::string joined;
-    for (int i = 0; i < 3; ++i)
-        joined += (i ? "|" : "") + WritePicture(folder, "f" + std::to_string(100 + i) + ".png", 8, 8);
     Canvas canvas(8, 8);
-    canvas.layer->SetSourceImage(joined.c_str());
+    canvas.layer->SetSourceImage(ThreeFrameSequence(folder).c_str());
     ASSERT_TRUE(canvas.layer->fIsMovie);
     canvas.doc.SetCurFrame(1, false, kMuteHonoured);
     canvas.Draw(1);
@@ -440,11 +446,8 @@ TEST_F(ImageLayerDraw, MovieFrameOutsideTheMovieDrawsNothing)
 TEST_F(ImageLayerDraw, AMovieBeforeItsStartInALaterGroupDrawsNothing)
 {
     ScratchFolder folder;
-    std::string joined;
-    for (int i = 0; i < 3; ++i)
-        joined += (i ? "|" : "") + WritePicture(folder, "f" + std::to_string(100 + i) + ".png", 8, 8);
     Canvas canvas(8, 8);
-    canvas.layer->SetSourceImage(joined.c_str());
+    canvas.layer->SetSourceImage(ThreeFrameSequence(folder).c_str());
     auto* group = new GroupLayer;
     canvas.doc.AddLayer(group);
     canvas.doc.Root()->RemoveLayer(canvas.layer, true);
