@@ -515,6 +515,29 @@ TEST_F(PrefsDlogTest, AManagedContentFolderWithoutAGroupBelongsToTheAdminGroup)
     unsetenv("XDG_CONFIG_DIRS");
 }
 
+TEST_F(PrefsDlogTest, AManagedContentFileWithCRLFLineEndsNamesTheSameFolderAndGroup)
+{
+    std::filesystem::create_directories(At("xdg/zavo"));
+    setenv("XDG_CONFIG_DIRS", At("xdg").c_str(), 1);
+    const struct {
+        const char* text;
+        const char* group;
+    } kCases[] = {
+        {"folder=/srv/zavo\r\ngroup=staff\r\n", "staff"},
+        {"folder=/srv/zavo\r\n", "admin"},
+        {"group=\r\nfolder=/srv/zavo\r", "admin"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(At("xdg/zavo/managed-content.conf"), std::ios::trunc) << c.text;
+        std::filesystem::permissions(At("xdg/zavo/managed-content.conf"), std::filesystem::perms(0644));
+        const ManagedContentGate gate = ManagedContentGate::Read();
+        EXPECT_STREQ(gate.Folder().Buffer(), "/srv/zavo");
+        EXPECT_STREQ(gate.Group().Buffer(), c.group);
+    }
+    unsetenv("XDG_CONFIG_DIRS");
+}
+
 TEST_F(PrefsDlogTest, AManagedContentFolderNeedsAMemberOfItsGroup)
 {
     std::filesystem::create_directories(At("xdg/zavo"));
