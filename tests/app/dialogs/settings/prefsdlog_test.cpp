@@ -759,6 +759,16 @@ TEST_F(PrefsDlogTest, ALanguageWithTwoStringTablesIsListedOnce)
     EXPECT_EQ(dialog->LocaleCode(1), "FR");
 }
 
+TEST_F(PrefsDlogTest, FilesBesideTheStringTablesNameNoLanguage)
+{
+    std::filesystem::create_directories(At("resources/Strings"));
+    for (const char* name : {"README.txt", "Strings.txt", "Glossary.DE.csv", "Strings.ES.txt"})
+        std::ofstream(At(std::string("resources/Strings/") + name)) << "x";
+    auto dialog = MakeDialog();
+    ASSERT_EQ(dialog->LocaleCount(), 2);
+    EXPECT_EQ(dialog->LocaleCode(1), "ES");
+}
+
 TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
 {
     auto dialog = MakeDialog();
