@@ -710,6 +710,35 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
     }
 }
 
+// Making the content folder serves the event loop, and the dialog's buttons
+// stay within reach meanwhile.
+TEST_F(PrefsDlogTest, OKAndCancelPressedWhileOKHandsOverTheContentFolderAreRefused)
+{
+    std::filesystem::create_directories(At("chosen"));
+    ZavoGlobals::EditableFilesDir = "/previous/Zavo";
+    for (const int pressed : {PF_Dialog::kCancel, PF_Dialog::kOK}) {
+        SCOPED_TRACE(pressed);
+        fApp->fContentFolderRequests.clear();
+        auto* dialog = new PrefsDlog(nullptr);
+        fApp->fDuringHandOver = [dialog, pressed] {
+            PF_Message press(pressed);
+            dialog->HandleMessage(&press);
+        };
+        Answer(PF_ModalAnswer::Callback("dialog", [this, dialog](PF_ModalRun&) {
+            dialog->Swatches()[0].fSwatch->SetValue(rgb_color{1, 2, 3, 255}, false, false);
+            Send(*dialog, PrefsDlog::kSwatchChanged);
+            PF_Message chosen(PrefsDlog::kContentFolder);
+            chosen.Set("path", At("chosen").c_str());
+            dialog->HandleMessage(&chosen);
+            Send(*dialog, PF_Dialog::kOK);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+        fApp->fDuringHandOver = nullptr;
+        EXPECT_EQ(ZavoGlobals::FillCol.r, 1) << "the edited colour stays";
+        EXPECT_EQ(fApp->fContentFolderRequests, std::vector<std::string>{At("chosen")});
+    }
+}
+
 TEST_F(PrefsDlogTest, TheLibraryFollowsOnlyAChangedFactoryContentSwitch)
 {
     std::vector<bool> calls;
