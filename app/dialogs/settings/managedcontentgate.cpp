@@ -80,6 +80,9 @@ ManagedContentGate ManagedContentGate::FromLines(const std::string& text)
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
+        // A file saved with CRLF line ends names the same folder and group.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line.rfind("folder=", 0) == 0)
             gate.fFolder = line.substr(7).c_str();
         else if (line.rfind("group=", 0) == 0)

@@ -57,16 +57,19 @@ constexpr LanguageName kLanguageNames[] = {
     {"ZH_CN", "Chinese (simplified)"}, {"ZH_HK", "Chinese (traditional)"}, {"RU", "Russian"},
 };
 
-// The code of a string table "Strings.FR.txt": the text between the first
-// two dots.
+// The code of a string table "Strings.FR.txt": the text after "Strings." up
+// to the next dot. Other files kept beside the tables ("README.txt") name none.
 PF_String LocaleCodeOf(const char* fileName)
 {
-    const char* first = strchr(fileName, '.');
-    if (!first)
+    constexpr char kTablePrefix[] = "Strings.";
+    constexpr size_t kPrefixLength = sizeof(kTablePrefix) - 1;
+    if (strncmp(fileName, kTablePrefix, kPrefixLength) != 0)
         return PF_String();
-    const char* second = strchr(first + 1, '.');
+    const char* start = fileName + kPrefixLength;
+    const char* end = strchr(start, '.');
     PF_String code;
-    code.Set(first + 1, static_cast<int>(second ? second - first - 1 : strlen(first + 1)));
+    if (end)
+        code.Set(start, static_cast<int>(end - start));
     return code;
 }
 

@@ -37,16 +37,21 @@ public:
             folder.Append(kind);
         return folder;
     }
-    // The content folder hand-off (message 1011) is recorded, not acted on.
+    // The content folder hand-off (message 1011) is recorded, not acted on;
+    // `fDuringHandOver` stands for what the user does while it runs.
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == AppMessage::kAskForContentFolder)
-            fContentFolderRequests.push_back(message->GetString("path").Buffer());
-        else
+        if (message->fWhat != AppMessage::kAskForContentFolder) {
             PF_App::HandleMessage(message);
+            return;
+        }
+        fContentFolderRequests.push_back(message->GetString("path").Buffer());
+        if (fDuringHandOver)
+            fDuringHandOver();
     }
     std::string fContent;
     std::vector<std::string> fContentFolderRequests;
+    std::function<void()> fDuringHandOver;
 };
 
 class PrefsDialogTest : public PF_QtApplicationTest {

@@ -35,6 +35,11 @@ void PF_DialogWnd::HandleMessage(PF_Message* message)
         PF_Wnd::HandleMessage(message);
         return;
     }
+    const bool ends = message->fWhat == PF_Dialog::kCancel || message->fWhat == PF_Dialog::kOK;
+    if (ends && fAccepting) {
+        PF_Beep();
+        return;
+    }
     if (message->fWhat == PF_Dialog::kCancel) {
         fDialog->OnEndDialog(PF_Dialog::kCancel);
         EndRun(PF_Dialog::kCancel);
@@ -47,6 +52,8 @@ void PF_DialogWnd::HandleMessage(PF_Message* message)
 
 // The validation may ask a question, and the dialog may be deleted while it is
 // up (its run then ends as cancelled): nothing of it is reached after that.
+// Storing may serve the event loop (a content folder copied behind a progress
+// bar): meanwhile a second OK or a Cancel would take back half of what OK stored.
 void PF_DialogWnd::AcceptOK()
 {
     const bool valid = fDialog->ValidateData();
@@ -56,9 +63,11 @@ void PF_DialogWnd::AcceptOK()
         PF_Beep();
         return;
     }
+    fAccepting = true;
     fDialog->UpdateData(true);
     if (fDialog)
         fDialog->OnEndDialog(PF_Dialog::kOK);
+    fAccepting = false;
     EndRun(PF_Dialog::kOK);
 }
 

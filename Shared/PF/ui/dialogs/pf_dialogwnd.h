@@ -32,4 +32,5 @@ private:
 
     PF_Dialog* fDialog;  // one of the window's layers
     bool fRunEnded = false;
+    bool fAccepting = false;  // OK's storing is under way: OK and Cancel are refused
 };

@@ -515,6 +515,29 @@ TEST_F(PrefsDlogTest, AManagedContentFolderWithoutAGroupBelongsToTheAdminGroup)
     unsetenv("XDG_CONFIG_DIRS");
 }
 
+TEST_F(PrefsDlogTest, AManagedContentFileWithCRLFLineEndsNamesTheSameFolderAndGroup)
+{
+    std::filesystem::create_directories(At("xdg/zavo"));
+    setenv("XDG_CONFIG_DIRS", At("xdg").c_str(), 1);
+    const struct {
+        const char* text;
+        const char* group;
+    } kCases[] = {
+        {"folder=/srv/zavo\r\ngroup=staff\r\n", "staff"},
+        {"folder=/srv/zavo\r\n", "admin"},
+        {"group=\r\nfolder=/srv/zavo\r", "admin"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(At("xdg/zavo/managed-content.conf"), std::ios::trunc) << c.text;
+        std::filesystem::permissions(At("xdg/zavo/managed-content.conf"), std::filesystem::perms(0644));
+        const ManagedContentGate gate = ManagedContentGate::Read();
+        EXPECT_STREQ(gate.Folder().Buffer(), "/srv/zavo");
+        EXPECT_STREQ(gate.Group().Buffer(), c.group);
+    }
+    unsetenv("XDG_CONFIG_DIRS");
+}
+
 TEST_F(PrefsDlogTest, AManagedContentFolderNeedsAMemberOfItsGroup)
 {
     std::filesystem::create_directories(At("xdg/zavo"));
@@ -687,6 +710,35 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
     }
 }
 
+// Making the content folder serves the event loop, and the dialog's buttons
+// stay within reach meanwhile.
+TEST_F(PrefsDlogTest, OKAndCancelPressedWhileOKHandsOverTheContentFolderAreRefused)
+{
+    std::filesystem::create_directories(At("chosen"));
+    ZavoGlobals::EditableFilesDir = "/previous/Zavo";
+    for (const int pressed : {PF_Dialog::kCancel, PF_Dialog::kOK}) {
+        SCOPED_TRACE(pressed);
+        fApp->fContentFolderRequests.clear();
+        auto* dialog = new PrefsDlog(nullptr);
+        fApp->fDuringHandOver = [dialog, pressed] {
+            PF_Message press(pressed);
+            dialog->HandleMessage(&press);
+        };
+        Answer(PF_ModalAnswer::Callback("dialog", [this, dialog](PF_ModalRun&) {
+            dialog->Swatches()[0].fSwatch->SetValue(rgb_color{1, 2, 3, 255}, false, false);
+            Send(*dialog, PrefsDlog::kSwatchChanged);
+            PF_Message chosen(PrefsDlog::kContentFolder);
+            chosen.Set("path", At("chosen").c_str());
+            dialog->HandleMessage(&chosen);
+            Send(*dialog, PF_Dialog::kOK);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+        fApp->fDuringHandOver = nullptr;
+        EXPECT_EQ(ZavoGlobals::FillCol.r, 1) << "the edited colour stays";
+        EXPECT_EQ(fApp->fContentFolderRequests, std::vector<std::string>{At("chosen")});
+    }
+}
+
 TEST_F(PrefsDlogTest, TheLibraryFollowsOnlyAChangedFactoryContentSwitch)
 {
     std::vector<bool> calls;
@@ -734,6 +786,16 @@ TEST_F(PrefsDlogTest, ALanguageWithTwoStringTablesIsListedOnce)
     auto dialog = MakeDialog();
     ASSERT_EQ(dialog->LocaleCount(), 2);
     EXPECT_EQ(dialog->LocaleCode(1), "FR");
+}
+
+TEST_F(PrefsDlogTest, FilesBesideTheStringTablesNameNoLanguage)
+{
+    std::filesystem::create_directories(At("resources/Strings"));
+    for (const char* name : {"README.txt", "Strings.txt", "Glossary.DE.csv", "Strings.ES.txt"})
+        std::ofstream(At(std::string("resources/Strings/") + name)) << "x";
+    auto dialog = MakeDialog();
+    ASSERT_EQ(dialog->LocaleCount(), 2);
+    EXPECT_EQ(dialog->LocaleCode(1), "ES");
 }
 
 TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
