@@ -187,6 +187,22 @@ TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
     }
 }
 
+// "Action 1" deleted after "Action 2" was made: the next number is taken.
+TEST_F(ActionWndTest, NewActionProposesANumberNoActionHasYet)
+{
+    AddAction(fLayer, "Action 2", {1, 4});
+    for (const char* name : {"Action 3", "Action 4"}) {
+        SCOPED_TRACE(name);
+        std::string proposed;
+        AcceptName(&proposed);
+        Send(ActionCommand::kNewAction);
+        EXPECT_EQ(proposed, name);
+        EXPECT_STREQ(fLayer->CurrentAction(), name);
+        fLayer->ActivatePose(nullptr, true);
+    }
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"Action 2", "Action 3", "Action 4"}));
+}
+
 // A rig holding a drawing, both keyed in "walk", with "run" after it: each edit of the actions
 // undoes to the document saved before it and redoes to the one after.
 TEST_F(ActionWndTest, ActionEditsUndoAndRedoToTheDocumentsAroundThem)
