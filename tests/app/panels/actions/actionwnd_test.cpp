@@ -1,4 +1,5 @@
 // The actions panel, its list and name dialogs, and action files.
+#include "actioninfo.h"
 #include "actionlist.h"
 #include "actionwnd.h"
 #include "bonelayer.h"
@@ -823,6 +824,17 @@ TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
     Answer(PF_ModalAnswer::Button("alert", 0));
     Panel()->HandleMessage(&import);
     EXPECT_EQ(Actions(other), (std::vector<std::string>{"one"}));
+}
+
+TEST(ActionInfoTest, TheDescriptionHoldsALongLabelWholeAndThePoseKey)
+{
+    ActionInfo info;
+    const std::string label(600, 'w');
+    info.fText = label.c_str();
+    info.fPoseKey = 'Q';
+    const std::string text = info.Description();
+    EXPECT_EQ(text.rfind("ActionInfo (", 0), 0u) << text;
+    EXPECT_NE(text.find("{ label: \"" + label + "\", poseKey: 81 }"), std::string::npos) << text;
 }
 
 TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
