@@ -371,6 +371,24 @@ TEST_F(ActionWndTest, TheKindTabsSortActionsIntoMorphsAndRegularOnes)
     EXPECT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "walk"}));
 }
 
+// The document edits the action its layer shows: left behind, the layer would
+// stay at its frame 0 whatever the document's frame.
+TEST_F(ActionWndTest, AKindTabHidingTheActiveActionReturnsTheDocumentToTheMainline)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SelectAction("walk"));
+    Send(ActionCommand::kActivate);
+    ASSERT_STREQ(fDoc->CurrentDocAction().Buffer(), "walk");
+    Panel()->List()->fFilterKind = ActionList::kMorphs;
+    Send(AppMessage::kRefreshPanels);
+    EXPECT_STREQ(fLayer->CurrentAction(), "");
+    EXPECT_STREQ(fDoc->CurrentDocAction().Buffer(), "");
+    fDoc->SetCurFrame(6, false, kMuteHonoured);
+    EXPECT_EQ(fLayer->DocToLayerFrame(6), 6);
+    EXPECT_EQ(fLayer->CurFrame(), 6);
+}
+
 TEST_F(ActionWndTest, DroppedActionsGoToTheFrontInDraggedOrder)
 {
     for (const char* name : {"a", "b", "c", "d"})
