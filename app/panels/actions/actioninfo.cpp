@@ -1,6 +1,5 @@
 #include "actioninfo.h"
 
-#include <cstdio>
 #include <cstring>
 
 bool ActionInfo::IsSubClassOf(const char* name) const
@@ -10,9 +9,8 @@ bool ActionInfo::IsSubClassOf(const char* name) const
 
 const char* ActionInfo::Description()
 {
-    char text[512];
-    std::snprintf(text, sizeof text, "%s (%p) { label: \"%s\", poseKey: %d }", ClassName(), static_cast<void*>(this),
-                  fText.Buffer(), fPoseKey);
-    fDescription = text;
+    // Names have no length limit: the whole label, and the key after it, are shown.
+    fDescription = PF_String::StringWithFormat("%s (%p) { label: \"%s\", poseKey: %d }", ClassName(),
+                                               static_cast<void*>(this), fText.Buffer(), fPoseKey);
     return fDescription.Buffer();
 }

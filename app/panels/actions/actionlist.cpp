@@ -179,7 +179,7 @@ void ActionList::UpdateList()
         SetSelItem(0, false, false);
     } else if (!SelectAction(current)) {
         SetSelItem(0, false, false);
-        layer->ActivatePose(nullptr, false);
+        ShowMainline(layer);
     }
     if (PF_ScrollBar* bar = table->VerticalScrollBar())
         bar->SetValue(scrolled, false, true);
@@ -189,6 +189,16 @@ void ActionList::UpdateList()
     // would show the rows of before.
     table->SetDrawingSuspended(false);
     table->Redraw();
+}
+
+// The active action left out of the rows: the layer, and with it the
+// document, go back to the mainline at the document's frame (a document
+// naming another action than its layer shows would hold the layer at frame 0).
+void ActionList::ShowMainline(ZavoLayer* layer)
+{
+    layer->ActivatePose(nullptr, false);
+    fDoc->SetCurrentDocAction("");
+    layer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
 }
 
 bool ActionList::SelectAction(const char* name, bool extend)

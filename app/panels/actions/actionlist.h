@@ -60,6 +60,7 @@ public:
 private:
     ZavoLayer* CurrentLayer() const;
     bool IsMainline(PF_Object* item) const;
+    void ShowMainline(ZavoLayer* layer);
     void Reorder(PF_Message* message);
     void AddMenuItem(const char* text, int command, bool enabled);
     // The context menu is not modal: the rows it was opened for may be rebuilt

@@ -392,12 +392,17 @@ void ActionWnd::StorePoseKey(ZavoLayer* layer, const char* name, int key)
         layer->fActionPoses[static_cast<size_t>(index)] = key;
 }
 
-// "Action n"; on a bone layer with one selected bone, the bone's name (or the
-// name with " 2") while that is free.
+// "Action n", n counting up from the number of actions plus one past names
+// already taken (a proposal of a taken name would make nothing on OK); on a
+// bone layer with one selected bone, the bone's name (or the name with " 2")
+// while that is free.
 PF_String ActionWnd::ProposedName(ZavoLayer* layer) const
 {
-    const std::string numbered =
-        std::string(AppText("/Windows/Actions/Action=Action")) + " " + std::to_string(layer->CountActions() + 1);
+    const std::string word(AppText("/Windows/Actions/Action=Action"));
+    // Of the count plus one numbers from count + 1, one is free.
+    std::string numbered;
+    for (long long n = layer->CountActions() + 1LL; numbered.empty() || layer->HasAction(numbered.c_str()); ++n)
+        numbered = word + " " + std::to_string(n);
     if (!layer->IsBoneType())
         return PF_String(numbered.c_str());
     M_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();

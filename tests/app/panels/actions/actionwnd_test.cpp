@@ -1,4 +1,5 @@
 // The actions panel, its list and name dialogs, and action files.
+#include "actioninfo.h"
 #include "actionlist.h"
 #include "actionwnd.h"
 #include "bonelayer.h"
@@ -187,6 +188,22 @@ TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
     }
 }
 
+// "Action 1" deleted after "Action 2" was made: the next number is taken.
+TEST_F(ActionWndTest, NewActionProposesANumberNoActionHasYet)
+{
+    AddAction(fLayer, "Action 2", {1, 4});
+    for (const char* name : {"Action 3", "Action 4"}) {
+        SCOPED_TRACE(name);
+        std::string proposed;
+        AcceptName(&proposed);
+        Send(ActionCommand::kNewAction);
+        EXPECT_EQ(proposed, name);
+        EXPECT_STREQ(fLayer->CurrentAction(), name);
+        fLayer->ActivatePose(nullptr, true);
+    }
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"Action 2", "Action 3", "Action 4"}));
+}
+
 // A rig holding a drawing, both keyed in "walk", with "run" after it: each edit of the actions
 // undoes to the document saved before it and redoes to the one after.
 TEST_F(ActionWndTest, ActionEditsUndoAndRedoToTheDocumentsAroundThem)
@@ -355,6 +372,24 @@ TEST_F(ActionWndTest, TheKindTabsSortActionsIntoMorphsAndRegularOnes)
     Panel()->List()->fFilterKind = ActionList::kRegular;
     Panel()->List()->UpdateList();
     EXPECT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "walk"}));
+}
+
+// The document edits the action its layer shows: left behind, the layer would
+// stay at its frame 0 whatever the document's frame.
+TEST_F(ActionWndTest, AKindTabHidingTheActiveActionReturnsTheDocumentToTheMainline)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SelectAction("walk"));
+    Send(ActionCommand::kActivate);
+    ASSERT_STREQ(fDoc->CurrentDocAction().Buffer(), "walk");
+    Panel()->List()->fFilterKind = ActionList::kMorphs;
+    Send(AppMessage::kRefreshPanels);
+    EXPECT_STREQ(fLayer->CurrentAction(), "");
+    EXPECT_STREQ(fDoc->CurrentDocAction().Buffer(), "");
+    fDoc->SetCurFrame(6, false, kMuteHonoured);
+    EXPECT_EQ(fLayer->DocToLayerFrame(6), 6);
+    EXPECT_EQ(fLayer->CurFrame(), 6);
 }
 
 TEST_F(ActionWndTest, DroppedActionsGoToTheFrontInDraggedOrder)
@@ -810,6 +845,17 @@ TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
     Answer(PF_ModalAnswer::Button("alert", 0));
     Panel()->HandleMessage(&import);
     EXPECT_EQ(Actions(other), (std::vector<std::string>{"one"}));
+}
+
+TEST(ActionInfoTest, TheDescriptionHoldsALongLabelWholeAndThePoseKey)
+{
+    ActionInfo info;
+    const std::string label(600, 'w');
+    info.fText = label.c_str();
+    info.fPoseKey = 'Q';
+    const std::string text = info.Description();
+    EXPECT_EQ(text.rfind("ActionInfo (", 0), 0u) << text;
+    EXPECT_NE(text.find("{ label: \"" + label + "\", poseKey: 81 }"), std::string::npos) << text;
 }
 
 TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
