@@ -816,6 +816,42 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
     }
 }
 
+// Key and action calls that reach every channel of a layer, and of the
+// layers below it, cost an untrusted script those channels: a loop of them
+// over a large group is stopped like any other long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptClearingTheKeysOfALargeGroupIsStopped)
+{
+    ZavoDoc doc;
+    auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+    group->SetName("G");
+    for (int i = 0; i < 300; ++i)
+        group->AddLayer(new PlainLayer);
+    doc.AddLayer(group);
+    const char* const calls[] = {
+        "g:DeleteKeysAtFrame(true, 7)",
+        "g:ClearAnimation(true, 7)",
+        "g:ResetAnimation(true, true)",
+        "g:DeleteFrame(7, true)",
+        "g:ClearLayerKeyCount() g:CountLayerKeys()",
+        "g:DeleteAction('none')",
+        "g:RenameAction('none', 'other')",
+        "g:ActionDuration('none')",
+        "g:BlendActions(7, false, 1, {'none'}, {1})",
+    };
+    size_t lines = 0;
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script =
+            std::string("function LayerScript(si) local g = si.document:LayerByName('G') for i = 1, 1e9 do ") + call +
+            " end end";
+        const std::string name = "keys" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()));
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
 // 3D mesh calls are charged for the faces they renumber, the points they put
 // back into the lookup grid, the materials they make and the model files they read.
 TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
