@@ -689,14 +689,21 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongOutlineIsStopped)
         shape->AddEdge(0, e);
     mesh.AddShape(shape);
     doc.AddLayer(layer);
-    layer->SetLayerScript(ScriptTest::Write("outline.lua", "function LayerScript(si)\n"
-                                                           "  local s = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
-                                                           "  local a = PF.Vector2:new_local()\n"
-                                                           "  for i = 1, 1e9 do s:ShapeBounds(a, a) end\nend\n")
-                                  .c_str());
-    layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+    size_t lines = 0;
+    for (const char* call : {"s:ShapeBounds(a, a)", "v:IsShapeClosed(s)"}) {
+        SCOPED_TRACE(call);
+        const std::string script = std::string("function LayerScript(si)\n"
+                                               "  local v = si:LayerAsVector(si.layer)\n"
+                                               "  local s = v:Mesh():Shape(0)\n"
+                                               "  local a = PF.Vector2:new_local()\n"
+                                               "  for i = 1, 1e9 do ") +
+                                   call + " end\nend\n";
+        const std::string name = "outline" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
 }
 
 // Turning a layer's continuous triangulation on rebuilds it over the whole
