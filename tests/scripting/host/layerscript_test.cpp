@@ -1,6 +1,7 @@
 // Layer scripts through the application's script host.
 #include "scriptmanager.h"
 
+#include "audiolayer.h"
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
@@ -777,6 +778,32 @@ TEST_F(LayerScriptTest, AnUntrustedScriptTurningAMovieRoundIsStopped)
     layer->RunLayerScript();
     ASSERT_EQ(Console().size(), 1u);
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+}
+
+// Amplitude queries read every sample of their window: a loop of them over a
+// long sound is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptMeasuringALongSoundIsStopped)
+{
+    const std::string sound = fFolder + "/long.wav";
+    ASSERT_EQ(std::system(("timeout 60 sox -n -r 8000 -c 1 -b 16 '" + sound + "' synth 30 sine 300 >/dev/null 2>&1").c_str()),
+              0);
+    ZavoDoc doc;
+    auto* audio = static_cast<AudioLayer*>(AudioLayer::newAudioLayer());
+    audio->SetName("A");
+    doc.AddLayer(audio);
+    audio->SetAudioFile(sound.c_str(), false, false, nullptr);
+    ASSERT_TRUE(audio->Extractor());
+    size_t lines = 0;
+    for (const char* query : {"GetAmplitude", "GetRMSAmplitude", "GetMaxAmplitude"}) {
+        SCOPED_TRACE(query);
+        const std::string script = std::string("function LayerScript(si) local a = si:LayerAsAudio(si.document:LayerByName('A')) "
+                                               "for i = 1, 1e9 do a:") +
+                                   query + "(0, 60) end end";
+        const std::string name = "sound" + std::to_string(lines) + ".lua";
+        AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
 }
 
 // Skeleton calls that pass over or walk a long rig cost an untrusted script
