@@ -755,8 +755,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
 }
 
-// Turning a movie round decodes its sound again: a loop of it is stopped in
-// time.
+// Turning a movie round, or setting it again, decodes its sound again: a loop
+// of either is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptTurningAMovieRoundIsStopped)
 {
     const std::string movie = fFolder + "/tone.mp4";
@@ -771,17 +771,22 @@ TEST_F(LayerScriptTest, AnUntrustedScriptTurningAMovieRoundIsStopped)
     doc.AddLayer(image);
     image->SetSourceImage(movie.c_str());
     ASSERT_TRUE(image->Extractor());
-    PlainLayer* layer = AddLayer(doc, "S", ScriptTest::Write("turn.lua", "function LayerScript(si)\n"
-                                                                        "  local m = si:LayerAsImage(si.document:LayerByName('M'))\n"
-                                                                        "  for i = 1, 1e9 do m:SetReverseMovie(i % 2 == 1) end\n"
-                                                                        "end\n"));
-    layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+    size_t lines = 0;
+    for (const std::string& call : {std::string("m:SetReverseMovie(i % 2 == 1)"), "m:SetSourceImage('" + movie + "')"}) {
+        SCOPED_TRACE(call);
+        const std::string script = "function LayerScript(si)\n"
+                                   "  local m = si:LayerAsImage(si.document:LayerByName('M'))\n"
+                                   "  for i = 1, 1e9 do " + call + " end\n"
+                                   "end\n";
+        const std::string name = "turn" + std::to_string(lines) + ".lua";
+        AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
 }
 
-// Amplitude queries read every sample of their window: a loop of them over a
-// long sound is stopped in time.
+// Amplitude queries read every sample of their window, and setting the sound
+// decodes it again: a loop of them over a long sound is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptMeasuringALongSoundIsStopped)
 {
     const std::string sound = fFolder + "/long.wav";
@@ -794,11 +799,12 @@ TEST_F(LayerScriptTest, AnUntrustedScriptMeasuringALongSoundIsStopped)
     audio->SetAudioFile(sound.c_str(), false, false, nullptr);
     ASSERT_TRUE(audio->Extractor());
     size_t lines = 0;
-    for (const char* query : {"GetAmplitude", "GetRMSAmplitude", "GetMaxAmplitude"}) {
-        SCOPED_TRACE(query);
-        const std::string script = std::string("function LayerScript(si) local a = si:LayerAsAudio(si.document:LayerByName('A')) "
-                                               "for i = 1, 1e9 do a:") +
-                                   query + "(0, 60) end end";
+    const std::string calls[] = {"a:GetAmplitude(0, 60)", "a:GetRMSAmplitude(0, 60)", "a:GetMaxAmplitude(0, 60)",
+                                 "a:SetAudioFile('" + sound + "')"};
+    for (const std::string& call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script = "function LayerScript(si) local a = si:LayerAsAudio(si.document:LayerByName('A')) "
+                                   "for i = 1, 1e9 do " + call + " end end";
         const std::string name = "sound" + std::to_string(lines) + ".lua";
         AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()))->RunLayerScript();
         ASSERT_EQ(Console().size(), ++lines);
