@@ -1,12 +1,15 @@
 #include "blendactionsbinding.h"
 
 #include "bindingruntime.h"
+#include "layerkeycharge.h"
 #include "pf_string.h"
+#include "scriptbudget.h"
 #include "zavolayer.h"
 
 #include <lua.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -77,6 +80,12 @@ int BlendActionsBinding::Blend(lua_State* state, bool withActionFrames)
     for (int i = 1; i <= count; ++i)
         if (!IsTextAt(state, kNames, i))
             return luaL_error(state, "error in function 'BlendActions': names[%d] is no text", i);
+    // Each name is looked up in every channel of the layer and of the layers below it.
+    if (ScriptBudget::Counting()) {
+        const long long steps = LayerKeyCharge(layer, true).Steps();
+        constexpr long long kMost = std::numeric_limits<long long>::max();
+        ScriptBudget::ChargeWork(state, steps > kMost / count ? kMost : count * steps, 0);
+    }
     std::vector<PF_String> names;
     std::vector<float> weights;
     std::vector<int> frames;

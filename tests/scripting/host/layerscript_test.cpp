@@ -1,6 +1,7 @@
 // Layer scripts through the application's script host.
 #include "scriptmanager.h"
 
+#include "audiolayer.h"
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
@@ -689,14 +690,21 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongOutlineIsStopped)
         shape->AddEdge(0, e);
     mesh.AddShape(shape);
     doc.AddLayer(layer);
-    layer->SetLayerScript(ScriptTest::Write("outline.lua", "function LayerScript(si)\n"
-                                                           "  local s = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
-                                                           "  local a = PF.Vector2:new_local()\n"
-                                                           "  for i = 1, 1e9 do s:ShapeBounds(a, a) end\nend\n")
-                                  .c_str());
-    layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+    size_t lines = 0;
+    for (const char* call : {"s:ShapeBounds(a, a)", "v:IsShapeClosed(s)"}) {
+        SCOPED_TRACE(call);
+        const std::string script = std::string("function LayerScript(si)\n"
+                                               "  local v = si:LayerAsVector(si.layer)\n"
+                                               "  local s = v:Mesh():Shape(0)\n"
+                                               "  local a = PF.Vector2:new_local()\n"
+                                               "  for i = 1, 1e9 do ") +
+                                   call + " end\nend\n";
+        const std::string name = "outline" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
 }
 
 // Turning a layer's continuous triangulation on rebuilds it over the whole
@@ -747,8 +755,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
 }
 
-// Turning a movie round decodes its sound again: a loop of it is stopped in
-// time.
+// Turning a movie round, or setting it again, decodes its sound again: a loop
+// of either is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptTurningAMovieRoundIsStopped)
 {
     const std::string movie = fFolder + "/tone.mp4";
@@ -763,13 +771,45 @@ TEST_F(LayerScriptTest, AnUntrustedScriptTurningAMovieRoundIsStopped)
     doc.AddLayer(image);
     image->SetSourceImage(movie.c_str());
     ASSERT_TRUE(image->Extractor());
-    PlainLayer* layer = AddLayer(doc, "S", ScriptTest::Write("turn.lua", "function LayerScript(si)\n"
-                                                                        "  local m = si:LayerAsImage(si.document:LayerByName('M'))\n"
-                                                                        "  for i = 1, 1e9 do m:SetReverseMovie(i % 2 == 1) end\n"
-                                                                        "end\n"));
-    layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+    size_t lines = 0;
+    for (const std::string& call : {std::string("m:SetReverseMovie(i % 2 == 1)"), "m:SetSourceImage('" + movie + "')"}) {
+        SCOPED_TRACE(call);
+        const std::string script = "function LayerScript(si)\n"
+                                   "  local m = si:LayerAsImage(si.document:LayerByName('M'))\n"
+                                   "  for i = 1, 1e9 do " + call + " end\n"
+                                   "end\n";
+        const std::string name = "turn" + std::to_string(lines) + ".lua";
+        AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
+// Amplitude queries read every sample of their window, and setting the sound
+// decodes it again: a loop of them over a long sound is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptMeasuringALongSoundIsStopped)
+{
+    const std::string sound = fFolder + "/long.wav";
+    ASSERT_EQ(std::system(("timeout 60 sox -n -r 8000 -c 1 -b 16 '" + sound + "' synth 30 sine 300 >/dev/null 2>&1").c_str()),
+              0);
+    ZavoDoc doc;
+    auto* audio = static_cast<AudioLayer*>(AudioLayer::newAudioLayer());
+    audio->SetName("A");
+    doc.AddLayer(audio);
+    audio->SetAudioFile(sound.c_str(), false, false, nullptr);
+    ASSERT_TRUE(audio->Extractor());
+    size_t lines = 0;
+    const std::string calls[] = {"a:GetAmplitude(0, 60)", "a:GetRMSAmplitude(0, 60)", "a:GetMaxAmplitude(0, 60)",
+                                 "a:SetAudioFile('" + sound + "')"};
+    for (const std::string& call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script = "function LayerScript(si) local a = si:LayerAsAudio(si.document:LayerByName('A')) "
+                                   "for i = 1, 1e9 do " + call + " end end";
+        const std::string name = "sound" + std::to_string(lines) + ".lua";
+        AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
 }
 
 // Skeleton calls that pass over or walk a long rig cost an untrusted script
@@ -810,6 +850,42 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
                                    call + " end end";
         const std::string name = "rig" + std::to_string(lines) + ".lua";
         layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
+// Key and action calls that reach every channel of a layer, and of the
+// layers below it, cost an untrusted script those channels: a loop of them
+// over a large group is stopped like any other long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptClearingTheKeysOfALargeGroupIsStopped)
+{
+    ZavoDoc doc;
+    auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+    group->SetName("G");
+    for (int i = 0; i < 300; ++i)
+        group->AddLayer(new PlainLayer);
+    doc.AddLayer(group);
+    const char* const calls[] = {
+        "g:DeleteKeysAtFrame(true, 7)",
+        "g:ClearAnimation(true, 7)",
+        "g:ResetAnimation(true, true)",
+        "g:DeleteFrame(7, true)",
+        "g:ClearLayerKeyCount() g:CountLayerKeys()",
+        "g:DeleteAction('none')",
+        "g:RenameAction('none', 'other')",
+        "g:ActionDuration('none')",
+        "g:BlendActions(7, false, 1, {'none'}, {1})",
+    };
+    size_t lines = 0;
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script =
+            std::string("function LayerScript(si) local g = si.document:LayerByName('G') for i = 1, 1e9 do ") + call +
+            " end end";
+        const std::string name = "keys" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()));
         layer->RunLayerScript();
         ASSERT_EQ(Console().size(), ++lines);
         EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();

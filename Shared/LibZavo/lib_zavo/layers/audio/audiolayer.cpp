@@ -299,6 +299,14 @@ float AudioLayer::GetAmplitude(float start, float length) const
     return static_cast<float>(sum / static_cast<double>(end - first));
 }
 
+long long AudioLayer::AmplitudeSamples(float start, float length) const
+{
+    uint32_t first = 0, end = 0;
+    if (!fAudioExtractor || !fAudioExtractor->Window(start, length, &first, &end) || end <= first)
+        return 0;
+    return static_cast<long long>(end - first);
+}
+
 float AudioLayer::MaxAmplitude()
 {
     if (fMaxAmplitude > 0.0f)

@@ -77,6 +77,8 @@ public:
     float GetRMSAmplitude(float start, float length) const;
     float GetMaxAmplitude(float start, float length) const;
     float GetAmplitude(float start, float length) const;
+    // How many samples the three amplitude queries read for the window.
+    long long AmplitudeSamples(float start, float length) const;
     float MaxAmplitude();
 
     int NumChannels() override { return kNumAudioChannels; }
