@@ -670,3 +670,38 @@ TEST_F(VectorBindingsTest, HandlesFollowTheCurvatureTheCurveIsDrawnWith)
 }
 
 }  // namespace
+
+// A file may hold a curve whose points are all gone; a line profiled by it is
+// drawn plain.
+TEST_F(VectorBindingsTest, AnEmptyProfileCurveDrawsThePlainLine)
+{
+    Polyline({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}}, true);
+    Polyline({{-0.5f, 0}, {0.5f, 0.2f}}, false);
+    M_Shape* shape = AddShape("outline", 3);
+    shape->fHasFill = false;
+    shape->fHasOutline = true;
+    shape->fMyStyle.fLineWidth = 0.1f;
+    const rgb_color red{200, 10, 10, 255};
+    shape->fMyStyle.fLineCol.SetValue(0, red);
+    shape->fMyStyle.fLineCol.value = red;
+    ASSERT_EQ(Run("m:Curve(0):SetProfileCurve(vecLayer, m:Curve(1))"), "");
+    ASSERT_EQ(Mesh().Curve(0)->ProfileCurveID(), 1);
+    Mesh().Curve(1)->DeletePoint(1, false);
+    Mesh().Curve(1)->DeletePoint(0, false);
+    ASSERT_EQ(Mesh().Curve(1)->CountPoints(), 0);
+    PF_ImageOps::InitAlphaTables();
+    PF_BaseImage target, drawn, scratch;
+    for (PF_BaseImage* image : {&target, &drawn, &scratch})
+        ASSERT_EQ(image->Initialize(60, 60, 32), PF_BaseImage::kOK);
+    fDoc->SetCurFrame(0, false, kMuteHonoured);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&drawn), 0);
+    g.ResetTransformMatrix();
+    ZavoRenderOptions options;
+    g.BeginDraw();
+    fLayer3->RenderMe(fDoc.get(), &g, &target, &scratch, 0, &options);
+    g.EndDraw();
+    EXPECT_NE(std::count(target.fPixels, target.fPixels + target.fRowBytes * target.fHeight, 0),
+              static_cast<long>(target.fRowBytes * target.fHeight));
+}

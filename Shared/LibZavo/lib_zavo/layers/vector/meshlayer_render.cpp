@@ -285,8 +285,12 @@ PF_CurvePath* LookUpProfile(const MeshLayer& layer, const M_Curve* curve, ZavoDo
         mesh = &static_cast<MeshLayer*>(other)->fMesh;
     }
     // A closed curve has no progress from its first point to its last to lay
-    // along the line: it profiles nothing.
-    if (id >= mesh->CountCurves() || mesh->fCurves[id] == curve || mesh->fCurves[id]->fClosed)
+    // along the line, and one whose points are all gone has no shape: neither
+    // profiles anything, and the line is drawn plain.
+    if (id >= mesh->CountCurves() || mesh->fCurves[id] == curve)
+        return nullptr;
+    const M_Curve* profile = mesh->fCurves[id];
+    if (profile->fClosed || profile->CountPoints() < 1)
         return nullptr;
     return mesh->fCurves[id];
 }
