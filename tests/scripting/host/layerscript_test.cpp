@@ -749,7 +749,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
 }
 
 // Group calls that search, sort, strip or evaluate the layers below a large
-// switch cost what those layers hold: a loop of any of them is stopped in time.
+// switch, or read its data file, cost what those layers and the file hold: a
+// loop of any of them is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
 {
     ZavoDoc doc;
@@ -760,7 +761,11 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
     doc.AddLayer(group);
     for (int i = 0; i < 3000; ++i)  // the document's own lookups search these
         doc.AddLayer(new MeshLayer);
-    const char* kLoops[] = {
+    auto* small = SwitchLayer::newSwitchLayer();
+    small->SetName("F");
+    doc.AddLayer(small);
+    const std::string data = ScriptTest::Write("switch.dat", std::string(2 << 20, 'x').c_str());
+    const std::string kLoops[] = {
         "g:IsMyChild(si.layer)",
         "g:IsLayerValid('none')",
         "g:IsLayerValid(si.layer)",
@@ -769,8 +774,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
         "g:LayerByName('none') g:ContainsVisemes()",
         "g:SetValue(1, 'none')",
         "si.document:LayerByName('none') si.document:LayerID(si.layer)",
+        "si:LayerAsSwitch(si.document:LayerByName('F')):SetSourceFile('" + data + "')",
     };
-    for (const char* loop : kLoops) {
+    for (const std::string& loop : kLoops) {
         SCOPED_TRACE(loop);
         const std::size_t before = Console().size();
         const std::string script = std::string("function LayerScript(si)\n"
