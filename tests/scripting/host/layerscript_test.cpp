@@ -749,8 +749,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
 }
 
 // Group calls that search, sort, strip or evaluate the layers below a large
-// switch, or read its data file, cost what those layers and the file hold: a
-// loop of any of them is stopped in time.
+// switch, look at all its physics keys or read its data file, cost what those
+// layers, keys and the file hold: a loop of any of them is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
 {
     ZavoDoc doc;
@@ -758,6 +758,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
     group->SetName("G");
     for (int i = 0; i < 3000; ++i)
         group->AddLayer(new MeshLayer);
+    for (int frame = 1; frame <= 100000; ++frame)
+        group->EnablePhysics(frame, false);
     doc.AddLayer(group);
     for (int i = 0; i < 3000; ++i)  // the document's own lookups search these
         doc.AddLayer(new MeshLayer);
@@ -773,6 +775,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
         "g:FullDepthSort() g:DepthSort() g:SetDepthSorted(false)",
         "g:LayerByName('none') g:ContainsVisemes()",
         "g:SetValue(1, 'none')",
+        "g:IsPhysicsEnabled(-1)",
         "si.document:LayerByName('none') si.document:LayerID(si.layer)",
         "si:LayerAsSwitch(si.document:LayerByName('F')):SetSourceFile('" + data + "')",
     };
