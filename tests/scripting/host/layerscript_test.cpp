@@ -749,8 +749,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
 }
 
 // Group calls that search, sort, strip or evaluate the layers below a large
-// switch, look at all its physics keys or read its data file, cost what those
-// layers, keys and the file hold: a loop of any of them is stopped in time.
+// switch, look at all its physics keys, take its children into a comp or read
+// its data file, cost what those layers, keys and the file hold: a loop of any
+// of them is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
 {
     ZavoDoc doc;
@@ -776,6 +777,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
         "g:LayerByName('none') g:ContainsVisemes()",
         "g:SetValue(1, 'none')",
         "g:IsPhysicsEnabled(-1)",
+        "c:AutoAddChildLayers(si.document)",
         "si.document:LayerByName('none') si.document:LayerID(si.layer)",
         "si:LayerAsSwitch(si.document:LayerByName('F')):SetSourceFile('" + data + "')",
     };
@@ -784,6 +786,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
         const std::size_t before = Console().size();
         const std::string script = std::string("function LayerScript(si)\n"
                                                "  local g = si:LayerAsSwitch(si.document:LayerByName('G'))\n"
+                                               "  local c = si.document:AddLayerCompWithName('C')  c:AddLayer(g)\n"
                                                "  for i = 1, 1e9 do ") +
                                    loop + " end\nend\n";
         const std::string file = "group" + std::to_string(before) + ".lua";
