@@ -22,10 +22,11 @@ constexpr long long kRebuildFactor = 64;
 
 }  // namespace
 
-LayerTreeCharge::LayerTreeCharge(ZavoLayer* layer)
+LayerTreeCharge::LayerTreeCharge(const ZavoLayer* layer)
 {
+    // Only read: the walk over a layer's channels is offered on a mutable one.
     if (layer)
-        Add(layer);
+        Add(const_cast<ZavoLayer*>(layer));
 }
 
 LayerTreeCharge::LayerTreeCharge(const ZavoDoc* doc)
@@ -57,6 +58,17 @@ void LayerTreeCharge::Add(ZavoLayer* layer)
     auto* group = static_cast<GroupLayer*>(layer);
     for (int i = 0; i < group->CountLayers(); ++i)
         Add(group->Layer(i));
+}
+
+long long LayerTreeCharge::VisitSteps(const ZavoLayer* layer)
+{
+    long long steps = 16;
+    if (layer && layer->IsGroupType()) {
+        const auto* group = static_cast<const GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            steps += VisitSteps(group->Layer(i));
+    }
+    return steps;
 }
 
 long long LayerTreeCharge::WalkSteps() const

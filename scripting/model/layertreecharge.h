@@ -13,12 +13,15 @@ class ZavoLayer;
 class LayerTreeCharge {
 public:
     // A null layer goes through nothing.
-    explicit LayerTreeCharge(ZavoLayer* layer);
+    explicit LayerTreeCharge(const ZavoLayer* layer);
     // The document's whole tree.
     explicit LayerTreeCharge(const ZavoDoc* doc);
     // The layer, or with none the document's whole tree.
     LayerTreeCharge(const ZavoDoc* doc, ZavoLayer* layer);
 
+    // A walk that only visits each layer below `layer`, reading none of what
+    // it holds (a lookup or a strip): counted without reading the channels.
+    static long long VisitSteps(const ZavoLayer* layer);
     // A walk that reads or evaluates each layer and what it holds.
     long long WalkSteps() const;
     // Making or rebuilding each of them: a snapshot, an undo or a copy of the

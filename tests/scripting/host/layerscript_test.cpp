@@ -19,6 +19,7 @@
 #include "scriptbudget.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
+#include "switchlayer.h"
 #include "workersettings.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
@@ -753,6 +754,55 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
     layer->RunLayerScript();
     ASSERT_EQ(Console().size(), 1u);
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+}
+
+// Group calls that search, sort, strip or evaluate the layers below a large
+// switch, look at all its physics keys, take its children into a comp or read
+// its data file, cost what those layers, keys and the file hold: a loop of any
+// of them is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
+{
+    ZavoDoc doc;
+    auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    group->SetName("G");
+    for (int i = 0; i < 3000; ++i)
+        group->AddLayer(new MeshLayer);
+    for (int frame = 1; frame <= 100000; ++frame)
+        group->EnablePhysics(frame, false);
+    doc.AddLayer(group);
+    for (int i = 0; i < 3000; ++i)  // the document's own lookups search these
+        doc.AddLayer(new MeshLayer);
+    auto* small = SwitchLayer::newSwitchLayer();
+    small->SetName("F");
+    doc.AddLayer(small);
+    const std::string data = ScriptTest::Write("switch.dat", std::string(2 << 20, 'x').c_str());
+    const std::string kLoops[] = {
+        "g:IsMyChild(si.layer)",
+        "g:IsLayerValid('none')",
+        "g:IsLayerValid(si.layer)",
+        "g:StripUserTags() g:StripUserComments()",
+        "g:FullDepthSort() g:DepthSort() g:SetDepthSorted(false)",
+        "g:LayerByName('none') g:ContainsVisemes()",
+        "g:SetValue(1, 'none')",
+        "g:IsPhysicsEnabled(-1)",
+        "c:AutoAddChildLayers(si.document)",
+        "si.document:LayerByName('none') si.document:LayerID(si.layer)",
+        "si:LayerAsSwitch(si.document:LayerByName('F')):SetSourceFile('" + data + "')",
+    };
+    for (const std::string& loop : kLoops) {
+        SCOPED_TRACE(loop);
+        const std::size_t before = Console().size();
+        const std::string script = std::string("function LayerScript(si)\n"
+                                               "  local g = si:LayerAsSwitch(si.document:LayerByName('G'))\n"
+                                               "  local c = si.document:AddLayerCompWithName('C')  c:AddLayer(g)\n"
+                                               "  for i = 1, 1e9 do ") +
+                                   loop + " end\nend\n";
+        const std::string file = "group" + std::to_string(before) + ".lua";
+        AddLayer(doc, "S", ScriptTest::Write(file.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), before + 1);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos)
+            << Console().back();
+    }
 }
 
 // Turning a movie round, or setting it again, decodes its sound again: a loop
