@@ -57,6 +57,16 @@ private:
     decltype(LayerDlog::sMakeTextPage) fSaved;
 };
 
+TextLayer* AddTextLayer(ZavoDoc& doc, const char* text)
+{
+    auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+    InsertTextParams params;
+    params.Text = text;
+    layer->SetTextParams(&params);
+    doc.AddLayer(layer);
+    return layer;
+}
+
 // The real text options in `view`'s tree; null when it shows none.
 TextOptionsView* TextOptionsIn(PF_View* view)
 {
@@ -1301,11 +1311,7 @@ TEST_F(LayerDlogTest, TheTextInsertedNextStartsFromTheLayerAsTheDialogLeftIt)
         SCOPED_TRACE(applied);
         fDoc = std::make_unique<ZavoDoc>();
         fDoc->SetShape(640, 480);
-        auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
-        InsertTextParams params;
-        params.Text = "Hello";
-        layer->SetTextParams(&params);
-        fDoc->AddLayer(layer);
+        TextLayer* layer = AddTextLayer(*fDoc, "Hello");
         Select({layer});
         OpenDialog();
         TextOptionsView* view = TextOptionsIn(fDialog->TabView());
@@ -1326,11 +1332,7 @@ TEST_F(LayerDlogTest, AnUndoWhileTheTextIsPreviewedStaysUndone)
     const RealTextPage page;
     fDoc = std::make_unique<ZavoDoc>();
     fDoc->SetShape(640, 480);
-    auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
-    InsertTextParams params;
-    params.Text = "Hello";
-    layer->SetTextParams(&params);
-    fDoc->AddLayer(layer);
+    TextLayer* layer = AddTextLayer(*fDoc, "Hello");
     Select({layer});
     OpenDialog();
     TextOptionsView* view = TextOptionsIn(fDialog->TabView());
