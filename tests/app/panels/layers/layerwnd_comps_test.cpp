@@ -55,6 +55,16 @@ protected:
             TypeName(run, text.c_str());
         }));
     }
+    LayerComp* AddComp(const char* name, std::initializer_list<ZavoLayer*> layers = {})
+    {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        for (ZavoLayer* layer : layers)
+            comp->AddLayer(*layer);
+        LayerComp* made = comp.get();
+        fDoc->AddLayerComp(comp.release());
+        return made;
+    }
     std::vector<std::string> CompNames() const
     {
         std::vector<std::string> names;
@@ -80,16 +90,6 @@ protected:
         fRun = AddComp("Run", {fB});
         fDoc->SortLayerComps();
         fDoc->SetSelLayer(fB, false, true);
-    }
-    LayerComp* AddComp(const char* name, std::initializer_list<ZavoLayer*> layers)
-    {
-        auto comp = std::make_unique<LayerComp>();
-        comp->SetName(name);
-        for (ZavoLayer* layer : layers)
-            comp->AddLayer(*layer);
-        LayerComp* made = comp.get();
-        fDoc->AddLayerComp(comp.release());
-        return made;
     }
     void OpenComps()
     {
@@ -863,11 +863,8 @@ TEST_F(LayerCompsTest, ACompDeletedUnderItsQuestionIsLeftAlone)
     const ShownAlerts shown;
     for (const int command : {LayerCommand::kRenameComp, LayerCommand::kDeleteComp}) {
         SCOPED_TRACE(command);
-        for (const char* name : {"Run", "Walk"}) {
-            auto comp = std::make_unique<LayerComp>();
-            comp->SetName(name);
-            fDoc->AddLayerComp(comp.release());
-        }
+        AddComp("Run");
+        AddComp("Walk");
         const int steps = fDoc->fUndoCount;
         Answer(PF_ModalAnswer::Callback("alert", [this, command](PF_ModalRun& run) {
             fDoc->DeleteLayerComp(0);
@@ -943,11 +940,8 @@ TEST_F(LayerCompsTest, AnAddOrDeleteAnsweredAfterItsDocumentOrCompWentChangesNot
         SCOPED_TRACE(std::to_string(test.command) + (test.compGoes ? " comp goes" : " document goes"));
         while (fDoc->CountLayerComps() > 0)
             fDoc->DeleteLayerComp(0);
-        for (const char* name : {"Run", "Walk"}) {
-            auto comp = std::make_unique<LayerComp>();
-            comp->SetName(name);
-            fDoc->AddLayerComp(comp.release());
-        }
+        AddComp("Run");
+        AddComp("Walk");
         fPanel->SetDoc(fDoc.get());
         comps->Table()->SelectItem(comps->Table()->VisibleRowAt(0)->fObject, false, false);
         const int steps = fDoc->fUndoCount;
@@ -1048,11 +1042,8 @@ TEST_F(LayerCompsTest, TheDeleteQuestionKeepsTheCompUnlessYesIsChosen)
 TEST_F(LayerCompsTest, ADeleteAnsweredNoLeavesUndoAndRedoAsTheyWere)
 {
     AddVectorLayer("a");
-    for (const char* name : {"Run", "Walk"}) {
-        auto comp = std::make_unique<LayerComp>();
-        comp->SetName(name);
-        fDoc->AddLayerComp(comp.release());
-    }
+    AddComp("Run");
+    AddComp("Walk");
     MakePanel();
     fPanel->ShowLayerComps(true);
     LayerCompsView* comps = fPanel->LayerComps();
@@ -1112,11 +1103,8 @@ TEST_F(LayerCompsTest, AContextMenuCompItemTogglesTheCompItListedAfterAnotherWen
 {
     MeshLayer* a = AddVectorLayer("a");
     fDoc->SetSelLayer(a, false, true);
-    for (const char* name : {"Run", "Walk"}) {
-        auto comp = std::make_unique<LayerComp>();
-        comp->SetName(name);
-        fDoc->AddLayerComp(comp.release());
-    }
+    AddComp("Run");
+    AddComp("Walk");
     ASSERT_STREQ(fDoc->Comp(0)->Name(), "Run");
     MakePanel();
     fPanel->Layer()->Window()->Show();
@@ -1515,11 +1503,8 @@ TEST_F(LayerCompsPanelTest, ReadingRowsAndStatesLeavesThePanelAlone)
 TEST_F(LayerCompsTest, AQuestionThatOutlivesItsDocumentOrCompChangesNothing)
 {
     AddVectorLayer("a");
-    for (const char* name : {"Run", "Walk"}) {
-        auto comp = std::make_unique<LayerComp>();
-        comp->SetName(name);
-        fDoc->AddLayerComp(comp.release());
-    }
+    AddComp("Run");
+    AddComp("Walk");
     MakePanel();
     fPanel->ShowLayerComps(true);
     LayerCompsView* comps = fPanel->LayerComps();
@@ -1575,11 +1560,8 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesItsDocumentOrCompChangesNothing)
 TEST_F(LayerCompsTest, AQuestionThatOutlivesTheCompsPanelLeavesItAlone)
 {
     AddVectorLayer("a");
-    for (const char* name : {"Run", "Walk"}) {
-        auto comp = std::make_unique<LayerComp>();
-        comp->SetName(name);
-        fDoc->AddLayerComp(comp.release());
-    }
+    AddComp("Run");
+    AddComp("Walk");
     fDoc->SortLayerComps();
     MakePanel();
     const ShownAlerts shown;
@@ -1622,11 +1604,8 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesTheCompsPanelLeavesItAlone)
 TEST_F(LayerCompsTest, AQuestionThatOutlivesTheLayersPanelLeavesTheCompsAlone)
 {
     AddVectorLayer("a");
-    for (const char* name : {"Run", "Walk"}) {
-        auto comp = std::make_unique<LayerComp>();
-        comp->SetName(name);
-        fDoc->AddLayerComp(comp.release());
-    }
+    AddComp("Run");
+    AddComp("Walk");
     fDoc->SortLayerComps();
     const ShownAlerts shown;
     fApp->fPrefs.Set("AlwaysDeleteLayerComps", false);
