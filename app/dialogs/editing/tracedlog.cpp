@@ -488,11 +488,15 @@ void TraceDlog::OnEndDialog(int endCode)
 {
     PF_Dialog::OnEndDialog(endCode);
     // The picture may have been deleted while the dialog ran: nothing is traced.
-    const ImageLayer* image = TracedImage();
+    ImageLayer* image = TracedImage();
     if (endCode != kOK || !fDoc || !image || IsEmpty(fSource))
         return;
     if (PF_Wnd* window = Window())
         window->Hide();
+    // The panels stay usable while the dialog runs: the outlines go into a new
+    // layer beside the picture, never into a vector layer chosen meanwhile.
+    if (fDoc->SelLayer() != image)
+        fDoc->SetSelLayer(image, false, false);
     fDoc->PrepUndo(nullptr, image->Parent(), false);
     if (Mode() == kAlpha) {
         PadForAlpha();

@@ -408,6 +408,36 @@ TEST_F(TraceDlogTest, AFailingTracerLeavesTheImageLayerAsItWas)
     EXPECT_STREQ(layer->Name(), "Logo");
 }
 
+// The panels stay usable while the dialog runs: a vector layer made current
+// meanwhile is left alone, and the outlines get a layer of their own.
+TEST_F(TraceDlogTest, AVectorLayerChosenWhileTheDialogRunsIsLeftAlone)
+{
+    ImageLayer* layer = AddPicture(40, 40, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(10, 10, 29, 29), rgb_color{0, 0, 0, 255});
+    });
+    auto* drawing = new MeshLayer;
+    fDoc.AddLayer(drawing);
+    drawing->SetName("Drawing");
+    const std::string searchPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", "", 1);  // the built-in tracer, wherever potrace is
+    auto* dialog = new TraceDlog(&fDoc, layer, nullptr);
+    setenv("PATH", searchPath.c_str(), 1);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        fDoc.SetSelLayer(drawing, false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_STREQ(drawing->Name(), "Drawing");
+    EXPECT_EQ(drawing->Mesh()->CountPoints(), 0);
+    ZavoLayer* traced = fDoc.SelLayer();
+    ASSERT_NE(traced, nullptr);
+    EXPECT_NE(traced, drawing);
+    EXPECT_EQ(traced->LayerType(), LT_VECTOR);
+    EXPECT_STREQ(traced->Name(), "Logo (Traced)");
+    EXPECT_FALSE(layer->IsVisible());
+}
+
 // Importing the traced outlines blocks the loop: a progress lies over the
 // owner window meanwhile and is gone when the trace ends.
 TEST_F(TraceDlogTest, TheImportShowsItsProgressOverTheOwnerWindow)
