@@ -495,7 +495,8 @@ void TraceDlog::OnEndDialog(int endCode)
         window->Hide();
     // The panels stay usable while the dialog runs: the outlines go into a new
     // layer beside the picture, never into a vector layer chosen meanwhile.
-    if (fDoc->SelLayer() != image)
+    const bool chosenMeanwhile = fDoc->SelLayer() != image;
+    if (chosenMeanwhile)
         fDoc->SetSelLayer(image, false, false);
     fDoc->PrepUndo(nullptr, image->Parent(), false);
     if (Mode() == kAlpha) {
@@ -532,6 +533,8 @@ void TraceDlog::OnEndDialog(int endCode)
     // Tracing shows its progress, and the picture may go meanwhile too.
     if (ImageLayer* traceSource = TracedImage())
         FinishTracedLayer(traceSource, traced);
+    if (chosenMeanwhile && traced == 0)
+        SendMessage(AppMessage::kCurrentLayerChanged);  // the picture is current again
 }
 
 ImageLayer* TraceDlog::TracedImage() const
