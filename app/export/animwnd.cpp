@@ -335,8 +335,9 @@ void AnimWnd::ReportFailure(const char* message, const char* explanation)
 bool AnimWnd::CloseOK()
 {
     // A close asked for again under the close question (a desktop quit asks
-    // every window) is the question's to answer.
-    if (fAsking)
+    // every window), or while the render it stopped winds down, is the first
+    // close's to finish.
+    if (fAsking || fStopping)
         return false;
     if (!PF_Wnd::CloseOK())
         return false;
@@ -356,7 +357,9 @@ bool AnimWnd::CloseOK()
         }
     }
     Hide();
+    fStopping = true;
     StopRender(true);
+    fStopping = false;
     return true;
 }
 

@@ -133,6 +133,7 @@ private:
     // its answer, since closing would delete the window under its question.
     bool fAsking = false;
     bool fEndedWhileAsking = false;
+    bool fStopping = false;  // a close waits for the render it stopped
     unsigned int fCloseTimer = 0;
     std::unique_ptr<ZavoDoc> fRenderDoc;
     std::unique_ptr<ZavoRenderOptions> fRenderOptions;

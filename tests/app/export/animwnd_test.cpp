@@ -11,6 +11,7 @@
 #include "pf_pathmodifiednotifier.h"
 #include "pf_progressbar.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <future>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 TEST_F(ExportWindowTest, AStandaloneMovieExportClosesASecondAfterItsRenderAndQuits)
@@ -331,6 +333,48 @@ TEST_F(ExportWindowTest, ACloseRequestedUnderTheCloseQuestionIsLeftToIt)
     EXPECT_TRUE(window->RenderRunning());
     Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
     EXPECT_TRUE(window->CloseOK());
+    CloseWindow(window);
+}
+
+// A close asked for while a stopped render winds down (the document window
+// closing, a desktop quit) is left to the close under way: no second question,
+// and no second stop waiting inside the first.
+TEST_F(ExportWindowTest, ACloseRequestedWhileTheStoppedRenderEndsIsLeftToTheFirst)
+{
+    auto doc = MakeDocument(32, 32, 2);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    AnimWnd::sRenderStarting = [released] { released.wait(); };
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), MakeOptions("Image|PNG", At("stop.png"), 2),
+                               nullptr, false, false);
+    ASSERT_TRUE(window->RenderRunning());
+    bool releasedOnce = false;
+    const auto letTheRenderEnd = [&] {
+        if (!std::exchange(releasedOnce, true))
+            release.set_value();
+    };
+    int questions = 0;
+    bool again = true;
+    QTimer stopping;
+    QObject::connect(&stopping, &QTimer::timeout, [&] {
+        if (!window->Cancelled())
+            return;
+        stopping.stop();
+        again = window->CloseOK();
+        letTheRenderEnd();
+    });
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        if (++questions > 1)
+            letTheRenderEnd();  // the render must end for the second close to return
+        stopping.start(0);
+        run.fPressButton(1);  // Yes
+    }));
+    EXPECT_TRUE(window->CloseOK());
+    AnimWnd::sRenderStarting = nullptr;
+    letTheRenderEnd();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(again);
+    EXPECT_FALSE(window->RenderRunning());
     CloseWindow(window);
 }
 
