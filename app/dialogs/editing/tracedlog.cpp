@@ -201,10 +201,12 @@ PF_Path TraceDlog::TracerPath()
     }
     const char* search = getenv("PATH");
     std::string folders(search ? search : "");
+    // Only absolute folders: an empty or relative entry names the working
+    // folder, which may be a downloaded document's.
     for (size_t start = 0; start <= folders.size();) {
         const size_t end = std::min(folders.find(':', start), folders.size());
         const std::string candidate = folders.substr(start, end - start) + "/potrace";
-        if (end > start && IsExecutableFile(candidate))
+        if (end > start && folders[start] == '/' && IsExecutableFile(candidate))
             return PF_Path(candidate.c_str());
         start = end + 1;
     }

@@ -533,3 +533,29 @@ TEST_F(TraceDlogTest, TheOutlinesLieOverWhatTheyTraceWithEitherTracer)
         fDoc.SetSelLayer(layer, false, false);
     }
 }
+
+// A relative or empty search folder names the working folder, which may be a
+// downloaded document's: a "potrace" planted there is never run.
+TEST_F(TraceDlogTest, OnlyAbsoluteSearchFoldersAreSearchedForTheTracer)
+{
+    const std::filesystem::path folder = At("tools");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path planted = folder / "potrace";
+    std::FILE* file = std::fopen(planted.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("#!/bin/sh\nexit 0\n", file);
+    std::fclose(file);
+    std::filesystem::permissions(planted, std::filesystem::perms::owner_all);
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::string searchPath = getenv("PATH") ? getenv("PATH") : "";
+    for (const char* relative : {".", "", ":", "../tools", "tools/.."}) {
+        SCOPED_TRACE(relative);
+        setenv("PATH", relative, 1);
+        EXPECT_STREQ(TraceDlog::TracerPath().Buffer(), "");
+    }
+    setenv("PATH", (".:" + folder.string()).c_str(), 1);
+    EXPECT_EQ(std::string(TraceDlog::TracerPath().Buffer()), planted.string());
+    setenv("PATH", searchPath.c_str(), 1);
+    std::filesystem::current_path(workingFolder);
+}
