@@ -6,6 +6,7 @@
 #include "pf_graphics.h"
 #include "pf_tooltip.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -36,6 +37,22 @@ PF_HyperTextControl::PF_HyperTextControl(PF_TextControlConfig& config, unsigned 
 }
 
 PF_HyperTextControl::~PF_HyperTextControl() = default;
+
+const char* PF_HyperTextControl::ClassName() const { return "PF_HyperTextControl"; }
+
+bool PF_HyperTextControl::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "PF_HyperTextControl") == 0) || PF_TextControl::IsSubClassOf(name);
+}
+
+PF_BaseWidget* PF_HyperTextControl::Clone()
+{
+    PF_TextControlConfig config = ConfigForCopy();
+    auto* clone = new PF_HyperTextControl(config, FollowFlags());
+    CopyStateTo(*clone);
+    clone->fLinkTarget = fLinkTarget;
+    return clone;
+}
 
 bool PF_HyperTextControl::Inside(PF_Point where) const
 {

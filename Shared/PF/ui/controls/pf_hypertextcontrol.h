@@ -14,6 +14,11 @@ public:
     PF_HyperTextControl(PF_TextControlConfig& config, unsigned int followFlags);
     ~PF_HyperTextControl() override;
 
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+    // A link again: a table's copy of it for each row acts and draws as one.
+    PF_BaseWidget* Clone() override;
+
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;

@@ -355,6 +355,14 @@ const char* PF_TextControl::Description()
 
 PF_BaseWidget* PF_TextControl::Clone()
 {
+    PF_TextControlConfig config = ConfigForCopy();
+    auto* clone = new PF_TextControl(config, FollowFlags());
+    CopyStateTo(*clone);
+    return clone;
+}
+
+PF_TextControlConfig PF_TextControl::ConfigForCopy() const
+{
     PF_TextControlConfig config;
     config.fText = fText.Buffer();
     config.fMessage = fMessage;
@@ -373,22 +381,25 @@ PF_BaseWidget* PF_TextControl::Clone()
     config.fBordered = fBordered;
     config.fTextBlur = fTextBlur;
     config.fTextBlurOpacity = fTextBlurOpacity;
-    auto* clone = new PF_TextControl(config, FollowFlags());
-    static_cast<PF_AnimatedWidget&>(*clone) = *this;
-    clone->fWheelInc = fWheelInc;
-    clone->fWheelInteger = fWheelInteger;
-    clone->fUnchangedMessage = fUnchangedMessage;
-    clone->fConstantMessages = fConstantMessages;
-    clone->fNoNativeEditing = fNoNativeEditing;
-    clone->fSingleLineNative = fSingleLineNative;
-    if (clone->fLabelWidth < fLabelWidth)
-        clone->fLabelWidth = fLabelWidth;  // a column widened to line up with other labels
+    return config;
+}
+
+void PF_TextControl::CopyStateTo(PF_TextControl& clone) const
+{
+    static_cast<PF_AnimatedWidget&>(clone) = *this;
+    clone.fWheelInc = fWheelInc;
+    clone.fWheelInteger = fWheelInteger;
+    clone.fUnchangedMessage = fUnchangedMessage;
+    clone.fConstantMessages = fConstantMessages;
+    clone.fNoNativeEditing = fNoNativeEditing;
+    clone.fSingleLineNative = fSingleLineNative;
+    if (clone.fLabelWidth < fLabelWidth)
+        clone.fLabelWidth = fLabelWidth;  // a column widened to line up with other labels
     // Made to fit its text, the copy cut nothing; at the template's size it shows the template's cut.
-    clone->fDisplayText = fDisplayText;
-    clone->fPreviousText = fPreviousText;
+    clone.fDisplayText = fDisplayText;
+    clone.fPreviousText = fPreviousText;
     // The copy starts committed: its text is what it was made with.
-    clone->fSentText = clone->fText;
-    return clone;
+    clone.fSentText = clone.fText;
 }
 
 void PF_TextControl::SendMessageIfTextChanged()

@@ -135,6 +135,11 @@ public:
     static bool FocusedFieldTakesCommandKey(int key);
 
 protected:
+    // A copy in two halves, so that a control drawn over a field copies as
+    // itself: the configuration that builds the copy, then the settings and
+    // texts it takes over once built.
+    PF_TextControlConfig ConfigForCopy() const;
+    void CopyStateTo(PF_TextControl& clone) const;
     // What controls drawn over a field's configuration read of it.
     const PF_String& LabelText() const { return fLabel; }
     int LabelGap() const { return fLabelGap; }

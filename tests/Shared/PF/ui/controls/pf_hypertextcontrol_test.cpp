@@ -75,6 +75,25 @@ TEST_F(PF_HyperTextTest, AReleaseInsideSendsOnceAndOutsideNothing)
     EXPECT_TRUE(fLayer->fCodes.empty()) << "message 0 sends nothing";
 }
 
+// A table shows a link in each row through a copy of its template.
+TEST_F(PF_HyperTextTest, ACopyIsALinkThatNamesItsOwnClassAndItsBases)
+{
+    PF_HyperTextControl* link = Link("Show in folder");
+    link->fLinkTarget = "reveal";
+    auto* copy = dynamic_cast<PF_HyperTextControl*>(link->Clone());
+    ASSERT_NE(copy, nullptr) << "the copy of a link is a plain text field";
+    Add(copy, 10, 60);
+    EXPECT_STREQ(copy->ClassName(), "PF_HyperTextControl");
+    for (const char* name : {"PF_HyperTextControl", "PF_TextControl", "PF_AnimatedWidget", "PF_BaseWidget", "PF_View",
+                             "PF_Handler", "PF_Object"})
+        EXPECT_TRUE(copy->IsSubClassOf(name)) << name;
+    EXPECT_FALSE(copy->IsSubClassOf("pf_hypertextcontrol"));
+    EXPECT_EQ(copy->fLinkTarget, PF_String("reveal"));
+    ClickAt(InWindow(copy, 10, 5));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({kReveal}));
+    EXPECT_EQ(Underline(copy), Opaque(PF_ColorOps::Text)) << "drawn underlined as a link";
+}
+
 TEST_F(PF_HyperTextTest, HoveringShowsTheHandAndNeverThePressedColour)
 {
     PF_HyperTextControl* link = Link("Hover me");
