@@ -180,16 +180,21 @@ void PF_Slider::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
         return;
     }
     const auto* message = static_cast<PF_Message*>(value);
-    if (message->HasKey(SliderMinValueKey) && message->HasKey(SliderMaxValueKey)) {
+    const bool newRange = message->HasKey(SliderMinValueKey) && message->HasKey(SliderMaxValueKey);
+    if (newRange) {
         fMinimum = ScanInt(message->FindText(SliderMinValueKey));
         fMaximum = ScanInt(message->FindText(SliderMaxValueKey));
         fValue = Clamped(fValue);
         if (redraw)
             RedrawWidget();
     }
-    // A message that only moves the range keeps the value, clamped into it.
+    // A message that only moves the range keeps the value, clamped into it;
+    // one with neither gives 0, as any other object does, so that a table
+    // drawing its rows with one slider never shows one row's value in the next.
     if (message->HasKey(WidgetValueKey))
         SetValue(ScanInt(message->FindText(WidgetValueKey)), redraw, notify);
+    else if (!newRange)
+        SetValue(0, redraw, notify);
 }
 
 // --- Pointer ---

@@ -129,6 +129,33 @@ TEST_F(PF_SliderTest, AMessageCanCarryANewRange)
     EXPECT_EQ(slider.Value(), 35) << "a range without a value keeps the value, clamped";
 }
 
+// A table draws every row with one slider: a row whose message carries no
+// value must not show the row drawn before it.
+TEST_F(PF_SliderTest, AMessageWithNeitherAValueNorAWholeRangeSetsZero)
+{
+    const struct {
+        const char* key;
+        const char* text;
+    } kCases[] = {
+        {nullptr, nullptr},
+        {"SliderMinValueKey", "5"},
+        {"SliderMaxValueKey", "5"},
+        {"Other", "7"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.key ? c.key : "empty");
+        PF_Slider slider(200, false, false, 1, FOLLOW_LEFT);
+        slider.SetRange(-10, 10);
+        slider.SetValue(7, false, false);
+        PF_Message message;
+        if (c.key)
+            message.Set(c.key, c.text);
+        slider.TakeObjectValueFrom(&message, false, false);
+        EXPECT_EQ(slider.Value(), 0);
+        EXPECT_EQ(PF_Point(slider.Minimum(), slider.Maximum()), PF_Point(-10, 10));
+    }
+}
+
 TEST_F(PF_SliderTest, MessageTextsAreReadAsPercentDReadsThemAndSaturate)
 {
     const struct {
