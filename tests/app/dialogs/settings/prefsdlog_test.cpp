@@ -639,19 +639,48 @@ TEST_F(PrefsDlogTest, TheToolLayoutEditorKeepsGroupsAboveOther)
 
 // A default group named by a quoted key path is known by its text: a new
 // group of that name is refused, and the group's tools stay in it.
+// A group is known by the text it shows, whether its name or the name typed
+// is a quoted key path.
 TEST_F(PrefsDlogTest, AGroupNamedByAKeyPathIsKnownByItsText)
 {
-    MakeToolFolders("group \"/Tools/Group/Draw=Draw\"\ntool pen\n");
+    const struct {
+        const char* typed;
+        const char* shown;
+    } kCases[] = {
+        {"Draw", "Draw"},
+        {"\"/Tools/Group/Draw=Draw\"", "Draw"},
+        {"\"/Tools/Group/Other=Other\"", "Other"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        MakeToolFolders("group \"/Tools/Group/Draw=Draw\"\ntool pen\n");
+        InstallTool("pen", "Draw");
+        auto dialog = MakeDialog();
+        ASSERT_EQ(Entries(*dialog), (std::vector<std::string>{"1 \"/Tools/Group/Draw=Draw\"", "3 pen"}));
+        dialog->ToolListView()->SelectOnlyEntry(0);
+        dialog->GroupNameField()->SetValue(c.typed, false, false);
+        fAlerts.clear();
+        AnswerAlert(0);
+        Send(*dialog, PrefsDlog::kToolAddGroup);
+        ASSERT_EQ(fAlerts.size(), 1u);
+        EXPECT_EQ(fAlerts[0].rfind(std::string("A group with the name ") + c.shown + " already exist", 0), 0u)
+            << fAlerts[0];
+        EXPECT_EQ(Entries(*dialog).size(), 2u);
+        fTools.clear();
+    }
+
+    // Renamed to a key path of the text it shows, a group keeps its name.
+    MakeToolFolders("group Draw\ntool pen\n");
+    std::filesystem::create_directories(At("content/Scripts/Tool"));
+    std::ofstream(At("content/Scripts/Tool/_tool_list.txt")) << "group Draw\ntool pen\ngroup Mine\n";
     InstallTool("pen", "Draw");
     auto dialog = MakeDialog();
-    ASSERT_EQ(Entries(*dialog), (std::vector<std::string>{"1 \"/Tools/Group/Draw=Draw\"", "3 pen"}));
-    dialog->ToolListView()->SelectOnlyEntry(0);
-    dialog->GroupNameField()->SetValue("Draw", false, false);
-    AnswerAlert(0);
-    Send(*dialog, PrefsDlog::kToolAddGroup);
-    ASSERT_EQ(fAlerts.size(), 1u);
-    EXPECT_EQ(fAlerts[0].substr(0, 40), "A group with the name Draw already exist");
-    EXPECT_EQ(Entries(*dialog).size(), 2u);
+    dialog->ToolListView()->SelectOnlyEntry(2);
+    dialog->GroupNameField()->SetValue("\"/Tools/Group/Mine=Mine\"", false, false);
+    fAlerts.clear();
+    Send(*dialog, PrefsDlog::kToolRename);
+    EXPECT_TRUE(fAlerts.empty());
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "1 Mine"}));
 }
 
 // With the first group's tools all gone, the Other group follows it directly:
