@@ -280,6 +280,9 @@ void PrefsDlog::BrightnessChanged()
 void PrefsDlog::ApplyLightGray()
 {
     SetThemeColors(0);
+    // The lightness now shown is the one the slider's next move starts from,
+    // so the icons are recoloured when it crosses back; Cancel restores it.
+    ZavoGlobals::UILightness = kDefaultLightness;
     PF_ColorOps::SetUILightness(kDefaultLightness);
     fBrightness->SetValue(static_cast<int>(std::lround(kDefaultLightness * 1000.0f)), true, false);
     SetHighlightTarget(false);

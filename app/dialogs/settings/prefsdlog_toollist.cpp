@@ -455,13 +455,16 @@ bool PrefsDlog::AcceptGroupName(const PF_String& name)
         SetFocus(fGroupName);
         return false;
     }
-    // The Other group's name is taken even while no tool is ungrouped: a group
-    // of that name would be taken for the Other group and not stored.
-    if (ToolGroupNameExists(name) || name == AppText(kOtherGroupKey)) {
+    // A quoted key path typed is shown as its text, so that text is the name
+    // that must be free. The Other group's name is taken even while no tool
+    // is ungrouped: a group of that name would be taken for the Other group
+    // and not stored.
+    const PF_String shown = GroupDisplayName(name);
+    if (ToolGroupNameExists(name) || ToolGroupNameExists(shown) || shown == AppText(kOtherGroupKey)) {
         (void)PF_SmartAlert::QuickAlert(
             OwnerOfDialog(),
             Formatted("/Dialogs/Preferences/ToolPrefs/GroupExists=A group with the name %s already exists.",
-                      name.Buffer())
+                      shown.Buffer())
                 .Buffer(),
             PF_ALERT_WARNING, nullptr, nullptr, nullptr);
         return false;
@@ -484,7 +487,7 @@ void PrefsDlog::RenameToolGroup(int selected)
 {
     ToolListEntry& entry = fUserToolList->fEntries[static_cast<size_t>(selected)];
     const PF_String name(fGroupName->Value());
-    if (name == GroupDisplayName(entry.name) && !name.IsEmpty())
+    if (!name.IsEmpty() && GroupDisplayName(name) == GroupDisplayName(entry.name))
         return;
     if (!AcceptGroupName(name))
         return;

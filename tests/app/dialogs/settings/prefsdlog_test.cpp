@@ -639,19 +639,48 @@ TEST_F(PrefsDlogTest, TheToolLayoutEditorKeepsGroupsAboveOther)
 
 // A default group named by a quoted key path is known by its text: a new
 // group of that name is refused, and the group's tools stay in it.
+// A group is known by the text it shows, whether its name or the name typed
+// is a quoted key path.
 TEST_F(PrefsDlogTest, AGroupNamedByAKeyPathIsKnownByItsText)
 {
-    MakeToolFolders("group \"/Tools/Group/Draw=Draw\"\ntool pen\n");
+    const struct {
+        const char* typed;
+        const char* shown;
+    } kCases[] = {
+        {"Draw", "Draw"},
+        {"\"/Tools/Group/Draw=Draw\"", "Draw"},
+        {"\"/Tools/Group/Other=Other\"", "Other"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        MakeToolFolders("group \"/Tools/Group/Draw=Draw\"\ntool pen\n");
+        InstallTool("pen", "Draw");
+        auto dialog = MakeDialog();
+        ASSERT_EQ(Entries(*dialog), (std::vector<std::string>{"1 \"/Tools/Group/Draw=Draw\"", "3 pen"}));
+        dialog->ToolListView()->SelectOnlyEntry(0);
+        dialog->GroupNameField()->SetValue(c.typed, false, false);
+        fAlerts.clear();
+        AnswerAlert(0);
+        Send(*dialog, PrefsDlog::kToolAddGroup);
+        ASSERT_EQ(fAlerts.size(), 1u);
+        EXPECT_EQ(fAlerts[0].rfind(std::string("A group with the name ") + c.shown + " already exist", 0), 0u)
+            << fAlerts[0];
+        EXPECT_EQ(Entries(*dialog).size(), 2u);
+        fTools.clear();
+    }
+
+    // Renamed to a key path of the text it shows, a group keeps its name.
+    MakeToolFolders("group Draw\ntool pen\n");
+    std::filesystem::create_directories(At("content/Scripts/Tool"));
+    std::ofstream(At("content/Scripts/Tool/_tool_list.txt")) << "group Draw\ntool pen\ngroup Mine\n";
     InstallTool("pen", "Draw");
     auto dialog = MakeDialog();
-    ASSERT_EQ(Entries(*dialog), (std::vector<std::string>{"1 \"/Tools/Group/Draw=Draw\"", "3 pen"}));
-    dialog->ToolListView()->SelectOnlyEntry(0);
-    dialog->GroupNameField()->SetValue("Draw", false, false);
-    AnswerAlert(0);
-    Send(*dialog, PrefsDlog::kToolAddGroup);
-    ASSERT_EQ(fAlerts.size(), 1u);
-    EXPECT_EQ(fAlerts[0].substr(0, 40), "A group with the name Draw already exist");
-    EXPECT_EQ(Entries(*dialog).size(), 2u);
+    dialog->ToolListView()->SelectOnlyEntry(2);
+    dialog->GroupNameField()->SetValue("\"/Tools/Group/Mine=Mine\"", false, false);
+    fAlerts.clear();
+    Send(*dialog, PrefsDlog::kToolRename);
+    EXPECT_TRUE(fAlerts.empty());
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "1 Mine"}));
 }
 
 // With the first group's tools all gone, the Other group follows it directly:
@@ -828,9 +857,30 @@ TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
 // tools' do, so that on the dark theme the program starts with they stand out
 // from the strip as in a light one instead of looking disabled. The six grey
 // icons, with the Appearance tab active.
-TEST_F(PrefsDlogTest, TheTabIconsStandOutFromTheStripInDarkAndLightThemes)
+// How far the tab icons stand out from the tab strip, tab by tab.
+static std::vector<float> TabIconContrasts(PrefsDlog& dialog)
 {
     const auto luma = [](const uint8_t* p) { return 0.3f * p[1] + 0.59f * p[2] + 0.11f * p[3]; };
+    dialog.TabView()->ActivateTab(PrefsDlog::kAppearance);
+    const PF_image& image = dialog.Image();
+    const PF_Rect strip = dialog.TabView()->LayerFrame();
+    std::vector<float> contrasts;
+    int left = strip.left;
+    for (int tab = 0; tab < 6; ++tab) {
+        const int width = dialog.TabView()->TabWidth(tab);
+        const float background = luma(image.PixelAddress(left + 1, strip.top + 2));
+        float contrast = 0;
+        for (int y = strip.top + 4; y < strip.top + 40; ++y)
+            for (int x = left + 2; x < left + width - 2; ++x)
+                contrast = std::max(contrast, std::abs(luma(image.PixelAddress(x, y)) - background));
+        contrasts.push_back(contrast);
+        left += width;
+    }
+    return contrasts;
+}
+
+TEST_F(PrefsDlogTest, TheTabIconsStandOutFromTheStripInDarkAndLightThemes)
+{
     for (float lightness : {0.088f, 0.75f}) {
         SCOPED_TRACE("lightness " + std::to_string(lightness));
         ZavoGlobals::UILightness = lightness;
@@ -838,23 +888,31 @@ TEST_F(PrefsDlogTest, TheTabIconsStandOutFromTheStripInDarkAndLightThemes)
         fApp->RecolorResourceImages();  // as a change of theme does
         RunDialog(
             [&](PrefsDlog& dialog) {
-                dialog.TabView()->ActivateTab(PrefsDlog::kAppearance);
-                const PF_image& image = dialog.Image();
-                const PF_Rect strip = dialog.TabView()->LayerFrame();
-                int left = strip.left;
-                for (int tab = 0; tab < 6; ++tab) {
-                    const int width = dialog.TabView()->TabWidth(tab);
-                    const float background = luma(image.PixelAddress(left + 1, strip.top + 2));
-                    float contrast = 0;
-                    for (int y = strip.top + 4; y < strip.top + 40; ++y)
-                        for (int x = left + 2; x < left + width - 2; ++x)
-                            contrast = std::max(contrast, std::abs(luma(image.PixelAddress(x, y)) - background));
-                    EXPECT_GT(contrast, 80.0f) << "tab " << tab;
-                    left += width;
-                }
+                const std::vector<float> contrasts = TabIconContrasts(dialog);
+                for (size_t tab = 0; tab < contrasts.size(); ++tab)
+                    EXPECT_GT(contrasts[tab], 80.0f) << "tab " << tab;
             },
             PF_Dialog::kCancel);
     }
+}
+
+// Brightness "Default" makes the interface dark; a slider moved back to the
+// light side from there recolours the icons for it again.
+TEST_F(PrefsDlogTest, TheIconsFollowTheSliderBackToTheLightSideAfterDefault)
+{
+    ZavoGlobals::UILightness = 0.75f;
+    PF_ColorOps::SetUILightness(0.75f);
+    fApp->RecolorResourceImages();
+    RunDialog(
+        [&](PrefsDlog& dialog) {
+            Send(dialog, PrefsDlog::kBrightnessDefault);
+            dialog.BrightnessSlider()->SetValue(750, false, false);
+            Send(dialog, PrefsDlog::kBrightness);
+            const std::vector<float> contrasts = TabIconContrasts(dialog);
+            for (size_t tab = 0; tab < contrasts.size(); ++tab)
+                EXPECT_GT(contrasts[tab], 80.0f) << "tab " << tab;
+        },
+        PF_Dialog::kCancel);
 }
 
 TEST_F(PrefsDlogTest, TheDialogOpensOnTheTabItIsAskedFor)
