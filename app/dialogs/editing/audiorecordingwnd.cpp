@@ -462,7 +462,15 @@ void AudioRecordingWnd::StopPlayback()
 void AudioRecordingWnd::Tick()
 {
     if (fRecorder && fRecording && sInputLost(*fRecorder)) {
-        EndLostRecording();
+        EndTakeSaying(DialogText("/Windows/AudioRecording/DeviceLost=The recording device stopped."),
+                      DialogText("/Windows/AudioRecording/DeviceLostHint=The take keeps what was recorded until then. "
+                                 "Check that the device is connected, or choose another device."));
+        return;
+    }
+    if (fRecorder && fRecording && fRecorder->IsFull()) {
+        EndTakeSaying(DialogText("/Windows/AudioRecording/TakeFull=The take is full."),
+                      DialogText("/Windows/AudioRecording/TakeFullHint=A take holds at most 320 seconds. It keeps "
+                                 "what was recorded until then; record again for more."));
         return;
     }
     AudioLevelView* meter = fLayer->fMeter;
@@ -489,15 +497,13 @@ void AudioRecordingWnd::Tick()
     }
 }
 
-// A device pulled out mid-take ends the take with what it captured, instead
-// of a recording state that goes on showing a frozen time.
-void AudioRecordingWnd::EndLostRecording()
+// A device pulled out mid-take, or a take that has no room left, ends the
+// take with what it captured, instead of a recording state that goes on
+// showing a frozen time while the input is dropped.
+void AudioRecordingWnd::EndTakeSaying(const char* message, const char* explanation)
 {
     StopRecording();
-    PF_DoAlert(this, 1, DialogText("/Windows/AudioRecording/DeviceLost=The recording device stopped."),
-               DialogText("/Windows/AudioRecording/DeviceLostHint=The take keeps what was recorded until then. Check "
-                          "that the device is connected, or choose another device."),
-               nullptr, DialogText("/Strings/OK=OK"), nullptr, nullptr);
+    PF_DoAlert(this, 1, message, explanation, nullptr, DialogText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 double AudioRecordingWnd::RecordedSeconds() const

@@ -97,7 +97,7 @@ private:
     void StartPlayback();
     void StopPlayback();
     void Tick();
-    void EndLostRecording();
+    void EndTakeSaying(const char* message, const char* explanation);
     void AddToProject(PF_Message* message);
     void DiscardTake();
     void EnableWhileIdle(bool idle, bool forRecording);
