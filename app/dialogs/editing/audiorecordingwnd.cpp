@@ -447,14 +447,24 @@ void AudioRecordingWnd::StartPlayback()
 
 void AudioRecordingWnd::StopPlayback()
 {
-    ShowButtonFace(fLayer->fPlayButton, "play", DialogText("/Windows/AudioRecording/Play=Play"));
     HaltMixer();
-    fPlaying = false;
-    ClearMeter(false);
     if (fMainLayer)
         fMainLayer->SendMessage(MainCommand::kPlayStop);
+    ShowIdleAfterPlayback();
+}
+
+void AudioRecordingWnd::ShowIdleAfterPlayback()
+{
+    ShowButtonFace(fLayer->fPlayButton, "play", DialogText("/Windows/AudioRecording/Play=Play"));
+    fPlaying = false;
+    ClearMeter(false);
     EnableWhileIdle(true, false);
     StopTimer();
+}
+
+bool AudioRecordingWnd::MixerHoldsTake() const
+{
+    return fMixer->TrackCount() > 0 && fMixer->StagedTrack(0).source == fClip.get();
 }
 
 // --- The timer ---
@@ -483,6 +493,13 @@ void AudioRecordingWnd::Tick()
         meter->fPeakLevel = take->GetMaxAmplitude(static_cast<float>(t - frame), static_cast<float>(frame));
         meter->fRecordingLook = true;
         meter->RedrawWidget();
+    }
+    // Another player (the library's sound preview, say) has put its own sound
+    // in the shared mixer: the take no longer plays, and the mixer and the
+    // timeline are left to that player.
+    if (fMixer && fPlaying && !MixerHoldsTake()) {
+        ShowIdleAfterPlayback();
+        return;
     }
     if (fMixer && fPlaying) {
         const double p = PlayedSeconds();

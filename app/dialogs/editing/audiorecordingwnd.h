@@ -96,6 +96,8 @@ private:
     void StartOrStopPlayback();
     void StartPlayback();
     void StopPlayback();
+    void ShowIdleAfterPlayback();
+    bool MixerHoldsTake() const;
     void Tick();
     void EndTakeSaying(const char* message, const char* explanation);
     void AddToProject(PF_Message* message);

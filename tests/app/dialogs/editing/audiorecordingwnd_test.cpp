@@ -577,6 +577,30 @@ TEST_F(AudioRecordingWndTest, AFullTakeEndsAndKeepsWhatItCaptured)
     ProcessEvents();
 }
 
+// Another player that puts its own sound in the shared mixer ends the take's
+// playback at the next tick; its sound, and the timeline, are left playing.
+TEST_F(AudioRecordingWndTest, ATakeWhoseMixerAnotherPlayerTookShowsItStoppedAndLeavesThatPlayer)
+{
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    RecordATake(window, 48000);
+    Send(window, MainCommand::kPlayOrStop);
+    ASSERT_TRUE(window->IsPlaying());
+    PF_AudioExtractor other(nullptr, false);
+    fMixer.ReleaseTracks();
+    fMixer.AddTrack(&other, 0, 1.0f, 0, 1.0f, nullptr);
+    const size_t timelineMessages = fMainLayer.fWhats.size();
+    Send(window, AudioRecordingWnd::kTick);
+    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_TRUE(window->Layer()->fRecordButton->IsEnabled());
+    ASSERT_EQ(fMixer.TrackCount(), 1);
+    EXPECT_EQ(fMixer.StagedTrack(0).source, &other);
+    EXPECT_EQ(fMainLayer.fWhats.size(), timelineMessages);
+    fMixer.ReleaseTracks();
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Choosing another input discards the take: a Record that then cannot open
 // the new input leaves nothing to play or save, not the discarded take.
 TEST_F(AudioRecordingWndTest, ATakeDiscardedByChoosingAnotherInputStaysDiscarded)

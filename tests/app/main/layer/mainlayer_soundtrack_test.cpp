@@ -274,6 +274,52 @@ TEST_F(MainLayerSoundtrackTest, ASyncedRecordingSetsThePaceOfPlayback)
     AudioRecordingWnd::fCurrentInputDevice = -1;
 }
 
+// A take the recording window plays on its own keeps the mixer while the
+// panels refresh; the timeline's own Play stops the take and plays the
+// document's sound instead.
+TEST_F(MainLayerSoundtrackTest, ATakePlayingAloneKeepsTheMixerUntilTheTimelinePlays)
+{
+    const auto savedStart = AudioRecordingWnd::sStartInput;
+    const auto savedList = AudioRecordingWnd::sListDevices;
+    AudioRecordingWnd::sStartInput = [](PF_AudioRecorder& recorder) {
+        recorder.BeginCapture();
+        return true;
+    };
+    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+        *defaultDevice = 0;
+        return std::vector<std::pair<int, PF_String>>{{0, PF_String("Input")}};
+    };
+    AudioRecordingWnd::fCurrentInputDevice = -1;
+    AddSound();
+    Send(MainCommand::kWindowAudioRecording);
+    auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
+    ASSERT_NE(recording, nullptr);
+    PF_Message record(AudioRecordingWnd::kRecord);
+    recording->HandleMessage(&record);
+    std::vector<float> take(4410, 0.25f);
+    PF_AudioRecorder::AudioCallback(take.data(), nullptr, take.size(), nullptr, 0, recording->Recorder());
+    recording->HandleMessage(&record);
+    PF_Message play(MainCommand::kPlayOrStop);
+    recording->HandleMessage(&play);
+    ASSERT_TRUE(recording->IsPlaying());
+
+    Window()->PaletteRedraw(true);
+    ASSERT_EQ(Tracks(), 1);
+    EXPECT_EQ(Layer()->fAudioMixer->StagedTrack(0).source, &recording->PlaybackClip());
+
+    SendToLayer(MainCommand::kPlayOrStop);
+    EXPECT_TRUE(Layer()->fPlaying);
+    EXPECT_FALSE(recording->IsPlaying());
+    ASSERT_EQ(Tracks(), 1);
+    EXPECT_NE(Layer()->fAudioMixer->StagedTrack(0).source, &recording->PlaybackClip());
+    SendToLayer(MainCommand::kPlayStop);
+    recording->CloseWhenIdle();
+    ProcessEvents();
+    AudioRecordingWnd::sStartInput = savedStart;
+    AudioRecordingWnd::sListDevices = savedList;
+    AudioRecordingWnd::fCurrentInputDevice = -1;
+}
+
 // The sound an import names, or the sound of a movie it names, is decoded on
 // a worker while a modal progress dialog with Cancel keeps the window waiting,
 // the main loop served: a long one takes seconds. A cancelled import adds no
