@@ -220,8 +220,10 @@ void MainLayer::TakePlayRange(const CommandContext& context)
 void MainLayer::StartPlayback(const CommandContext& context)
 {
     // A take playing on its own gives the mixer up to the soundtrack; it
-    // stops before this play begins, so its stop does not end this one.
-    if (AudioRecordingWnd* take = PlayingTake(); take && !take->DrivesTimeline())
+    // stops before this play begins, so its stop does not end this one. A
+    // preview recording plays its sound from a file: the take plays on, and
+    // its stop would end the recording.
+    if (AudioRecordingWnd* take = PlayingTake(); take && !take->DrivesTimeline() && !fRecordingPreview)
         take->SendMessage(MainCommand::kPlayOrStop);
     const float fps = fDoc->Fps();
     fUsesPhysics = fDoc->UsesPhysics(fDoc->CurrentFrame(), nullptr);

@@ -16,6 +16,7 @@
 #include "pf_modalfilter_qt.h"
 #include "scriptinterface.h"
 #include "squaretone.h"
+#include "standinrecordinginput.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
 #include "zavocommands.h"
@@ -279,28 +280,12 @@ TEST_F(MainLayerSoundtrackTest, ASyncedRecordingSetsThePaceOfPlayback)
 // document's sound instead.
 TEST_F(MainLayerSoundtrackTest, ATakePlayingAloneKeepsTheMixerUntilTheTimelinePlays)
 {
-    const auto savedStart = AudioRecordingWnd::sStartInput;
-    const auto savedList = AudioRecordingWnd::sListDevices;
-    AudioRecordingWnd::sStartInput = [](PF_AudioRecorder& recorder) {
-        recorder.BeginCapture();
-        return true;
-    };
-    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
-        *defaultDevice = 0;
-        return std::vector<std::pair<int, PF_String>>{{0, PF_String("Input")}};
-    };
-    AudioRecordingWnd::fCurrentInputDevice = -1;
+    const StandInRecordingInput input;
     AddSound();
     Send(MainCommand::kWindowAudioRecording);
     auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
     ASSERT_NE(recording, nullptr);
-    PF_Message record(AudioRecordingWnd::kRecord);
-    recording->HandleMessage(&record);
-    std::vector<float> take(4410, 0.25f);
-    PF_AudioRecorder::AudioCallback(take.data(), nullptr, take.size(), nullptr, 0, recording->Recorder());
-    recording->HandleMessage(&record);
-    PF_Message play(MainCommand::kPlayOrStop);
-    recording->HandleMessage(&play);
+    StandInRecordingInput::RecordAndPlay(recording);
     ASSERT_TRUE(recording->IsPlaying());
 
     Window()->PaletteRedraw(true);
@@ -315,9 +300,6 @@ TEST_F(MainLayerSoundtrackTest, ATakePlayingAloneKeepsTheMixerUntilTheTimelinePl
     SendToLayer(MainCommand::kPlayStop);
     recording->CloseWhenIdle();
     ProcessEvents();
-    AudioRecordingWnd::sStartInput = savedStart;
-    AudioRecordingWnd::sListDevices = savedList;
-    AudioRecordingWnd::fCurrentInputDevice = -1;
 }
 
 // The sound an import names, or the sound of a movie it names, is decoded on
