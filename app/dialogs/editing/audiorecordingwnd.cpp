@@ -447,14 +447,24 @@ void AudioRecordingWnd::StartPlayback()
 
 void AudioRecordingWnd::StopPlayback()
 {
-    ShowButtonFace(fLayer->fPlayButton, "play", DialogText("/Windows/AudioRecording/Play=Play"));
     HaltMixer();
-    fPlaying = false;
-    ClearMeter(false);
     if (fMainLayer)
         fMainLayer->SendMessage(MainCommand::kPlayStop);
+    ShowIdleAfterPlayback();
+}
+
+void AudioRecordingWnd::ShowIdleAfterPlayback()
+{
+    ShowButtonFace(fLayer->fPlayButton, "play", DialogText("/Windows/AudioRecording/Play=Play"));
+    fPlaying = false;
+    ClearMeter(false);
     EnableWhileIdle(true, false);
     StopTimer();
+}
+
+bool AudioRecordingWnd::MixerHoldsTake() const
+{
+    return fMixer->TrackCount() > 0 && fMixer->StagedTrack(0).source == fClip.get();
 }
 
 // --- The timer ---
@@ -462,7 +472,15 @@ void AudioRecordingWnd::StopPlayback()
 void AudioRecordingWnd::Tick()
 {
     if (fRecorder && fRecording && sInputLost(*fRecorder)) {
-        EndLostRecording();
+        EndTakeSaying(DialogText("/Windows/AudioRecording/DeviceLost=The recording device stopped."),
+                      DialogText("/Windows/AudioRecording/DeviceLostHint=The take keeps what was recorded until then. "
+                                 "Check that the device is connected, or choose another device."));
+        return;
+    }
+    if (fRecorder && fRecording && fRecorder->IsFull()) {
+        EndTakeSaying(DialogText("/Windows/AudioRecording/TakeFull=The take is full."),
+                      DialogText("/Windows/AudioRecording/TakeFullHint=A take holds at most 320 seconds. It keeps "
+                                 "what was recorded until then; record again for more."));
         return;
     }
     AudioLevelView* meter = fLayer->fMeter;
@@ -475,6 +493,13 @@ void AudioRecordingWnd::Tick()
         meter->fPeakLevel = take->GetMaxAmplitude(static_cast<float>(t - frame), static_cast<float>(frame));
         meter->fRecordingLook = true;
         meter->RedrawWidget();
+    }
+    // Another player (the library's sound preview, say) has put its own sound
+    // in the shared mixer: the take no longer plays, and the mixer and the
+    // timeline are left to that player.
+    if (fMixer && fPlaying && !MixerHoldsTake()) {
+        ShowIdleAfterPlayback();
+        return;
     }
     if (fMixer && fPlaying) {
         const double p = PlayedSeconds();
@@ -489,15 +514,13 @@ void AudioRecordingWnd::Tick()
     }
 }
 
-// A device pulled out mid-take ends the take with what it captured, instead
-// of a recording state that goes on showing a frozen time.
-void AudioRecordingWnd::EndLostRecording()
+// A device pulled out mid-take, or a take that has no room left, ends the
+// take with what it captured, instead of a recording state that goes on
+// showing a frozen time while the input is dropped.
+void AudioRecordingWnd::EndTakeSaying(const char* message, const char* explanation)
 {
     StopRecording();
-    PF_DoAlert(this, 1, DialogText("/Windows/AudioRecording/DeviceLost=The recording device stopped."),
-               DialogText("/Windows/AudioRecording/DeviceLostHint=The take keeps what was recorded until then. Check "
-                          "that the device is connected, or choose another device."),
-               nullptr, DialogText("/Strings/OK=OK"), nullptr, nullptr);
+    PF_DoAlert(this, 1, message, explanation, nullptr, DialogText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 double AudioRecordingWnd::RecordedSeconds() const

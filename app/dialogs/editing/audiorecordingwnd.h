@@ -96,8 +96,10 @@ private:
     void StartOrStopPlayback();
     void StartPlayback();
     void StopPlayback();
+    void ShowIdleAfterPlayback();
+    bool MixerHoldsTake() const;
     void Tick();
-    void EndLostRecording();
+    void EndTakeSaying(const char* message, const char* explanation);
     void AddToProject(PF_Message* message);
     void DiscardTake();
     void EnableWhileIdle(bool idle, bool forRecording);

@@ -247,6 +247,7 @@ public:
     void PlaybackTick(const CommandContext& context);
     bool NextClockFrame(const CommandContext& context, int cur, int* nextFrame);
     const AudioRecordingWnd* SyncedRecording() const;
+    AudioRecordingWnd* PlayingTake() const;
     void StopPlayback();
     void FrameChanged();
     void RefreshControls();

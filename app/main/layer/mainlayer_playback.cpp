@@ -219,6 +219,12 @@ void MainLayer::TakePlayRange(const CommandContext& context)
 
 void MainLayer::StartPlayback(const CommandContext& context)
 {
+    // A take playing on its own gives the mixer up to the soundtrack; it
+    // stops before this play begins, so its stop does not end this one. A
+    // preview recording plays its sound from a file: the take plays on, and
+    // its stop would end the recording.
+    if (AudioRecordingWnd* take = PlayingTake(); take && !take->DrivesTimeline() && !fRecordingPreview)
+        take->SendMessage(MainCommand::kPlayOrStop);
     const float fps = fDoc->Fps();
     fUsesPhysics = fDoc->UsesPhysics(fDoc->CurrentFrame(), nullptr);
     // A simulation records its motion into keys as it plays: the whole play
@@ -315,6 +321,14 @@ const AudioRecordingWnd* MainLayer::SyncedRecording() const
     ZavoWnd* window = DocumentWindow();
     const auto* recording = window ? dynamic_cast<const AudioRecordingWnd*>(window->fAudioRecordingWnd) : nullptr;
     return recording && recording->DrivesTimeline() ? recording : nullptr;
+}
+
+// The recording window while it plays its take through the mixer.
+AudioRecordingWnd* MainLayer::PlayingTake() const
+{
+    ZavoWnd* window = DocumentWindow();
+    auto* recording = window ? dynamic_cast<AudioRecordingWnd*>(window->fAudioRecordingWnd) : nullptr;
+    return recording && recording->IsPlaying() ? recording : nullptr;
 }
 
 void MainLayer::PlaybackTick(const CommandContext& context)

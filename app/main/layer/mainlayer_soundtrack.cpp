@@ -69,8 +69,8 @@ void MainLayer::StopSoundtrackOutput()
 
 void MainLayer::UpdateSoundMixer()
 {
-    if (!fDoc || fStoppingPlayback || SyncedRecording())
-        return;  // a take in sync plays through the mixer: it keeps it
+    if (!fDoc || fStoppingPlayback || SyncedRecording() || PlayingTake())
+        return;  // a take recording in sync, or playing, keeps the mixer
     StopLibrarySoundPreview(DocumentWindow());
     std::vector<ZavoLayer*> layers;
     fDoc->GatherAudioLayers(layers, nullptr);
@@ -142,8 +142,8 @@ const PF_AudioExtractor& ClickSample()
 
 void MainLayer::PlayClick()
 {
-    // During playback the mixer plays the soundtrack, which a click would cut.
-    if (ZavoGlobals::DisableAudioFeedback || fPlaying)
+    // During playback the mixer plays the soundtrack or a take, which a click would cut.
+    if (ZavoGlobals::DisableAudioFeedback || fPlaying || PlayingTake())
         return;
     const PF_AudioExtractor& click = ClickSample();
     if (!click.fSamples || click.fSampleCount == 0 || (!fAudioMixer && !gAudioAvailable))

@@ -135,7 +135,7 @@ int PF_AudioRecorder::AudioCallback(const void* input, void*, unsigned long fram
     return 0;
 }
 
-// Appends what fits; a recording ends silently at 320 seconds.
+// Appends what fits; past 320 seconds the input is dropped (IsFull).
 void PF_AudioRecorder::Capture(const float* input, unsigned long frames)
 {
     if (!input || !fRecording.load(std::memory_order_acquire))

@@ -37,6 +37,8 @@ public:
     int RecordedCount() const { return fRecordedCount.load(std::memory_order_acquire); }
     const float* Samples() const { return fBuffer.get(); }
     int Capacity() const { return fCapacity; }
+    // No room is left: the callback drops what the input still delivers.
+    bool IsFull() const { return RecordedCount() >= fCapacity; }
     // Points the extractor at the recording so far, to draw and play it.
     PF_AudioExtractor* ShowRecording();
 

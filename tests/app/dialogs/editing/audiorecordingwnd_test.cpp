@@ -553,6 +553,54 @@ TEST_F(AudioRecordingWndTest, AnInputLostMidTakeEndsTheTakeAndKeepsWhatItCapture
     ProcessEvents();
 }
 
+// A take with no room left ends at the next tick and says so, instead of
+// showing a recording whose time stands still while the input is dropped.
+TEST_F(AudioRecordingWndTest, AFullTakeEndsAndKeepsWhatItCaptured)
+{
+    gAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(&RecordAlert);
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    Send(window, AudioRecordingWnd::kRecord);
+    const std::vector<float> silence(1 << 16, 0.0f);
+    while (window->Recorder()->RecordedCount() < window->Recorder()->Capacity())
+        PF_AudioRecorder::AudioCallback(silence.data(), nullptr, silence.size(), nullptr, 0, window->Recorder());
+    Send(window, AudioRecordingWnd::kTick);
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(gAlerts, (std::vector<std::string>{"The take is full. | A take holds at most 320 seconds. It keeps what "
+                                                 "was recorded until then; record again for more."}));
+    EXPECT_FALSE(window->IsRecording());
+    EXPECT_EQ(window->Recorder()->RecordedCount(), window->Recorder()->Capacity());
+    EXPECT_TRUE(window->Layer()->fPlayButton->IsEnabled());
+    EXPECT_TRUE(window->Layer()->fAddButton->IsEnabled());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// Another player that puts its own sound in the shared mixer ends the take's
+// playback at the next tick; its sound, and the timeline, are left playing.
+TEST_F(AudioRecordingWndTest, ATakeWhoseMixerAnotherPlayerTookShowsItStoppedAndLeavesThatPlayer)
+{
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    RecordATake(window, 48000);
+    Send(window, MainCommand::kPlayOrStop);
+    ASSERT_TRUE(window->IsPlaying());
+    PF_AudioExtractor other(nullptr, false);
+    fMixer.ReleaseTracks();
+    fMixer.AddTrack(&other, 0, 1.0f, 0, 1.0f, nullptr);
+    const size_t timelineMessages = fMainLayer.fWhats.size();
+    Send(window, AudioRecordingWnd::kTick);
+    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_TRUE(window->Layer()->fRecordButton->IsEnabled());
+    ASSERT_EQ(fMixer.TrackCount(), 1);
+    EXPECT_EQ(fMixer.StagedTrack(0).source, &other);
+    EXPECT_EQ(fMainLayer.fWhats.size(), timelineMessages);
+    fMixer.ReleaseTracks();
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Choosing another input discards the take: a Record that then cannot open
 // the new input leaves nothing to play or save, not the discarded take.
 TEST_F(AudioRecordingWndTest, ATakeDiscardedByChoosingAnotherInputStaysDiscarded)

@@ -11,6 +11,7 @@
 #include "pf_baseimage.h"
 #include "pf_path.h"
 #include "squaretone.h"
+#include "standinrecordinginput.h"
 #include "zavocommands.h"
 
 #include <cerrno>
@@ -180,6 +181,26 @@ TEST_F(MainLayerPreviewTest, TheRangeIsRecordedFrameByFrameAndTheMovieOpens)
     EXPECT_NEAR(middle[0], back.r, 12);
     EXPECT_NEAR(middle[1], back.g, 12);
     EXPECT_NEAR(middle[2], back.b, 12);
+}
+
+// A take that plays on its own goes on playing through a preview recording,
+// whose sound comes from a file: stopping it would end the recording.
+TEST_F(MainLayerPreviewTest, APreviewStartedWhileATakePlaysRecordsToItsEnd)
+{
+    const StandInRecordingInput input;
+    OpenMovieWindow();
+    Send(MainCommand::kWindowAudioRecording);
+    auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
+    ASSERT_NE(recording, nullptr);
+    StandInRecordingInput::RecordAndPlay(recording);
+    ASSERT_TRUE(recording->IsPlaying());
+    SendToLayer(MainCommand::kFilePreviewAnimation);
+    EXPECT_TRUE(Layer()->fRecordingPreview);
+    EXPECT_TRUE(Layer()->fPlaying);
+    EXPECT_TRUE(recording->IsPlaying());
+    SendToLayer(MainCommand::kPlayStop);
+    recording->CloseWhenIdle();
+    ProcessEvents();
 }
 
 TEST_F(MainLayerPreviewTest, AStopDuringTheRecordingOpensThePartialMovie)

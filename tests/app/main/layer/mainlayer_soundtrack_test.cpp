@@ -16,6 +16,7 @@
 #include "pf_modalfilter_qt.h"
 #include "scriptinterface.h"
 #include "squaretone.h"
+#include "standinrecordinginput.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
 #include "zavocommands.h"
@@ -272,6 +273,33 @@ TEST_F(MainLayerSoundtrackTest, ASyncedRecordingSetsThePaceOfPlayback)
     AudioRecordingWnd::sStartInput = savedStart;
     AudioRecordingWnd::sListDevices = savedList;
     AudioRecordingWnd::fCurrentInputDevice = -1;
+}
+
+// A take the recording window plays on its own keeps the mixer while the
+// panels refresh; the timeline's own Play stops the take and plays the
+// document's sound instead.
+TEST_F(MainLayerSoundtrackTest, ATakePlayingAloneKeepsTheMixerUntilTheTimelinePlays)
+{
+    const StandInRecordingInput input;
+    AddSound();
+    Send(MainCommand::kWindowAudioRecording);
+    auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
+    ASSERT_NE(recording, nullptr);
+    StandInRecordingInput::RecordAndPlay(recording);
+    ASSERT_TRUE(recording->IsPlaying());
+
+    Window()->PaletteRedraw(true);
+    ASSERT_EQ(Tracks(), 1);
+    EXPECT_EQ(Layer()->fAudioMixer->StagedTrack(0).source, &recording->PlaybackClip());
+
+    SendToLayer(MainCommand::kPlayOrStop);
+    EXPECT_TRUE(Layer()->fPlaying);
+    EXPECT_FALSE(recording->IsPlaying());
+    ASSERT_EQ(Tracks(), 1);
+    EXPECT_NE(Layer()->fAudioMixer->StagedTrack(0).source, &recording->PlaybackClip());
+    SendToLayer(MainCommand::kPlayStop);
+    recording->CloseWhenIdle();
+    ProcessEvents();
 }
 
 // The sound an import names, or the sound of a movie it names, is decoded on
