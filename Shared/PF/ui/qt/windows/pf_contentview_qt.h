@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class PF_DragData;
 class PF_Wnd;
 struct PFi_KeyCodes;
@@ -92,6 +94,7 @@ private:
     void Tablet(QTabletEvent* event);
     void Gesture(QNativeGestureEvent* event);
     void Touch(QTouchEvent* event);
+    void CancelTouches(unsigned int modifiers);
     void Key(QKeyEvent* event, bool release);
     void KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes);
     void KeyUp(PF_Wnd* window, const PFi_KeyCodes& codes);
@@ -106,4 +109,8 @@ private:
     bool fClosingFromFramework = false;
     bool fActive = false;  // as last told to the window
     PF_Point fDragWhere;  // where the drag over this view was last
+    // Where the touches under way went, and from what kind of device: a
+    // cancelled sequence names no fingers and goes where they went.
+    std::optional<PF_Point> fTouchWhere;
+    bool fTouchScreen = false;
 };
