@@ -104,10 +104,15 @@ void PFi_ContentView::Tablet(QTabletEvent* event)
     const unsigned int button = event->button() == Qt::RightButton || (primary && fSecondaryClick) ? 2 : 1;
     PF_Wnd* window = fWnd;
     switch (event->type()) {
-    case QEvent::TabletPress:
+    case QEvent::TabletPress: {
+        QPointer<PFi_ContentView> self(this);
+        EndDragMissedByPress(where, event->buttons() & ~event->button());
+        if (!self || !fWnd)
+            return;
         details.Set("doubleclick", CountClick(event->position().toPoint()));
         InWindowEvent(window, [&] { window->OnMouseDown(where, button, modifiers, &details); });
         break;
+    }
     case QEvent::TabletRelease: {
         QPointer<PFi_ContentView> self(this);
         EndUnstartedDrag(where);

@@ -91,6 +91,7 @@ private:
     bool CountClick(QPoint point);  // true for the second press of a double click
     static int DraggedButton(Qt::MouseButtons held);
     void EndUnstartedDrag(PF_Point where);
+    void EndDragMissedByPress(PF_Point where, Qt::MouseButtons otherButtons);
     void Tablet(QTabletEvent* event);
     void Gesture(QNativeGestureEvent* event);
     void Touch(QTouchEvent* event);
