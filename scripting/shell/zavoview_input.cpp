@@ -433,7 +433,9 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
     fTouchState->Copy(message);
     fOverlayTouchState = fTouchState.get();
     ReadTouches(*fTouchState);
-    if (fFiveFingerHold->HandleTouches(fTouchState.get())) {
+    if (BoolOf(*fTouchState, "TouchCancelled")) {
+        fFiveFingerHold->CancelTouches();  // the fingers' lifts will never come
+    } else if (fFiveFingerHold->HandleTouches(fTouchState.get())) {
         ResetView(2);
         return;
     }

@@ -585,6 +585,35 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheViewAfterALongTouch)
     EXPECT_FLOAT_EQ(fView->Zoom(), 0.9f);
 }
 
+// Touches the system cancels never lift: a finger held when the sequence was
+// cancelled, then a long touch, spoil no later five-finger hold.
+TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheViewAfterACancelledTouch)
+{
+    PF_ManualClock clock(100.0);
+    PF_ClockSource* previous = PF_SetClockSource(&clock);
+    PF_Message none(PF_MessageId::kInputDeviceEvent);
+    none.Set("DeviceType", "Wacom Multitouch");
+    fView->HandleMessage(&none);  // the recogniser's clock starts here
+    clock.Advance(1.0);
+    PF_Message held = Fingers(1, 1, 1), cancel = Fingers(0, 0, 3);
+    cancel.Set("FingerChange", true);
+    cancel.Set("TouchCancelled", true);
+    fView->HandleMessage(&held);
+    fView->HandleMessage(&cancel);
+    PF_Message press = Fingers(2, 1, 1), lift = Fingers(2, 1, 3);
+    fView->HandleMessage(&press);
+    clock.Advance(6.0);
+    fView->HandleMessage(&lift);
+    fView->SetViewTransform(3.0f, PF_Vector2(1, 1), 1.0f);
+    PF_Message down = Fingers(10, 5, 1), up = Fingers(10, 5, 3);
+    fView->HandleMessage(&down);
+    clock.Advance(2.0);
+    fView->HandleMessage(&up);
+    PF_SetClockSource(previous);
+    Calls();
+    EXPECT_FLOAT_EQ(fView->Zoom(), 0.9f);
+}
+
 // --- What tools do with their view ---
 
 // Tools drive the same drags through their view: a zoom drag of 100 pixels

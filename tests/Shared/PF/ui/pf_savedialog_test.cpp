@@ -182,6 +182,36 @@ TEST_F(PF_SaveDialogTest, ANameThatTakesTheFormatsExtensionAsksBeforeReplacingTh
     std::remove(existing.c_str());
 }
 
+// A folder under the name the save would write ("notes.txt" saved as a scene
+// writes "notes.txt.zavo") is opened, as a folder typed is, rather than
+// offered for replacing and handed back as the file to write.
+TEST_F(PF_SaveDialogTest, ANameThatTakesTheFormatsExtensionOfAFolderOpensThatFolder)
+{
+    const std::string folder = At("notes.txt.zavo");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const PF_AlertHook previous = PF_SetAlertHook(AnswerAlert);
+    sButton = 0;
+    sAsked.clear();
+    auto dialog = Dialog({{"Scene", "zavo", 1}, {"Project", "zavoproj", 3}}, 1, "Untitled.zavo");
+    QString opened;
+    bool stays = false;
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("notes.txt"));
+        static_cast<QDialog*>(panel)->accept();
+        stays = panel->isVisible();
+        opened = panel->directory().absolutePath();
+        if (stays)
+            panel->reject();
+    });
+    EXPECT_FALSE(dialog->runModal());
+    PF_SetAlertHook(previous);
+    EXPECT_TRUE(stays);
+    EXPECT_EQ(sAsked, "");
+    EXPECT_EQ(opened.toStdString(), folder);
+    EXPECT_STREQ(dialog->fChosenPath, "");
+    rmdir(folder.c_str());
+}
+
 TEST_F(PF_SaveDialogTest, CancelLeavesNoPathAndStartFoldersThatAreNoFolderAreIgnored)
 {
     const std::string file = fFolder + "/plain.zavo", pipe = fFolder + "/pipe";

@@ -200,6 +200,12 @@ public:
             QFileDialog::accept();
             return;
         }
+        if (QFileInfo(written).isDir()) {  // no file can replace it: the panel opens it, as for a folder typed
+            setDirectory(written);
+            if (!NameField(*this))
+                reject();
+            return;
+        }
         if (QFileInfo::exists(written) && !AskToReplace(written)) {
             if (!NameField(*this))
                 reject();  // a desktop's own panel has closed already

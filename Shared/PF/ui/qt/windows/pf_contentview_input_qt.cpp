@@ -104,10 +104,15 @@ void PFi_ContentView::Tablet(QTabletEvent* event)
     const unsigned int button = event->button() == Qt::RightButton || (primary && fSecondaryClick) ? 2 : 1;
     PF_Wnd* window = fWnd;
     switch (event->type()) {
-    case QEvent::TabletPress:
+    case QEvent::TabletPress: {
+        QPointer<PFi_ContentView> self(this);
+        EndDragMissedByPress(where, event->buttons() & ~event->button());
+        if (!self || !fWnd)
+            return;
         details.Set("doubleclick", CountClick(event->position().toPoint()));
         InWindowEvent(window, [&] { window->OnMouseDown(where, button, modifiers, &details); });
         break;
+    }
     case QEvent::TabletRelease: {
         QPointer<PFi_ContentView> self(this);
         EndUnstartedDrag(where);
@@ -154,6 +159,10 @@ void PFi_ContentView::Gesture(QNativeGestureEvent* event)
 void PFi_ContentView::Touch(QTouchEvent* event)
 {
     event->accept();
+    if (fWnd && event->type() == QEvent::TouchCancel) {
+        CancelTouches(PFi_ModifiersFromQt(event->modifiers()));
+        return;
+    }
     if (!fWnd || event->points().isEmpty())
         return;
     const bool screen = event->device() && event->device()->type() == QInputDevice::DeviceType::TouchScreen;
@@ -184,7 +193,32 @@ void PFi_ContentView::Touch(QTouchEvent* event)
     frame.Set("FingerChange", change);
     // The content view is the whole window: window and view points agree.
     const PF_Point where = PFi_WindowPoint(points.first().scenePosition());
+    if (event->type() == QEvent::TouchEnd)
+        fTouchWhere.reset();
+    else
+        fTouchWhere = where;
+    fTouchScreen = screen;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
+    PF_Wnd* window = fWnd;
+    InWindowEvent(window, [&] { window->OnTouches(&frame, where, modifiers); });
+}
+
+// The system took the touches under way (for a gesture of its own, say): their
+// ends never come, so the view they went to is told that none touch any more.
+void PFi_ContentView::CancelTouches(unsigned int modifiers)
+{
+    if (!fTouchWhere)
+        return;
+    const PF_Point where = *fTouchWhere;
+    fTouchWhere.reset();
+    PF_Message frame(PF_MessageId::kInputDeviceEvent);
+    frame.Set("DeviceType", fTouchScreen ? "Screen Multitouch" : "Wacom Multitouch");
+    frame.Set("IntegratedDisplay", fTouchScreen);
+    frame.Set("DoubleTouch", false);
+    frame.Set("FingerCount", 0);
+    frame.Set("FingersTouching", 0);
+    frame.Set("FingerChange", true);
+    frame.Set("TouchCancelled", true);
     PF_Wnd* window = fWnd;
     InWindowEvent(window, [&] { window->OnTouches(&frame, where, modifiers); });
 }

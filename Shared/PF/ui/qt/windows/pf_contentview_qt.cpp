@@ -175,6 +175,16 @@ void PFi_ContentView::EndUnstartedDrag(PF_Point where)
         PF_Wnd::HandleEndDrag(where, 0);
 }
 
+// A press with no other button held: the button of a drag prepared but never
+// run went up unseen (a menu or question that opened meanwhile took it). Left
+// current, that drag would refuse every other drag in any window, and the next
+// move with a button held in its own window would drag its old payload.
+void PFi_ContentView::EndDragMissedByPress(PF_Point where, Qt::MouseButtons otherButtons)
+{
+    if (!otherButtons && PF_Wnd::fCurDragData && !FrameworkDragRunning())
+        PF_Wnd::HandleEndDrag(where, 0);
+}
+
 // The "button" of a move: 1 the primary button held, 2 the secondary, else 0.
 int PFi_ContentView::DraggedButton(Qt::MouseButtons held)
 {
@@ -236,6 +246,10 @@ void PFi_ContentView::Press(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         fSecondaryClick = button == 2;
     const PF_Point where = PFi_WindowPoint(event->position());
+    QPointer<PFi_ContentView> self(this);
+    EndDragMissedByPress(where, event->buttons() & ~event->button());
+    if (!self || !fWnd)
+        return;
     const bool repeated = CountClick(event->position().toPoint());
     PointerDetails details;
     FillDetails(*details, where, modifiers);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class PF_DragData;
 class PF_Wnd;
 struct PFi_KeyCodes;
@@ -89,9 +91,11 @@ private:
     bool CountClick(QPoint point);  // true for the second press of a double click
     static int DraggedButton(Qt::MouseButtons held);
     void EndUnstartedDrag(PF_Point where);
+    void EndDragMissedByPress(PF_Point where, Qt::MouseButtons otherButtons);
     void Tablet(QTabletEvent* event);
     void Gesture(QNativeGestureEvent* event);
     void Touch(QTouchEvent* event);
+    void CancelTouches(unsigned int modifiers);
     void Key(QKeyEvent* event, bool release);
     void KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes);
     void KeyUp(PF_Wnd* window, const PFi_KeyCodes& codes);
@@ -106,4 +110,8 @@ private:
     bool fClosingFromFramework = false;
     bool fActive = false;  // as last told to the window
     PF_Point fDragWhere;  // where the drag over this view was last
+    // Where the touches under way went, and from what kind of device: a
+    // cancelled sequence names no fingers and goes where they went.
+    std::optional<PF_Point> fTouchWhere;
+    bool fTouchScreen = false;
 };

@@ -79,7 +79,8 @@ public:
         message->Get("TouchState_1", &state);
         message->Get("FingerID_1", &id);
         fLines.push_back(std::string("touch ") + message->GetString("DeviceType").Buffer() + " " + std::to_string(count) + " " +
-                         std::to_string(touching) + " " + std::to_string(state) + " " + std::to_string(id));
+                         std::to_string(touching) + " " + std::to_string(state) + " " + std::to_string(id) +
+                         (message->GetBool("TouchCancelled") ? " cancelled" : ""));
     }
     void Note(const char* name, PF_Point where, PF_Message* details, int button)
     {
@@ -338,6 +339,25 @@ TEST_F(PF_ContentViewInputTest, TouchesBecomeTouchFrames)
         ASSERT_FALSE(fView->fLines.empty());
         EXPECT_EQ(fView->fLines.back(), c.line);
     }
+}
+
+// A sequence the system cancels names no fingers: the view its touches went
+// to hears that none touch any more, once; with none under way nothing is sent.
+TEST_F(PF_ContentViewInputTest, ACancelledTouchTellsItsViewThatNoFingerTouches)
+{
+    const QPointingDevice pad("pad", 24, QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger,
+                              QInputDevice::Capability::Position | QInputDevice::Capability::NormalizedPosition, 5,
+                              0);
+    const QList<QEventPoint> points = {QEventPoint(1, QEventPoint::State::Pressed, QPointF(20, 15), QPointF(20, 15))};
+    QTouchEvent touch(QEvent::TouchBegin, &pad, Qt::NoModifier, points);
+    Deliver(&touch);
+    for (int i = 0; i < 2; ++i) {
+        QTouchEvent cancel(QEvent::TouchCancel, &pad, Qt::NoModifier, QList<QEventPoint>());
+        Deliver(&cancel);
+    }
+    ASSERT_GE(fView->fLines.size(), 2u);
+    EXPECT_EQ(fView->fLines[fView->fLines.size() - 2], "touch Wacom Multitouch 1 1 0 -1");
+    EXPECT_EQ(fView->fLines.back(), "touch Wacom Multitouch 0 0 0 -1 cancelled");
 }
 
 // The keys held during a touch become the window's latest modifiers, as a

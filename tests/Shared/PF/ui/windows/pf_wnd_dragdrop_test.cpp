@@ -380,6 +380,27 @@ TEST_F(WndDragDropTest, APreparedDragThatIsReleasedBeforeItMovesEndsWithNoOperat
     PF_Wnd::HandleEndDrag(PF_Point(), 0);
 }
 
+// A press with no other button held ends a prepared drag whose release went
+// unseen (to a menu or question that opened meanwhile): the next move would
+// drag it, and no other drag could begin. A second button pressed while the
+// first is still held keeps it.
+TEST_F(WndDragDropTest, APreparedDragWhoseReleaseWentUnseenEndsAtTheNextPress)
+{
+    fWindow->Show();
+    Source source, next;
+    ASSERT_TRUE(fWindow->HandleBeginDrag(&source, PF_Point(5, 5), 0, nullptr));
+    QMouseEvent second(QEvent::MouseButtonPress, QPointF(6, 6), QPointF(6, 6), Qt::RightButton,
+                       Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Content(), &second);
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_NE(PF_Wnd::fCurDragData, nullptr);
+    Press(Content(), QPoint(7, 7));
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"ended 0 own"}));
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    EXPECT_TRUE(fWindow->HandleBeginDrag(&next, PF_Point(5, 5), 0, nullptr));
+    PF_Wnd::HandleEndDrag(PF_Point(), 0);
+}
+
 TEST_F(WndDragDropTest, FilesDroppedFromAnotherProgramReachTheWindowAfterTheDrop)
 {
     fWindow->Show();
