@@ -231,6 +231,29 @@ TEST_F(RigBindingsTest, InverseKinematicsReachesAReachableTarget)
     }
 }
 
+// However many passes a script asks for, the solver ends: a target out of
+// reach straightens the chain towards it, and a chain that its angle limits
+// keep from the target stays within them.
+TEST_F(RigBindingsTest, InverseKinematicsEndsForAnyPassCount)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0.3, 1, 0, 1)  Bone(1, 0.3, 1, 0, 1)"), "");
+    for (const char* passes : {"4", "2^31 - 1"}) {
+        SCOPED_TRACE(passes);
+        ASSERT_EQ(Run(std::string("for id = 0, 2 do sk:Bone(id).fAngle = id > 0 and 0.3 or 0 end  sk:UpdateBoneMatrix(-1)  "
+                                  "sk:IKAngleSolver(2, V(10, 10), ") +
+                          passes + ")  sk:UpdateBoneMatrix(-1)"),
+                  "");
+        const PF_Vector2 tip = Tip(*Skeleton().Bone(2));
+        EXPECT_LT(std::hypot(tip.x - 3.0f / std::sqrt(2.0f), tip.y - 3.0f / std::sqrt(2.0f)), 0.01f);
+    }
+    ASSERT_EQ(Run("local b = sk:Bone(1)  b.fConstraints = true  b.fMinConstraint = -0.1  b.fMaxConstraint = 0.1  "
+                  "sk:Bone(2).fConstraints = true  sk:IKAngleSolver(2, V(10, 10), 2^31 - 1)"),
+              "");
+    const std::vector<double> angle = Numbers("sk:Bone(1).fAngle - sk:Bone(1).fAnimAngle:GetValue(0)");
+    ASSERT_EQ(angle.size(), 1u);
+    EXPECT_LE(std::fabs(angle[0]), 0.1 + 1e-6);
+}
+
 // A target at no place leaves the chain's angles as they were.
 TEST_F(RigBindingsTest, InverseKinematicsIgnoresATargetAtNoPlace)
 {
@@ -566,3 +589,7 @@ TEST_F(RigBindingsTest, ParticleSettings)
 }
 
 }  // namespace
+
+
+
+

@@ -128,6 +128,9 @@ public:
     // ---- Inverse kinematics -------------------------------------------------
     // Afterwards the chain and the bones below it are current, the others as
     // they were; with control parents, UpdateControlledBones brings them along.
+    // Far more passes than any chain needs to settle: a script's larger count
+    // would only keep the program busy, for hours at the end of the int range.
+    static constexpr int kMostIKPasses = 1000;
     void IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bool twoBone, bool stretch);
 
     // ---- Binding ----------------------------------------------------------

@@ -432,7 +432,7 @@ void M_Skeleton::IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bo
     IKSolve solve(*this, boneID, stretch);
     if (!solve.BuildChain())
         return;
-    solve.Solve(target, iterations, twoBone);
+    solve.Solve(target, std::min(iterations, kMostIKPasses), twoBone);
     // The bones below the chain follow it once, after the solve.
     if (solve.fChainOnly)
         UpdateBranchMatrices(solve.fChainIDs.front());
