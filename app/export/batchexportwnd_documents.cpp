@@ -282,7 +282,10 @@ ImageTextInfo* BatchExportWnd::ListDocument(const PF_Path& path, const ExportDoc
     record->fOptions.endFrame = record->fDocLastFrame;
     auto names = std::make_unique<PF_StringList>();
     auto ids = std::make_unique<PF_StringList>();
-    for (size_t i = 0; i < facts.fCompNames.size(); ++i) {
+    // The comp number that means all comps cannot name one of them: comps
+    // from that number on are rendered only with all the others.
+    const size_t single = std::min(facts.fCompNames.size(), static_cast<size_t>(RenderOptionsConfig::kAllLayerComps));
+    for (size_t i = 0; i < single; ++i) {
         names->Add(facts.fCompNames[i].Buffer());
         ids->Add(facts.fCompIDs[i].Buffer());
     }

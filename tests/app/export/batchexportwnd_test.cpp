@@ -531,6 +531,28 @@ TEST_F(BatchExportWndTest, EveryLayerCompOfACrowdedDocumentCanBeChosen)
     Close(window);
 }
 
+// The comp number that means all comps names none of them: a document with
+// more comps offers each one below that number on its own, and no more.
+TEST_F(BatchExportWndTest, NoSingleCompOfAHugeDocumentStandsForAllComps)
+{
+    for (int i = 0; i <= RenderOptionsConfig::kAllLayerComps; ++i)
+        fDocuments.fComps.push_back("C" + std::to_string(i));
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo"});
+    window->DocList()->SetSelItem(0, false, true);
+    window->ItemAt(0)->fOptions.exportLayerCompIndex = 0;
+    Send(window, BatchExportWnd::kSelectionChanged);
+    const PF_Menu* menu = window->fLayerCompPopup->Menu();
+    const PF_MenuItem* last = menu->ItemAt(menu->CountItems() - 3);  // before the separator and All
+    ASSERT_NE(last, nullptr);
+    PF_Message chosen(last->fCommand);
+    window->fLayerCompPopup->HandleMessage(&chosen);
+    const int lastSingle = RenderOptionsConfig::kAllLayerComps - 1;
+    EXPECT_EQ(window->ItemAt(0)->fOptions.exportLayerCompIndex, lastSingle);
+    EXPECT_EQ(Rows(window), "walk.zavo (C" + std::to_string(lastSingle) + ")");
+    Close(window);
+}
+
 // While a document renders, its first row names the layer comp the engine
 // reports, also when one comp's name begins another's, and its number when the
 // document has no comp of that number.
