@@ -216,8 +216,11 @@ void PF_Table::AddToContentHeight(const PF_TableItem* item)
     fContentHeight = static_cast<int>(std::min<int64_t>(int64_t {fContentHeight} + PitchOf(item), kMaxContentHeight));
 }
 
-void PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, bool expanding)
+bool PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, bool expanding)
 {
+    // The notices of the rows that left the selection, and of the rows
+    // opened or closed, may delete the table.
+    const PF_DeletionWatch self(this);
     fVisible.clear();
     fContentHeight = 0;
     bool scratch = false;
@@ -229,15 +232,21 @@ void PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, boo
         fDelegate->DidFilterItems(this);
     SortCustomHeights();
     _PurgeInvalidSelections();
+    if (self.Gone())
+        return false;
     if (expansions && fDelegate) {
-        for (PF_Object* object : *expansions)
+        for (PF_Object* object : *expansions) {
             fDelegate->DidExpandOrCollapseItem(this, object, expanding);
+            if (self.Gone())
+                return false;
+        }
     }
     SortVisible();
     for (size_t i = 0; i < fVisible.size(); ++i)
         fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
     SortCustomHeights();
     std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
+    return true;
 }
 
 // Walks the rows of one level from `first`; deeper runs recurse. Ancestors of
@@ -376,7 +385,8 @@ void PF_Table::ReplaceSortDescriptors(const char* key, bool ascending)
 void PF_Table::SetFilterString(const char* text)
 {
     fFilter = text ? text : "";
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     _UpdateDisplayGeometry();
     Redraw();
 }
@@ -459,9 +469,10 @@ void PF_Table::ReloadData()
             CollectItem(fDataSource->ChildOfItem(this, i, nullptr), i, nullptr, 0, block);
         InsertRows(0, block);
         SettleRows(0, 0);
-        RebuildVisibleRows();
         // The selection's notice may close what holds the table, and the table with it.
         const PF_DeletionWatch self(this);
+        if (!RebuildVisibleRows())
+            return;
         _ForceSelection(0);
         if (self.Gone())
             return;
@@ -578,9 +589,13 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
 void PF_Table::ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_Object*>& changed,
                              bool expand)
 {
-    RebuildVisibleRows();
-    if (!_ForceSelection(anchorRow) && fSelection.size() != selectedBefore)
-        NotifyChanged(false);
+    // The selection's notices may close what holds the table, and the table with it.
+    const PF_DeletionWatch self(this);
+    if (!RebuildVisibleRows())
+        return;
+    const bool forced = _ForceSelection(anchorRow);
+    if (self.Gone() || (!forced && fSelection.size() != selectedBefore && !NotifyChanged(false)))
+        return;
     if (fDrawingSuspended)
         fGeometryPending = true;
     else
@@ -669,7 +684,8 @@ void PF_Table::RemoveItem(PF_Object* object)
     item = ItemForObject(object);
     if (item)
         RemoveTableItemAt(item->fRowIndex);
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     int keep = anchorRow;
     if (anchorObject) {
         keep = RowForItem(anchorObject);
@@ -711,7 +727,8 @@ void PF_Table::ReloadItem(PF_Object* object)
         ForgetRow(item);
         fRows.erase(fRows.begin() + rowIndex);
         RenumberRows(rowIndex);
-        RebuildVisibleRows();
+        if (!RebuildVisibleRows())
+            return;
         _UpdateDisplayGeometry();
         GuardedRedraw(wasSuspended);
         NotifyChanged(false);
@@ -727,7 +744,8 @@ void PF_Table::ReloadItem(PF_Object* object)
         fCustomHeights.push_back(item);
     item->fExpanded = false;
     item->fChildrenLoaded = false;
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     _UpdateDisplayGeometry();
     GuardedRedraw(wasSuspended);
 }
@@ -749,9 +767,14 @@ void PF_Table::ReloadItemChildren(PF_Object* object)
     RemoveChildrenOfItem(item->fRowIndex);
     item->fChildrenLoaded = false;
     LoadChildren(item, item->fRowIndex + 1);
-    RebuildVisibleRows();
+    // The selection's notices may close what holds the table, and the table with it.
+    const PF_DeletionWatch self(this);
+    if (!RebuildVisibleRows())
+        return;
     _UpdateDisplayGeometry();
     _ForceSelection(anchorRow);
+    if (self.Gone())
+        return;
     GuardedRedraw(wasSuspended);
 }
 
@@ -770,7 +793,8 @@ void PF_Table::NoteNumberOfRowsChanged(PF_Object* parent, bool)
     const bool wasSuspended = fDrawingSuspended;
     fDrawingSuspended = true;
     MergeNewChildren(row, row ? row->fRowIndex : -1);
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     _UpdateDisplayGeometry();
     GuardedRedraw(wasSuspended);
 }

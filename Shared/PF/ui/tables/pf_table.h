@@ -285,8 +285,9 @@ private:
     int LoadChildren(PF_TableItem* item, int insertAt);
     void AskRowState(PF_TableItem* item);
     // Delegates hear of rows expanded or collapsed by key within the rebuild,
-    // before the rows are sorted, so their answer shows in the order.
-    void RebuildVisibleRows(const std::vector<PF_Object*>* expansions = nullptr, bool expanding = false);
+    // before the rows are sorted, so their answer shows in the order. False
+    // when a notice deleted the table meanwhile: the caller must stop.
+    bool RebuildVisibleRows(const std::vector<PF_Object*>* expansions = nullptr, bool expanding = false);
     void ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed);
     bool AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool expand);
     void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_Object*>& changed, bool expand);

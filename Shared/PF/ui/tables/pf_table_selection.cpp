@@ -774,10 +774,14 @@ void PF_Table::DeleteSelectedRows()
             RemoveTableItemAt(still->fRowIndex);
     }
     if (deleted) {
-        RebuildVisibleRows();
+        // The selection's notices may close what holds the table, and the table with it.
+        const PF_DeletionWatch self(this);
+        if (!RebuildVisibleRows())
+            return;
         _UpdateDisplayGeometry();
-        if (!_ForceSelection(anchorRow))
-            NotifyChanged(false);
+        const bool forced = _ForceSelection(anchorRow);
+        if (self.Gone() || (!forced && !NotifyChanged(false)))
+            return;
     }
     GuardedRedraw(wasSuspended);
 }
@@ -809,7 +813,8 @@ void PF_Table::ExpandSelectedRows(bool expand)
         if (expand)
             LoadChildren(item, item->fRowIndex + 1);
     }
-    RebuildVisibleRows(&announced, expand);
+    if (!RebuildVisibleRows(&announced, expand))
+        return;
     _UpdateDisplayGeometry();
     Redraw();
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -65,6 +66,7 @@ public:
     void DidFilterItems(PF_Table*) override { fInPass = false; }
     int CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>&) override
     {
+        AskedAfterDeletion();
         return NodeOf(a)->fName.compare(NodeOf(b)->fName);
     }
     int RowHeightForItem(PF_Table*, PF_Object* item) override
@@ -73,6 +75,7 @@ public:
     }
     void DidExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
     {
+        AskedAfterDeletion();
         fLog.push_back((expanding ? "expanded " : "collapsed ") + NodeOf(item)->fName);
         ReloadOnce();
     }
@@ -92,7 +95,20 @@ public:
         if (PF_Table* table = std::exchange(fReloadOnNotice, nullptr))
             table->ReloadData();
     }
-    void SelectionChanged(PF_Table*, bool) override { fLog.emplace_back("changed"); }
+    void SelectionChanged(PF_Table*, bool) override
+    {
+        fLog.emplace_back("changed");
+        // An owner that closes what holds the table once its selection changes.
+        if (PF_Table* table = std::exchange(fDeleteOnChange, nullptr)) {
+            delete table;
+            fLog.emplace_back("deleted");
+        }
+    }
+    void AskedAfterDeletion()
+    {
+        if (!fLog.empty() && fLog.back() == "deleted")
+            fLog.emplace_back("asked after deletion");
+    }
 
     Node* NodeOf(PF_Object* item) { return item ? static_cast<Node*>(item) : &fRoot; }
 
@@ -100,6 +116,7 @@ public:
     int fHeight = -1;
     int fTallHeight = 40;
     PF_Table* fReloadOnNotice = nullptr;
+    PF_Table* fDeleteOnChange = nullptr;
     std::string fReloadBeforeNaming;  // the row whose coming expansion or collapse reloads the table
     std::vector<std::string> fLog;
     bool fInPass = false;
@@ -375,6 +392,33 @@ TEST_F(PF_TableRowsTest, ACollapseWhoseNoticeReloadsTheTableIsStillAnswered)
     fSource.fReloadBeforeNaming.clear();
     EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"collapsed alpha"}));
     EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
+}
+
+// The selection's notice deletes the table when a change took the selected
+// row away: the change ends there, and the delegate hears nothing more of it.
+TEST_F(PF_TableRowsTest, ATableDeletedByItsSelectionNoticeEndsTheChangeThere)
+{
+    const std::vector<std::pair<const char*, std::function<void(PF_Table&)>>> changes {
+        {"collapsing its parent", [this](PF_Table& table) { table.ExpandItem(Top(0), false, false); }},
+        {"filtering it out", [](PF_Table& table) { table.SetFilterString("delta"); }},
+        {"reloading its siblings", [this](PF_Table& table) { table.ReloadItemChildren(Top(0)); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        auto* table = new PF_Table(true);
+        table->AddColumn(new PF_TableColumn);
+        table->SetDataSource(&fSource);
+        table->SetDelegate(&fSource);
+        table->SetAllowsEmptySelection(false);
+        table->ReloadData();
+        table->ExpandItem(Top(0), true, false);
+        table->SelectItem(Top(0)->fChildren[0].get(), false, false);
+        fSource.fLog.clear();
+        fSource.fDeleteOnChange = table;
+        change(*table);
+        ASSERT_EQ(fSource.fDeleteOnChange, nullptr);  // else the table is still to be freed
+        EXPECT_EQ(fSource.fLog.back(), "deleted");
+    }
 }
 
 // Row heights and counts whose sum passes the int range: the rows stop at
