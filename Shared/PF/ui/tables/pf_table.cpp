@@ -772,8 +772,10 @@ void PF_Table::ReloadItemChildren(PF_Object* object)
     if (!RebuildVisibleRows())
         return;
     _UpdateDisplayGeometry();
-    _ForceSelection(anchorRow);
-    if (self.Gone())
+    // The selected children went with the old rows: the bracket opened above
+    // is closed, so that the owner shows the selection as it is now.
+    const bool forced = _ForceSelection(anchorRow);
+    if (self.Gone() || (!forced && !NotifyChanged(false)))
         return;
     GuardedRedraw(wasSuspended);
 }

@@ -285,6 +285,18 @@ TEST_F(PF_TableRowsTest, AReloadedRowThatIsGoneLeavesWithSelectionNotices)
     EXPECT_TRUE(fTable.RowsReloaded());
 }
 
+// The reloaded children are new rows, unselected: the owner that heard the
+// selection may change hears that it did.
+TEST_F(PF_TableRowsTest, ReloadingTheChildrenOfARowTellsThatTheirSelectionWent)
+{
+    fTable.ExpandItem(Top(0), true, false);
+    fTable.SelectItem(Top(0)->fChildren[0].get(), false, false);
+    fSource.fLog.clear();
+    fTable.ReloadItemChildren(Top(0));
+    EXPECT_TRUE(fTable.Selection().empty());
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+}
+
 TEST_F(PF_TableRowsTest, NewChildrenOfACollapsedParentWaitForItsExpansion)
 {
     Top(0)->Add("epsilon");
