@@ -734,6 +734,17 @@ void PF_Table::ReloadItem(PF_Object* object)
         NotifyChanged(false);
         return;
     }
+    // Selected rows below it go with its old children: the owner hears of it.
+    const bool dropsSelection = SelectsBelow(item);
+    if (dropsSelection) {
+        NotifyMayChange();
+        item = ItemForObject(object);
+        if (!item) {  // the notice reloaded the table without the row
+            GuardedRedraw(wasSuspended);
+            NotifyChanged(false);
+            return;
+        }
+    }
     RemoveChildrenOfItem(item->fRowIndex);
     Erase(fLookup, item);
     item->fObject = fresh;
@@ -748,6 +759,19 @@ void PF_Table::ReloadItem(PF_Object* object)
         return;
     _UpdateDisplayGeometry();
     GuardedRedraw(wasSuspended);
+    if (dropsSelection)
+        NotifyChanged(false);
+}
+
+bool PF_Table::SelectsBelow(const PF_TableItem* item) const
+{
+    return std::any_of(fSelection.begin(), fSelection.end(), [item](const PF_TableItem* selected) {
+        for (const PF_TableItem* above = selected->fParent; above; above = above->fParent) {
+            if (above == item)
+                return true;
+        }
+        return false;
+    });
 }
 
 void PF_Table::ReloadItemChildren(PF_Object* object)

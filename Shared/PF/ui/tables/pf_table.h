@@ -284,6 +284,7 @@ private:
     void SettleRows(int from, size_t lookupBefore);
     int LoadChildren(PF_TableItem* item, int insertAt);
     void AskRowState(PF_TableItem* item);
+    bool SelectsBelow(const PF_TableItem* item) const;  // a descendant of the row is selected
     // Delegates hear of rows expanded or collapsed by key within the rebuild,
     // before the rows are sorted, so their answer shows in the order. False
     // when a notice deleted the table meanwhile: the caller must stop.

@@ -285,16 +285,23 @@ TEST_F(PF_TableRowsTest, AReloadedRowThatIsGoneLeavesWithSelectionNotices)
     EXPECT_TRUE(fTable.RowsReloaded());
 }
 
-// The reloaded children are new rows, unselected: the owner that heard the
-// selection may change hears that it did.
-TEST_F(PF_TableRowsTest, ReloadingTheChildrenOfARowTellsThatTheirSelectionWent)
+// The reloaded children are new rows, unselected: the owner hears that the
+// selection went with the old ones.
+TEST_F(PF_TableRowsTest, ReloadingARowTellsThatTheSelectionBelowItWent)
 {
-    fTable.ExpandItem(Top(0), true, false);
-    fTable.SelectItem(Top(0)->fChildren[0].get(), false, false);
-    fSource.fLog.clear();
-    fTable.ReloadItemChildren(Top(0));
-    EXPECT_TRUE(fTable.Selection().empty());
-    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+    const std::vector<std::pair<const char*, std::function<void(PF_Table&)>>> reloads {
+        {"the row", [this](PF_Table& table) { table.ReloadItem(Top(0)); }},
+        {"its children", [this](PF_Table& table) { table.ReloadItemChildren(Top(0)); }},
+    };
+    for (const auto& [name, reload] : reloads) {
+        SCOPED_TRACE(name);
+        fTable.ExpandItem(Top(0), true, false);
+        fTable.SelectItem(Top(0)->fChildren[0].get(), false, false);
+        fSource.fLog.clear();
+        reload(fTable);
+        EXPECT_TRUE(fTable.Selection().empty());
+        EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+    }
 }
 
 TEST_F(PF_TableRowsTest, NewChildrenOfACollapsedParentWaitForItsExpansion)
