@@ -604,9 +604,12 @@ void PF_Table::ShowExpansion(int anchorRow, size_t selectedBefore, const std::ve
     if (!fDelegate)
         return;
     // Told by object: a delegate that reloads the table on the first notice
-    // deletes the rows of the others.
-    for (PF_Object* object : changed)
+    // deletes the rows of the others. One that deletes the table hears no more.
+    for (PF_Object* object : changed) {
         fDelegate->DidExpandOrCollapseItem(this, object, expand);
+        if (self.Gone())
+            return;
+    }
 }
 
 void PF_Table::ForgetRow(PF_TableItem* item)

@@ -78,6 +78,7 @@ public:
         AskedAfterDeletion();
         fLog.push_back((expanding ? "expanded " : "collapsed ") + NodeOf(item)->fName);
         ReloadOnce();
+        DeleteOn(expanding ? "expanded" : "collapsed");
     }
     void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool) override
     {
@@ -98,8 +99,14 @@ public:
     void SelectionChanged(PF_Table*, bool) override
     {
         fLog.emplace_back("changed");
-        // An owner that closes what holds the table once its selection changes.
-        if (PF_Table* table = std::exchange(fDeleteOnChange, nullptr)) {
+        DeleteOn("changed");
+    }
+    // An owner that closes what holds the table once it hears the notice named.
+    void DeleteOn(const std::string& notice)
+    {
+        if (notice != fDeletingNotice)
+            return;
+        if (PF_Table* table = std::exchange(fDeleteOnNotice, nullptr)) {
             delete table;
             fLog.emplace_back("deleted");
         }
@@ -116,7 +123,8 @@ public:
     int fHeight = -1;
     int fTallHeight = 40;
     PF_Table* fReloadOnNotice = nullptr;
-    PF_Table* fDeleteOnChange = nullptr;
+    PF_Table* fDeleteOnNotice = nullptr;
+    std::string fDeletingNotice;
     std::string fReloadBeforeNaming;  // the row whose coming expansion or collapse reloads the table
     std::vector<std::string> fLog;
     bool fInPass = false;
@@ -413,17 +421,27 @@ TEST_F(PF_TableRowsTest, ACollapseWhoseNoticeReloadsTheTableIsStillAnswered)
     EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
 }
 
-// The selection's notice deletes the table when a change took the selected
-// row away: the change ends there, and the delegate hears nothing more of it.
-TEST_F(PF_TableRowsTest, ATableDeletedByItsSelectionNoticeEndsTheChangeThere)
+// A notice deletes the table: the selection's, when a change took the
+// selected row away, or the first of those of the rows opened. The change
+// ends there, and the delegate hears nothing more of it.
+TEST_F(PF_TableRowsTest, ATableDeletedByItsNoticeEndsTheChangeThere)
 {
-    const std::vector<std::pair<const char*, std::function<void(PF_Table&)>>> changes {
-        {"collapsing its parent", [this](PF_Table& table) { table.ExpandItem(Top(0), false, false); }},
-        {"filtering it out", [](PF_Table& table) { table.SetFilterString("delta"); }},
-        {"reloading its siblings", [this](PF_Table& table) { table.ReloadItemChildren(Top(0)); }},
+    const struct {
+        const char* name;
+        const char* notice;
+        std::function<void(PF_Table&)> change;
+    } cases[] = {
+        {"collapsing its parent", "changed", [this](PF_Table& table) { table.ExpandItem(Top(0), false, false); }},
+        {"filtering it out", "changed", [](PF_Table& table) { table.SetFilterString("delta"); }},
+        {"reloading its siblings", "changed", [this](PF_Table& table) { table.ReloadItemChildren(Top(0)); }},
+        {"opening its parent and all below", "expanded",
+         [this](PF_Table& table) {
+             table.ExpandItem(Top(0), false, false);
+             table.ExpandItem(Top(0), true, true);
+         }},
     };
-    for (const auto& [name, change] : changes) {
-        SCOPED_TRACE(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto* table = new PF_Table(true);
         table->AddColumn(new PF_TableColumn);
         table->SetDataSource(&fSource);
@@ -433,9 +451,10 @@ TEST_F(PF_TableRowsTest, ATableDeletedByItsSelectionNoticeEndsTheChangeThere)
         table->ExpandItem(Top(0), true, false);
         table->SelectItem(Top(0)->fChildren[0].get(), false, false);
         fSource.fLog.clear();
-        fSource.fDeleteOnChange = table;
-        change(*table);
-        ASSERT_EQ(fSource.fDeleteOnChange, nullptr);  // else the table is still to be freed
+        fSource.fDeleteOnNotice = table;
+        fSource.fDeletingNotice = c.notice;
+        c.change(*table);
+        ASSERT_EQ(fSource.fDeleteOnNotice, nullptr);  // else the table is still to be freed
         EXPECT_EQ(fSource.fLog.back(), "deleted");
     }
 }
