@@ -490,8 +490,12 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     const size_t selectedBefore = fSelection.size();
     if (!expand && !fSelection.empty())
         NotifyMayChange();
+    // The owner may answer the announcement by closing what holds the table.
+    const PF_DeletionWatch self(this);
     if (fDelegate)
         fDelegate->WillExpandOrCollapseItem(this, object, expand);
+    if (self.Gone())
+        return;
     // The notices may have reloaded the table and with it this row; the
     // announcement is answered all the same.
     item = ItemForObject(object);
@@ -504,16 +508,18 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     if (expand)
         LoadChildren(item, item->fRowIndex + 1);
     std::vector<PF_Object*> changed {object};
-    if (recursively)
-        ExpandDescendants(item, expand, changed);
+    if (recursively && !ExpandDescendants(item, expand, changed))
+        return;
     ShowExpansion(anchorRow, selectedBefore, changed, expand);
 }
 
 // The rows' indexes and the lookup settle once, after the whole walk. A
 // delegate that changes the rows when it hears of one descendant ends the
-// walk: the rows it held may be gone, and all of them settle afresh.
-void PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed)
+// walk: the rows it held may be gone, and all of them settle afresh. False
+// when it deleted the table.
+bool PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed)
 {
+    const PF_DeletionWatch self(this);
     const size_t lookupBefore = fLookup.size();
     const int from = item->fRowIndex + 1;
     const int level = item->fLevel;
@@ -523,9 +529,11 @@ void PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF
             continue;
         changed.push_back(row->fObject);  // every announcement is answered
         if (fDelegate && AnnouncementChangedRows(row, i, expand)) {
+            if (self.Gone())
+                return false;
             RenumberRows(0);
             std::sort(fLookup.begin(), fLookup.end(), ByObjectAddress);
-            return;
+            return true;
         }
         row->fExpanded = expand;
         if (expand) {
@@ -535,16 +543,20 @@ void PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF
         }
     }
     SettleRows(from, lookupBefore);
+    return true;
 }
 
 // Tells the delegate that the row at `rowIndex` opens or closes; answers
-// whether it reloaded, removed or added rows meanwhile.
+// whether it reloaded, removed or added rows meanwhile, or deleted the table.
 bool PF_Table::AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool expand)
 {
     const bool reloadedBefore = fRowsReloaded;
     const int rowsBefore = CountRows();
     fRowsReloaded = false;
+    const PF_DeletionWatch self(this);
     fDelegate->WillExpandOrCollapseItem(this, row->fObject, expand);
+    if (self.Gone())
+        return true;
     const bool changed =
         fRowsReloaded || CountRows() != rowsBefore || fRows[static_cast<size_t>(rowIndex)].get() != row;
     fRowsReloaded = reloadedBefore || fRowsReloaded;
@@ -558,12 +570,15 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
     const int anchorRow = AnchorRow();
     const size_t selectedBefore = fSelection.size();
     std::vector<PF_Object*> changed;
+    const PF_DeletionWatch self(this);
     for (PF_Object* object : objects) {
         PF_TableItem* item = ItemForObject(object);
         if (!item || !item->fExpandable || item->fExpanded)
             continue;
         if (fDelegate) {
             fDelegate->WillExpandOrCollapseItem(this, object, true);
+            if (self.Gone())  // the owner closed what holds the table
+                return;
             item = ItemForObject(object);  // the notice may have reloaded the table
             if (!item || !item->fExpandable || item->fExpanded) {
                 fDelegate->DidExpandOrCollapseItem(this, object, true);  // answered all the same

@@ -289,7 +289,7 @@ private:
     // before the rows are sorted, so their answer shows in the order. False
     // when a notice deleted the table meanwhile: the caller must stop.
     bool RebuildVisibleRows(const std::vector<PF_Object*>* expansions = nullptr, bool expanding = false);
-    void ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed);
+    bool ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed);
     bool AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool expand);
     void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_Object*>& changed, bool expand);
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);

@@ -796,12 +796,15 @@ void PF_Table::ExpandSelectedRows(bool expand)
     std::vector<PF_Object*> selected;
     for (PF_TableItem* item : fSelection)
         selected.push_back(item->fObject);
+    const PF_DeletionWatch self(this);
     for (PF_Object* object : selected) {
         PF_TableItem* item = ItemForObject(object);
         if (!item || !item->fExpandable)
             continue;
         if (fDelegate)
             fDelegate->WillExpandOrCollapseItem(this, object, expand);
+        if (self.Gone())  // the owner closed what holds the table
+            return;
         // Every announcement is answered, even for a row gone meanwhile.
         announced.push_back(object);
         item = ItemForObject(object);

@@ -80,10 +80,11 @@ public:
         ReloadOnce();
         DeleteOn(expanding ? "expanded" : "collapsed");
     }
-    void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool) override
+    void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
     {
         if (NodeOf(item)->fName == fReloadBeforeNaming)
             ReloadOnce();
+        DeleteOn((expanding ? "will expand " : "will collapse ") + NodeOf(item)->fName);
     }
     void SelectionMayChange(PF_Table*) override
     {
@@ -422,8 +423,9 @@ TEST_F(PF_TableRowsTest, ACollapseWhoseNoticeReloadsTheTableIsStillAnswered)
 }
 
 // A notice deletes the table: the selection's, when a change took the
-// selected row away, or the first of those of the rows opened. The change
-// ends there, and the delegate hears nothing more of it.
+// selected row away, the announcement of a row opening or closing, or the
+// first answer to those of the rows opened. The change ends there, and the
+// delegate hears nothing more of it.
 TEST_F(PF_TableRowsTest, ATableDeletedByItsNoticeEndsTheChangeThere)
 {
     const struct {
@@ -435,6 +437,13 @@ TEST_F(PF_TableRowsTest, ATableDeletedByItsNoticeEndsTheChangeThere)
         {"filtering it out", "changed", [](PF_Table& table) { table.SetFilterString("delta"); }},
         {"reloading its siblings", "changed", [this](PF_Table& table) { table.ReloadItemChildren(Top(0)); }},
         {"opening its parent and all below", "expanded",
+         [this](PF_Table& table) {
+             table.ExpandItem(Top(0), false, false);
+             table.ExpandItem(Top(0), true, true);
+         }},
+        {"announcing its parent closes", "will collapse alpha",
+         [this](PF_Table& table) { table.ExpandItem(Top(0), false, false); }},
+        {"announcing it opens with its parent", "will expand beta",
          [this](PF_Table& table) {
              table.ExpandItem(Top(0), false, false);
              table.ExpandItem(Top(0), true, true);
