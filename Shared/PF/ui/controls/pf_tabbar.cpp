@@ -373,7 +373,11 @@ void PF_TabBar::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
 
 void PF_TabBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
 {
+    // The panel that hears the move after the bar may rebuild itself without it.
+    const PF_DeletionWatch self(this);
     PF_View::OnMouseMove(where, modifiers, details);
+    if (self.Gone())
+        return;
     if (fDragTab >= 0) {
         if (where.x != fDragCurrentX) {
             fDragCurrentX = where.x;

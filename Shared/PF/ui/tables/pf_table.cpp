@@ -216,8 +216,11 @@ void PF_Table::AddToContentHeight(const PF_TableItem* item)
     fContentHeight = static_cast<int>(std::min<int64_t>(int64_t {fContentHeight} + PitchOf(item), kMaxContentHeight));
 }
 
-void PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, bool expanding)
+bool PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, bool expanding)
 {
+    // The notices of the rows that left the selection, and of the rows
+    // opened or closed, may delete the table.
+    const PF_DeletionWatch self(this);
     fVisible.clear();
     fContentHeight = 0;
     bool scratch = false;
@@ -229,15 +232,21 @@ void PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, boo
         fDelegate->DidFilterItems(this);
     SortCustomHeights();
     _PurgeInvalidSelections();
+    if (self.Gone())
+        return false;
     if (expansions && fDelegate) {
-        for (PF_Object* object : *expansions)
+        for (PF_Object* object : *expansions) {
             fDelegate->DidExpandOrCollapseItem(this, object, expanding);
+            if (self.Gone())
+                return false;
+        }
     }
     SortVisible();
     for (size_t i = 0; i < fVisible.size(); ++i)
         fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
     SortCustomHeights();
     std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
+    return true;
 }
 
 // Walks the rows of one level from `first`; deeper runs recurse. Ancestors of
@@ -376,7 +385,8 @@ void PF_Table::ReplaceSortDescriptors(const char* key, bool ascending)
 void PF_Table::SetFilterString(const char* text)
 {
     fFilter = text ? text : "";
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     _UpdateDisplayGeometry();
     Redraw();
 }
@@ -459,9 +469,10 @@ void PF_Table::ReloadData()
             CollectItem(fDataSource->ChildOfItem(this, i, nullptr), i, nullptr, 0, block);
         InsertRows(0, block);
         SettleRows(0, 0);
-        RebuildVisibleRows();
         // The selection's notice may close what holds the table, and the table with it.
         const PF_DeletionWatch self(this);
+        if (!RebuildVisibleRows())
+            return;
         _ForceSelection(0);
         if (self.Gone())
             return;
@@ -479,8 +490,12 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     const size_t selectedBefore = fSelection.size();
     if (!expand && !fSelection.empty())
         NotifyMayChange();
+    // The owner may answer the announcement by closing what holds the table.
+    const PF_DeletionWatch self(this);
     if (fDelegate)
         fDelegate->WillExpandOrCollapseItem(this, object, expand);
+    if (self.Gone())
+        return;
     // The notices may have reloaded the table and with it this row; the
     // announcement is answered all the same.
     item = ItemForObject(object);
@@ -493,16 +508,18 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     if (expand)
         LoadChildren(item, item->fRowIndex + 1);
     std::vector<PF_Object*> changed {object};
-    if (recursively)
-        ExpandDescendants(item, expand, changed);
+    if (recursively && !ExpandDescendants(item, expand, changed))
+        return;
     ShowExpansion(anchorRow, selectedBefore, changed, expand);
 }
 
 // The rows' indexes and the lookup settle once, after the whole walk. A
 // delegate that changes the rows when it hears of one descendant ends the
-// walk: the rows it held may be gone, and all of them settle afresh.
-void PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed)
+// walk: the rows it held may be gone, and all of them settle afresh. False
+// when it deleted the table.
+bool PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed)
 {
+    const PF_DeletionWatch self(this);
     const size_t lookupBefore = fLookup.size();
     const int from = item->fRowIndex + 1;
     const int level = item->fLevel;
@@ -512,9 +529,11 @@ void PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF
             continue;
         changed.push_back(row->fObject);  // every announcement is answered
         if (fDelegate && AnnouncementChangedRows(row, i, expand)) {
+            if (self.Gone())
+                return false;
             RenumberRows(0);
             std::sort(fLookup.begin(), fLookup.end(), ByObjectAddress);
-            return;
+            return true;
         }
         row->fExpanded = expand;
         if (expand) {
@@ -524,16 +543,20 @@ void PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF
         }
     }
     SettleRows(from, lookupBefore);
+    return true;
 }
 
 // Tells the delegate that the row at `rowIndex` opens or closes; answers
-// whether it reloaded, removed or added rows meanwhile.
+// whether it reloaded, removed or added rows meanwhile, or deleted the table.
 bool PF_Table::AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool expand)
 {
     const bool reloadedBefore = fRowsReloaded;
     const int rowsBefore = CountRows();
     fRowsReloaded = false;
+    const PF_DeletionWatch self(this);
     fDelegate->WillExpandOrCollapseItem(this, row->fObject, expand);
+    if (self.Gone())
+        return true;
     const bool changed =
         fRowsReloaded || CountRows() != rowsBefore || fRows[static_cast<size_t>(rowIndex)].get() != row;
     fRowsReloaded = reloadedBefore || fRowsReloaded;
@@ -547,12 +570,15 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
     const int anchorRow = AnchorRow();
     const size_t selectedBefore = fSelection.size();
     std::vector<PF_Object*> changed;
+    const PF_DeletionWatch self(this);
     for (PF_Object* object : objects) {
         PF_TableItem* item = ItemForObject(object);
         if (!item || !item->fExpandable || item->fExpanded)
             continue;
         if (fDelegate) {
             fDelegate->WillExpandOrCollapseItem(this, object, true);
+            if (self.Gone())  // the owner closed what holds the table
+                return;
             item = ItemForObject(object);  // the notice may have reloaded the table
             if (!item || !item->fExpandable || item->fExpanded) {
                 fDelegate->DidExpandOrCollapseItem(this, object, true);  // answered all the same
@@ -578,9 +604,13 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
 void PF_Table::ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_Object*>& changed,
                              bool expand)
 {
-    RebuildVisibleRows();
-    if (!_ForceSelection(anchorRow) && fSelection.size() != selectedBefore)
-        NotifyChanged(false);
+    // The selection's notices may close what holds the table, and the table with it.
+    const PF_DeletionWatch self(this);
+    if (!RebuildVisibleRows())
+        return;
+    const bool forced = _ForceSelection(anchorRow);
+    if (self.Gone() || (!forced && fSelection.size() != selectedBefore && !NotifyChanged(false)))
+        return;
     if (fDrawingSuspended)
         fGeometryPending = true;
     else
@@ -589,9 +619,12 @@ void PF_Table::ShowExpansion(int anchorRow, size_t selectedBefore, const std::ve
     if (!fDelegate)
         return;
     // Told by object: a delegate that reloads the table on the first notice
-    // deletes the rows of the others.
-    for (PF_Object* object : changed)
+    // deletes the rows of the others. One that deletes the table hears no more.
+    for (PF_Object* object : changed) {
         fDelegate->DidExpandOrCollapseItem(this, object, expand);
+        if (self.Gone())
+            return;
+    }
 }
 
 void PF_Table::ForgetRow(PF_TableItem* item)
@@ -669,7 +702,8 @@ void PF_Table::RemoveItem(PF_Object* object)
     item = ItemForObject(object);
     if (item)
         RemoveTableItemAt(item->fRowIndex);
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     int keep = anchorRow;
     if (anchorObject) {
         keep = RowForItem(anchorObject);
@@ -711,11 +745,23 @@ void PF_Table::ReloadItem(PF_Object* object)
         ForgetRow(item);
         fRows.erase(fRows.begin() + rowIndex);
         RenumberRows(rowIndex);
-        RebuildVisibleRows();
+        if (!RebuildVisibleRows())
+            return;
         _UpdateDisplayGeometry();
         GuardedRedraw(wasSuspended);
         NotifyChanged(false);
         return;
+    }
+    // Selected rows below it go with its old children: the owner hears of it.
+    const bool dropsSelection = SelectsBelow(item);
+    if (dropsSelection) {
+        NotifyMayChange();
+        item = ItemForObject(object);
+        if (!item) {  // the notice reloaded the table without the row
+            GuardedRedraw(wasSuspended);
+            NotifyChanged(false);
+            return;
+        }
     }
     RemoveChildrenOfItem(item->fRowIndex);
     Erase(fLookup, item);
@@ -727,9 +773,23 @@ void PF_Table::ReloadItem(PF_Object* object)
         fCustomHeights.push_back(item);
     item->fExpanded = false;
     item->fChildrenLoaded = false;
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     _UpdateDisplayGeometry();
     GuardedRedraw(wasSuspended);
+    if (dropsSelection)
+        NotifyChanged(false);
+}
+
+bool PF_Table::SelectsBelow(const PF_TableItem* item) const
+{
+    return std::any_of(fSelection.begin(), fSelection.end(), [item](const PF_TableItem* selected) {
+        for (const PF_TableItem* above = selected->fParent; above; above = above->fParent) {
+            if (above == item)
+                return true;
+        }
+        return false;
+    });
 }
 
 void PF_Table::ReloadItemChildren(PF_Object* object)
@@ -749,9 +809,16 @@ void PF_Table::ReloadItemChildren(PF_Object* object)
     RemoveChildrenOfItem(item->fRowIndex);
     item->fChildrenLoaded = false;
     LoadChildren(item, item->fRowIndex + 1);
-    RebuildVisibleRows();
+    // The selection's notices may close what holds the table, and the table with it.
+    const PF_DeletionWatch self(this);
+    if (!RebuildVisibleRows())
+        return;
     _UpdateDisplayGeometry();
-    _ForceSelection(anchorRow);
+    // The selected children went with the old rows: the bracket opened above
+    // is closed, so that the owner shows the selection as it is now.
+    const bool forced = _ForceSelection(anchorRow);
+    if (self.Gone() || (!forced && !NotifyChanged(false)))
+        return;
     GuardedRedraw(wasSuspended);
 }
 
@@ -770,7 +837,8 @@ void PF_Table::NoteNumberOfRowsChanged(PF_Object* parent, bool)
     const bool wasSuspended = fDrawingSuspended;
     fDrawingSuspended = true;
     MergeNewChildren(row, row ? row->fRowIndex : -1);
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     _UpdateDisplayGeometry();
     GuardedRedraw(wasSuspended);
 }

@@ -284,10 +284,12 @@ private:
     void SettleRows(int from, size_t lookupBefore);
     int LoadChildren(PF_TableItem* item, int insertAt);
     void AskRowState(PF_TableItem* item);
+    bool SelectsBelow(const PF_TableItem* item) const;  // a descendant of the row is selected
     // Delegates hear of rows expanded or collapsed by key within the rebuild,
-    // before the rows are sorted, so their answer shows in the order.
-    void RebuildVisibleRows(const std::vector<PF_Object*>* expansions = nullptr, bool expanding = false);
-    void ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed);
+    // before the rows are sorted, so their answer shows in the order. False
+    // when a notice deleted the table meanwhile: the caller must stop.
+    bool RebuildVisibleRows(const std::vector<PF_Object*>* expansions = nullptr, bool expanding = false);
+    bool ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed);
     bool AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool expand);
     void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_Object*>& changed, bool expand);
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);

@@ -413,7 +413,8 @@ void PF_Table::SetRowHeight(int height)
         if (row->fRowHeight != -1)
             fCustomHeights.push_back(row.get());
     }
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     _UpdateDisplayGeometry();
     _RemoveAllRowViews();
     Redraw();

@@ -557,7 +557,8 @@ void PF_Table::MoveItems(const std::vector<PF_Object*>& objects, PF_Object*, boo
     fAnchor = nullptr;
     for (PF_TableItem* copy : selectedCopies)
         fSelection.push_back(copy);
-    RebuildVisibleRows();
+    if (!RebuildVisibleRows())
+        return;
     if (anySelected && anchorObject)
         fAnchor = ItemForObject(anchorObject);
     if (!NotifyChanged(false))

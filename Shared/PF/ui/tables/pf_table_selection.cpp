@@ -774,10 +774,14 @@ void PF_Table::DeleteSelectedRows()
             RemoveTableItemAt(still->fRowIndex);
     }
     if (deleted) {
-        RebuildVisibleRows();
+        // The selection's notices may close what holds the table, and the table with it.
+        const PF_DeletionWatch self(this);
+        if (!RebuildVisibleRows())
+            return;
         _UpdateDisplayGeometry();
-        if (!_ForceSelection(anchorRow))
-            NotifyChanged(false);
+        const bool forced = _ForceSelection(anchorRow);
+        if (self.Gone() || (!forced && !NotifyChanged(false)))
+            return;
     }
     GuardedRedraw(wasSuspended);
 }
@@ -792,12 +796,15 @@ void PF_Table::ExpandSelectedRows(bool expand)
     std::vector<PF_Object*> selected;
     for (PF_TableItem* item : fSelection)
         selected.push_back(item->fObject);
+    const PF_DeletionWatch self(this);
     for (PF_Object* object : selected) {
         PF_TableItem* item = ItemForObject(object);
         if (!item || !item->fExpandable)
             continue;
         if (fDelegate)
             fDelegate->WillExpandOrCollapseItem(this, object, expand);
+        if (self.Gone())  // the owner closed what holds the table
+            return;
         // Every announcement is answered, even for a row gone meanwhile.
         announced.push_back(object);
         item = ItemForObject(object);
@@ -809,7 +816,8 @@ void PF_Table::ExpandSelectedRows(bool expand)
         if (expand)
             LoadChildren(item, item->fRowIndex + 1);
     }
-    RebuildVisibleRows(&announced, expand);
+    if (!RebuildVisibleRows(&announced, expand))
+        return;
     _UpdateDisplayGeometry();
     Redraw();
 }

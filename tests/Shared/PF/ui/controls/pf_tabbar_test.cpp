@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -34,8 +35,15 @@ public:
             codes.push_back(m.fWhat);
         return codes;
     }
+    // A panel that answers the pointer over it, as the bar passes each move up.
+    void OnMouseMove(PF_Point, unsigned int, PF_Message*) override
+    {
+        if (fOnMove)
+            fOnMove();
+    }
     std::vector<PF_Message> fMessages;
     std::function<void(const PF_Message&)> fOnMessage;
+    std::function<void()> fOnMove;
 };
 
 // Counts the notifications of one key.
@@ -280,6 +288,34 @@ TEST_F(PF_TabBarTest, ABarDeletedByItsOwnMessageEndsItsEventThere)
         }
         EXPECT_EQ(bar, nullptr);
         EXPECT_EQ(fRecorder->Codes().back(), c.deletingMessage);
+        fPanel->RemoveChild(fRecorder);
+        delete fRecorder;
+    }
+}
+
+// The panel under the bar may rebuild itself, and delete the bar, as the
+// pointer moves over it: the bar's own handling of the move ends there.
+TEST_F(PF_TabBarTest, ABarDeletedByThePanelThatHearsItsMoveEndsTheMoveThere)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "dragging a tab" : "hovering over a tab");
+        PF_TabBar* bar = Bar({"One", "Two", "Three"}, kClose);
+        bar->fDragReorder = true;
+        const PF_Point over = InWindow(bar, bar->TabLeft(1) + 30, 6);
+        if (held)
+            Down(over);
+        fRecorder->fOnMove = [&] {
+            // Taking the bar out tells it the pointer left: a move of its own.
+            if (PF_TabBar* gone = std::exchange(bar, nullptr)) {
+                fRecorder->RemoveChild(gone);
+                delete gone;
+            }
+        };
+        MoveHeld(PF_Point(over.x + 5, over.y));
+        EXPECT_EQ(bar, nullptr);
+        if (held)
+            Up(PF_Point(over.x + 5, over.y));
+        EXPECT_EQ(fRecorder->Codes(), held ? std::vector<int> {kActivate} : std::vector<int> {});
         fPanel->RemoveChild(fRecorder);
         delete fRecorder;
     }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -65,6 +66,7 @@ public:
     void DidFilterItems(PF_Table*) override { fInPass = false; }
     int CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>&) override
     {
+        AskedAfterDeletion();
         return NodeOf(a)->fName.compare(NodeOf(b)->fName);
     }
     int RowHeightForItem(PF_Table*, PF_Object* item) override
@@ -73,13 +75,16 @@ public:
     }
     void DidExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
     {
+        AskedAfterDeletion();
         fLog.push_back((expanding ? "expanded " : "collapsed ") + NodeOf(item)->fName);
         ReloadOnce();
+        DeleteOn(expanding ? "expanded" : "collapsed");
     }
-    void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool) override
+    void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
     {
         if (NodeOf(item)->fName == fReloadBeforeNaming)
             ReloadOnce();
+        DeleteOn((expanding ? "will expand " : "will collapse ") + NodeOf(item)->fName);
     }
     void SelectionMayChange(PF_Table*) override
     {
@@ -92,7 +97,26 @@ public:
         if (PF_Table* table = std::exchange(fReloadOnNotice, nullptr))
             table->ReloadData();
     }
-    void SelectionChanged(PF_Table*, bool) override { fLog.emplace_back("changed"); }
+    void SelectionChanged(PF_Table*, bool) override
+    {
+        fLog.emplace_back("changed");
+        DeleteOn("changed");
+    }
+    // An owner that closes what holds the table once it hears the notice named.
+    void DeleteOn(const std::string& notice)
+    {
+        if (notice != fDeletingNotice)
+            return;
+        if (PF_Table* table = std::exchange(fDeleteOnNotice, nullptr)) {
+            delete table;
+            fLog.emplace_back("deleted");
+        }
+    }
+    void AskedAfterDeletion()
+    {
+        if (!fLog.empty() && fLog.back() == "deleted")
+            fLog.emplace_back("asked after deletion");
+    }
 
     Node* NodeOf(PF_Object* item) { return item ? static_cast<Node*>(item) : &fRoot; }
 
@@ -100,6 +124,8 @@ public:
     int fHeight = -1;
     int fTallHeight = 40;
     PF_Table* fReloadOnNotice = nullptr;
+    PF_Table* fDeleteOnNotice = nullptr;
+    std::string fDeletingNotice;
     std::string fReloadBeforeNaming;  // the row whose coming expansion or collapse reloads the table
     std::vector<std::string> fLog;
     bool fInPass = false;
@@ -268,6 +294,25 @@ TEST_F(PF_TableRowsTest, AReloadedRowThatIsGoneLeavesWithSelectionNotices)
     EXPECT_TRUE(fTable.RowsReloaded());
 }
 
+// The reloaded children are new rows, unselected: the owner hears that the
+// selection went with the old ones.
+TEST_F(PF_TableRowsTest, ReloadingARowTellsThatTheSelectionBelowItWent)
+{
+    const std::vector<std::pair<const char*, std::function<void(PF_Table&)>>> reloads {
+        {"the row", [this](PF_Table& table) { table.ReloadItem(Top(0)); }},
+        {"its children", [this](PF_Table& table) { table.ReloadItemChildren(Top(0)); }},
+    };
+    for (const auto& [name, reload] : reloads) {
+        SCOPED_TRACE(name);
+        fTable.ExpandItem(Top(0), true, false);
+        fTable.SelectItem(Top(0)->fChildren[0].get(), false, false);
+        fSource.fLog.clear();
+        reload(fTable);
+        EXPECT_TRUE(fTable.Selection().empty());
+        EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+    }
+}
+
 TEST_F(PF_TableRowsTest, NewChildrenOfACollapsedParentWaitForItsExpansion)
 {
     Top(0)->Add("epsilon");
@@ -375,6 +420,52 @@ TEST_F(PF_TableRowsTest, ACollapseWhoseNoticeReloadsTheTableIsStillAnswered)
     fSource.fReloadBeforeNaming.clear();
     EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"collapsed alpha"}));
     EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
+}
+
+// A notice deletes the table: the selection's, when a change took the
+// selected row away, the announcement of a row opening or closing, or the
+// first answer to those of the rows opened. The change ends there, and the
+// delegate hears nothing more of it.
+TEST_F(PF_TableRowsTest, ATableDeletedByItsNoticeEndsTheChangeThere)
+{
+    const struct {
+        const char* name;
+        const char* notice;
+        std::function<void(PF_Table&)> change;
+    } cases[] = {
+        {"collapsing its parent", "changed", [this](PF_Table& table) { table.ExpandItem(Top(0), false, false); }},
+        {"filtering it out", "changed", [](PF_Table& table) { table.SetFilterString("delta"); }},
+        {"reloading its siblings", "changed", [this](PF_Table& table) { table.ReloadItemChildren(Top(0)); }},
+        {"opening its parent and all below", "expanded",
+         [this](PF_Table& table) {
+             table.ExpandItem(Top(0), false, false);
+             table.ExpandItem(Top(0), true, true);
+         }},
+        {"announcing its parent closes", "will collapse alpha",
+         [this](PF_Table& table) { table.ExpandItem(Top(0), false, false); }},
+        {"announcing it opens with its parent", "will expand beta",
+         [this](PF_Table& table) {
+             table.ExpandItem(Top(0), false, false);
+             table.ExpandItem(Top(0), true, true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* table = new PF_Table(true);
+        table->AddColumn(new PF_TableColumn);
+        table->SetDataSource(&fSource);
+        table->SetDelegate(&fSource);
+        table->SetAllowsEmptySelection(false);
+        table->ReloadData();
+        table->ExpandItem(Top(0), true, false);
+        table->SelectItem(Top(0)->fChildren[0].get(), false, false);
+        fSource.fLog.clear();
+        fSource.fDeleteOnNotice = table;
+        fSource.fDeletingNotice = c.notice;
+        c.change(*table);
+        ASSERT_EQ(fSource.fDeleteOnNotice, nullptr);  // else the table is still to be freed
+        EXPECT_EQ(fSource.fLog.back(), "deleted");
+    }
 }
 
 // Row heights and counts whose sum passes the int range: the rows stop at
