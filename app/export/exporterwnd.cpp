@@ -339,6 +339,9 @@ bool ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
         QueueDocument(projects[k], facts[k]);
         ExportQueueItem* item = table->ItemAt(table->CountItems() - 1);
         item->fOptions = entries[k]->fOptions;
+        // A profile's range, hand-edited or damaged, could ask for millions of
+        // frames of a short project: it keeps to the project's frames.
+        ClampFramesToRange(item->fOptions, facts[k].fFirstFrame, facts[k].fLastFrame);
         // An output that names no file of its own, or one relative to
         // wherever the exporter was started, goes next to the project instead.
         const PF_Path& output = item->fOptions.savePath;
@@ -676,8 +679,11 @@ void ExporterWnd::LabelLayerComp(ExportQueueItem* item)
 // where the document starts at 1.
 void ExporterWnd::ClampFramesToDocument(ZavoRenderOptions& options, ZavoDoc& doc)
 {
-    const int first = doc.StartFrame();
-    const int last = doc.EndFrame() < 1 ? doc.AnimDuration() : doc.EndFrame();
+    ClampFramesToRange(options, doc.StartFrame(), doc.EndFrame() < 1 ? doc.AnimDuration() : doc.EndFrame());
+}
+
+void ExporterWnd::ClampFramesToRange(ZavoRenderOptions& options, int first, int last)
+{
     if (options.exportEntireAnimation) {
         options.startFrame = first;
         options.endFrame = last;

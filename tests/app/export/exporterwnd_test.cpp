@@ -2166,6 +2166,39 @@ TEST_F(ExporterWndTest, AProfilesOutputWithoutAFolderOrAFileGoesNextToTheProject
     ProcessEvents();
 }
 
+// A damaged profile asking for two million frames of a project of 24 would
+// fill the disk: a profile's range keeps to its project's frames.
+TEST_F(ExporterWndTest, AProfilesFramesKeepToItsProjectsFrames)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fStart = 1;
+    fDocuments.fEnd = 24;
+    const struct {
+        std::string frames;
+        int start, end;
+    } kCases[] = {
+        {"\"startFrame\": 5, \"endFrame\": 10", 5, 10},
+        {"\"startFrame\": -1000000, \"endFrame\": 1000000", 1, 24},
+        {"\"startFrame\": -2147483648, \"endFrame\": 2147483647", 1, 24},
+        {"\"startFrame\": 30, \"endFrame\": 40", 24, 24},
+        {"\"startFrame\": 12, \"endFrame\": 3", 3, 3},
+        {"\"exportEntireAnimation\": true, \"startFrame\": 7, \"endFrame\": 900", 1, 24},
+    };
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const auto& c : kCases) {
+        Touch(At("one.zavoexport"), "{\"Items\": [{\"docPath\": \"" + At("walk.zavo") +
+                                        "\", \"renderMutedChannels\": true, " + c.frames + "}]}");
+        window->AddExportProfile(PF_Path(At("one.zavoexport").c_str()));
+        ASSERT_EQ(table->CountItems(), 1) << c.frames;
+        EXPECT_EQ(table->ItemAt(0)->fOptions.startFrame, c.start) << c.frames;
+        EXPECT_EQ(table->ItemAt(0)->fOptions.endFrame, c.end) << c.frames;
+        table->RemoveItem(table->ItemAt(0));
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, ANewItemTakesTheDocumentsFramesAndAFormatWithAKind)
 {
     Touch(At("walk.zavo"));
