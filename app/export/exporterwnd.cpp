@@ -1213,13 +1213,17 @@ void ExporterWnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 
 bool ExporterWnd::CloseOK()
 {
-    if (!PF_Wnd::CloseOK())
+    // A close asked for while the question is up (a quit from elsewhere) waits
+    // for its answer rather than asking a second time.
+    if (!PF_Wnd::CloseOK() || fAskingToClose)
         return false;
     if (fEngine.IsRunning()) {
+        fAskingToClose = true;
         const int answer =
             PF_DoAlert(this, 1, ExportText("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
                        ExportText("/Windows/Exporter/AreYouSure=Are you sure you want to quit?"), nullptr,
                        ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
+        fAskingToClose = false;
         if (answer != 1)
             return false;
     }

@@ -2478,3 +2478,29 @@ TEST_F(ExporterWndTest, ClosingWhileAMissingProjectIsAskedAboutAsksNoMore)
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     }
 }
+
+// A quit that reaches the window while it asks whether to stop the run asks
+// nothing more: the one question answers for both.
+TEST_F(ExporterWndTest, AQuitWhileClosingIsAskedAboutWaitsForTheAnswer)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    window->Layer()->Table()->ItemAt(0)->fOptions.exportEntireAnimation = true;
+    StartRenderingTheHead(window);
+    ASSERT_TRUE(window->RenderRunning());
+    bool closedMeanwhile = true;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        closedMeanwhile = window->CloseOK();  // a further question, unanswered, would fail the test
+        run.fPressButton(1);
+    }));
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(window->RenderRunning());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
