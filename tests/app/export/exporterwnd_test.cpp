@@ -1990,6 +1990,50 @@ TEST_F(ExporterWndTest, ADoubleClickOnARowOpensItsSettings)
     ProcessEvents();
 }
 
+// A right click below the rows offers adding documents and, once there are
+// rows, saving the queue as a profile.
+TEST_F(ExporterWndTest, ARightClickBelowTheRowsOffersAddingAndSavingTheQueue)
+{
+    Touch(At("walk.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    PF_Table* rows = table->InnerTable();
+    PF_Menu* menu = table->ContextMenuForEmptySelection(rows);
+    ASSERT_NE(menu, nullptr);
+    const auto commands = [menu] {
+        std::vector<int> ids;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            ids.push_back(menu->ItemAt(i)->fCommand);
+        return ids;
+    };
+    EXPECT_EQ(commands(), std::vector<int>{5550});
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ProcessEvents();
+    const PF_Rect r = rows->RectForRow(0);
+    const PF_Rect inner = rows->LayerFrame();
+    const PF_Rect layer = window->Layer()->Frame();
+    const QPoint belowTheRows(layer.left + inner.left + r.left + 40, layer.top + inner.top + r.bottom + 60);
+    Click(static_cast<QWidget*>(window->fSystemWindow), belowTheRows, Qt::RightButton);
+    ProcessEvents();
+    ASSERT_TRUE(menu->IsShown());
+    EXPECT_EQ(commands(), (std::vector<int>{5550, 0, 5531}));
+    Advance(0.6);
+    auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
+    const PF_Rect item = menu->ItemRect(2);
+    const QPoint at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    Answer(PF_ModalAnswer::Path("save", At("queue.zavoexport").c_str()));
+    Move(popup, at);
+    Press(popup, at);
+    Release(popup, at);
+    for (int tick = 0; tick < 5; ++tick)
+        Advance(0.06);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(At("queue.zavoexport")));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Delete and Backspace remove the selected rows; with none selected they do nothing.
 TEST_F(ExporterWndTest, DeleteAndBackspaceRemoveTheSelectedRows)
 {
