@@ -70,6 +70,16 @@ std::vector<PF_String> Lines(const PF_String& text)
 
 // A pipe or a device is there, only not readable as a project: it is named
 // with the unreadable ones rather than asked after as missing.
+// A profile's range, hand-edited or damaged, could ask for millions of frames
+// of a short project: it keeps to the project's frames, a start of 0 standing
+// where the project starts at 1.
+void KeepFramesInProject(ZavoRenderOptions& options, const ExportDocumentFacts& facts)
+{
+    const int first = facts.fFirstFrame == 1 ? 0 : facts.fFirstFrame;
+    options.startFrame = std::clamp(options.startFrame, first, facts.fLastFrame);
+    options.endFrame = std::clamp(options.endFrame, options.startFrame, facts.fLastFrame);
+}
+
 bool IsExistingFile(const PF_Path& path)
 {
     std::error_code error;
@@ -339,9 +349,7 @@ bool ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
         QueueDocument(projects[k], facts[k]);
         ExportQueueItem* item = table->ItemAt(table->CountItems() - 1);
         item->fOptions = entries[k]->fOptions;
-        // A profile's range, hand-edited or damaged, could ask for millions of
-        // frames of a short project: it keeps to the project's frames.
-        ClampFramesToRange(item->fOptions, facts[k].fFirstFrame, facts[k].fLastFrame);
+        KeepFramesInProject(item->fOptions, facts[k]);
         // An output that names no file of its own, or one relative to
         // wherever the exporter was started, goes next to the project instead.
         const PF_Path& output = item->fOptions.savePath;
@@ -679,11 +687,8 @@ void ExporterWnd::LabelLayerComp(ExportQueueItem* item)
 // where the document starts at 1.
 void ExporterWnd::ClampFramesToDocument(ZavoRenderOptions& options, ZavoDoc& doc)
 {
-    ClampFramesToRange(options, doc.StartFrame(), doc.EndFrame() < 1 ? doc.AnimDuration() : doc.EndFrame());
-}
-
-void ExporterWnd::ClampFramesToRange(ZavoRenderOptions& options, int first, int last)
-{
+    const int first = doc.StartFrame();
+    const int last = doc.EndFrame() < 1 ? doc.AnimDuration() : doc.EndFrame();
     if (options.exportEntireAnimation) {
         options.startFrame = first;
         options.endFrame = last;

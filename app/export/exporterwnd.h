@@ -112,7 +112,6 @@ private:
     void OpenSettings();
     static void LabelLayerComp(ExportQueueItem* item);
     static void ClampFramesToDocument(ZavoRenderOptions& options, ZavoDoc& doc);
-    static void ClampFramesToRange(ZavoRenderOptions& options, int first, int last);
     // The selected items that are not being rendered.
     std::vector<ExportQueueItem*> EditableSelection() const;
     void SetDestination(const PF_Path& folder);  // empty: each document's own folder

@@ -2222,11 +2222,12 @@ TEST_F(ExporterWndTest, AProfilesFramesKeepToItsProjectsFrames)
         int start, end;
     } kCases[] = {
         {"\"startFrame\": 5, \"endFrame\": 10", 5, 10},
-        {"\"startFrame\": -1000000, \"endFrame\": 1000000", 1, 24},
-        {"\"startFrame\": -2147483648, \"endFrame\": 2147483647", 1, 24},
+        {"\"startFrame\": 0, \"endFrame\": 0", 0, 0},
+        {"\"startFrame\": -1000000, \"endFrame\": 1000000", 0, 24},
+        {"\"startFrame\": -2147483648, \"endFrame\": 2147483647", 0, 24},
         {"\"startFrame\": 30, \"endFrame\": 40", 24, 24},
-        {"\"startFrame\": 12, \"endFrame\": 3", 3, 3},
-        {"\"exportEntireAnimation\": true, \"startFrame\": 7, \"endFrame\": 900", 1, 24},
+        {"\"startFrame\": 12, \"endFrame\": 3", 12, 12},
+        {"\"exportEntireAnimation\": true, \"startFrame\": 7, \"endFrame\": 900", 7, 24},
     };
     ExporterWnd* window = OpenExporter();
     ExportQueueTable* table = window->Layer()->Table();
