@@ -68,8 +68,6 @@ std::vector<PF_String> Lines(const PF_String& text)
     return lines;
 }
 
-// A pipe or a device is there, only not readable as a project: it is named
-// with the unreadable ones rather than asked after as missing.
 // A profile's range, hand-edited or damaged, could ask for millions of frames
 // of a short project: it keeps to the project's frames, a start of 0 standing
 // where the project starts at 1.
@@ -80,6 +78,8 @@ void KeepFramesInProject(ZavoRenderOptions& options, const ExportDocumentFacts& 
     options.endFrame = std::clamp(options.endFrame, options.startFrame, facts.fLastFrame);
 }
 
+// A pipe or a device is there, only not readable as a project: it is named
+// with the unreadable ones rather than asked after as missing.
 bool IsExistingFile(const PF_Path& path)
 {
     std::error_code error;
