@@ -68,6 +68,16 @@ std::vector<PF_String> Lines(const PF_String& text)
     return lines;
 }
 
+// A profile's range, hand-edited or damaged, could ask for millions of frames
+// of a short project: it keeps to the project's frames, a start of 0 standing
+// where the project starts at 1.
+void KeepFramesInProject(ZavoRenderOptions& options, const ExportDocumentFacts& facts)
+{
+    const int first = facts.fFirstFrame == 1 ? 0 : facts.fFirstFrame;
+    options.startFrame = std::clamp(options.startFrame, first, facts.fLastFrame);
+    options.endFrame = std::clamp(options.endFrame, options.startFrame, facts.fLastFrame);
+}
+
 // A pipe or a device is there, only not readable as a project: it is named
 // with the unreadable ones rather than asked after as missing.
 bool IsExistingFile(const PF_Path& path)
@@ -339,6 +349,7 @@ bool ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
         QueueDocument(projects[k], facts[k]);
         ExportQueueItem* item = table->ItemAt(table->CountItems() - 1);
         item->fOptions = entries[k]->fOptions;
+        KeepFramesInProject(item->fOptions, facts[k]);
         // An output that names no file of its own, or one relative to
         // wherever the exporter was started, goes next to the project instead.
         const PF_Path& output = item->fOptions.savePath;
@@ -1207,13 +1218,17 @@ void ExporterWnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 
 bool ExporterWnd::CloseOK()
 {
-    if (!PF_Wnd::CloseOK())
+    // A close asked for while the question is up (a quit from elsewhere) waits
+    // for its answer rather than asking a second time.
+    if (!PF_Wnd::CloseOK() || fAskingToClose)
         return false;
     if (fEngine.IsRunning()) {
+        fAskingToClose = true;
         const int answer =
             PF_DoAlert(this, 1, ExportText("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
                        ExportText("/Windows/Exporter/AreYouSure=Are you sure you want to quit?"), nullptr,
                        ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
+        fAskingToClose = false;
         if (answer != 1)
             return false;
     }

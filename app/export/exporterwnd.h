@@ -159,6 +159,7 @@ private:
     bool fReadingDocuments = false;
     PF_StringList fHeldPaths;  // handed over while documents were read
     bool fSettingsOpen = false;  // a second settings dialog waits for the first
+    bool fAskingToClose = false;  // the question whether to quit a run is up
     PF_Path fProfilePath;        // the profile saved last; the save panel starts there
     bool fRestartWhenRunEnds = false;  // the item being rendered was removed
     bool fRemovingHead = false;        // its run is being stopped

@@ -1990,6 +1990,50 @@ TEST_F(ExporterWndTest, ADoubleClickOnARowOpensItsSettings)
     ProcessEvents();
 }
 
+// A right click below the rows offers adding documents and, once there are
+// rows, saving the queue as a profile.
+TEST_F(ExporterWndTest, ARightClickBelowTheRowsOffersAddingAndSavingTheQueue)
+{
+    Touch(At("walk.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    PF_Table* rows = table->InnerTable();
+    PF_Menu* menu = table->ContextMenuForEmptySelection(rows);
+    ASSERT_NE(menu, nullptr);
+    const auto commands = [menu] {
+        std::vector<int> ids;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            ids.push_back(menu->ItemAt(i)->fCommand);
+        return ids;
+    };
+    EXPECT_EQ(commands(), std::vector<int>{5550});
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ProcessEvents();
+    const PF_Rect r = rows->RectForRow(0);
+    const PF_Rect inner = rows->LayerFrame();
+    const PF_Rect layer = window->Layer()->Frame();
+    const QPoint belowTheRows(layer.left + inner.left + r.left + 40, layer.top + inner.top + r.bottom + 60);
+    Click(static_cast<QWidget*>(window->fSystemWindow), belowTheRows, Qt::RightButton);
+    ProcessEvents();
+    ASSERT_TRUE(menu->IsShown());
+    EXPECT_EQ(commands(), (std::vector<int>{5550, 0, 5531}));
+    Advance(0.6);
+    auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
+    const PF_Rect item = menu->ItemRect(2);
+    const QPoint at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    Answer(PF_ModalAnswer::Path("save", At("queue.zavoexport").c_str()));
+    Move(popup, at);
+    Press(popup, at);
+    Release(popup, at);
+    for (int tick = 0; tick < 5; ++tick)
+        Advance(0.06);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(At("queue.zavoexport")));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Delete and Backspace remove the selected rows; with none selected they do nothing.
 TEST_F(ExporterWndTest, DeleteAndBackspaceRemoveTheSelectedRows)
 {
@@ -2160,6 +2204,40 @@ TEST_F(ExporterWndTest, AProfilesOutputWithoutAFolderOrAFileGoesNextToTheProject
         window->AddExportProfile(PF_Path(At("one.zavoexport").c_str()));
         ASSERT_EQ(table->CountItems(), 1) << c.savePath;
         EXPECT_EQ(std::string(table->ItemAt(0)->fOptions.savePath.Buffer()), c.queued) << c.savePath;
+        table->RemoveItem(table->ItemAt(0));
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A damaged profile asking for two million frames of a project of 24 would
+// fill the disk: a profile's range keeps to its project's frames.
+TEST_F(ExporterWndTest, AProfilesFramesKeepToItsProjectsFrames)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fStart = 1;
+    fDocuments.fEnd = 24;
+    const struct {
+        std::string frames;
+        int start, end;
+    } kCases[] = {
+        {"\"startFrame\": 5, \"endFrame\": 10", 5, 10},
+        {"\"startFrame\": 0, \"endFrame\": 0", 0, 0},
+        {"\"startFrame\": -1000000, \"endFrame\": 1000000", 0, 24},
+        {"\"startFrame\": -2147483648, \"endFrame\": 2147483647", 0, 24},
+        {"\"startFrame\": 30, \"endFrame\": 40", 24, 24},
+        {"\"startFrame\": 12, \"endFrame\": 3", 12, 12},
+        {"\"exportEntireAnimation\": true, \"startFrame\": 7, \"endFrame\": 900", 7, 24},
+    };
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const auto& c : kCases) {
+        Touch(At("one.zavoexport"), "{\"Items\": [{\"docPath\": \"" + At("walk.zavo") +
+                                        "\", \"renderMutedChannels\": true, " + c.frames + "}]}");
+        window->AddExportProfile(PF_Path(At("one.zavoexport").c_str()));
+        ASSERT_EQ(table->CountItems(), 1) << c.frames;
+        EXPECT_EQ(table->ItemAt(0)->fOptions.startFrame, c.start) << c.frames;
+        EXPECT_EQ(table->ItemAt(0)->fOptions.endFrame, c.end) << c.frames;
         table->RemoveItem(table->ItemAt(0));
     }
     window->CloseWhenIdle();
@@ -2444,4 +2522,30 @@ TEST_F(ExporterWndTest, ClosingWhileAMissingProjectIsAskedAboutAsksNoMore)
         ProcessEvents();
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     }
+}
+
+// A quit that reaches the window while it asks whether to stop the run asks
+// nothing more: the one question answers for both.
+TEST_F(ExporterWndTest, AQuitWhileClosingIsAskedAboutWaitsForTheAnswer)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    window->Layer()->Table()->ItemAt(0)->fOptions.exportEntireAnimation = true;
+    StartRenderingTheHead(window);
+    ASSERT_TRUE(window->RenderRunning());
+    bool closedMeanwhile = true;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        closedMeanwhile = window->CloseOK();  // a further question, unanswered, would fail the test
+        run.fPressButton(1);
+    }));
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(window->RenderRunning());
+    window->CloseWhenIdle();
+    ProcessEvents();
 }
