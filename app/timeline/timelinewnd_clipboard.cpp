@@ -388,7 +388,7 @@ void TimelineWnd::PasteKeys(bool relative)
     std::vector<std::unique_ptr<ZavoLayer>> others(targets.size());  // by target
     PF_String pose;
     const int F = fDoc->CurrentFrame();
-    const bool read = fKeyClipboard.read([&](const ZavoDocReader& r) {
+    const bool read = fKeyClipboard.readKeys([&](const ZavoDocReader& r) {
         int type = 0;
         r.readValue("sel_type", type, false);
         r.readValue("pose", pose, false);

@@ -2,6 +2,7 @@
 #include "animstring.h"
 #include "audiolayer.h"
 #include "notelayer.h"
+#include "pf_audioextractor.h"
 #include "switchlayer.h"
 #include "timelinetest.h"
 
@@ -361,6 +362,34 @@ TEST_F(TimelineModesTest, TheWaveformFollowsTheSoundsLoudnessPerFrame)
         for (int f = r.from; f <= r.to; ++f)
             EXPECT_NEAR(fPanel->fWaveform[static_cast<size_t>(f)], r.level, 0.005f) << f;
     }
+}
+
+// Keys copied from a sound layer paste without its sound decoding again: a
+// long sound would hold the window at every paste.
+TEST_F(TimelineModesTest, PastingASoundLayersKeysDecodesNoSound)
+{
+    const std::string path = At("voice.wav");
+    WriteSineWAV(path, 48000, {{1.0f, 0.5f}});
+    auto* sound = new AudioLayer;
+    sound->SetName("Voice");
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+    fDoc->SetSelLayer(sound, false, true);
+    sound->fAudioLevel.SetValue(6, 0.5f);
+    sound->fAudioLevel.SetKeySelected(6, true);
+    MakePanel();
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    static int decodes;
+    decodes = 0;
+    const auto previous = PF_AudioExtractor::SetDecodeObserver([](const char*) { ++decodes; });
+    fPanel->PasteKeys(false);
+    PF_AudioExtractor::SetDecodeObserver(previous);
+    EXPECT_EQ(decodes, 0);
+    EXPECT_TRUE(sound->fAudioLevel.HasKey(30));
+    EXPECT_FLOAT_EQ(sound->fAudioLevel.GetValue(30), 0.5f);
+    EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
 }
 
 TEST_F(TimelineModesTest, ASilentOrHiddenSoundDrawsNoWaveform)

@@ -21,6 +21,8 @@ public:
     // text that does not parse or when the function throws. The reader stays
     // alive until the next read, so text pointers taken while pasting stay valid.
     bool read(const std::function<bool(const ZavoDocReader&)>& function);
+    // As read, for layers whose keys alone are wanted: their sounds stay undecoded.
+    bool readKeys(const std::function<bool(const ZavoDocReader&)>& function);
 
     // The snapshot's JSON text, empty without one; another copy buffer (of this
     // process or another) takes it with setText, unchecked until it is read.
@@ -32,6 +34,8 @@ public:
     int fRevision = 0;
 
 private:
+    bool Replay(const std::function<bool(const ZavoDocReader&)>& function, bool keysOnly);
+
     std::unique_ptr<ZavoDocReader> fLastReader;
     std::string fText;
 };

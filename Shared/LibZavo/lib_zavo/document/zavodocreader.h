@@ -104,6 +104,7 @@ public:
 
     PF_Path fDocPath;        // the document file read; empty for snapshots
     bool fUndoState = false; // set while an undo snapshot is replayed
+    bool fKeysOnly = false;  // set while copied layers are read for their keys: no sound decodes
     int fVersion = 0;
     int fRevision = 0;
     ZavoDocPathResolver fResolver;  // a copy of the document's sources

@@ -47,7 +47,9 @@ void AudioLayer::SaveCommon(ZavoDocWriter& writer)
 bool AudioLayer::LoadSelf(const ZavoDocReader& reader)
 {
     LoadCommon(reader, true);
-    SetAudioFile(fAudioPath.Buffer(), false, true, nullptr);
+    // Keys pasted from a long sound would decode it anew on every paste.
+    if (!reader.fKeysOnly)
+        SetAudioFile(fAudioPath.Buffer(), false, true, nullptr);
     const char* text = nullptr;
     reader.readValue("audio_text", text, true);
     fAudioText = PF_String(text ? text : "");
