@@ -401,7 +401,12 @@ bool PF_Table::NotifyMayChange()
         return true;
     const bool reloadedBefore = fRowsReloaded;
     fRowsReloaded = false;
+    // The owner may close what holds the table as it hears of the change:
+    // callers watch the table themselves and stop.
+    const PF_DeletionWatch self(this);
     fDelegate->SelectionMayChange(this);
+    if (self.Gone())
+        return false;
     const bool kept = !fRowsReloaded;
     fRowsReloaded = reloadedBefore || !kept;
     return kept;

@@ -464,7 +464,10 @@ void PF_Table::MoveItems(const std::vector<PF_Object*>& objects, PF_Object*, boo
 {
     if (objects.empty())
         return;
+    const PF_DeletionWatch self(this);
     NotifyMayChange();
+    if (self.Gone())
+        return;
     PF_TableItem* referenceRow = reference ? ItemForObject(reference) : nullptr;
     // A reference inside the moved rows has no place left to move them to.
     bool insideMoved = false;
