@@ -518,13 +518,22 @@ void PF_Table::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
         details->Get("button", &button);
     const bool leftRow = where.y < fPressedRowRect.top || where.y > fPressedRowRect.bottom || where.x < 0 ||
                          where.x > Width() + 1;
-    if (fMouseDownInRow && fAnchor && fDataSource && leftRow && !PF_Wnd::fCurDragData && button != 0 &&
-        fDataSource->WantsBeginDrag(this, modifiers, where, button, fAnchor->fObject) && IsInWindow()) {
-        PF_Rect point(where.x, where.y, where.x, where.y);
-        ViewToWnd(point);
-        Layer()->Window()->HandleBeginDrag(this, PF_Point(point.left, point.top), modifiers, details);
-        PF_View::_OnMouseMove(where, modifiers, details);
-        return;
+    // The data source may close what holds the table as the drag is asked
+    // for or begins: nothing of the table is touched after it went.
+    const PF_DeletionWatch self(this);
+    if (fMouseDownInRow && fAnchor && fDataSource && leftRow && !PF_Wnd::fCurDragData && button != 0) {
+        const bool wanted = fDataSource->WantsBeginDrag(this, modifiers, where, button, fAnchor->fObject);
+        if (self.Gone())
+            return;
+        if (wanted && IsInWindow()) {
+            PF_Rect point(where.x, where.y, where.x, where.y);
+            ViewToWnd(point);
+            Layer()->Window()->HandleBeginDrag(this, PF_Point(point.left, point.top), modifiers, details);
+            if (self.Gone())
+                return;
+            PF_View::_OnMouseMove(where, modifiers, details);
+            return;
+        }
     }
     PF_Rect rowRect;
     const int row = RowAtPoint(where, rowRect);

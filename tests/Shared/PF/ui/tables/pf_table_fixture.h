@@ -59,7 +59,11 @@ public:
         Inside("delete", item);
     }
     void DidClickTable(PF_Table*, PF_Point, int, int) override { Inside("click", nullptr); }
-    bool WantsBeginDrag(PF_Table*, unsigned int, PF_Point, int, PF_Object*) override { return fDrags; }
+    bool WantsBeginDrag(PF_Table*, unsigned int, PF_Point, int, PF_Object*) override
+    {
+        Inside("wants", nullptr);
+        return fDrags;
+    }
     // Begins a drag only when given a payload to hand out.
     bool BeginDrag(PF_Table*, PF_Point, unsigned int, std::vector<PF_Object*>&, PF_DragData** data) override
     {
