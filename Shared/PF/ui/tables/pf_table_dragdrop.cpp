@@ -7,7 +7,6 @@
 #include "pf_deletionwatch.h"
 #include "pf_drag.h"
 #include "pf_dragdata.h"
-#include "pf_deletionwatch.h"
 #include "pf_dragiteminfo.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
