@@ -482,10 +482,14 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
         return;
     const int anchorRow = AnchorRow();
     const size_t selectedBefore = fSelection.size();
+    // The owner may close what holds the table as it hears of the change.
+    const PF_DeletionWatch self(this);
     if (!expand && !fSelection.empty())
         NotifyMayChange();
-    if (fDelegate)
+    if (fDelegate && !self.Gone())
         fDelegate->WillExpandOrCollapseItem(this, object, expand);
+    if (self.Gone())
+        return;
     // The notices may have reloaded the table and with it this row; the
     // announcement is answered all the same.
     item = ItemForObject(object);

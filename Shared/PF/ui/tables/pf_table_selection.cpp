@@ -834,12 +834,16 @@ void PF_Table::ExpandSelectedRows(bool expand)
     std::vector<PF_Object*> selected;
     for (PF_TableItem* item : fSelection)
         selected.push_back(item->fObject);
+    // The owner may close what holds the table as it hears of an expansion.
+    const PF_DeletionWatch self(this);
     for (PF_Object* object : selected) {
         PF_TableItem* item = ItemForObject(object);
         if (!item || !item->fExpandable)
             continue;
         if (fDelegate)
             fDelegate->WillExpandOrCollapseItem(this, object, expand);
+        if (self.Gone())
+            return;
         // Every announcement is answered, even for a row gone meanwhile.
         announced.push_back(object);
         item = ItemForObject(object);

@@ -155,6 +155,7 @@ public:
     {
         fLog.emplace_back(doubleClick ? "changed twice" : "changed");
     }
+    void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool) override { Inside("will expand", item); }
     void DidExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
     {
         fLog.push_back((expanding ? "expanded " : "collapsed ") + Of(item)->fName);

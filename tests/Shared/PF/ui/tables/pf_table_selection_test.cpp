@@ -529,8 +529,9 @@ TEST_F(PF_TableTest, ASecondaryClickThatDeselectsStillOpensTheMenuForNoSelection
 }
 
 // A delegate may close the panel that holds the table from any of its calls
-// about a click, a key or the selection (a script run by the click, a layer
-// deleted by the key): nothing of the table is touched after it went.
+// about a click, a key, an expansion or the selection (a script run by the
+// click, a layer deleted by the key): nothing of the table is touched after
+// it went.
 TEST_F(PF_TableTest, ADelegateMayDeleteTheTableFromItsClickAndSelectionCalls)
 {
     struct Case {
@@ -554,12 +555,18 @@ TEST_F(PF_TableTest, ADelegateMayDeleteTheTableFromItsClickAndSelectionCalls)
         {"delete key", "delete", [this] { Key(-4); }},
         {"rows moved after a drop", "may change",
          [this] { fTable->MoveItems({Node("r2")}, nullptr, true, Node("r0")); }},
+        {"right key", "will expand", [this] { Key(-12); }},
+        {"triangle", "will expand",
+         [this] {
+             const PF_Rect t = fTable->PreparedDisclosure(0)->LayerFrame();
+             Click(PF_Point((t.left + t.right) / 2, (t.top + t.bottom) / 2));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.during);
         fWindow.reset();
         fSource.fRoot.fChildren.clear();
-        Fill({"r0", "r1", "r2"});
+        Fill({"r0", "r0/r00", "r1", "r2"});
         Open(220, 300);
         Click(RowPoint(0));
         fSource.fInside = [this, &c](const std::string& call, PF_Object*) {
