@@ -411,7 +411,12 @@ bool PF_Table::NotifyMayChange()
         return true;
     const bool reloadedBefore = fRowsReloaded;
     fRowsReloaded = false;
+    // The owner may close what holds the table as it hears of the change:
+    // callers watch the table themselves and stop.
+    const PF_DeletionWatch self(this);
     fDelegate->SelectionMayChange(this);
+    if (self.Gone())
+        return false;
     const bool kept = !fRowsReloaded;
     fRowsReloaded = reloadedBefore || !kept;
     return kept;
@@ -488,10 +493,12 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
         return;
     const int anchorRow = AnchorRow();
     const size_t selectedBefore = fSelection.size();
+    // The owner may close what holds the table as it hears of the change.
+    const PF_DeletionWatch self(this);
     if (!expand && !fSelection.empty())
         NotifyMayChange();
-    // The owner may answer the announcement by closing what holds the table.
-    const PF_DeletionWatch self(this);
+    if (self.Gone())
+        return;
     if (fDelegate)
         fDelegate->WillExpandOrCollapseItem(this, object, expand);
     if (self.Gone())

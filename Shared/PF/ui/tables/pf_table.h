@@ -11,6 +11,7 @@
 
 class PF_BaseWidget;
 class PF_ColumnHeaderBar;
+class PF_DeletionWatch;
 class PF_DragData;
 class PF_Disclosure;
 class PF_ScrollBar;
@@ -307,7 +308,8 @@ private:
     void DeleteAllRows();
     void GuardedRedraw(bool wasSuspended);
     bool IsInWindow() const;
-    // False when the delegate freed rows meanwhile: rows held across it are stale.
+    // False when the delegate freed rows meanwhile (rows held across it are
+    // stale) or deleted the table (callers watching it stop at once).
     bool NotifyMayChange();
     // False when the delegate deleted the table: nothing of it is touched after.
     bool NotifyChanged(bool doubleClick);
@@ -361,7 +363,9 @@ private:
     int AnchorRow() const;
     int ColumnAtX(int x, int* start) const;
     PF_Rect CellRect(int columnStart, int columnIndex, const PF_Rect& rowRect) const;
-    void DropStaleChange();
+    // NotifyMayChange for a change the caller holds rows for: false when it
+    // must not go on, the bracket then closed unless the table went.
+    bool MayChangeOrDrop(const PF_DeletionWatch& self);
     void MoveSelectionTo(PF_TableItem* item, int direction);
     void HandleArrow(bool down, unsigned int modifiers);
     void ScrollBy(int value);

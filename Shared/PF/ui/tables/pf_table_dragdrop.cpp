@@ -7,7 +7,6 @@
 #include "pf_deletionwatch.h"
 #include "pf_drag.h"
 #include "pf_dragdata.h"
-#include "pf_deletionwatch.h"
 #include "pf_dragiteminfo.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
@@ -464,7 +463,10 @@ void PF_Table::MoveItems(const std::vector<PF_Object*>& objects, PF_Object*, boo
 {
     if (objects.empty())
         return;
+    const PF_DeletionWatch self(this);
     NotifyMayChange();
+    if (self.Gone())
+        return;
     PF_TableItem* referenceRow = reference ? ItemForObject(reference) : nullptr;
     // A reference inside the moved rows has no place left to move them to.
     bool insideMoved = false;

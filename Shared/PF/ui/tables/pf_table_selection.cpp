@@ -99,14 +99,17 @@ void PF_Table::SelectItem(PF_Object* object, bool extend, bool redraw)
         return;
     const int anchorRow = AnchorRow();
     int row = RowForItem(object);
-    if (!NotifyMayChange())
+    // The owner's handlers of the change may delete the table.
+    const PF_DeletionWatch self(this);
+    if (!NotifyMayChange()) {
+        if (self.Gone())
+            return;
         row = RowForItem(object);  // the rows were rebuilt: the object's row is found afresh
+    }
     if (!extend) {
         ClearSelection();
         fAnchor = nullptr;
     }
-    // The owner's handler of the change may delete the table.
-    const PF_DeletionWatch self(this);
     if (row >= 0) {
         PF_TableItem* item = VisibleRowAt(row);
         if (CanSelect(item, kNoPoint, 0)) {
@@ -127,13 +130,17 @@ void PF_Table::SetAllowsMultipleSelection(bool allow)
     fMultipleSelection = allow;
     if (!allow && fSelection.size() > 1) {
         // A delegate that reloaded the rows on the notice may have emptied the selection.
+        const PF_DeletionWatch self(this);
         NotifyMayChange();
+        if (self.Gone())
+            return;
         if (!fSelection.empty()) {
             PF_TableItem* top = fSelection.front();
             fSelection.assign(1, top);
             fAnchor = top;
         }
-        NotifyChanged(false);
+        if (!NotifyChanged(false))
+            return;
     }
     if (!allow)
         Redraw();
@@ -155,8 +162,10 @@ bool PF_Table::_ForceSelection(int row)
     }
     if (!chosen)
         return false;
+    const PF_DeletionWatch self(this);
     if (!NotifyMayChange()) {
-        NotifyChanged(false);
+        if (!self.Gone())
+            NotifyChanged(false);
         return false;
     }
     AddToSelection(chosen);
@@ -176,22 +185,28 @@ void PF_Table::_PurgeInvalidSelections()
         return;
     if (fAnchor && isGone(fAnchor) && std::find(fSelection.begin(), fSelection.end(), fAnchor) != fSelection.end())
         fAnchor = nullptr;
+    const PF_DeletionWatch self(this);
     NotifyMayChange();
+    if (self.Gone())
+        return;
     // One pass: a collapse that hides thousands of selected rows drops them at once.
     std::erase_if(fSelection, isGone);
     if (!fSelection.empty())
         NotifyChanged(false);
-    else if (!_ForceSelection(anchorRow))
+    else if (!_ForceSelection(anchorRow) && !self.Gone())
         NotifyChanged(false);
 }
 
-// The delegate freed rows when it heard the selection may change: the row
-// the change was for is no longer safe to hold, so the change is dropped and
-// only the bracket closed. The rows it purged from the selection are redrawn.
-void PF_Table::DropStaleChange()
+// When the delegate freed rows as it heard the selection may change, the row
+// the change was for is no longer safe to hold: the change is dropped and only
+// the bracket closed, and the rows it purged from the selection are redrawn.
+bool PF_Table::MayChangeOrDrop(const PF_DeletionWatch& self)
 {
-    NotifyChanged(false);
-    Redraw();
+    if (NotifyMayChange())
+        return true;
+    if (!self.Gone() && NotifyChanged(false))
+        Redraw();
+    return false;
 }
 
 // --- The click rule ---
@@ -203,24 +218,22 @@ bool PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
     PF_TableItem* item = VisibleRowAt(row);
     const bool withModifier =
         fMultipleSelection && (modifiers & (PF_Modifier::Shift | PF_Modifier::Command)) && !fSelection.empty();
+    // The delegate's handlers of the change may delete the table.
+    const PF_DeletionWatch self(this);
     if (withModifier && (modifiers & PF_Modifier::Command)) {
         if (!IsSelected(item)) {
             if (!CanSelect(item, where, button))
                 return true;
-            if (!NotifyMayChange()) {
-                DropStaleChange();
-                return true;
-            }
+            if (!MayChangeOrDrop(self))
+                return !self.Gone();
             AddToSelection(item);
             fAnchor = item;
             return NotifyChangedAndRedraw(doubleClick);
         }
         const int anchorRow = AnchorRow();
         const auto place = std::find(fSelection.begin(), fSelection.end(), item) - fSelection.begin();
-        if (!NotifyMayChange()) {
-            DropStaleChange();
-            return true;
-        }
+        if (!MayChangeOrDrop(self))
+            return !self.Gone();
         RemoveFromSelection(item);
         if (fAnchor == item) {
             if (fSelection.empty())
@@ -230,7 +243,6 @@ bool PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
         }
         if (!NotifyChanged(false))
             return false;
-        const PF_DeletionWatch self(this);
         _ForceSelection(anchorRow);
         if (self.Gone())
             return false;
@@ -245,6 +257,8 @@ bool PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
             other = fSelection.back()->fVisibleRowIndex;
         fAnchor = item;
         NotifyMayChange();
+        if (self.Gone())
+            return false;
         ClearSelection();
         for (int r = std::min(row, other); r <= std::max(row, other); ++r) {
             if (CanSelect(VisibleRowAt(r), where, button))
@@ -254,10 +268,8 @@ bool PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
     }
     if (!item || !CanSelect(item, where, button))
         return true;
-    if (!NotifyMayChange()) {
-        DropStaleChange();
-        return true;
-    }
+    if (!MayChangeOrDrop(self))
+        return !self.Gone();
     ClearSelection();
     AddToSelection(item);
     fAnchor = item;
@@ -350,14 +362,21 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     const int row = RowAtPoint(where, rowRect);
     fPressedRow = row;
     SetMouseCaptureChild(this);
+    // The delegate's handlers of the click may close what holds the table.
+    const PF_DeletionWatch self(this);
     if (row < 0) {
         if (fDelegate)
             fDelegate->DidClickTable(this, where, row, static_cast<int>(modifiers));
+        if (self.Gone())
+            return;
         if (fAllowsEmptySelection && fEmptyClickDeselects) {
             NotifyMayChange();
+            if (self.Gone())
+                return;
             fAnchor = nullptr;
             ClearSelection();
-            NotifyChanged(false);
+            if (!NotifyChanged(false))
+                return;
             Redraw();
         }
         // Also after the click deselected: a table whose empty area clears the
@@ -387,6 +406,8 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     fRowsReloaded = false;
     if (fDelegate)
         fDelegate->DidClickTable(this, where, row, static_cast<int>(modifiers));
+    if (self.Gone())
+        return;
     // A delegate that reloaded the rows on the click freed the pressed item:
     // the press goes on with the row now shown there.
     if (fRowsReloaded) {
@@ -497,13 +518,22 @@ void PF_Table::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
         details->Get("button", &button);
     const bool leftRow = where.y < fPressedRowRect.top || where.y > fPressedRowRect.bottom || where.x < 0 ||
                          where.x > Width() + 1;
-    if (fMouseDownInRow && fAnchor && fDataSource && leftRow && !PF_Wnd::fCurDragData && button != 0 &&
-        fDataSource->WantsBeginDrag(this, modifiers, where, button, fAnchor->fObject) && IsInWindow()) {
-        PF_Rect point(where.x, where.y, where.x, where.y);
-        ViewToWnd(point);
-        Layer()->Window()->HandleBeginDrag(this, PF_Point(point.left, point.top), modifiers, details);
-        PF_View::_OnMouseMove(where, modifiers, details);
-        return;
+    // The data source may close what holds the table as the drag is asked
+    // for or begins: nothing of the table is touched after it went.
+    const PF_DeletionWatch self(this);
+    if (fMouseDownInRow && fAnchor && fDataSource && leftRow && !PF_Wnd::fCurDragData && button != 0) {
+        const bool wanted = fDataSource->WantsBeginDrag(this, modifiers, where, button, fAnchor->fObject);
+        if (self.Gone())
+            return;
+        if (wanted && IsInWindow()) {
+            PF_Rect point(where.x, where.y, where.x, where.y);
+            ViewToWnd(point);
+            Layer()->Window()->HandleBeginDrag(this, PF_Point(point.left, point.top), modifiers, details);
+            if (self.Gone())
+                return;
+            PF_View::_OnMouseMove(where, modifiers, details);
+            return;
+        }
     }
     PF_Rect rowRect;
     const int row = RowAtPoint(where, rowRect);
@@ -624,7 +654,10 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
         const int columnIndex = ColumnAtX(where.x, &start);
         PF_TableItem* item = VisibleRowAt(row);
         if (columnIndex >= 0 && _PointInDisclosureRect(where, row, columnIndex, CellRect(start, columnIndex, rowRect), item)) {
+            const PF_DeletionWatch self(this);
             ExpandItem(item->fObject, !item->fExpanded, modifiers == PF_Modifier::Option);
+            if (self.Gone())
+                return;
             EndPress(button);
             fPendingEdit = nullptr;
             return;
@@ -683,14 +716,16 @@ void PF_Table::OnKeyUp(int, unsigned int, int) {}
 
 void PF_Table::MoveSelectionTo(PF_TableItem* item, int direction)
 {
-    if (!NotifyMayChange())
-        return DropStaleChange();
+    const PF_DeletionWatch self(this);
+    if (!MayChangeOrDrop(self))
+        return;
     ClearSelection();
     AddToSelection(item);
     fAnchor = item;
     fExtensionDirection = direction;
     _ScrollRowIntoView(item->fVisibleRowIndex, false);
-    NotifyChanged(false);
+    if (NotifyChanged(false))
+        Redraw();
 }
 
 void PF_Table::HandleArrow(bool down, unsigned int modifiers)
@@ -708,29 +743,30 @@ void PF_Table::HandleArrow(bool down, unsigned int modifiers)
         return nullptr;
     };
     const int shrinking = down ? 1 : -1;  // the direction the last Shift+arrow grew towards
+    const PF_DeletionWatch self(this);
     if ((modifiers & PF_Modifier::Shift) && fMultipleSelection) {
         if (fExtensionDirection == shrinking && fSelection.size() >= 2) {
-            if (!NotifyMayChange())
-                return DropStaleChange();
+            if (!MayChangeOrDrop(self))
+                return;
             PF_TableItem* dropped = down ? fSelection.front() : fSelection.back();
             RemoveFromSelection(dropped);
             _ScrollRowIntoView(down ? edgeRow : dropped->fVisibleRowIndex, false);
             fAnchor = fSelection.empty() ? nullptr : (down ? fSelection.front() : fSelection.back());
-            NotifyChanged(false);
-            Redraw();
+            if (NotifyChanged(false))
+                Redraw();
             return;
         }
         PF_TableItem* next = nextAcceptable(edgeRow);
         if (!next)
             return;
-        if (!NotifyMayChange())
-            return DropStaleChange();
+        if (!MayChangeOrDrop(self))
+            return;
         AddToSelection(next);
         fAnchor = next;
         fExtensionDirection = -shrinking;
         _ScrollRowIntoView(next->fVisibleRowIndex, false);
-        NotifyChanged(false);
-        Redraw();
+        if (NotifyChanged(false))
+            Redraw();
         return;
     }
     const bool atEnd = down ? edgeRow == CountVisibleRows() - 1 : edgeRow == 0;
@@ -738,7 +774,6 @@ void PF_Table::HandleArrow(bool down, unsigned int modifiers)
     if (!target)
         return;
     MoveSelectionTo(target, -shrinking);
-    Redraw();
 }
 
 void PF_Table::ScrollBy(int value)
@@ -763,12 +798,18 @@ void PF_Table::DeleteSelectedRows()
     std::vector<PF_Object*> chosen;
     for (PF_TableItem* item : fSelection)
         chosen.push_back(item->fObject);
+    // Deleting what the table shows may close the panel that holds it.
+    const PF_DeletionWatch self(this);
     for (PF_Object* object : chosen) {
         PF_TableItem* item = ItemForObject(object);
         if (!item || !IsSelected(item) || !fDataSource->IsItemDeletable(this, object))
             continue;
         NotifyMayChange();
+        if (self.Gone())
+            return;
         fDataSource->DeleteItem(this, object);
+        if (self.Gone())
+            return;
         deleted = true;
         if (PF_TableItem* still = ItemForObject(object))
             RemoveTableItemAt(still->fRowIndex);
@@ -796,6 +837,7 @@ void PF_Table::ExpandSelectedRows(bool expand)
     std::vector<PF_Object*> selected;
     for (PF_TableItem* item : fSelection)
         selected.push_back(item->fObject);
+    // The owner may close what holds the table as it hears of an expansion.
     const PF_DeletionWatch self(this);
     for (PF_Object* object : selected) {
         PF_TableItem* item = ItemForObject(object);
@@ -803,7 +845,7 @@ void PF_Table::ExpandSelectedRows(bool expand)
             continue;
         if (fDelegate)
             fDelegate->WillExpandOrCollapseItem(this, object, expand);
-        if (self.Gone())  // the owner closed what holds the table
+        if (self.Gone())
             return;
         // Every announcement is answered, even for a row gone meanwhile.
         announced.push_back(object);
@@ -856,7 +898,10 @@ void PF_Table::SelectAll()
 {
     if (TextControlFocused() || !fSelectionEnabled)
         return;
+    const PF_DeletionWatch self(this);
     NotifyMayChange();
+    if (self.Gone())
+        return;
     ClearSelection();
     fAnchor = nullptr;
     for (PF_TableItem* item : fVisible) {

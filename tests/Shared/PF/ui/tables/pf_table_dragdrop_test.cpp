@@ -544,3 +544,43 @@ TEST_F(PF_TableTest, ASourceMayDeleteTheTableFromItsDragCalls)
         EXPECT_EQ(fTable, nullptr) << "the source was asked";
     }
 }
+
+// A press dragged out of its row asks the source for a drag, or selects the
+// rows passed over; the source may close the panel that holds the table from
+// any of those calls, and the move then ends without touching it.
+TEST_F(PF_TableTest, ASourceMayDeleteTheTableFromADragStartedByThePointer)
+{
+    struct Case {
+        const char* during;
+        bool drags;
+    };
+    const Case cases[] = {{"wants", true}, {"begin", true}, {"may change", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.during);
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2"});
+        PF_DragData payload;
+        Open(220, 300);
+        const PF_Point pressed = RowPoint(0), passed = RowPoint(2);
+        fSource.fDrags = c.drags;
+        fSource.fPayload = &payload;
+        PF_Message details;
+        details.Set("button", 1);
+        fWindow->OnMouseDown(pressed, 1, 0, &details);
+        fSource.fInside = [this, &c](const std::string& call, PF_Object*) {
+            if (call != c.during || !fTable)
+                return;
+            fTable->Layer()->RemoveChild(fTable);
+            delete fTable;
+            fTable = nullptr;
+        };
+        fWindow->OnMouseMove(passed, 0, &details);
+        fSource.fInside = nullptr;
+        EXPECT_EQ(fTable, nullptr) << "the source was asked";
+        fWindow->OnMouseUp(passed, 1, 0, &details);
+        fSource.fPayload = nullptr;
+        fSource.fDrags = false;
+        fWindow.reset();
+    }
+}

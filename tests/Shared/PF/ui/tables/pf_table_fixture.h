@@ -59,7 +59,11 @@ public:
         Inside("delete", item);
     }
     void DidClickTable(PF_Table*, PF_Point, int, int) override { Inside("click", nullptr); }
-    bool WantsBeginDrag(PF_Table*, unsigned int, PF_Point, int, PF_Object*) override { return fDrags; }
+    bool WantsBeginDrag(PF_Table*, unsigned int, PF_Point, int, PF_Object*) override
+    {
+        Inside("wants", nullptr);
+        return fDrags;
+    }
     // Begins a drag only when given a payload to hand out.
     bool BeginDrag(PF_Table*, PF_Point, unsigned int, std::vector<PF_Object*>&, PF_DragData** data) override
     {
@@ -151,6 +155,7 @@ public:
     {
         fLog.emplace_back(doubleClick ? "changed twice" : "changed");
     }
+    void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool) override { Inside("will expand", item); }
     void DidExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
     {
         fLog.push_back((expanding ? "expanded " : "collapsed ") + Of(item)->fName);

@@ -527,3 +527,57 @@ TEST_F(PF_TableTest, ASecondaryClickThatDeselectsStillOpensTheMenuForNoSelection
     EXPECT_TRUE(menu.IsShown());
     menu.RemoveMe();
 }
+
+// A delegate may close the panel that holds the table from any of its calls
+// about a click, a key, an expansion or the selection (a script run by the
+// click, a layer deleted by the key): nothing of the table is touched after
+// it went.
+TEST_F(PF_TableTest, ADelegateMayDeleteTheTableFromItsClickAndSelectionCalls)
+{
+    struct Case {
+        const char* name;
+        const char* during;  // the delegate call that deletes the table
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"click on a row", "click", [this] { Click(RowPoint(1)); }},
+        {"click on the selected row", "click", [this] { Click(RowPoint(0)); }},
+        {"click below the rows", "click", [this] { Click(PF_Point(50, 250)); }},
+        {"plain click", "may change", [this] { Click(RowPoint(1)); }},
+        {"shift click", "may change", [this] { Click(RowPoint(2), kShift); }},
+        {"command click", "may change", [this] { Click(RowPoint(2), kCommand); }},
+        {"command click on the selected row", "may change", [this] { Click(RowPoint(0), kCommand); }},
+        {"click below the rows", "may change", [this] { Click(PF_Point(50, 250)); }},
+        {"down", "may change", [this] { Key(-13); }},
+        {"shift down", "may change", [this] { Key(-13, kShift); }},
+        {"select all", "may change", [this] { Key('a', kCommand); }},
+        {"delete key", "may change", [this] { Key(-4); }},
+        {"delete key", "delete", [this] { Key(-4); }},
+        {"rows moved after a drop", "may change",
+         [this] { fTable->MoveItems({Node("r2")}, nullptr, true, Node("r0")); }},
+        {"right key", "will expand", [this] { Key(-12); }},
+        {"triangle", "will expand",
+         [this] {
+             const PF_Rect t = fTable->PreparedDisclosure(0)->LayerFrame();
+             Click(PF_Point((t.left + t.right) / 2, (t.top + t.bottom) / 2));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.during);
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r0/r00", "r1", "r2"});
+        Open(220, 300);
+        Click(RowPoint(0));
+        fSource.fInside = [this, &c](const std::string& call, PF_Object*) {
+            if (call != c.during || !fTable)
+                return;
+            fTable->Layer()->RemoveChild(fTable);
+            delete fTable;
+            fTable = nullptr;
+        };
+        c.act();
+        fSource.fInside = nullptr;
+        EXPECT_EQ(fTable, nullptr) << "the delegate was asked";
+    }
+}
