@@ -23,8 +23,10 @@ void RenderOptionsPrefs::HandleMessage(PF_Message*) {}
 void RenderOptionsPrefs::Read(PF_Message& message) const
 {
     message.ClearKeys();
+    // A damaged line is passed over: the writers save what they read, and
+    // would otherwise drop every window's keys after it.
     if (!fPath.IsEmpty())
-        (void)message.Load(fPath.Buffer());
+        (void)message.LoadHandEdited(fPath.Buffer());
 }
 
 void RenderOptionsPrefs::Write(PF_Message& message) const

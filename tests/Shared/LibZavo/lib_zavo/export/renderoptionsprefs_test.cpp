@@ -79,6 +79,26 @@ TEST(RenderOptionsPrefs, WriteStampsTheCallersMessageAndKeepsOtherWindowsKeys)
     EXPECT_EQ(again.GetString(RenderOptionsPrefs::kDefaultConfigKey), "Mine");
 }
 
+// Every window writes back what it read: a damaged line loses itself only,
+// not the keys of the other windows after it.
+TEST(RenderOptionsPrefs, AWriteAfterADamagedLineKeepsTheKeysBelowIt)
+{
+    ScratchFolder folder;
+    RenderOptionsPrefs prefs(folder.Path().c_str());
+    ASSERT_TRUE(WriteBytes(prefs.Path().Buffer(), "\"BatchRecentProfiles\"\t\"one\"\n"
+                                                  "damaged by hand\n"
+                                                  "\"BatchRenderDefaultRenderConfig\"\t\"Mine\"\n"));
+    PF_Message batch;
+    prefs.Read(batch);
+    batch.Set("BatchRecentProfiles", "one;two");
+    prefs.Write(batch);
+
+    PF_Message again;
+    prefs.Read(again);
+    EXPECT_EQ(again.GetString("BatchRecentProfiles"), "one;two");
+    EXPECT_EQ(again.GetString(RenderOptionsPrefs::kDefaultConfigKey), "Mine");
+}
+
 TEST(RenderOptionsPrefs, WithoutAFolderNothingIsWrittenOrRead)
 {
     // The empty folder is no folder either, not the working one.
