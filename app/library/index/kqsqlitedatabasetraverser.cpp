@@ -8,6 +8,19 @@
 
 #include <ctime>
 
+namespace {
+
+// The clock the file system stamps its times with: no later change gets an
+// earlier second than this gives.
+int64_t SecondsNow()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec);
+}
+
+}  // namespace
+
 KQSQLiteDatabaseTraverser::KQSQLiteDatabaseTraverser(KQSQLiteDatabaseAgent* agent, KQSQLiteDatabasePhase phase)
     : fAgent(agent), fPhase(phase),
       fFailedBatches(agent && agent->Database() ? agent->Database()->FailedBatchCount() : 0)
@@ -60,7 +73,12 @@ int KQSQLiteDatabaseTraverser::OnFolder(const BPath& path)
     // whose time cannot be read) is examined at every update, never skipped.
     if (modified != 0 && modified == stored)
         return kEnterFoldersOnly;
-    fReported = FolderTime {path.ResolvedPath().String(), modified};
+    // Times are whole seconds: a folder stamped with the second it is listed in
+    // (or a later one) may change again within that second and keep its time.
+    // Kept as seen, the files added meanwhile would never be examined: its row
+    // says "never seen" instead.
+    const bool settled = modified < SecondsNow();
+    fReported = FolderTime {path.ResolvedPath().String(), settled ? modified : 0};
     return kEnter;
 }
 

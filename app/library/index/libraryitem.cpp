@@ -28,17 +28,19 @@ LibraryItem& LibraryItem::operator=(const LibraryItem& other)
 {
     if (this == &other)
         return *this;
-    CopyFields(other);
-    fChildren.reset();
-    if (!other.fChildren)
-        return *this;
-    auto children = std::make_unique<Children>();
-    for (const std::unique_ptr<LibraryItem>& child : *other.fChildren) {
-        auto copy = std::make_unique<LibraryItem>();
-        *copy = *child;
-        copy->fParent = this;
-        children->push_back(std::move(copy));
+    // The source may lie inside this entry's own tree: it is read in full
+    // before the old children, and with them perhaps the source, go.
+    std::unique_ptr<Children> children;
+    if (other.fChildren) {
+        children = std::make_unique<Children>();
+        for (const std::unique_ptr<LibraryItem>& child : *other.fChildren) {
+            auto copy = std::make_unique<LibraryItem>();
+            *copy = *child;
+            copy->fParent = this;
+            children->push_back(std::move(copy));
+        }
     }
+    CopyFields(other);
     fChildren = std::move(children);
     return *this;
 }

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -205,6 +206,27 @@ TEST_F(IndexingFixture, AFolderStampedWithTimeZeroIsIndexed)
     ASSERT_EQ(utimensat(AT_FDCWD, epoch.c_str(), zero, 0), 0);
     Index({root});
     EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/Epoch/%' ORDER BY label;"),
+              "first.zavo\nsecond.zavo\n");
+}
+
+// Times are whole seconds: a folder changed again within the second it was
+// listed in keeps its time. A time not yet past stands for that second here.
+TEST_F(IndexingFixture, AFolderChangedWithinTheSecondItWasListedInIsExaminedAgain)
+{
+    const std::string root = library.Path();
+    const std::string busy = root + "/Busy";
+    WriteFile(busy + "/first.zavo");
+    const time_t second = time(nullptr) + 100000;
+    const timespec early[2] = {{second, 100}, {second, 100}};
+    ASSERT_EQ(utimensat(AT_FDCWD, busy.c_str(), early, 0), 0);
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/Busy/%';"), "first.zavo\n");
+
+    WriteFile(busy + "/second.zavo");
+    const timespec late[2] = {{second, 900}, {second, 900}};
+    ASSERT_EQ(utimensat(AT_FDCWD, busy.c_str(), late, 0), 0);
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/Busy/%' ORDER BY label;"),
               "first.zavo\nsecond.zavo\n");
 }
 

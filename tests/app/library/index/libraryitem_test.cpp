@@ -56,6 +56,24 @@ TEST(LibraryItem, CopiesAreDeepAndKeepTheTopParent)
     EXPECT_EQ(copy.ChildList(), nullptr);
 }
 
+// One of an entry's own children copied over it: the copy is read before the
+// entry's old children, the child among them, are destroyed.
+TEST(LibraryItem, TakesTheCopyOfAnEntryFromItsOwnTree)
+{
+    LibraryItem folder;
+    folder.fPath = "/lib/a";
+    auto inner = Item("/lib/a/b", LibraryItem::LIBITEM_FOLDER);
+    inner->AddChild(Item("/lib/a/b/c.zavo", LibraryItem::LIBITEM_COMPRESSED_DOCUMENT));
+    folder.AddChild(std::move(inner));
+
+    folder = *(*folder.ChildList())[0];
+    EXPECT_STREQ(folder.fPath.Buffer(), "/lib/a/b");
+    ASSERT_NE(folder.ChildList(), nullptr);
+    ASSERT_EQ(folder.ChildList()->size(), 1u);
+    EXPECT_STREQ((*folder.ChildList())[0]->fPath.Buffer(), "/lib/a/b/c.zavo");
+    EXPECT_EQ((*folder.ChildList())[0]->fParent, &folder);
+}
+
 TEST(LibraryItem, ComparesSlotsNullFirstThenByPath)
 {
     auto a = Item("/a", 2);
