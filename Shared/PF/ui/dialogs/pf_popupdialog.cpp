@@ -58,10 +58,15 @@ void PF_PopupDialog::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
     if (fDismissTimer.IsRunning() && fDismissTimer.ElapsedTime() < kReopenGuard)
         return;  // the click that has just closed the pop-up from outside
     if (fOpen || !fDialog) {
-        fOpen = false;
-        RedrawWidget();
-        if (fStaysOpen && fDialog && fDialog->IsAttached())
+        // The dialog tells the button when it closes; while its validation
+        // refuses, here or in the click outside that reached the button, the
+        // pop-up stays and so does the pressed look.
+        if (fStaysOpen && fDialog && fDialog->IsAttached()) {
             fDialog->DismissDialog();
+        } else if (!fDialog || !fDialog->IsAttached()) {
+            fOpen = false;
+            RedrawWidget();
+        }
         return;
     }
     if (!Layer() || !Layer()->Window())

@@ -301,6 +301,32 @@ TEST_F(PF_DialogTest, APopupButtonTakenOutWhileOpenComesBackClosed)
     EXPECT_EQ(window.PopupLayerCount(), 1);
 }
 
+// A press on the button that would close its pop-up, or the click outside
+// that reaches it, may meet a refused validation: the pop-up stays, and so does
+// the button's pressed look, so that the next press closes it and the owner
+// hears of one opening only.
+TEST_F(PF_DialogTest, APopupKeptOpenByItsValidationKeepsItsButtonPressed)
+{
+    for (const bool staysOpen : {true, false}) {
+        SCOPED_TRACE(staysOpen);
+        PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+        auto* layer = new PF_LoggingLayer(400, 300);
+        auto* button = new PF_PopupDialog("Quality", staysOpen, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
+        ShowWithButton(window, layer, button);
+        // A pop-up that stays open is asked by the click outside and by the button.
+        button->SetDialog(new LoggingDialog(staysOpen ? 2 : 1));
+        ClickTheButton(window);
+        ClickTheButton(window);  // refused
+        EXPECT_EQ(window.PopupLayerCount(), 1);
+        EXPECT_TRUE(button->IsOpen());
+        Advance(0.3);
+        ClickTheButton(window);
+        EXPECT_EQ(window.PopupLayerCount(), 0);
+        EXPECT_FALSE(button->IsOpen());
+        EXPECT_EQ(layer->fCodes, std::vector<int>({55, 55})) << "opened once, dismissed once";
+    }
+}
+
 // A layer whose handler deletes its pop-up button on the message of a given
 // count, as a panel rebuilt by its owner's handler does.
 class ButtonDeletingLayer : public PF_LoggingLayer {
