@@ -13,6 +13,7 @@
 #include "pf_screen.h"
 #include "pf_smartalert.h"
 #include "pf_statictext.h"
+#include "pf_textcontrol.h"
 
 #include <functional>
 #include <string>
@@ -197,6 +198,48 @@ TEST_F(PF_DialogTest, ReturnAndEscapePressTheStandardButtons)
             dialog->DialogWindow()->OnKeyDown(key, 0, 0);
         }));
         EXPECT_EQ(dialog->DoModal(), key == -1 ? -1007 : -1008);
+    }
+    ProcessEvents();
+}
+
+// The keys of a dialog's window beyond plain Return and Escape: modifiers do
+// not change them, Option-Return without an apply button is Return, a focused
+// multi-line field keeps Return, and a missing button leaves its keys alone.
+// A key that does nothing leaves the run to the dismissal (end code 0).
+TEST_F(PF_DialogTest, TheDialogsKeysFollowItsButtonsAndItsFocusedField)
+{
+    using namespace PF_Modifier;
+    enum Setup { kStandard, kNotesFocused, kNoDefault, kNoCancel };
+    const struct {
+        int key;
+        unsigned int modifiers;
+        Setup setup;
+        int code;
+    } cases[] = {
+        {PF_Key::Return, Shift, kStandard, -1007},      {PF_Key::Escape, Command, kStandard, -1008},
+        {'.', Command, kStandard, -1008},               {'.', Command | Shift, kStandard, 0},
+        {PF_Key::Return, Option, kStandard, -1007},     {'a', Option, kStandard, 0},
+        {PF_Key::Return, 0, kNotesFocused, 0},          {PF_Key::Escape, 0, kNotesFocused, -1008},
+        {PF_Key::Return, 0, kNoDefault, 0},             {PF_Key::Escape, 0, kNoCancel, 0},
+        {'.', Command, kNoCancel, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.modifiers) + " " + std::to_string(c.setup));
+        auto* dialog = new LoggingDialog;
+        if (c.setup == kNotesFocused) {
+            auto* notes = new PF_TextControl(200, "", 0, PF_TextControl::FIELD_MULTILINE, FOLLOW_LEFT | FOLLOW_TOP);
+            static_cast<PF_LayoutView*>(dialog->Views().front())->AddChild(notes);
+            dialog->fFocusView = notes;
+        }
+        if (c.setup == kNoDefault)
+            dialog->fDefaultButton = nullptr;
+        if (c.setup == kNoCancel)
+            dialog->fCancelButton = nullptr;
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, c](PF_ModalRun&) {
+            dialog->DialogWindow()->OnKeyDown(c.key, c.modifiers, 0);
+            dialog->DismissDialog();  // ends a run the key left going
+        }));
+        EXPECT_EQ(dialog->DoModal(), c.code);
     }
     ProcessEvents();
 }
