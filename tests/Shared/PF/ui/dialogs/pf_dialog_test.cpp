@@ -370,6 +370,33 @@ TEST_F(PF_DialogTest, APopupKeptOpenByItsValidationKeepsItsButtonPressed)
     }
 }
 
+// A pop-up with OK and Cancel inside a dialog: its buttons' messages are its
+// own and never end the dialog it stands over; Return still keeps its changes.
+TEST_F(PF_DialogTest, APopupsOKAndCancelLeaveTheDialogItStandsOverRunning)
+{
+    for (const int key : {PF_Key::Return, PF_Key::Escape}) {
+        SCOPED_TRACE(key);
+        auto* outer = new LoggingDialog;
+        auto* button = QualityButton();
+        static_cast<PF_LayoutView*>(outer->Views().front())->AddChild(button);
+        auto* inner = new LoggingDialog;
+        button->SetDialog(inner);
+        Answer(PF_ModalAnswer::Callback("dialog", [outer, button, inner, key](PF_ModalRun&) {
+            button->OnMouseDown(PF_Point(1, 1), 1, 0, nullptr);
+            ASSERT_TRUE(inner->IsAttached());
+            gEvents.clear();
+            inner->OnKeyDown(key, 0, 0);
+            EXPECT_FALSE(inner->IsAttached());
+            const std::vector<std::string> closed =
+                key == PF_Key::Return ? std::vector<std::string>{"validate", "store"} : std::vector<std::string>{};
+            EXPECT_EQ(gEvents, closed) << "the pop-up alone has ended";
+            outer->DismissDialog();
+        }));
+        EXPECT_EQ(outer->DoModal(), 0);
+    }
+    ProcessEvents();
+}
+
 // A layer whose handler deletes its pop-up button on the message of a given
 // count, as a panel rebuilt by its owner's handler does.
 class ButtonDeletingLayer : public PF_LoggingLayer {
