@@ -34,12 +34,25 @@ bool PF_PopupDialog::IsSubClassOf(const char* name) const
     return (name && std::strcmp(name, "PF_PopupDialog") == 0) || PF_BaseWidget::IsSubClassOf(name);
 }
 
+// A dialog replaced while it shows goes off its window, and the button is
+// dismissed with it, so that its next press opens the new dialog. Told last:
+// the owner's handler may delete the button.
 void PF_PopupDialog::SetDialog(PF_Dialog* dialog)
 {
-    if (!dialog)
+    if (!dialog || dialog == fDialog)
         return;
+    PF_Dialog* previous = fDialog;
     fDialog = dialog;
     fDialog->fPopupOwner = this;
+    if (!previous)
+        return;
+    previous->fPopupOwner = nullptr;
+    if (!previous->IsAttached())
+        return;
+    if (PF_Wnd* owner = previous->OwnerWindow())
+        owner->RemoveLayer(previous);
+    if (fOpen)
+        DialogDismissed();
 }
 
 void PF_PopupDialog::DetachedFromWindow()

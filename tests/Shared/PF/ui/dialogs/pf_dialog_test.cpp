@@ -344,6 +344,32 @@ TEST_F(PF_DialogTest, APopupButtonTakenOutWhileOpenComesBackClosed)
     EXPECT_EQ(window.PopupLayerCount(), 1);
 }
 
+// A dialog replaced while it shows (a script's SetDialog from another
+// control's handler) goes with its pop-up, and the button is dismissed: its
+// next press opens the new dialog. The old dialog stays its caller's.
+TEST_F(PF_DialogTest, ADialogReplacedWhileItShowsTakesItsPopupWithIt)
+{
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    auto* layer = new PF_LoggingLayer(400, 300);
+    auto* button = new PF_PopupDialog("Quality", true, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
+    ShowWithButton(window, layer, button);
+    auto* first = new LoggingDialog;
+    button->SetDialog(first);
+    ClickTheButton(window);
+    ASSERT_EQ(window.PopupLayerCount(), 1);
+    auto* second = new LoggingDialog;
+    button->SetDialog(second);
+    EXPECT_EQ(window.PopupLayerCount(), 0);
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ(first->fPopupOwner, nullptr);
+    EXPECT_EQ(layer->fCodes, std::vector<int>({55, 55}));
+    delete first;
+    Advance(0.3);
+    ClickTheButton(window);
+    EXPECT_TRUE(second->IsAttached());
+    EXPECT_TRUE(button->IsOpen());
+}
+
 // A press on the button that would close its pop-up, or the click outside
 // that reaches it, may meet a refused validation: the pop-up stays, and so does
 // the button's pressed look, so that the next press closes it and the owner
