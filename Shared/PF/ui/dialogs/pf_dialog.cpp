@@ -30,6 +30,11 @@ bool HoldsLayer(PF_Wnd* window, PF_Layer* layer)
     return false;
 }
 
+bool IsDialogWindow(PF_Wnd* window)
+{
+    return dynamic_cast<PF_DialogWnd*>(window) || dynamic_cast<PF_ModelessDialogWnd*>(window);
+}
+
 bool IsWithin(const PF_View* view, const PF_View* tree)
 {
     for (; view; view = view->Parent()) {
@@ -323,8 +328,14 @@ void PF_Dialog::HandleMessage(PF_Message* message)
         return;
     }
     PF_Wnd* window = fIsPopup && OwnerWindow() ? OwnerWindow() : Window();
-    if (window && IsAttached())
-        window->HandleMessage(message);
+    if (!window || !IsAttached())
+        return;
+    // A dialog's own window ends it on OK and Cancel: those of a pop-up that
+    // stands over it are not its own.
+    const bool ending = message && (message->fWhat == kOK || message->fWhat == kCancel);
+    if (fIsPopup && ending && IsDialogWindow(window))
+        return;
+    window->HandleMessage(message);
 }
 
 void PF_Dialog::OnMouseDownOutside(PF_Point, int, unsigned int, PF_Message*)

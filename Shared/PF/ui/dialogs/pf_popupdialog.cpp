@@ -34,12 +34,25 @@ bool PF_PopupDialog::IsSubClassOf(const char* name) const
     return (name && std::strcmp(name, "PF_PopupDialog") == 0) || PF_BaseWidget::IsSubClassOf(name);
 }
 
+// A dialog replaced while it shows goes off its window, and the button is
+// dismissed with it, so that its next press opens the new dialog. Told last:
+// the owner's handler may delete the button.
 void PF_PopupDialog::SetDialog(PF_Dialog* dialog)
 {
-    if (!dialog)
+    if (!dialog || dialog == fDialog)
         return;
+    PF_Dialog* previous = fDialog;
     fDialog = dialog;
     fDialog->fPopupOwner = this;
+    if (!previous)
+        return;
+    previous->fPopupOwner = nullptr;
+    if (!previous->IsAttached())
+        return;
+    if (PF_Wnd* owner = previous->OwnerWindow())
+        owner->RemoveLayer(previous);
+    if (fOpen)
+        DialogDismissed();
 }
 
 void PF_PopupDialog::DetachedFromWindow()
@@ -58,10 +71,15 @@ void PF_PopupDialog::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
     if (fDismissTimer.IsRunning() && fDismissTimer.ElapsedTime() < kReopenGuard)
         return;  // the click that has just closed the pop-up from outside
     if (fOpen || !fDialog) {
-        fOpen = false;
-        RedrawWidget();
-        if (fStaysOpen && fDialog && fDialog->IsAttached())
+        // The dialog tells the button when it closes; while its validation
+        // refuses, here or in the click outside that reached the button, the
+        // pop-up stays and so does the pressed look.
+        if (fStaysOpen && fDialog && fDialog->IsAttached()) {
             fDialog->DismissDialog();
+        } else if (!fDialog || !fDialog->IsAttached()) {
+            fOpen = false;
+            RedrawWidget();
+        }
         return;
     }
     if (!Layer() || !Layer()->Window())

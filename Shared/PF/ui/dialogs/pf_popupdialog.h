@@ -21,7 +21,8 @@ public:
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void RedrawMe(PF_Graphics* graphics) override;
 
-    void SetDialog(PF_Dialog* dialog);  // takes ownership
+    // Takes ownership; a dialog set before stays its caller's, taken off its window.
+    void SetDialog(PF_Dialog* dialog);
     PF_Dialog* Dialog() const { return fDialog; }
     void DialogDismissed();
     bool IsOpen() const { return fOpen; }

@@ -13,6 +13,7 @@
 #include "pf_screen.h"
 #include "pf_smartalert.h"
 #include "pf_statictext.h"
+#include "pf_textcontrol.h"
 
 #include <functional>
 #include <string>
@@ -201,6 +202,48 @@ TEST_F(PF_DialogTest, ReturnAndEscapePressTheStandardButtons)
     ProcessEvents();
 }
 
+// The keys of a dialog's window beyond plain Return and Escape: modifiers do
+// not change them, Option-Return without an apply button is Return, a focused
+// multi-line field keeps Return, and a missing button leaves its keys alone.
+// A key that does nothing leaves the run to the dismissal (end code 0).
+TEST_F(PF_DialogTest, TheDialogsKeysFollowItsButtonsAndItsFocusedField)
+{
+    using namespace PF_Modifier;
+    enum Setup { kStandard, kNotesFocused, kNoDefault, kNoCancel };
+    const struct {
+        int key;
+        unsigned int modifiers;
+        Setup setup;
+        int code;
+    } cases[] = {
+        {PF_Key::Return, Shift, kStandard, -1007},      {PF_Key::Escape, Command, kStandard, -1008},
+        {'.', Command, kStandard, -1008},               {'.', Command | Shift, kStandard, 0},
+        {PF_Key::Return, Option, kStandard, -1007},     {'a', Option, kStandard, 0},
+        {PF_Key::Return, 0, kNotesFocused, 0},          {PF_Key::Escape, 0, kNotesFocused, -1008},
+        {PF_Key::Return, 0, kNoDefault, 0},             {PF_Key::Escape, 0, kNoCancel, 0},
+        {'.', Command, kNoCancel, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.modifiers) + " " + std::to_string(c.setup));
+        auto* dialog = new LoggingDialog;
+        if (c.setup == kNotesFocused) {
+            auto* notes = new PF_TextControl(200, "", 0, PF_TextControl::FIELD_MULTILINE, FOLLOW_LEFT | FOLLOW_TOP);
+            static_cast<PF_LayoutView*>(dialog->Views().front())->AddChild(notes);
+            dialog->fFocusView = notes;
+        }
+        if (c.setup == kNoDefault)
+            dialog->fDefaultButton = nullptr;
+        if (c.setup == kNoCancel)
+            dialog->fCancelButton = nullptr;
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, c](PF_ModalRun&) {
+            dialog->DialogWindow()->OnKeyDown(c.key, c.modifiers, 0);
+            dialog->DismissDialog();  // ends a run the key left going
+        }));
+        EXPECT_EQ(dialog->DoModal(), c.code);
+    }
+    ProcessEvents();
+}
+
 TEST_F(PF_DialogTest, AModelessPanelStoresAndReportsItsEndingOnce)
 {
     const struct {
@@ -299,6 +342,85 @@ TEST_F(PF_DialogTest, APopupButtonTakenOutWhileOpenComesBackClosed)
     ClickTheButton(window);
     EXPECT_TRUE(button->IsOpen());
     EXPECT_EQ(window.PopupLayerCount(), 1);
+}
+
+// A dialog replaced while it shows (a script's SetDialog from another
+// control's handler) goes with its pop-up, and the button is dismissed: its
+// next press opens the new dialog. The old dialog stays its caller's.
+TEST_F(PF_DialogTest, ADialogReplacedWhileItShowsTakesItsPopupWithIt)
+{
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    auto* layer = new PF_LoggingLayer(400, 300);
+    auto* button = new PF_PopupDialog("Quality", true, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
+    ShowWithButton(window, layer, button);
+    auto* first = new LoggingDialog;
+    button->SetDialog(first);
+    ClickTheButton(window);
+    ASSERT_EQ(window.PopupLayerCount(), 1);
+    auto* second = new LoggingDialog;
+    button->SetDialog(second);
+    EXPECT_EQ(window.PopupLayerCount(), 0);
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ(first->fPopupOwner, nullptr);
+    EXPECT_EQ(layer->fCodes, std::vector<int>({55, 55}));
+    delete first;
+    Advance(0.3);
+    ClickTheButton(window);
+    EXPECT_TRUE(second->IsAttached());
+    EXPECT_TRUE(button->IsOpen());
+}
+
+// A press on the button that would close its pop-up, or the click outside
+// that reaches it, may meet a refused validation: the pop-up stays, and so does
+// the button's pressed look, so that the next press closes it and the owner
+// hears of one opening only.
+TEST_F(PF_DialogTest, APopupKeptOpenByItsValidationKeepsItsButtonPressed)
+{
+    for (const bool staysOpen : {true, false}) {
+        SCOPED_TRACE(staysOpen);
+        PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+        auto* layer = new PF_LoggingLayer(400, 300);
+        auto* button = new PF_PopupDialog("Quality", staysOpen, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
+        ShowWithButton(window, layer, button);
+        // A pop-up that stays open is asked by the click outside and by the button.
+        button->SetDialog(new LoggingDialog(staysOpen ? 2 : 1));
+        ClickTheButton(window);
+        ClickTheButton(window);  // refused
+        EXPECT_EQ(window.PopupLayerCount(), 1);
+        EXPECT_TRUE(button->IsOpen());
+        Advance(0.3);
+        ClickTheButton(window);
+        EXPECT_EQ(window.PopupLayerCount(), 0);
+        EXPECT_FALSE(button->IsOpen());
+        EXPECT_EQ(layer->fCodes, std::vector<int>({55, 55})) << "opened once, dismissed once";
+    }
+}
+
+// A pop-up with OK and Cancel inside a dialog: its buttons' messages are its
+// own and never end the dialog it stands over; Return still keeps its changes.
+TEST_F(PF_DialogTest, APopupsOKAndCancelLeaveTheDialogItStandsOverRunning)
+{
+    for (const int key : {PF_Key::Return, PF_Key::Escape}) {
+        SCOPED_TRACE(key);
+        auto* outer = new LoggingDialog;
+        auto* button = QualityButton();
+        static_cast<PF_LayoutView*>(outer->Views().front())->AddChild(button);
+        auto* inner = new LoggingDialog;
+        button->SetDialog(inner);
+        Answer(PF_ModalAnswer::Callback("dialog", [outer, button, inner, key](PF_ModalRun&) {
+            button->OnMouseDown(PF_Point(1, 1), 1, 0, nullptr);
+            ASSERT_TRUE(inner->IsAttached());
+            gEvents.clear();
+            inner->OnKeyDown(key, 0, 0);
+            EXPECT_FALSE(inner->IsAttached());
+            const std::vector<std::string> closed =
+                key == PF_Key::Return ? std::vector<std::string>{"validate", "store"} : std::vector<std::string>{};
+            EXPECT_EQ(gEvents, closed) << "the pop-up alone has ended";
+            outer->DismissDialog();
+        }));
+        EXPECT_EQ(outer->DoModal(), 0);
+    }
+    ProcessEvents();
 }
 
 // A layer whose handler deletes its pop-up button on the message of a given
