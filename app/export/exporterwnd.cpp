@@ -222,7 +222,8 @@ bool ExporterWnd::ReadDocuments(const std::vector<PF_Path>& paths, std::vector<E
     fReadingDocuments = true;
     const bool read = ExportDocumentReader::ReadBehindProgress(this, paths, facts);
     fReadingDocuments = false;
-    return read;
+    // A window closed meanwhile takes nothing of what was read, nor names it.
+    return read && !IsClosing();
 }
 
 void ExporterWnd::ShowUnreadableProjects(const std::vector<PF_Path>& paths)
@@ -611,7 +612,7 @@ void ExporterWnd::OpenSettings()
     // The item that was being rendered may have ended and gone meanwhile.
     const std::vector<ExportQueueItem*> still = table->SelectedItems();
     std::erase_if(items, [&still](ExportQueueItem* item) { return std::find(still.begin(), still.end(), item) == still.end(); });
-    if (!loaded || pointers.empty() || items.empty()) {
+    if (!loaded || IsClosing() || pointers.empty() || items.empty()) {
         fSettingsOpen = false;
         TakeHeldPaths();
         return;

@@ -8,6 +8,7 @@
 #include "exporterwnd.h"
 #include "exportqueueengine.h"
 #include "exportqueueitem.h"
+#include "exportqueueprofile.h"
 #include "filesizelimit.h"
 #include "exportqueuetable.h"
 #include "exportsettingsdlog.h"
@@ -42,6 +43,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <functional>
 
 #include <QFileDialog>
 #include <QTimer>
@@ -2441,6 +2443,51 @@ TEST_F(ExporterWndTest, ClosingWhileAMissingProjectIsAskedAboutAsksNoMore)
         add->Set("path", paths);
         PF_CrossThreadMessages::Post(window, add, false);  // taken as an event, which the close awaits
         ProcessEvents();  // a further question, unanswered, would fail the test
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+}
+
+// A window closed while the documents of a profile or of the selected items
+// are read shows nothing more: neither the unreadable projects nor the
+// settings dialog.
+TEST_F(ExporterWndTest, ClosingWhileDocumentsAreReadShowsNothingMore)
+{
+    for (const int command : {ExporterWnd::kOpenProfile, ExporterWnd::kSettings}) {
+        SCOPED_TRACE(command);
+        for (const char* file : {"walk.zavo", "damaged.zavo"})
+            Touch(At(file));
+        ExporterWnd* window = OpenExporter();
+        ExportQueueTable* table = window->Layer()->Table();
+        ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+        PF_Message chosen(ExporterWnd::kSaveProfile);
+        chosen.Set("path", At("queue").c_str());
+        window->HandleMessage(&chosen);
+        if (command == ExporterWnd::kOpenProfile) {
+            table->RemoveItem(table->ItemAt(0));
+            // The profile also lists a project that cannot be read.
+            ExportQueueProfile profile;
+            profile.fPath = PF_Path(At("queue.zavoexport").c_str());
+            ASSERT_TRUE(profile.Load());
+            auto damaged = std::make_unique<ExportQueueProfileItem>(*profile.fItems.front());
+            damaged->fDocPath = PF_Path(At("damaged.zavo").c_str());
+            profile.fItems.push_back(std::move(damaged));
+            ASSERT_TRUE(profile.Save());
+        } else {
+            table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+        }
+        std::function<void()> closeWhileReading = [&] {
+            if (ShownProgressDialog())
+                window->CloseWhenIdle();
+            else
+                QTimer::singleShot(0, closeWhileReading);
+        };
+        QTimer::singleShot(0, closeWhileReading);
+        auto* request = new PF_Message(command);
+        if (command == ExporterWnd::kOpenProfile)
+            request->Set("path", At("queue.zavoexport").c_str());
+        PF_CrossThreadMessages::Post(window, request, false);  // taken as an event, which the close awaits
+        ProcessEvents();  // an alert or a dialog, unanswered, would fail the test
         ProcessEvents();
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     }
