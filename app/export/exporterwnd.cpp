@@ -448,13 +448,20 @@ void ExporterWnd::RememberProfile(const char* path)
     while (recent.Count() > 10)
         recent.RemoveAt(recent.Count() - 1);
     SaveSettings();
-    fLayer->UpdateRecentProfilesMenu();
 }
 
 void ExporterWnd::SaveSettings()
 {
     fSettingsDatabase->fDirty = true;
+    StoreSettings();
+}
+
+// Saving takes up what other windows stored in the file meanwhile, the
+// recent profiles among them: the slots show what they open.
+void ExporterWnd::StoreSettings()
+{
     (void)fSettingsDatabase->Save();
+    fLayer->UpdateRecentProfilesMenu();
 }
 
 // --- Saving ---
@@ -631,7 +638,7 @@ void ExporterWnd::OpenSettings()
     const bool several = pointers.size() > 1;  // the dialog then names a folder
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
-    (void)fSettingsDatabase->Save();  // the folders chosen in the dialog, whatever the answer
+    StoreSettings();  // the folders chosen in the dialog, whatever the answer
     // The queue renders on under the dialog: an item may have started, or
     // ended and gone, meanwhile. Those keep what they have.
     std::erase_if(items, [this, table](ExportQueueItem* item) {
@@ -1010,6 +1017,8 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         // be Export Animation's with a database of its own.
         fSettingsDatabase->Refresh();
         fRenderOptions = fSettingsDatabase->fDefaultOptions;
+        if (fLayer)
+            fLayer->UpdateRecentProfilesMenu();
         return;
     }
     if (!fLayer) {
@@ -1080,7 +1089,6 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     case kClearRecentProfiles:
         fSettingsDatabase->fExportProfiles.Clear();
         SaveSettings();
-        fLayer->UpdateRecentProfilesMenu();
         return;
     case kSelectionChanged:
         fLayer->UpdateActionButtonState();

@@ -35,6 +35,7 @@
 #include "userlibrarysample.h"
 #include "userlibrarysource.h"
 #include "zavoexportformat.h"
+#include "zavocommands.h"
 #include "zavoexportsettingsdatabase.h"
 
 #include <gtest/gtest.h>
@@ -2490,5 +2491,51 @@ TEST_F(ExporterWndTest, ClosingWhileDocumentsAreReadShowsNothingMore)
         ProcessEvents();  // an alert or a dialog, unanswered, would fail the test
         ProcessEvents();
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+}
+
+// The recent profiles another window stored in the settings file are taken up
+// when the exporter reads the file again: each slot then shows the profile it
+// opens.
+TEST_F(ExporterWndTest, RecentProfileSlotsFollowTheProfilesTakenUpFromTheFile)
+{
+    Touch(At("walk.zavo"));
+    std::filesystem::create_directories(At("renders"));
+    for (const bool notice : {true, false}) {
+        SCOPED_TRACE(notice ? "new defaults" : "a folder chosen");
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+        window->Show();
+        ProcessEvents();
+        ExportQueueTable* table = window->Layer()->Table();
+        ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+        for (const char* name : {"theirs.zavoexport", "mine.zavoexport"}) {
+            PF_Message save(ExporterWnd::kSaveProfile);
+            save.Set("path", At(name).c_str());
+            window->HandleMessage(&save);
+        }
+        {
+            ZavoExportSettingsDatabase elsewhere(fApp->ExporterSettingsPath().Buffer());
+            elsewhere.Load();
+            elsewhere.fExportProfiles.Clear();
+            elsewhere.fExportProfiles.Add(At("theirs.zavoexport").c_str());
+            elsewhere.fDirty = true;
+            ASSERT_TRUE(elsewhere.Save());
+        }
+        if (notice) {
+            PF_Message changed(AppNotice::kExportDefaultsChanged);
+            window->HandleMessage(&changed);
+        } else {
+            table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+            PF_Message chosen(ExportQueueTable::kChooseFolder);
+            chosen.Set("path", At("renders").c_str());
+            window->HandleMessage(&chosen);
+        }
+        PF_Menu* recent = window->Layer()->RecentMenu();
+        ASSERT_NE(recent, nullptr);
+        EXPECT_STREQ(recent->FindItem(ExporterWnd::kFirstRecentProfile)->fText.Buffer(), "theirs.zavoexport");
+        EXPECT_FALSE(recent->FindItem(ExporterWnd::kFirstRecentProfile + 1)->fEnabled);
+        window->CloseWhenIdle();
+        ProcessEvents();
+        std::filesystem::remove(fApp->ExporterSettingsPath().Buffer());
     }
 }
