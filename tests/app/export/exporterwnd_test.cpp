@@ -25,6 +25,7 @@
 #include "pf_font.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
+#include "pf_menubar.h"
 #include "pf_messageids.h"
 #include "pf_screen.h"
 #include "pf_staticpicture.h"
@@ -429,6 +430,51 @@ TEST_F(ExporterWndTest, ThePlayButtonNeedsRowsAndTheStopButtonARun)
         layer->UpdateActionButtonState();
         EXPECT_EQ(layer->Button(ExporterWnd::kStartPause)->IsEnabled(), c.play) << c.rows << " " << c.state;
         EXPECT_EQ(layer->Button(ExporterWnd::kStop)->IsEnabled(), c.stop) << c.rows << " " << c.state;
+    }
+    CloseIdle(window);
+}
+
+// The exporter's own menus: Start / Pause needs rows; Stop only a run that
+// renders, not one that is paused; the item commands a selected row.
+TEST_F(ExporterWndTest, TheMenusNeedRowsASelectionAndStopARenderingRun)
+{
+    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+    window->Show();
+    ProcessEvents();
+    ExporterLayer* layer = window->Layer();
+    ASSERT_NE(layer->MenuBar(), nullptr);
+    const struct {
+        int rows;
+        bool selected;
+        int state;
+        const char* enabled;  // Start / Pause, Stop, Remove, Duplicate, Settings, Show In Finder
+    } kCases[] = {
+        {0, false, ExporterLayer::kIdle, "------"},     {1, false, ExporterLayer::kIdle, "S-----"},
+        {1, true, ExporterLayer::kIdle, "S-RDEF"},      {1, true, ExporterLayer::kRendering, "STRDEF"},
+        {1, true, ExporterLayer::kPaused, "S-RDEF"},    {0, false, ExporterLayer::kRendering, "-T----"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " " + std::to_string(c.state));
+        ExportQueueTable* table = layer->Table();
+        while (table->CountItems() > 0)
+            table->RemoveItem(table->ItemAt(0));
+        FillQueue(table, c.rows);
+        table->InnerTable()->SelectItem(c.selected ? table->ItemAt(0) : nullptr, false, true);
+        layer->fState = c.state;
+        layer->UpdateMenus();
+        std::string enabled;
+        const std::pair<int, char> kItems[] = {{ExporterWnd::kStartPause, 'S'}, {ExporterWnd::kStop, 'T'},
+                                               {ExporterWnd::kRemove, 'R'},     {ExporterWnd::kDuplicate, 'D'},
+                                               {ExporterWnd::kSettings, 'E'},   {ExportQueueTable::kShowInFolder, 'F'}};
+        for (const auto& [command, letter] : kItems) {
+            const PF_MenuItem* item = layer->MenuBar()->FindItem(command);
+            ASSERT_NE(item, nullptr) << command;
+            enabled += item->fEnabled ? letter : '-';
+        }
+        EXPECT_EQ(enabled, c.enabled);
+        // Add, Open Profile and Save Profile are never disabled.
+        for (const int command : {ExporterWnd::kAdd, ExporterWnd::kOpenProfile, ExporterWnd::kSaveProfile})
+            EXPECT_TRUE(layer->MenuBar()->FindItem(command)->fEnabled) << command;
     }
     CloseIdle(window);
 }
