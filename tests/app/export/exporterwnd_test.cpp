@@ -48,6 +48,8 @@
 #include <functional>
 
 #include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
@@ -2584,4 +2586,38 @@ TEST_F(ExporterWndTest, RecentProfileSlotsFollowTheProfilesTakenUpFromTheFile)
         ProcessEvents();
         std::filesystem::remove(fApp->ExporterSettingsPath().Buffer());
     }
+}
+
+// A recent profile removed while the exporter runs shows as gone once the
+// menu opens again, in the native menu too; the other slots keep theirs.
+TEST_F(ExporterWndTest, ARecentProfileRemovedSinceShowsAsGoneWhenTheMenuOpens)
+{
+    Touch(At("walk.zavo"));
+    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+    window->Show();
+    ProcessEvents();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    for (const char* name : {"kept.zavoexport", "gone.zavoexport"}) {
+        PF_Message save(ExporterWnd::kSaveProfile);
+        save.Set("path", At(name).c_str());
+        window->HandleMessage(&save);
+    }
+    std::filesystem::remove(At("gone.zavoexport"));
+    auto* bar = static_cast<QWidget*>(window->fSystemWindow)->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* recent = nullptr;
+    for (QAction* menu : bar->actions())
+        for (QAction* item : menu->menu() ? menu->menu()->actions() : QList<QAction*>())
+            if (item->menu() && item->text() == "Open Recent Profile")
+                recent = item->menu();
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    const QList<QAction*> entries = recent->actions();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text().toStdString(), "-");
+    EXPECT_FALSE(entries[0]->isEnabled());
+    EXPECT_EQ(entries[1]->text().toStdString(), "kept.zavoexport");
+    EXPECT_TRUE(entries[1]->isEnabled());
+    window->CloseWhenIdle();
+    ProcessEvents();
 }
