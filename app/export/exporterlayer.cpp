@@ -93,7 +93,7 @@ void ExporterLayer::AddMenus()
                   6, "/Menus/Exporter/File/OpenExportProfile");
     fRecentMenu = new PF_Menu("");
     for (int i = 0; i < 10; ++i)
-        fRecentMenu->AddItem("-", 0, ExporterWnd::kFirstRecentProfile + i, 0, nullptr);
+        fRecentMenu->AddItem("-", 0, ExporterWnd::kFirstRecentProfile + i, 0, nullptr)->fTextFollows = true;
     fRecentMenu->AddItem("", 0, 0, 0, nullptr);
     fRecentMenu->AddItem(ExportText("/Menus/Exporter/File/ClearMenu=Clear Menu"), 0, ExporterWnd::kClearRecentProfiles,
                          0, nullptr);
@@ -203,6 +203,18 @@ void ExporterLayer::UpdateRecentProfilesMenu()
 {
     if (!fRecentMenu || !fDatabase)
         return;
+    FillRecentProfileSlots();
+    RebuildMainMenu();
+}
+
+void ExporterLayer::OpenedMenu()
+{
+    if (fRecentMenu && fDatabase)
+        FillRecentProfileSlots();
+}
+
+void ExporterLayer::FillRecentProfileSlots()
+{
     bool any = false;
     for (int i = 0; i < 10; ++i) {
         PF_MenuItem* slot = fRecentMenu->FindItem(5510 + i);
@@ -216,5 +228,4 @@ void ExporterLayer::UpdateRecentProfilesMenu()
         any |= exists;
     }
     fRecentMenu->SetEnabled(5530, any);
-    RebuildMainMenu();
 }

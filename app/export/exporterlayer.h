@@ -22,6 +22,8 @@ public:
     // Tab moves the focus through the window's controls.
     bool TabAdvance() override { return true; }
     void UpdateMenus() override;
+    // A recent profile removed since shows as gone when a menu opens.
+    void OpenedMenu() override;
     // Enables the buttons for the queue and its state.
     void UpdateActionButtonState();
     // The play button reads Start, Pause or Continue by the queue's state.
@@ -41,6 +43,7 @@ public:
 private:
     void AddToolBar();
     void AddMenus();
+    void FillRecentProfileSlots();
 
     ExportQueueTable* fTable = nullptr;  // a view of the layer
     PF_Button* fButtons[8] = {};

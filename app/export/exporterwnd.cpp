@@ -232,7 +232,8 @@ bool ExporterWnd::ReadDocuments(const std::vector<PF_Path>& paths, std::vector<E
     fReadingDocuments = true;
     const bool read = ExportDocumentReader::ReadBehindProgress(this, paths, facts);
     fReadingDocuments = false;
-    return read;
+    // A window closed meanwhile takes nothing of what was read, nor names it.
+    return read && !IsClosing();
 }
 
 void ExporterWnd::ShowUnreadableProjects(const std::vector<PF_Path>& paths)
@@ -458,13 +459,20 @@ void ExporterWnd::RememberProfile(const char* path)
     while (recent.Count() > 10)
         recent.RemoveAt(recent.Count() - 1);
     SaveSettings();
-    fLayer->UpdateRecentProfilesMenu();
 }
 
 void ExporterWnd::SaveSettings()
 {
     fSettingsDatabase->fDirty = true;
+    StoreSettings();
+}
+
+// Saving takes up what other windows stored in the file meanwhile, the
+// recent profiles among them: the slots show what they open.
+void ExporterWnd::StoreSettings()
+{
     (void)fSettingsDatabase->Save();
+    fLayer->UpdateRecentProfilesMenu();
 }
 
 // --- Saving ---
@@ -622,7 +630,7 @@ void ExporterWnd::OpenSettings()
     // The item that was being rendered may have ended and gone meanwhile.
     const std::vector<ExportQueueItem*> still = table->SelectedItems();
     std::erase_if(items, [&still](ExportQueueItem* item) { return std::find(still.begin(), still.end(), item) == still.end(); });
-    if (!loaded || pointers.empty() || items.empty()) {
+    if (!loaded || IsClosing() || pointers.empty() || items.empty()) {
         fSettingsOpen = false;
         TakeHeldPaths();
         return;
@@ -641,7 +649,7 @@ void ExporterWnd::OpenSettings()
     const bool several = pointers.size() > 1;  // the dialog then names a folder
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
-    (void)fSettingsDatabase->Save();  // the folders chosen in the dialog, whatever the answer
+    StoreSettings();  // the folders chosen in the dialog, whatever the answer
     // The queue renders on under the dialog: an item may have started, or
     // ended and gone, meanwhile. Those keep what they have.
     std::erase_if(items, [this, table](ExportQueueItem* item) {
@@ -1020,6 +1028,8 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         // be Export Animation's with a database of its own.
         fSettingsDatabase->Refresh();
         fRenderOptions = fSettingsDatabase->fDefaultOptions;
+        if (fLayer)
+            fLayer->UpdateRecentProfilesMenu();
         return;
     }
     if (!fLayer) {
@@ -1090,7 +1100,6 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     case kClearRecentProfiles:
         fSettingsDatabase->fExportProfiles.Clear();
         SaveSettings();
-        fLayer->UpdateRecentProfilesMenu();
         return;
     case kSelectionChanged:
         fLayer->UpdateActionButtonState();

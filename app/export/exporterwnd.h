@@ -135,6 +135,7 @@ private:
     // Writes the settings file at once: the main window's exports list the
     // recent folders from it, and a window that never closes keeps its changes.
     void SaveSettings();
+    void StoreSettings();  // the file as it is, when anything changed
     void ChooseFilesToAdd();
     void ChooseProfileFile();
     void ListenForHandOver();  // exporterwnd_handover_qt.cpp

@@ -8,6 +8,7 @@
 #include "exporterwnd.h"
 #include "exportqueueengine.h"
 #include "exportqueueitem.h"
+#include "exportqueueprofile.h"
 #include "filesizelimit.h"
 #include "exportqueuetable.h"
 #include "exportsettingsdlog.h"
@@ -24,6 +25,7 @@
 #include "pf_font.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
+#include "pf_menubar.h"
 #include "pf_messageids.h"
 #include "pf_screen.h"
 #include "pf_staticpicture.h"
@@ -34,6 +36,7 @@
 #include "userlibrarysample.h"
 #include "userlibrarysource.h"
 #include "zavoexportformat.h"
+#include "zavocommands.h"
 #include "zavoexportsettingsdatabase.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +45,11 @@
 #include <cstring>
 
 #include <filesystem>
+#include <functional>
 
 #include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
@@ -426,6 +432,51 @@ TEST_F(ExporterWndTest, ThePlayButtonNeedsRowsAndTheStopButtonARun)
         layer->UpdateActionButtonState();
         EXPECT_EQ(layer->Button(ExporterWnd::kStartPause)->IsEnabled(), c.play) << c.rows << " " << c.state;
         EXPECT_EQ(layer->Button(ExporterWnd::kStop)->IsEnabled(), c.stop) << c.rows << " " << c.state;
+    }
+    CloseIdle(window);
+}
+
+// The exporter's own menus: Start / Pause needs rows; Stop only a run that
+// renders, not one that is paused; the item commands a selected row.
+TEST_F(ExporterWndTest, TheMenusNeedRowsASelectionAndStopARenderingRun)
+{
+    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+    window->Show();
+    ProcessEvents();
+    ExporterLayer* layer = window->Layer();
+    ASSERT_NE(layer->MenuBar(), nullptr);
+    const struct {
+        int rows;
+        bool selected;
+        int state;
+        const char* enabled;  // Start / Pause, Stop, Remove, Duplicate, Settings, Show In Finder
+    } kCases[] = {
+        {0, false, ExporterLayer::kIdle, "------"},     {1, false, ExporterLayer::kIdle, "S-----"},
+        {1, true, ExporterLayer::kIdle, "S-RDEF"},      {1, true, ExporterLayer::kRendering, "STRDEF"},
+        {1, true, ExporterLayer::kPaused, "S-RDEF"},    {0, false, ExporterLayer::kRendering, "-T----"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " " + std::to_string(c.state));
+        ExportQueueTable* table = layer->Table();
+        while (table->CountItems() > 0)
+            table->RemoveItem(table->ItemAt(0));
+        FillQueue(table, c.rows);
+        table->InnerTable()->SelectItem(c.selected ? table->ItemAt(0) : nullptr, false, true);
+        layer->fState = c.state;
+        layer->UpdateMenus();
+        std::string enabled;
+        const std::pair<int, char> kItems[] = {{ExporterWnd::kStartPause, 'S'}, {ExporterWnd::kStop, 'T'},
+                                               {ExporterWnd::kRemove, 'R'},     {ExporterWnd::kDuplicate, 'D'},
+                                               {ExporterWnd::kSettings, 'E'},   {ExportQueueTable::kShowInFolder, 'F'}};
+        for (const auto& [command, letter] : kItems) {
+            const PF_MenuItem* item = layer->MenuBar()->FindItem(command);
+            ASSERT_NE(item, nullptr) << command;
+            enabled += item->fEnabled ? letter : '-';
+        }
+        EXPECT_EQ(enabled, c.enabled);
+        // Add, Open Profile and Save Profile are never disabled.
+        for (const int command : {ExporterWnd::kAdd, ExporterWnd::kOpenProfile, ExporterWnd::kSaveProfile})
+            EXPECT_TRUE(layer->MenuBar()->FindItem(command)->fEnabled) << command;
     }
     CloseIdle(window);
 }
@@ -2546,6 +2597,131 @@ TEST_F(ExporterWndTest, AQuitWhileClosingIsAskedAboutWaitsForTheAnswer)
     EXPECT_FALSE(closedMeanwhile);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_FALSE(window->RenderRunning());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A window closed while the documents of a profile or of the selected items
+// are read shows nothing more: neither the unreadable projects nor the
+// settings dialog.
+TEST_F(ExporterWndTest, ClosingWhileDocumentsAreReadShowsNothingMore)
+{
+    for (const int command : {ExporterWnd::kOpenProfile, ExporterWnd::kSettings}) {
+        SCOPED_TRACE(command);
+        for (const char* file : {"walk.zavo", "damaged.zavo"})
+            Touch(At(file));
+        ExporterWnd* window = OpenExporter();
+        ExportQueueTable* table = window->Layer()->Table();
+        ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+        PF_Message chosen(ExporterWnd::kSaveProfile);
+        chosen.Set("path", At("queue").c_str());
+        window->HandleMessage(&chosen);
+        if (command == ExporterWnd::kOpenProfile) {
+            table->RemoveItem(table->ItemAt(0));
+            // The profile also lists a project that cannot be read.
+            ExportQueueProfile profile;
+            profile.fPath = PF_Path(At("queue.zavoexport").c_str());
+            ASSERT_TRUE(profile.Load());
+            auto damaged = std::make_unique<ExportQueueProfileItem>(*profile.fItems.front());
+            damaged->fDocPath = PF_Path(At("damaged.zavo").c_str());
+            profile.fItems.push_back(std::move(damaged));
+            ASSERT_TRUE(profile.Save());
+        } else {
+            table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+        }
+        std::function<void()> closeWhileReading = [&] {
+            if (ShownProgressDialog())
+                window->CloseWhenIdle();
+            else
+                QTimer::singleShot(0, closeWhileReading);
+        };
+        QTimer::singleShot(0, closeWhileReading);
+        auto* request = new PF_Message(command);
+        if (command == ExporterWnd::kOpenProfile)
+            request->Set("path", At("queue.zavoexport").c_str());
+        PF_CrossThreadMessages::Post(window, request, false);  // taken as an event, which the close awaits
+        ProcessEvents();  // an alert or a dialog, unanswered, would fail the test
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+}
+
+// The recent profiles another window stored in the settings file are taken up
+// when the exporter reads the file again: each slot then shows the profile it
+// opens.
+TEST_F(ExporterWndTest, RecentProfileSlotsFollowTheProfilesTakenUpFromTheFile)
+{
+    Touch(At("walk.zavo"));
+    std::filesystem::create_directories(At("renders"));
+    for (const bool notice : {true, false}) {
+        SCOPED_TRACE(notice ? "new defaults" : "a folder chosen");
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+        window->Show();
+        ProcessEvents();
+        ExportQueueTable* table = window->Layer()->Table();
+        ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+        for (const char* name : {"theirs.zavoexport", "mine.zavoexport"}) {
+            PF_Message save(ExporterWnd::kSaveProfile);
+            save.Set("path", At(name).c_str());
+            window->HandleMessage(&save);
+        }
+        {
+            ZavoExportSettingsDatabase elsewhere(fApp->ExporterSettingsPath().Buffer());
+            elsewhere.Load();
+            elsewhere.fExportProfiles.Clear();
+            elsewhere.fExportProfiles.Add(At("theirs.zavoexport").c_str());
+            elsewhere.fDirty = true;
+            ASSERT_TRUE(elsewhere.Save());
+        }
+        if (notice) {
+            PF_Message changed(AppNotice::kExportDefaultsChanged);
+            window->HandleMessage(&changed);
+        } else {
+            table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+            PF_Message chosen(ExportQueueTable::kChooseFolder);
+            chosen.Set("path", At("renders").c_str());
+            window->HandleMessage(&chosen);
+        }
+        PF_Menu* recent = window->Layer()->RecentMenu();
+        ASSERT_NE(recent, nullptr);
+        EXPECT_STREQ(recent->FindItem(ExporterWnd::kFirstRecentProfile)->fText.Buffer(), "theirs.zavoexport");
+        EXPECT_FALSE(recent->FindItem(ExporterWnd::kFirstRecentProfile + 1)->fEnabled);
+        window->CloseWhenIdle();
+        ProcessEvents();
+        std::filesystem::remove(fApp->ExporterSettingsPath().Buffer());
+    }
+}
+
+// A recent profile removed while the exporter runs shows as gone once the
+// menu opens again, in the native menu too; the other slots keep theirs.
+TEST_F(ExporterWndTest, ARecentProfileRemovedSinceShowsAsGoneWhenTheMenuOpens)
+{
+    Touch(At("walk.zavo"));
+    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+    window->Show();
+    ProcessEvents();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    for (const char* name : {"kept.zavoexport", "gone.zavoexport"}) {
+        PF_Message save(ExporterWnd::kSaveProfile);
+        save.Set("path", At(name).c_str());
+        window->HandleMessage(&save);
+    }
+    std::filesystem::remove(At("gone.zavoexport"));
+    auto* bar = static_cast<QWidget*>(window->fSystemWindow)->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* recent = nullptr;
+    for (QAction* menu : bar->actions())
+        for (QAction* item : menu->menu() ? menu->menu()->actions() : QList<QAction*>())
+            if (item->menu() && item->text() == "Open Recent Profile")
+                recent = item->menu();
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    const QList<QAction*> entries = recent->actions();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text().toStdString(), "-");
+    EXPECT_FALSE(entries[0]->isEnabled());
+    EXPECT_EQ(entries[1]->text().toStdString(), "kept.zavoexport");
+    EXPECT_TRUE(entries[1]->isEnabled());
     window->CloseWhenIdle();
     ProcessEvents();
 }

@@ -42,6 +42,7 @@ struct PF_MenuItem {
     bool fIconSubItem = false;     // drawn inside its parent's row
     int fParentIndex = -1;         // the row of an icon sub-item
     int fTimerMessage = 0;         // used when an icon sub-item is clicked; 0 = -1004
+    bool fTextFollows = false;     // a text changed after the menus were built shows as they open
 };
 
 // The text of a menu item made from a name a user, a file or a script gave:

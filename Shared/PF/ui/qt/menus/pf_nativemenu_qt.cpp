@@ -36,6 +36,7 @@ namespace {
 constexpr const char* kCommandProperty = "pfCommand";
 constexpr const char* kKeyProperty = "pfKey";
 constexpr const char* kMaskProperty = "pfMask";
+constexpr const char* kTextFollowsProperty = "pfTextFollows";
 
 QPointer<QMenuBar> sMainMenu;
 
@@ -126,6 +127,8 @@ void Validate(QAction* action)
     action->setCheckable(item->fChecked);
     action->setChecked(item->fChecked);
     action->setEnabled(item->fEnabled);
+    if (action->property(kTextFollowsProperty).toBool())
+        action->setText(Title(item->fText.Buffer()));
 }
 
 void ValidateAll(QMenu* menu)
@@ -314,7 +317,11 @@ void PFi_BuildMacMenu(PF_Menu* menu, QMenu* native, PFi_ContentView* target)
         } else if (item->fText.IsEmpty()) {
             native->addSeparator();
         } else {
-            AddCommand(native, Title(item->fText.Buffer()), item->fCommand, ItemKey(*item), ItemMask(*item), target);
+            QAction* action =
+                AddCommand(native, Title(item->fText.Buffer()), item->fCommand, ItemKey(*item), ItemMask(*item), target);
+            // Only an item without a key: the title then holds nothing else.
+            if (item->fTextFollows && ItemKey(*item) == 0)
+                action->setProperty(kTextFollowsProperty, true);
         }
     }
 }
