@@ -18,6 +18,7 @@ public:
 SteadyClock sSteadyClock;
 std::atomic<PF_ClockSource*> sSource {&sSteadyClock};
 PF_ClockMovedHook sMovedHook = nullptr;
+double sPressTime = 0;
 
 }  // namespace
 
@@ -45,6 +46,16 @@ void PF_ClockMoved()
 {
     if (sMovedHook)
         sMovedHook();
+}
+
+double PF_PressTime()
+{
+    return sPressTime;
+}
+
+void PF_StampPressTime()
+{
+    sPressTime = PF_ClockNow();
 }
 
 void PF_ManualClock::Advance(double seconds)

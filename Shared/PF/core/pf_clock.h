@@ -25,6 +25,12 @@ using PF_ClockMovedHook = void (*)();
 PF_ClockMovedHook PF_SetClockMovedHook(PF_ClockMovedHook hook);
 void PF_ClockMoved();
 
+// The time of the press being handled, read once as a window hears it: all
+// that one press does (a menu it closes, the button under it) shares that
+// time, however long its handlers take. 0 before the first press. Main thread.
+double PF_PressTime();
+void PF_StampPressTime();
+
 // A clock that stands still until told to move: for tests.
 class PF_ManualClock final : public PF_ClockSource {
 public:

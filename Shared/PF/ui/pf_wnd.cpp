@@ -1,6 +1,7 @@
 #include "pf_wnd.h"
 
 #include "pf_app.h"
+#include "pf_clock.h"
 #include "pf_deletionwatch.h"
 #include "pf_keys.h"
 #include "pf_layer.h"
@@ -692,6 +693,7 @@ void PF_Wnd::TellParentOfPressElsewhere()
 
 void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details)
 {
+    PF_StampPressTime();
     TellParentOfPressElsewhere();
     fLastModifiers = modifiers;
     std::optional<PF_Message> empty;  // made only without details: it costs more than the press

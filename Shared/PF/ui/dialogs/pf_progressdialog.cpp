@@ -4,6 +4,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_eventpump_qt.h"
+#include "pf_font.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_modalruns_qt.h"
@@ -20,6 +21,39 @@
 namespace {
 
 constexpr int kIndicatorWidth = 200;
+// However long a name the message carries (a path read from a document), the
+// window stays one a screen can show: the message is cut in its middle, which
+// keeps what is being done and the file's extension.
+constexpr int kWidestMessage = 4096;
+
+int WidthIn(const PF_Font* font, const PF_String& text)
+{
+    return font ? font->StringWidth(text.Buffer(), false) : 0;
+}
+
+PF_String CutInMiddle(const PF_String& text, int chars)
+{
+    PF_String cut(text);
+    cut.TruncateVisibleCharsToLength(chars, true, PFTextTruncationMiddle);
+    return cut;
+}
+
+// The longest middle cut that fits, found by halving: a font measures only a
+// text's first few thousand bytes, so no estimate from the whole width holds.
+PF_String FittedMessage(const PF_String& text, const PF_Font* font)
+{
+    if (WidthIn(font, text) <= kWidestMessage)
+        return text;
+    int low = 1, high = text.VisibleCharLength() - 1;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (WidthIn(font, CutInMiddle(text, mid)) <= kWidestMessage)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return CutInMiddle(text, low);
+}
 
 } // namespace
 
@@ -57,7 +91,7 @@ void PF_ProgressDialog::SetWindowMessageWithPath(const char* message, const char
 // A caller naming each file in turn: the window fits the new text, its top-left corner kept.
 void PF_ProgressDialog::ShowMessage()
 {
-    fMessageView->SetText(fProgressMessage->Buffer());
+    fMessageView->SetText(FittedMessage(*fProgressMessage, fMessageView->Font()).Buffer());
     const PF_Point size = fRoot->PreferredSize();
     fRoot->SetShape(size.x, size.y);
     fRoot->DoLayout();
@@ -78,7 +112,8 @@ void PF_ProgressDialog::StartModal()
     auto* root = new PF_LayoutView(1, 8, PF_Point(8, 8), 3);
     fRoot = root;
     root->Push(0, 1, 8, PF_Point(0, 0));
-    fMessageView = new PF_StaticText(fProgressMessage->Buffer(), TEXT_LEFT, 3, PF_App::gRegularLargeFont);
+    fMessageView = new PF_StaticText("", TEXT_LEFT, 3, PF_App::gRegularLargeFont);
+    fMessageView->SetText(FittedMessage(*fProgressMessage, fMessageView->Font()).Buffer());
     root->AddChild(fMessageView);
     root->Pop();
     root->Push(0, 1, 8, PF_Point(0, 0));

@@ -710,7 +710,7 @@ void PF_Menu::OnMouseDownOutside(PF_Point where, int, unsigned int, PF_Message*)
     if (!IsShown())
         return;
     CloseOpenSubmenu();
-    fCloseTime = PF_ClockNow();
+    fCloseTime = PF_PressTime();  // the press that closes the menu is told by its time
     TakeOffWindow();
     TellMenuBarClosed();
     if (fPopup)

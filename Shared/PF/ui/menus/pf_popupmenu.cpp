@@ -18,6 +18,7 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -156,8 +157,9 @@ void PF_PopupMenu::OnMouseDown(PF_Point where, int button, unsigned int modifier
     if (!IsEnabled() || !fMenu || where.x < 0 || where.y < 0 || where.x > w || where.y > h)
         return;
     const double closed = fMenu->CloseTime();
-    if (closed > 0 && PF_ClockNow() - closed <= kSameEventSeconds)
-        return;  // the press that just closed the menu
+    // The press that just closed the menu, however long the closing took.
+    if (closed > 0 && std::fabs(PF_PressTime() - closed) <= kSameEventSeconds)
+        return;
     PF_Layer* layer = Layer();
     PF_Wnd* window = layer ? layer->Window() : nullptr;
     if (!window)

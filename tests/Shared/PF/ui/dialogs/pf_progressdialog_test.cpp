@@ -122,6 +122,33 @@ TEST_F(PF_ProgressDialogTest, AMessageSetWhileUpShowsInAWindowThatFitsIt)
     EXPECT_EQ(VisibleWindows("Import"), 0);
 }
 
+// A name read from a document may be of any length; the window still stays
+// one a screen can show, the message cut in its middle.
+TEST_F(PF_ProgressDialogTest, AMessageFarWiderThanAnyScreenIsCutInItsMiddle)
+{
+    const std::string name(200000, 'W');
+    for (const bool whileUp : {false, true}) {
+        SCOPED_TRACE(whileUp);
+        auto* dialog = new PF_ProgressDialog("Import", nullptr);
+        if (!whileUp)
+            dialog->SetWindowMessageWithPath("Importing: ", ("/pictures/" + name + ".png").c_str());
+        dialog->StartModal();
+        if (whileUp)
+            dialog->SetWindowMessageWithPath("Importing: ", ("/pictures/" + name + ".png").c_str());
+        const auto* text = static_cast<PF_StaticText*>(dialog->Views().front()->Children().front()->Children().front());
+        const std::string shown = text->Text().Buffer();
+        EXPECT_EQ(shown.rfind("Importing: WWW", 0), 0u);
+        EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos);
+        EXPECT_EQ(shown.substr(shown.size() - 8), "WWWW.png");
+        EXPECT_LE(text->Width(), 4096 + 4);
+        EXPECT_GT(text->Width(), 4000) << "as long as fits";
+        const PF_Rect content = dialog->DialogWindow()->ContentBounds();
+        EXPECT_LT(content.right - content.left + 1, 4200);
+        dialog->EndModal();
+        ProcessEvents();
+    }
+}
+
 TEST_F(PF_ProgressDialogTest, StartModalReturnsAtOnceAndEndModalClosesTheWindow)
 {
     auto* dialog = new PF_ProgressDialog("Opening", nullptr);

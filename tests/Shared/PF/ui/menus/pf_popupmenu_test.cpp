@@ -255,6 +255,32 @@ TEST_F(PF_PopupMenuTest, APressWhileTheMenuIsShownClosesItWithoutReopening)
     delete fButton;
 }
 
+// An observer of the closing that takes its time (a panel rebuilding itself)
+// must not let the press that closed the menu open it again.
+class SlowClosingObserver : public PF_Handler {
+public:
+    explicit SlowClosingObserver(PF_ManualClock& clock) : fClock(clock)
+    {
+        PF_NotificationCenter::DefaultCenter()->AddObserver(this, PF_MessageId::kPopupMenuClosed);
+    }
+    ~SlowClosingObserver() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message*) override { fClock.Advance(0.05); }
+
+private:
+    PF_ManualClock& fClock;
+};
+
+TEST_F(PF_PopupMenuTest, APressThatClosesTheMenuSlowlyStillDoesNotReopenIt)
+{
+    const QPoint at = Centre(fButton->Frame());
+    Click(Content(fWindow), at);
+    ASSERT_TRUE(fButton->Menu()->IsShown());
+    Advance(0.6);
+    SlowClosingObserver observer(fClock);
+    Click(Content(fWindow), at);
+    EXPECT_FALSE(fButton->Menu()->IsShown());
+}
+
 TEST_F(PF_PopupMenuTest, ACloneHasItsOwnMenuWhoseChoicesReachTheClone)
 {
     PF_PopupMenu* copy = fButton->Clone();
