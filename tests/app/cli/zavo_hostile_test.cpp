@@ -1011,7 +1011,7 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         {"solver",
          "function LayerScript(si)\n  local skeleton = si:LayerAsBone(si.layer):Skeleton()\n"
          "  for i = 0, 2 do local bone = skeleton:AddBone(0) bone.fLength = 1 bone.fParent = i - 1 end\n"
-         "  skeleton:IKAngleSolver(2, si.layer:Origin(), 1e6)\nend\n",
+         "  for i = 1, 1e4 do skeleton:IKAngleSolver(2, si.layer:Origin(), 1e6) end\nend\n",
          "the script ran too long and was stopped\n", "BoneLayer"},
         {"bones",
          "function LayerScript(si)\n  local skeleton = si:LayerAsBone(si.layer):Skeleton()\n"
