@@ -46,15 +46,24 @@ public:
     }
 };
 
+bool IsContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // A line longer than the console can usefully show keeps its first
-// kMaxLineBytes, cut at a character's start, and ends in an ellipsis.
+// kMaxLineBytes, cut at a character's start, and ends in an ellipsis. A
+// character has at most three bytes after its first: bytes that are no text
+// are cut where the limit falls rather than all dropped.
 std::string ShownPart(std::string_view line)
 {
     if (line.size() <= PFi_ConsoleView::kMaxLineBytes)
         return std::string(line);
     size_t end = PFi_ConsoleView::kMaxLineBytes;
-    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+    for (int step = 0; step < 3 && IsContinuationByte(line[end]); ++step)
         --end;
+    if (IsContinuationByte(line[end]))
+        end = PFi_ConsoleView::kMaxLineBytes;
     return std::string(line.substr(0, end)) + "\u2026";
 }
 
