@@ -159,17 +159,23 @@ PF_LuaConsole::PF_LuaConsole()
 {
 }
 
+// Workers test for an open console under the same lock, so a worker's text
+// either comes before this and goes with it, or finds no console.
 PF_LuaConsole::~PF_LuaConsole()
 {
+    std::lock_guard<std::mutex> lock(Pending().fLock);
     PF_LuaConsole* self = this;
     if (gConsole.compare_exchange_strong(self, nullptr))
-        ForgetPendingLines();  // they were for this console: the next one opens empty
+        Pending().fLines.clear();  // they were for this console: the next one opens empty
 }
 
-void PF_LuaConsole::ForgetPendingLines()
+// Under the workers' lock: what they printed for a console closing now
+// stays out of this one.
+void PF_LuaConsole::BecomeTheConsole()
 {
     std::lock_guard<std::mutex> lock(Pending().fLock);
     Pending().fLines.clear();
+    gConsole.store(this);
 }
 
 void PF_LuaConsole::HandleMessage(PF_Message* message)
@@ -234,12 +240,12 @@ void PF_LuaConsole::AddMessage(const char* text, rgb_color color)
         Open()->AddText(text, color);
         return;
     }
-    if (!gConsole.load())
-        return;
     bool post = false;
     {
         PendingLines& pending = Pending();
         std::lock_guard<std::mutex> lock(pending.fLock);
+        if (!gConsole.load())
+            return;
         for (std::string& line : SplitLines(text))
             pending.fLines.emplace_back(std::move(line), color);
         while (pending.fLines.size() > PFi_ConsoleView::kMaxLines)
@@ -261,7 +267,6 @@ PF_LuaConsole* PF_LuaConsole::Open()
             console->Show();
             return console;
         }
-        ForgetPendingLines();
     }
     auto* console = new PF_LuaConsole;
     console->SetContentSize(kWidth, kHeight);
@@ -270,7 +275,7 @@ PF_LuaConsole* PF_LuaConsole::Open()
         console->MoveTo(PF_Point(screen.visibleFrame.left + 3, screen.visibleFrame.bottom - kHeight - 32));
     console->fLocationKey = "LuaConsole";
     console->fShapeKey = "LuaConsole";
-    gConsole.store(console);
+    console->BecomeTheConsole();
     console->Show();
     return console;
 }
