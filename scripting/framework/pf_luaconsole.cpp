@@ -240,13 +240,17 @@ void PF_LuaConsole::AddMessage(const char* text, rgb_color color)
         Open()->AddText(text, color);
         return;
     }
+    if (!gConsole.load())
+        return;  // dropped unsplit
+    // Split before taking the lock: the main thread takes it to show lines.
+    std::deque<std::string> lines = SplitLines(text);
     bool post = false;
     {
         PendingLines& pending = Pending();
         std::lock_guard<std::mutex> lock(pending.fLock);
         if (!gConsole.load())
             return;
-        for (std::string& line : SplitLines(text))
+        for (std::string& line : lines)
             pending.fLines.emplace_back(std::move(line), color);
         while (pending.fLines.size() > PFi_ConsoleView::kMaxLines)
             pending.fLines.pop_front();
