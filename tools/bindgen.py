@@ -64,7 +64,8 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  STEPS as instructions, BYTES kept against its
                                  memory ceiling; C++ expressions over self and
                                  the converted parameters (constructors charge
-                                 the size of their object and texts themselves)
+                                 the size of their object and the texts they
+                                 copy themselves)
     trusted                      the declaration above is for trusted scripts
                                  only: a running untrusted script that calls it
                                  gets a script error and the call is not made
@@ -579,6 +580,9 @@ class Writer:
             # A script may make objects it never frees: what they keep is charged.
             held = ["sizeof(%s)" % cls] + ["(%s ? std::strlen(%s) : 0)" % (p.name, p.name)
                                            for p in function.parameters if p.type.kind == "text" and not p.out]
+            # A text object copied in keeps a copy of its text too.
+            held += ["std::size_t((%s).Length())" % self.argument(p) for p in function.parameters
+                     if p.type.base == "PF_String" and p.type.kind in ("reference", "value") and not p.out]
             self.emit("    ScriptBudget::ChargeWork(L, 0, %s);" % " + ".join(held))
             initialiser = function.initialiser or "(%s)" % arguments
             self.emit("    %s* object = new %s%s;" % (cls, cls, initialiser))

@@ -46,15 +46,24 @@ public:
     }
 };
 
+bool IsContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // A line longer than the console can usefully show keeps its first
-// kMaxLineBytes, cut at a character's start, and ends in an ellipsis.
+// kMaxLineBytes, cut at a character's start, and ends in an ellipsis. A
+// character has at most three bytes after its first: bytes that are no text
+// are cut where the limit falls rather than all dropped.
 std::string ShownPart(std::string_view line)
 {
     if (line.size() <= PFi_ConsoleView::kMaxLineBytes)
         return std::string(line);
     size_t end = PFi_ConsoleView::kMaxLineBytes;
-    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+    for (int step = 0; step < 3 && IsContinuationByte(line[end]); ++step)
         --end;
+    if (IsContinuationByte(line[end]))
+        end = PFi_ConsoleView::kMaxLineBytes;
     return std::string(line.substr(0, end)) + "\u2026";
 }
 
@@ -150,17 +159,23 @@ PF_LuaConsole::PF_LuaConsole()
 {
 }
 
+// Workers test for an open console under the same lock, so a worker's text
+// either comes before this and goes with it, or finds no console.
 PF_LuaConsole::~PF_LuaConsole()
 {
+    std::lock_guard<std::mutex> lock(Pending().fLock);
     PF_LuaConsole* self = this;
     if (gConsole.compare_exchange_strong(self, nullptr))
-        ForgetPendingLines();  // they were for this console: the next one opens empty
+        Pending().fLines.clear();  // they were for this console: the next one opens empty
 }
 
-void PF_LuaConsole::ForgetPendingLines()
+// Under the workers' lock: what they printed for a console closing now
+// stays out of this one.
+void PF_LuaConsole::BecomeTheConsole()
 {
     std::lock_guard<std::mutex> lock(Pending().fLock);
     Pending().fLines.clear();
+    gConsole.store(this);
 }
 
 void PF_LuaConsole::HandleMessage(PF_Message* message)
@@ -226,12 +241,16 @@ void PF_LuaConsole::AddMessage(const char* text, rgb_color color)
         return;
     }
     if (!gConsole.load())
-        return;
+        return;  // dropped unsplit
+    // Split before taking the lock: the main thread takes it to show lines.
+    std::deque<std::string> lines = SplitLines(text);
     bool post = false;
     {
         PendingLines& pending = Pending();
         std::lock_guard<std::mutex> lock(pending.fLock);
-        for (std::string& line : SplitLines(text))
+        if (!gConsole.load())
+            return;
+        for (std::string& line : lines)
             pending.fLines.emplace_back(std::move(line), color);
         while (pending.fLines.size() > PFi_ConsoleView::kMaxLines)
             pending.fLines.pop_front();
@@ -252,7 +271,6 @@ PF_LuaConsole* PF_LuaConsole::Open()
             console->Show();
             return console;
         }
-        ForgetPendingLines();
     }
     auto* console = new PF_LuaConsole;
     console->SetContentSize(kWidth, kHeight);
@@ -261,7 +279,7 @@ PF_LuaConsole* PF_LuaConsole::Open()
         console->MoveTo(PF_Point(screen.visibleFrame.left + 3, screen.visibleFrame.bottom - kHeight - 32));
     console->fLocationKey = "LuaConsole";
     console->fShapeKey = "LuaConsole";
-    gConsole.store(console);
+    console->BecomeTheConsole();
     console->Show();
     return console;
 }

@@ -55,7 +55,7 @@ private:
     PF_LuaConsole();
     void AddText(const char* text, rgb_color color);
     void ScrollToNewest();
-    static void ForgetPendingLines();
+    void BecomeTheConsole();
 
     PF_ScrollingView* fScrollingView = nullptr;  // owned by the window's layer
     PFi_ConsoleView* fConsoleView = nullptr;     // owned by the scrolling view's clip view

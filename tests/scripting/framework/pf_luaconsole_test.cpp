@@ -141,6 +141,7 @@ TEST_F(PF_LuaConsoleTest, AHugeLineKeepsItsStartCutBetweenCharacters)
         {"as long as kept", std::string(1000, 'w'), std::string(1000, 'w')},
         {"plain letters", std::string(100000, 'w'), std::string(1000, 'w') + ellipsis},
         {"two-byte letters", "x" + accents, "x" + shownAccents + ellipsis},
+        {"bytes that are no text", std::string(5000, '\x80'), std::string(1000, '\x80') + ellipsis},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

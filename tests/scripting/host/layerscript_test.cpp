@@ -1145,13 +1145,15 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
     EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
 }
 
-// A text given to a text member is copied into it, by assignment or by Set:
-// one text the script made once, copied into every layer, counts each time.
+// A text given to a text member is copied into it, by assignment or by Set,
+// and a new text object made from another copies its text: one text the
+// script made once, copied for every layer, counts each time.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedTextCopiesPastTheCeiling)
 {
     const char* const copies[] = {
         "d:Layer(i).fTimelineMarkers.value = s",
         "d:Layer(i).fTimelineMarkers.value:Set(text)",
+        "PF.String:new(s):delete()",
     };
     size_t lines = 0;
     for (const char* copy : copies) {
