@@ -7,6 +7,7 @@
 #include "pf_cursor.h"
 #include "pf_tabbar.h"
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -442,5 +443,59 @@ TEST_F(PF_HeaderTest, TheSortColumnChosenBeforeTheHeadersKeepsLeadingTheSort)
         EXPECT_STREQ(table->SortDescriptors().front()->Buffer(), "key1");
         EXPECT_EQ(table->SortDescriptors().size(), 1u);
         table->SetDisplaysColumnHeaders(false);
+    }
+}
+
+// The table's delegate hears of a resize, a double-clicked boundary or new
+// column order while the press is under way, and may close what holds the
+// table: the bar stops there.
+TEST_F(PF_HeaderTest, ATableItsDelegateDeletesFromAHeaderChangeIsLeftAlone)
+{
+    const struct {
+        const char* call;
+        std::function<void()> run;
+    } cases[] = {
+        {"resized",
+         [this] {
+             const PF_Point boundary = BoundaryOf(0);
+             Press(boundary);
+             DragTo(PF_Point(boundary.x + 20, 5));
+         }},
+        {"autosize",
+         [this] {
+             const PF_Point boundary = BoundaryOf(0);
+             Press(boundary);
+             ReleaseAt(boundary);
+             Press(boundary, true);
+             ReleaseAt(boundary, true);
+         }},
+        {"reordered",
+         [this] {
+             Press(PF_Point(50, 5));
+             DragTo(PF_Point(120, 5));
+             DragTo(PF_Point(250, 5));
+             ReleaseAt(PF_Point(250, 5));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"a"});
+        PF_Table* table = OpenWithHeaders({100, 100, 100});
+        table->SetHeaderOptions(true, 0, false);
+        table->SetDisplaysColumnHeaders(false);
+        table->SetDisplaysColumnHeaders(true);
+        table->Redraw();
+        fSource.fInside = [this, &c](const std::string& call, PF_Object*) {
+            if (call != c.call || !fTable)
+                return;
+            fTable->Layer()->RemoveChild(fTable);
+            delete fTable;
+            fTable = nullptr;
+        };
+        c.run();
+        fSource.fInside = nullptr;
+        EXPECT_EQ(fTable, nullptr) << "the delegate was told";
     }
 }
