@@ -270,8 +270,11 @@ bool PF_ImageTextList::AllowsMultipleSelection() const
 
 void PF_ImageTextList::SetAllowsMultipleSelection(bool allow)
 {
+    // Ending a multiple selection reaches the owner, who may delete the list.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     fTable->SetAllowsMultipleSelection(allow);
-    fTable->Redraw();
+    if (!self.Gone())
+        fTable->Redraw();
 }
 
 bool PF_ImageTextList::DrawsPrimarySelection() const

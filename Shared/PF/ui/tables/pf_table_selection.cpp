@@ -133,7 +133,8 @@ void PF_Table::SetAllowsMultipleSelection(bool allow)
             fSelection.assign(1, top);
             fAnchor = top;
         }
-        NotifyChanged(false);
+        if (!NotifyChanged(false))
+            return;  // the delegate's owner closed what holds the table
     }
     if (!allow)
         Redraw();

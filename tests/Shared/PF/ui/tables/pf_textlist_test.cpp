@@ -530,6 +530,16 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
              const PF_Rect rect = list->Table()->RectForRow(2);
              ClickAt(PF_Point(50, (rect.top + rect.bottom) / 2), PF_Modifier::Shift);
          }},
+        {"multiple selection turned off", nullptr,
+         [](PF_ImageTextList* list) {
+             PF_Handler* owner = list->fMessageTarget;
+             list->fMessageTarget = nullptr;
+             list->SetAllowsMultipleSelection(true);
+             list->SetSelItem(0);
+             list->SetSelItem(2, true);
+             list->fMessageTarget = owner;
+             list->SetAllowsMultipleSelection(false);
+         }},
     };
     // `act` on a list whose owner deletes it at its message.
     const auto deletedByItsOwner = [this](auto* list, const auto& act) {
@@ -545,9 +555,11 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PF_TextList* text = TextList({"a", "b", "c"});
-        text->Table()->Redraw();
-        deletedByItsOwner(text, c.text);
+        if (c.text) {
+            PF_TextList* text = TextList({"a", "b", "c"});
+            text->Table()->Redraw();
+            deletedByItsOwner(text, c.text);
+        }
         deletedByItsOwner(ImageList({"a", "b", "c"}), c.image);
     }
     for (const int heard : {kDropMessage, kListMessage}) {
