@@ -587,3 +587,23 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
         }
     }
 }
+
+// A click into a list gives it the keyboard, and the keys choose its rows:
+// the arrows step, typing finds a row by its first letters.
+TEST_F(PF_ListsTest, AClickedListTakesTheKeysForItsRows)
+{
+    const auto keysChoose = [this](auto* list, const auto& selected) {
+        ClickRow(list->Table(), 0);
+        EXPECT_EQ(fLayer->FocusView(), list);
+        fWindow->OnKeyDown(PF_Key::Down, 0, PF_Key::Down);
+        EXPECT_STREQ(selected(list), "b");
+        fWindow->OnKeyDown('c', 0, 'c');
+        EXPECT_STREQ(selected(list), "cab");
+        fWindow->OnKeyUp('c', 0, 'c');
+    };
+    PF_TextList* text = TextList({"a", "b", "cab"});
+    keysChoose(text, [](PF_TextList* list) { return list->SelItemLabel(); });
+    fPanel->RemoveChild(text);
+    delete text;
+    keysChoose(ImageList({"a", "b", "cab"}), [](PF_ImageTextList* list) { return list->SelItemLabel(); });
+}
