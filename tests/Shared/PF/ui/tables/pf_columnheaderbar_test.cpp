@@ -447,10 +447,11 @@ TEST_F(PF_HeaderTest, TheSortColumnChosenBeforeTheHeadersKeepsLeadingTheSort)
 }
 
 // The table's delegate hears of a resize, a double-clicked boundary or new
-// column order while the press is under way, and may close what holds the
-// table: the bar stops there.
-TEST_F(PF_HeaderTest, ATableItsDelegateDeletesFromAHeaderChangeIsLeftAlone)
+// column order while the press is under way, and the owner of a click on a
+// header; either may close what holds the table: the bar stops there.
+TEST_F(PF_HeaderTest, ATableClosedFromAHeaderChangeIsLeftAlone)
 {
+    constexpr int kHeaderClicked = 14005;
     const struct {
         const char* call;
         std::function<void()> run;
@@ -476,6 +477,11 @@ TEST_F(PF_HeaderTest, ATableItsDelegateDeletesFromAHeaderChangeIsLeftAlone)
              DragTo(PF_Point(250, 5));
              ReleaseAt(PF_Point(250, 5));
          }},
+        {"clicked",
+         [this] {
+             Press(PF_Point(150, 5));
+             ReleaseAt(PF_Point(150, 5));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
@@ -483,19 +489,26 @@ TEST_F(PF_HeaderTest, ATableItsDelegateDeletesFromAHeaderChangeIsLeftAlone)
         fSource.fRoot.fChildren.clear();
         Fill({"a"});
         PF_Table* table = OpenWithHeaders({100, 100, 100});
-        table->SetHeaderOptions(true, 0, false);
+        table->SetHeaderOptions(true, kHeaderClicked, false);
         table->SetDisplaysColumnHeaders(false);
         table->SetDisplaysColumnHeaders(true);
         table->Redraw();
-        fSource.fInside = [this, &c](const std::string& call, PF_Object*) {
+        const auto close = [this, &c](const std::string& call) {
             if (call != c.call || !fTable)
                 return;
             fTable->Layer()->RemoveChild(fTable);
             delete fTable;
             fTable = nullptr;
         };
+        fSource.fInside = [&close](const std::string& call, PF_Object*) { close(call); };
+        auto* owner = static_cast<PF_LoggingLayer*>(table->Layer());
+        owner->fHeard = [&close](int what) {
+            if (what == kHeaderClicked)
+                close("clicked");
+        };
         c.run();
         fSource.fInside = nullptr;
-        EXPECT_EQ(fTable, nullptr) << "the delegate was told";
+        owner->fHeard = nullptr;
+        EXPECT_EQ(fTable, nullptr) << "the table's delegate or owner was told";
     }
 }
