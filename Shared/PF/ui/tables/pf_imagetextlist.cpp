@@ -444,12 +444,15 @@ void PF_ImageTextList::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
 }
 
 // Moves come only from this list's own table; a run dropped beside itself,
-// or anything put above the first draggable row, stays where it is. A drop
-// without a reference goes to the end of the list, refused only for a run that
-// ends the list already.
+// rows dropped on one of themselves, or anything put above the first
+// draggable row, stay where they are. A drop without a reference goes to the
+// end of the list, refused only for a run that ends the list already.
 bool PF_ImageTextList::AcceptsPosition(PF_Object* item, bool before, const PFDragItemInfo& info) const
 {
     if (!fDragEnabled || info.fSource != fTable)
+        return false;
+    // The reference leaves its place with the others: they would have none.
+    if (item && std::find(fDraggedItems.begin(), fDraggedItems.end(), item) != fDraggedItems.end())
         return false;
     const int r = std::max(RowOf(item), 0);
     if (fFirstDraggableRow != 0 && before && RowOf(item) < fFirstDraggableRow)

@@ -607,3 +607,36 @@ TEST_F(PF_ListsTest, AClickedListTakesTheKeysForItsRows)
     delete text;
     keysChoose(ImageList({"a", "b", "cab"}), [](PF_ImageTextList* list) { return list->SelItemLabel(); });
 }
+
+// Rows dragged apart from each other and dropped on one of themselves have no
+// place to go: the position is refused, and the rows shown stay the items'
+// own order, also once they are loaded again.
+TEST_F(PF_ListsTest, ScatteredRowsAreNotDroppedOnOneOfThemselves)
+{
+    PF_ImageTextList* list = ImageList({"r0", "r1", "r2", "r3", "r4"});
+    list->fDragEnabled = true;
+    list->SetAllowsMultipleSelection(true);
+    PF_Table* table = list->Table();
+    table->SelectItem(list->ItemAtRow(0), false, false);
+    table->SelectItem(list->ItemAtRow(2), true, false);
+    PF_DragData* data = nullptr;
+    std::vector<PF_Object*> dragged {list->ItemAtRow(0), list->ItemAtRow(2)};
+    ASSERT_TRUE(list->BeginDrag(table, PF_Point(0, 0), 0, dragged, &data));
+    const auto shownAndLoaded = [&] {
+        const std::vector<std::string> shown = Rows(list);
+        table->ReloadData();
+        EXPECT_EQ(Rows(list), shown) << "the rows shown are the items' order";
+        return shown;
+    };
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "before" : "after");
+        PF_Object* parent = nullptr;
+        PF_Object* reference = list->ItemAtRow(2);
+        bool asked = before;
+        EXPECT_EQ(list->DragOpForItem(table, PF_Point(0, 0), 0, &parent, &reference, asked, OwnDrag(list)), 0);
+        EXPECT_FALSE(list->AcceptDrop(table, PF_Point(0, 0), 0, nullptr, list->ItemAtRow(2), before, OwnDrag(list)));
+        EXPECT_EQ(shownAndLoaded(), (std::vector<std::string> {"r0", "r1", "r2", "r3", "r4"}));
+    }
+    ASSERT_TRUE(list->AcceptDrop(table, PF_Point(0, 0), 0, nullptr, list->ItemAtRow(4), true, OwnDrag(list)));
+    EXPECT_EQ(shownAndLoaded(), (std::vector<std::string> {"r1", "r3", "r0", "r2", "r4"}));
+}
