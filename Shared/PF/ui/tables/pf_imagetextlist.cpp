@@ -85,11 +85,6 @@ void PF_ImageTextList::RedrawMe(PF_Graphics*)
     fTable->InitBackground();
 }
 
-void PF_ImageTextList::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
-{
-    PF_TextList::PressAndTakeFocus(this, where, button, modifiers, details);
-}
-
 void PF_ImageTextList::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
     fTable->OnKeyDown(key, modifiers, plainKey);

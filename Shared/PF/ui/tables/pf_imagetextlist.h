@@ -32,7 +32,7 @@ public:
     void DoLayout() override;
     bool AcceptsFocus() override { return true; }
     void RedrawMe(PF_Graphics* graphics) override;
-    void _OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    // Given to the inner table, which takes no focus itself.
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
     void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
 

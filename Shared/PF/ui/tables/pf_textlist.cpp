@@ -1,8 +1,6 @@
 #include "pf_textlist.h"
 
 #include "pf_colorops.h"
-#include "pf_deletionwatch.h"
-#include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
@@ -103,11 +101,6 @@ void PF_TextList::RedrawMe(PF_Graphics*)
     fTable->InitBackground();
 }
 
-void PF_TextList::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
-{
-    PressAndTakeFocus(this, where, button, modifiers, details);
-}
-
 void PF_TextList::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
     fTable->OnKeyDown(key, modifiers, plainKey);
@@ -116,18 +109,6 @@ void PF_TextList::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 void PF_TextList::OnKeyUp(int key, unsigned int modifiers, int plainKey)
 {
     fTable->OnKeyUp(key, modifiers, plainKey);
-}
-
-void PF_TextList::PressAndTakeFocus(PF_View* list, PF_Point where, int button, unsigned int modifiers,
-                                    PF_Message* details)
-{
-    const PF_DeletionWatch self(list);
-    list->PF_View::_OnMouseDown(where, button, modifiers, details);
-    if (self.Gone())
-        return;
-    PF_Layer* layer = list->Layer();
-    if (layer && layer->FocusView() != list)
-        layer->SetFocus(list);
 }
 
 // --- Items ---

@@ -25,7 +25,8 @@ public:
     void DoLayout() override;
     bool AcceptsFocus() override { return true; }
     void RedrawMe(PF_Graphics* graphics) override;
-    void _OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    // The inner table takes no focus: a list that has it (by Tab or from its
+    // owner) gives it the keys, so the arrows and typing choose rows.
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
     void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
     virtual void SelectionMayChange() {}
@@ -49,11 +50,6 @@ public:
     static PF_Table* MakeInnerTable(PF_BaseWidget* list, const char* columnID, bool ascending,
                                     PF_BaseWidget* cellTemplate, PF_TableDataSource* source,
                                     PF_TableUIDelegate* delegate);
-    // The inner table takes no focus, so a list takes it once a press in it
-    // is over (the press may have closed the list), and gives the keys to
-    // the table: arrows and typing then choose rows.
-    static void PressAndTakeFocus(PF_View* list, PF_Point where, int button, unsigned int modifiers,
-                                  PF_Message* details);
     // A list's selection message: plain, or with "doubleclick" set.
     static void SendListMessage(PF_Handler* list, int message, bool doubleClick);
     // An editable text field, drawn in the text colour with `cellColors`.

@@ -588,13 +588,13 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
     }
 }
 
-// A click into a list gives it the keyboard, and the keys choose its rows:
-// the arrows step, typing finds a row by its first letters.
-TEST_F(PF_ListsTest, AClickedListTakesTheKeysForItsRows)
+// A list that has the keyboard hands the keys to its rows: the arrows step,
+// typing finds a row by its first letters.
+TEST_F(PF_ListsTest, AFocusedListTakesTheKeysForItsRows)
 {
     const auto keysChoose = [this](auto* list, const auto& selected) {
         ClickRow(list->Table(), 0);
-        EXPECT_EQ(fLayer->FocusView(), list);
+        fLayer->SetFocus(list);
         fWindow->OnKeyDown(PF_Key::Down, 0, PF_Key::Down);
         EXPECT_STREQ(selected(list), "b");
         fWindow->OnKeyDown('c', 0, 'c');
