@@ -165,7 +165,7 @@ ImageTextInfo* PF_ImageTextList::InsertItem(const char* text, const PF_image* im
     else
         fItems.insert(fItems.begin() + index, item);
     if (!fHoldingRows)
-        fTable->ReloadData();
+        PF_TextList::LoadRowInBetween(fTable);
     return item;
 }
 
@@ -183,7 +183,7 @@ ImageTextInfo* PF_ImageTextList::AddItemAlphabetically(const char* text, const P
         return item;
     }
     fItems.insert(place, item);
-    fTable->ReloadData();
+    PF_TextList::LoadRowInBetween(fTable);
     return item;
 }
 

@@ -50,6 +50,8 @@ public:
     static PF_Table* MakeInnerTable(PF_BaseWidget* list, const char* columnID, bool ascending,
                                     PF_BaseWidget* cellTemplate, PF_TableDataSource* source,
                                     PF_TableUIDelegate* delegate);
+    // After an item went in before others: the chosen row stays chosen.
+    static void LoadRowInBetween(PF_Table* table);
     // A list's selection message: plain, or with "doubleclick" set.
     static void SendListMessage(PF_Handler* list, int message, bool doubleClick);
     // An editable text field, drawn in the text colour with `cellColors`.

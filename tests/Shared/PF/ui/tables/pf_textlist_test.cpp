@@ -136,6 +136,26 @@ TEST_F(PF_ListsTest, ItemsKeepTheirOwnDataWhenOthersAreInsertedBefore)
     EXPECT_EQ(shown, (rgb_color {1, 2, 3, 255}));
 }
 
+// A row added before the chosen one leaves the choice where it was: the owner
+// hears of no change.
+TEST_F(PF_ListsTest, ARowAddedBeforeTheChosenOneKeepsTheChoice)
+{
+    const auto keepsTheChoice = [this](auto* list, const auto& add) {
+        list->SetSelItem(1);
+        fLayer->fCodes.clear();
+        add(list);
+        EXPECT_STREQ(list->SelItemLabel(), "c");
+        EXPECT_EQ(list->SelItem(), 2);
+        EXPECT_EQ(Rows(list), (std::vector<std::string> {"a", "b", "c"}));
+        EXPECT_TRUE(fLayer->fCodes.empty());
+        fPanel->RemoveChild(list);
+        delete list;
+    };
+    keepsTheChoice(TextList({"b", "c"}), [](PF_TextList* list) { list->AddItemAlphabetically("a"); });
+    keepsTheChoice(ImageList({"b", "c"}), [](PF_ImageTextList* list) { list->AddItemAlphabetically("a", false); });
+    keepsTheChoice(ImageList({"b", "c"}), [](PF_ImageTextList* list) { list->InsertItem("a", 0, false); });
+}
+
 TEST_F(PF_ListsTest, RowsCountAmongTheShownOnes)
 {
     PF_TextList* list = TextList({"apple", "banana", "avocado", "cherry"});
