@@ -2,6 +2,7 @@
 
 #include "pf_colorops.h"
 #include "pf_cursor.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -166,8 +167,10 @@ void PF_ColumnHeaderBar::MoveTab(int from, int to)
     fColumns.insert(fColumns.begin() + to, column);
     fHeaderContainers.insert(fHeaderContainers.begin() + to, container);
     fActiveTab = static_cast<int>(std::find(fColumns.begin(), fColumns.end(), active) - fColumns.begin());
+    const PF_DeletionWatch self(this);
     DidChangeValueForKey(PF_TabBar::TabOrderChangedKey.Buffer());
-    Redraw();
+    if (!self.Gone())
+        Redraw();
 }
 
 int PF_ColumnHeaderBar::SumOfWidths() const
@@ -377,15 +380,24 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
     const int tab = shifted.y < fTabHeight ? TabAt(shifted.x) : -1;
     if (tab < 0)
         return;
+    // The table sorts, and its owner hears of the click, before the press
+    // goes on: either may close what holds the table.
+    const PF_DeletionWatch self(this);
     DidClickTab(tab);
+    if (self.Gone())
+        return;
     if (tab != fActiveTab) {
         WillChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
         fPreviousActiveTab = fActiveTab;
         fActiveTab = tab;
         DidChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
+        if (self.Gone())
+            return;
         Redraw();
         if (fClickMessage != 0)
             SendMessage(fClickMessage);
+        if (self.Gone())
+            return;
     }
     if (fReorderTabs && CountTabs() > 1) {
         fDragTab = tab;
@@ -432,13 +444,15 @@ void PF_ColumnHeaderBar::Balance(int index, int delta)
     }
 }
 
-void PF_ColumnHeaderBar::ResizeStep(int x)
+// False when the bar went meanwhile: the table's delegate and the owner hear
+// of the resize, and either may close what holds the table.
+bool PF_ColumnHeaderBar::ResizeStep(int x)
 {
     int delta = x - fLastX;
     fLastX = x;
     PF_TableColumn* column = ColumnAt(fResizingColumn);
     if (delta == 0 || !column)
-        return;
+        return true;
     // A column already past a limit stays put rather than jump against the drag.
     if (delta > 0) {
         delta = std::clamp(column->fMaxWidth - column->fWidth, 0, delta);
@@ -448,8 +462,11 @@ void PF_ColumnHeaderBar::ResizeStep(int x)
         delta = std::clamp(column->fMinWidth - column->fWidth, delta, 0);
     }
     if (delta == 0)
-        return;
+        return true;
+    const PF_DeletionWatch self(this);
     WillChangeValueForKey(ColumnResizedKey.Buffer());
+    if (self.Gone())
+        return false;
     column->fWidth += delta;
     fResizedColumn = fResizingColumn;
     if (!fKeepWidths) {
@@ -462,17 +479,21 @@ void PF_ColumnHeaderBar::ResizeStep(int x)
     ClampScrollOffset();
     UpdateTabs();
     DidChangeValueForKey(ColumnResizedKey.Buffer());
+    if (self.Gone())
+        return false;
     if (fResizeMessage != 0) {
         PF_Message message(fResizeMessage);
         SendMessage(&message);
     }
+    return !self.Gone();
 }
 
 void PF_ColumnHeaderBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
 {
     const int x = where.x + fScrollOffset;
     if (fResizingColumn >= 0) {
-        ResizeStep(x);
+        if (!ResizeStep(x))
+            return;
         CanResizeColumn(fResizingColumn, &fCanGrow, &fCanShrink);
         ShowResizeCursor(fCanGrow, fCanShrink);
         return;
@@ -507,8 +528,13 @@ void PF_ColumnHeaderBar::OnMouseUp(PF_Point where, int button, unsigned int modi
     const int from = fDragTab, target = DropTarget();
     fDragging = false;
     fDragTab = -1;
+    // The table's delegate hears of the new order or the autosize, and may
+    // close what holds the table.
+    const PF_DeletionWatch self(this);
     if (dragged) {
         MoveTab(from, target);
+        if (self.Gone())
+            return;
         Redraw();  // the tab leaves its dragged place
     }
     bool doubleClick = false;
@@ -518,6 +544,8 @@ void PF_ColumnHeaderBar::OnMouseUp(PF_Point where, int button, unsigned int modi
         WillChangeValueForKey(AutosizeColumnKey.Buffer());
         fAutosizeColumn = resized;
         DidChangeValueForKey(AutosizeColumnKey.Buffer());
+        if (self.Gone())
+            return;
     }
     PF_View::OnMouseUp(where, button, modifiers, details);
 }

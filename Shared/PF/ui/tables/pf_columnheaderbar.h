@@ -103,7 +103,7 @@ private:
     // make way for it; the tab's own place when no drag is under way.
     int DrawnTabLeft(int index) const;
     int DropTarget() const;
-    void ResizeStep(int x);
+    bool ResizeStep(int x);
     int ResizeGrowth(int delta) const;
     void Balance(int index, int delta);
     bool IsPressedUnderPointer(int index, const PF_Rect& rect) const;

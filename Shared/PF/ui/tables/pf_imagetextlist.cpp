@@ -85,6 +85,16 @@ void PF_ImageTextList::RedrawMe(PF_Graphics*)
     fTable->InitBackground();
 }
 
+void PF_ImageTextList::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    fTable->OnKeyDown(key, modifiers, plainKey);
+}
+
+void PF_ImageTextList::OnKeyUp(int key, unsigned int modifiers, int plainKey)
+{
+    fTable->OnKeyUp(key, modifiers, plainKey);
+}
+
 void PF_ImageTextList::Focus(bool take)
 {
     if (!(fTable->AcceptsFocus() || (fTable->HasFocus() && !take)))
@@ -155,7 +165,7 @@ ImageTextInfo* PF_ImageTextList::InsertItem(const char* text, const PF_image* im
     else
         fItems.insert(fItems.begin() + index, item);
     if (!fHoldingRows)
-        fTable->ReloadData();
+        PF_TextList::LoadRowInBetween(fTable);
     return item;
 }
 
@@ -173,7 +183,7 @@ ImageTextInfo* PF_ImageTextList::AddItemAlphabetically(const char* text, const P
         return item;
     }
     fItems.insert(place, item);
-    fTable->ReloadData();
+    PF_TextList::LoadRowInBetween(fTable);
     return item;
 }
 
@@ -270,8 +280,11 @@ bool PF_ImageTextList::AllowsMultipleSelection() const
 
 void PF_ImageTextList::SetAllowsMultipleSelection(bool allow)
 {
+    // Ending a multiple selection reaches the owner, who may delete the list.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     fTable->SetAllowsMultipleSelection(allow);
-    fTable->Redraw();
+    if (!self.Gone())
+        fTable->Redraw();
 }
 
 bool PF_ImageTextList::DrawsPrimarySelection() const
@@ -426,12 +439,15 @@ void PF_ImageTextList::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
 }
 
 // Moves come only from this list's own table; a run dropped beside itself,
-// or anything put above the first draggable row, stays where it is. A drop
-// without a reference goes to the end of the list, refused only for a run that
-// ends the list already.
+// rows dropped on one of themselves, or anything put above the first
+// draggable row, stay where they are. A drop without a reference goes to the
+// end of the list, refused only for a run that ends the list already.
 bool PF_ImageTextList::AcceptsPosition(PF_Object* item, bool before, const PFDragItemInfo& info) const
 {
     if (!fDragEnabled || info.fSource != fTable)
+        return false;
+    // The reference leaves its place with the others: they would have none.
+    if (item && std::find(fDraggedItems.begin(), fDraggedItems.end(), item) != fDraggedItems.end())
         return false;
     const int r = std::max(RowOf(item), 0);
     if (fFirstDraggableRow != 0 && before && RowOf(item) < fFirstDraggableRow)

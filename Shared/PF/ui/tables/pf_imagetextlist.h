@@ -32,6 +32,9 @@ public:
     void DoLayout() override;
     bool AcceptsFocus() override { return true; }
     void RedrawMe(PF_Graphics* graphics) override;
+    // Given to the inner table, which takes no focus itself.
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
+    void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
 
     virtual void Focus(bool take);
     virtual void DisposeImageTextInfos();

@@ -265,6 +265,10 @@ void PF_ListView::UpdateLayout()
     fScrolledView = fLayoutView;
     fClipView->AddChild(fLayoutView);
     fLayoutView->DoLayout();
+    // Owners refill the list and lay it out here: the bars take the new
+    // entries' extent before their values come back, or entries past the old
+    // extent could never be scrolled to.
+    UpdateScrollbars();
     SetBar(fHScrollBar, h, kHorizontalMessage);
     SetBar(fVScrollBar, v, kVerticalMessage);
     RedrawList();

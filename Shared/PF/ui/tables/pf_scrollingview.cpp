@@ -179,6 +179,12 @@ void PF_ScrollingView::UpdateScrollbars()
         x = frame.left;
     if (!fVScrollBar)
         y = frame.top;
+    // A scroll along one axis re-applies the other's value: it must be the
+    // clamped one, or the view jumps back past its new end.
+    if (fHScrollBar)
+        fScrollX = -x;
+    if (fVScrollBar)
+        fScrollY = -y;
     fClipView->SetShape(std::max(innerWidth, 1), std::max(innerHeight, 1));
     fScrolledView->SetShape(dw, dh);
     fScrolledView->MoveTo(x, y);

@@ -140,7 +140,7 @@ void PF_Table::SetAllowsMultipleSelection(bool allow)
             fAnchor = top;
         }
         if (!NotifyChanged(false))
-            return;
+            return;  // the delegate's owner closed what holds the table
     }
     if (!allow)
         Redraw();

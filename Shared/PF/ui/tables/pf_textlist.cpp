@@ -101,6 +101,16 @@ void PF_TextList::RedrawMe(PF_Graphics*)
     fTable->InitBackground();
 }
 
+void PF_TextList::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    fTable->OnKeyDown(key, modifiers, plainKey);
+}
+
+void PF_TextList::OnKeyUp(int key, unsigned int modifiers, int plainKey)
+{
+    fTable->OnKeyUp(key, modifiers, plainKey);
+}
+
 // --- Items ---
 
 PF_String* PF_TextList::ItemAtRow(int row) const
@@ -129,7 +139,15 @@ void PF_TextList::AddItemAlphabetically(const char* text, bool)
         return;
     }
     fItems.insert(place, std::move(item));
-    fTable->ReloadData();
+    LoadRowInBetween(fTable);
+}
+
+// The table keeps the rows it has, with the chosen one, and loads the new row
+// among them; a list with no choice yet gets its first row, as from a reload.
+void PF_TextList::LoadRowInBetween(PF_Table* table)
+{
+    table->NoteNumberOfRowsChanged(nullptr);
+    table->_ForceSelection(0);
 }
 
 int PF_TextList::CountItems() const

@@ -25,6 +25,10 @@ public:
     void DoLayout() override;
     bool AcceptsFocus() override { return true; }
     void RedrawMe(PF_Graphics* graphics) override;
+    // The inner table takes no focus: a list that has it (by Tab or from its
+    // owner) gives it the keys, so the arrows and typing choose rows.
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
+    void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
     virtual void SelectionMayChange() {}
 
     void AddItem(const char* text);
@@ -46,6 +50,8 @@ public:
     static PF_Table* MakeInnerTable(PF_BaseWidget* list, const char* columnID, bool ascending,
                                     PF_BaseWidget* cellTemplate, PF_TableDataSource* source,
                                     PF_TableUIDelegate* delegate);
+    // After an item went in before others: the chosen row stays chosen.
+    static void LoadRowInBetween(PF_Table* table);
     // A list's selection message: plain, or with "doubleclick" set.
     static void SendListMessage(PF_Handler* list, int message, bool doubleClick);
     // An editable text field, drawn in the text colour with `cellColors`.

@@ -14,6 +14,8 @@
 #include "pf_test_geometry.h"
 #include "pf_wnd.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -155,8 +157,14 @@ public:
     {
         SetShape(width, height);
     }
-    void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
+    void HandleMessage(PF_Message* message) override
+    {
+        fCodes.push_back(message->fWhat);
+        if (fHeard)
+            fHeard(message->fWhat);
+    }
     std::vector<int> fCodes;
+    std::function<void(int what)> fHeard;  // told of every message once it is logged
 };
 
 // Pixel (x, y) of a 32-bit image as stored (a, r, g, b bytes).

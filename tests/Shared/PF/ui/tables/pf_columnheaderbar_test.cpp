@@ -7,6 +7,7 @@
 #include "pf_cursor.h"
 #include "pf_tabbar.h"
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -442,5 +443,72 @@ TEST_F(PF_HeaderTest, TheSortColumnChosenBeforeTheHeadersKeepsLeadingTheSort)
         EXPECT_STREQ(table->SortDescriptors().front()->Buffer(), "key1");
         EXPECT_EQ(table->SortDescriptors().size(), 1u);
         table->SetDisplaysColumnHeaders(false);
+    }
+}
+
+// The table's delegate hears of a resize, a double-clicked boundary or new
+// column order while the press is under way, and the owner of a click on a
+// header; either may close what holds the table: the bar stops there.
+TEST_F(PF_HeaderTest, ATableClosedFromAHeaderChangeIsLeftAlone)
+{
+    constexpr int kHeaderClicked = 14005;
+    const struct {
+        const char* call;
+        std::function<void()> run;
+    } cases[] = {
+        {"resized",
+         [this] {
+             const PF_Point boundary = BoundaryOf(0);
+             Press(boundary);
+             DragTo(PF_Point(boundary.x + 20, 5));
+         }},
+        {"autosize",
+         [this] {
+             const PF_Point boundary = BoundaryOf(0);
+             Press(boundary);
+             ReleaseAt(boundary);
+             Press(boundary, true);
+             ReleaseAt(boundary, true);
+         }},
+        {"reordered",
+         [this] {
+             Press(PF_Point(50, 5));
+             DragTo(PF_Point(120, 5));
+             DragTo(PF_Point(250, 5));
+             ReleaseAt(PF_Point(250, 5));
+         }},
+        {"clicked",
+         [this] {
+             Press(PF_Point(150, 5));
+             ReleaseAt(PF_Point(150, 5));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"a"});
+        PF_Table* table = OpenWithHeaders({100, 100, 100});
+        table->SetHeaderOptions(true, kHeaderClicked, false);
+        table->SetDisplaysColumnHeaders(false);
+        table->SetDisplaysColumnHeaders(true);
+        table->Redraw();
+        const auto close = [this, &c](const std::string& call) {
+            if (call != c.call || !fTable)
+                return;
+            fTable->Layer()->RemoveChild(fTable);
+            delete fTable;
+            fTable = nullptr;
+        };
+        fSource.fInside = [&close](const std::string& call, PF_Object*) { close(call); };
+        auto* owner = static_cast<PF_LoggingLayer*>(table->Layer());
+        owner->fHeard = [&close](int what) {
+            if (what == kHeaderClicked)
+                close("clicked");
+        };
+        c.run();
+        fSource.fInside = nullptr;
+        owner->fHeard = nullptr;
+        EXPECT_EQ(fTable, nullptr) << "the table's delegate or owner was told";
     }
 }

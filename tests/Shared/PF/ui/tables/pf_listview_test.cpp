@@ -368,3 +368,31 @@ TEST_F(PF_ListViewTest, EntriesMoveSwapAndScrollIntoView)
     fList->ScrollItemIntoView(15, true);
     EXPECT_EQ(fList->fVScrollBar->Value(), fList->ShownEntries()[15]->Frame().top) << "aligned at its start";
 }
+
+// Owners fill a list again and lay it out with UpdateLayout: the bar follows
+// the entries it now holds, so the wheel reaches the last of many and a list
+// of few no longer scrolls into empty space.
+TEST_F(PF_ListViewTest, TheBarFollowsTheEntriesOfANewLayout)
+{
+    Make({"a", "b"});
+    for (int i = 0; i < 40; ++i) {
+        auto* entry = new PF_ListEntry(fList, 0, 4, PF_Point(2, 2));
+        entry->AddChild(new PF_StaticText("more", TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP));
+        fList->AddEntry(entry);
+    }
+    fList->UpdateLayout();
+    PF_ScrollBar* bar = fList->fVScrollBar;
+    const PF_Rect list = fList->LayerFrame();
+    const PF_Point inside((list.left + list.right) / 2, (list.top + list.bottom) / 2);
+    fWindow->OnMouseWheel(-1, inside, 0, nullptr);
+    EXPECT_EQ(bar->Value(), 32);
+    fList->ScrollItemIntoView(fList->CountEntries() - 1, false);
+    const PF_Rect last = fList->ShownEntries().back()->LayerFrame();
+    EXPECT_LE(last.bottom, fList->fClipView->LayerFrame().bottom) << "the last entry in sight";
+    while (fList->CountEntries() > 2)
+        fList->RemoveEntry(fList->CountEntries() - 1, false);
+    fList->UpdateLayout();
+    EXPECT_FALSE(bar->IsEnabled());
+    EXPECT_EQ(bar->Value(), 0);
+    EXPECT_EQ(fList->ShownEntries().front()->LayerFrame().top, fList->fClipView->LayerFrame().top);
+}

@@ -286,3 +286,32 @@ TEST_F(PF_ScrollingViewTest, ACopyShowsTheSameScrolledContent)
     EXPECT_EQ(copy->fScrollY, 120);
     EXPECT_FALSE(copy->fDrawsFrame);
 }
+
+// A scrolled view that shrank is clamped into its new range: scrolling the
+// other way afterwards starts from where it was clamped to, not from where it
+// had been scrolled before.
+TEST_F(PF_ScrollingViewTest, AScrollAfterAShrinkStartsFromTheClampedPlace)
+{
+    const struct {
+        const char* name;
+        PF_Point size;  // after the shrink
+        int key;        // the scroll along the other axis
+        PF_Point position;
+    } cases[] = {
+        {"shorter, then across", PF_Point(500, 100), -12, PF_Point(-128, 0)},
+        {"narrower, then down", PF_Point(100, 600), -13, PF_Point(0, -128)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_ScrollingView* view = Make(PF_ScrollingView::kBothBars, 500, 600);
+        for (int step = 0; step < 3; ++step) {
+            view->OnKeyDown(-13, 0, 0);
+            view->OnKeyDown(-12, 0, 0);
+        }
+        view->fScrolledView->SetShape(c.size.x, c.size.y);
+        view->UpdateScrollbars();
+        view->OnKeyDown(c.key, 0, 0);
+        EXPECT_EQ(Position(view), c.position);
+        EXPECT_EQ(Position(view), PF_Point(-view->fHScrollBar->Value(), -view->fVScrollBar->Value()));
+    }
+}

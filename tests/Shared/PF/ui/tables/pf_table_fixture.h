@@ -126,11 +126,14 @@ public:
     void ColumnWantsAutosize(PF_Table*, PF_TableColumn* column) override
     {
         fLog.push_back("autosize " + std::string(column->fIdentifier.Buffer()));
+        Inside("autosize", nullptr);
     }
     void DidResizeColumn(PF_Table*, PF_TableColumn* column) override
     {
         fLog.push_back("resized " + std::string(column->fIdentifier.Buffer()));
+        Inside("resized", nullptr);
     }
+    void DidReorderColumns(PF_Table*) override { Inside("reordered", nullptr); }
     PF_Menu* ContextMenuForItem(PF_Table*, PF_Object* item, PF_TableColumn*) override
     {
         fLog.push_back("menu for " + Of(item)->fName);

@@ -136,6 +136,26 @@ TEST_F(PF_ListsTest, ItemsKeepTheirOwnDataWhenOthersAreInsertedBefore)
     EXPECT_EQ(shown, (rgb_color {1, 2, 3, 255}));
 }
 
+// A row added before the chosen one leaves the choice where it was: the owner
+// hears of no change.
+TEST_F(PF_ListsTest, ARowAddedBeforeTheChosenOneKeepsTheChoice)
+{
+    const auto keepsTheChoice = [this](auto* list, const auto& add) {
+        list->SetSelItem(1);
+        fLayer->fCodes.clear();
+        add(list);
+        EXPECT_STREQ(list->SelItemLabel(), "c");
+        EXPECT_EQ(list->SelItem(), 2);
+        EXPECT_EQ(Rows(list), (std::vector<std::string> {"a", "b", "c"}));
+        EXPECT_TRUE(fLayer->fCodes.empty());
+        fPanel->RemoveChild(list);
+        delete list;
+    };
+    keepsTheChoice(TextList({"b", "c"}), [](PF_TextList* list) { list->AddItemAlphabetically("a"); });
+    keepsTheChoice(ImageList({"b", "c"}), [](PF_ImageTextList* list) { list->AddItemAlphabetically("a", false); });
+    keepsTheChoice(ImageList({"b", "c"}), [](PF_ImageTextList* list) { list->InsertItem("a", 0, false); });
+}
+
 TEST_F(PF_ListsTest, RowsCountAmongTheShownOnes)
 {
     PF_TextList* list = TextList({"apple", "banana", "avocado", "cherry"});
@@ -530,6 +550,16 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
              const PF_Rect rect = list->Table()->RectForRow(2);
              ClickAt(PF_Point(50, (rect.top + rect.bottom) / 2), PF_Modifier::Shift);
          }},
+        {"multiple selection turned off", nullptr,
+         [](PF_ImageTextList* list) {
+             PF_Handler* owner = list->fMessageTarget;
+             list->fMessageTarget = nullptr;
+             list->SetAllowsMultipleSelection(true);
+             list->SetSelItem(0);
+             list->SetSelItem(2, true);
+             list->fMessageTarget = owner;
+             list->SetAllowsMultipleSelection(false);
+         }},
     };
     // `act` on a list whose owner deletes it at its message.
     const auto deletedByItsOwner = [this](auto* list, const auto& act) {
@@ -545,9 +575,11 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PF_TextList* text = TextList({"a", "b", "c"});
-        text->Table()->Redraw();
-        deletedByItsOwner(text, c.text);
+        if (c.text) {
+            PF_TextList* text = TextList({"a", "b", "c"});
+            text->Table()->Redraw();
+            deletedByItsOwner(text, c.text);
+        }
         deletedByItsOwner(ImageList({"a", "b", "c"}), c.image);
     }
     for (const int heard : {kDropMessage, kListMessage}) {
@@ -574,4 +606,57 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
             delete list;
         }
     }
+}
+
+// A list that has the keyboard hands the keys to its rows: the arrows step,
+// typing finds a row by its first letters.
+TEST_F(PF_ListsTest, AFocusedListTakesTheKeysForItsRows)
+{
+    const auto keysChoose = [this](auto* list, const auto& selected) {
+        ClickRow(list->Table(), 0);
+        fLayer->SetFocus(list);
+        fWindow->OnKeyDown(PF_Key::Down, 0, PF_Key::Down);
+        EXPECT_STREQ(selected(list), "b");
+        fWindow->OnKeyDown('c', 0, 'c');
+        EXPECT_STREQ(selected(list), "cab");
+        fWindow->OnKeyUp('c', 0, 'c');
+    };
+    PF_TextList* text = TextList({"a", "b", "cab"});
+    keysChoose(text, [](PF_TextList* list) { return list->SelItemLabel(); });
+    fPanel->RemoveChild(text);
+    delete text;
+    keysChoose(ImageList({"a", "b", "cab"}), [](PF_ImageTextList* list) { return list->SelItemLabel(); });
+}
+
+// Rows dragged apart from each other and dropped on one of themselves have no
+// place to go: the position is refused, and the rows shown stay the items'
+// own order, also once they are loaded again.
+TEST_F(PF_ListsTest, ScatteredRowsAreNotDroppedOnOneOfThemselves)
+{
+    PF_ImageTextList* list = ImageList({"r0", "r1", "r2", "r3", "r4"});
+    list->fDragEnabled = true;
+    list->SetAllowsMultipleSelection(true);
+    PF_Table* table = list->Table();
+    table->SelectItem(list->ItemAtRow(0), false, false);
+    table->SelectItem(list->ItemAtRow(2), true, false);
+    PF_DragData* data = nullptr;
+    std::vector<PF_Object*> dragged {list->ItemAtRow(0), list->ItemAtRow(2)};
+    ASSERT_TRUE(list->BeginDrag(table, PF_Point(0, 0), 0, dragged, &data));
+    const auto shownAndLoaded = [&] {
+        const std::vector<std::string> shown = Rows(list);
+        table->ReloadData();
+        EXPECT_EQ(Rows(list), shown) << "the rows shown are the items' order";
+        return shown;
+    };
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "before" : "after");
+        PF_Object* parent = nullptr;
+        PF_Object* reference = list->ItemAtRow(2);
+        bool asked = before;
+        EXPECT_EQ(list->DragOpForItem(table, PF_Point(0, 0), 0, &parent, &reference, asked, OwnDrag(list)), 0);
+        EXPECT_FALSE(list->AcceptDrop(table, PF_Point(0, 0), 0, nullptr, list->ItemAtRow(2), before, OwnDrag(list)));
+        EXPECT_EQ(shownAndLoaded(), (std::vector<std::string> {"r0", "r1", "r2", "r3", "r4"}));
+    }
+    ASSERT_TRUE(list->AcceptDrop(table, PF_Point(0, 0), 0, nullptr, list->ItemAtRow(4), true, OwnDrag(list)));
+    EXPECT_EQ(shownAndLoaded(), (std::vector<std::string> {"r1", "r3", "r0", "r2", "r4"}));
 }
