@@ -141,7 +141,7 @@ void PrefsDlog::BuildToolLayoutTab()
     tab->AddChild(new PF_StaticText(AppText("/Dialogs/Preferences/ToolPrefs/InstalledTools=Installed Tools"), TEXT_LEFT,
                                     kFollow));
     tab->PushH(ALIGN_LEFT, 8);
-    fToolListView = new PF_ListView(kToolSelection, 260, 380, kFollow, 0);
+    fToolListView = new PF_ListView(kToolSelection, 260, 380, kFollow, PF_ScrollingView::kVerticalBar);
     tab->AddChild(fToolListView);
     tab->PushV(ALIGN_LEFT, 8);
     int width = 0;

@@ -14,6 +14,7 @@
 #include "pf_font.h"
 #include "pf_listentry.h"
 #include "pf_listview.h"
+#include "pf_scrollbar.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_radiobutton.h"
@@ -580,6 +581,25 @@ TEST_F(PrefsDlogTest, FirstUseWritesTheFactoryLayoutAndPlacesUnlistedToolsUnderO
     // The missing brush is dropped from the view's list; the stray tool goes under Other.
     EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "1 Edit", "3 move", "1 Other", "3 stray"}));
     EXPECT_EQ(dialog->OtherToolsGroupIndex(), 4);
+}
+
+// A layout longer than the list's 380 pixels scrolls down to its last tools.
+TEST_F(PrefsDlogTest, AToolLayoutTallerThanTheListScrollsToItsEnd)
+{
+    std::string layout = "group Draw\n";
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "tool" + std::to_string(i);
+        layout += "tool " + name + "\n";
+        InstallTool(name.c_str(), "Draw");
+    }
+    MakeToolFolders(layout);
+    auto dialog = MakeDialog();
+    PF_ListView* list = dialog->ToolListView();
+    ASSERT_NE(list->fVScrollBar, nullptr);
+    for (int turn = 0; turn < 200; ++turn)
+        list->OnMouseWheel(-1.0f, PF_Point(20, 20), 0, nullptr);
+    EXPECT_GT(list->fScrollY, 0);
+    EXPECT_EQ(list->fScrollY, list->fVScrollBar->GetRange().y);
 }
 
 TEST_F(PrefsDlogTest, TheToolLayoutEditorKeepsGroupsAboveOther)
