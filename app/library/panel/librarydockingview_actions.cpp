@@ -785,8 +785,7 @@ void LibraryDockingView::MoveToTrash()
         }
         const PF_Path sides[] = {LibraryFileActions::GeneratedThumbnail(path),
                                  LibraryFileActions::CustomThumbnail(path),
-                                 LibraryFileActions::BesideThumbnail(path) == path ? PF_Path()
-                                                                                   : LibraryFileActions::BesideThumbnail(path)};
+                                 LibraryFileActions::OwnBesideThumbnail(path)};
         bool removed = false;
         if (!deleteTheRest && LibraryFileActions::MoveToTrash(path)) {
             removed = true;

@@ -38,6 +38,23 @@ TEST(LibraryFileActions, SideFilesComeFromThePathAlone)
     EXPECT_TRUE(LibraryFileActions::DataFolder(PF_Path()).IsEmpty());
 }
 
+// Only a PNG that the library hides as a file's thumbnail goes with the file;
+// one beside a file of another kind is a picture of the user's own.
+TEST(LibraryFileActions, OnlyAHiddenThumbnailBesideAFileIsItsOwn)
+{
+    struct Case {
+        const char* file;
+        const char* own;
+    };
+    const Case cases[] = {
+        {"/lib/Walk.zavo", "/lib/Walk.png"}, {"/lib/Clip.mov", "/lib/Clip.png"}, {"/lib/Sky.jpg", "/lib/Sky.png"},
+        {"/lib/Sky.gif", ""},                {"/lib/Sky.PNG", ""},               {"/lib/a.png", ""},
+        {"/lib/Notes.txt", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(LibraryFileActions::OwnBesideThumbnail(PF_Path(c.file))), c.own) << c.file;
+}
+
 TEST(LibraryFileActions, CopiesTakeTheFirstFreeName)
 {
     ScratchFolder folder;

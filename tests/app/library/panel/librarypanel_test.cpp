@@ -949,6 +949,36 @@ TEST_F(LibraryPanelTest, RenamingADocumentInItsOwnFolderRenamesTheFolderAndTheSi
     EXPECT_EQ(std::string(document->fParent->fPath.Buffer()), run);
 }
 
+// A picture named like an image of another type is listed as its own: copying,
+// renaming or trashing the other image leaves it where it is.
+TEST_F(LibraryPanelTest, APictureNamedLikeAnImageOfAnotherTypeStaysWhenThatImageIsCopiedRenamedOrTrashed)
+{
+    const std::string trash = At("data/Trash/files");
+    fs::create_directories(At("data"));
+    Touch(UserLibrary() + "/Sky.gif", "gif");
+    Touch(UserLibrary() + "/Sky.png", "png");
+    MakePanel();
+    Listed(UserLibrary());
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_NE(Entry(UserLibrary() + "/Sky.png"), nullptr) << "listed as a picture of its own";
+    Select(Entry(UserLibrary() + "/Sky.gif"));
+    fPanel->Duplicate();
+    WaitForListings();
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Sky Copy.gif"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Sky Copy.png"));
+    LibraryItem* gif = Entry(UserLibrary() + "/Sky.gif");
+    ASSERT_NE(gif, nullptr);
+    ASSERT_TRUE(fPanel->RenameItem(gif, "Cloud.gif", false));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Cloud.png"));
+    Select(Entry(UserLibrary() + "/Cloud.gif"));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_TRUE(fs::exists(trash + "/Cloud.gif"));
+    EXPECT_EQ(ReadText(UserLibrary() + "/Sky.png"), "png");
+    EXPECT_NE(Entry(UserLibrary() + "/Sky.png"), nullptr);
+}
+
 TEST_F(LibraryPanelTest, ADocumentDirectlyInARootKeepsTheRootsNameWhenRenamed)
 {
     // The user's Library folder is named Library: a document Library.zavo in it
