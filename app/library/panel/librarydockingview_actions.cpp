@@ -369,9 +369,11 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
         fThumbnailCache->Refresh(folder->fPath.Buffer());
         fThumbnailReader->Forget(folder->fPath.Buffer());
         model.MoveLocations(folder->fPath.Buffer(), renamed.fFolder.Buffer());
+        const PF_Path oldFolder = folder->fPath;
         folder->fPath = renamed.fFolder;
         folder->fModTime = ModTime(folder->fPath);
         HandleParentNameChange(folder, *fThumbnailCache);
+        model.FolderRenamed(oldFolder.Buffer(), *folder);
     }
     item->fPath = renamed.fPath;
     item->fModTime = ModTime(item->fPath);
@@ -379,6 +381,7 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
     if (IsContainerKind(item->fType)) {
         model.MoveLocations(old.Buffer(), item->fPath.Buffer());
         HandleParentNameChange(item, *fThumbnailCache);
+        model.FolderRenamed(old.Buffer(), *item);
     }
     return true;
 }

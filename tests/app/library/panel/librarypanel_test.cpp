@@ -3490,6 +3490,23 @@ TEST_F(LibraryPanelTest, TheHistoryFollowsARenamedFolder)
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"a.zavo"});
 }
 
+// The kernel's watch follows a renamed folder: under the old names it would
+// report changes to paths the tree has no more.
+TEST_F(LibraryPanelTest, ARenamedFolderIsWatchedUnderItsNewName)
+{
+    Touch(UserLibrary() + "/Props/Set/a.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_NE(Listed(UserLibrary() + "/Props/Set"), nullptr);
+    ASSERT_TRUE(fPanel->RenameItem(Listed(UserLibrary() + "/Props"), "Sets", false));
+    const std::set<std::string>& watched = Model().WatchedFolders();
+    for (const char* folder : {"/Props", "/Props/Set"})
+        EXPECT_EQ(watched.count(UserLibrary() + folder), 0u) << folder;
+    for (const char* folder : {"/Sets", "/Sets/Set"})
+        EXPECT_EQ(watched.count(UserLibrary() + folder), 1u) << folder;
+}
+
 // A document in a folder of its own name whose converted file took another
 // name (its own was taken) takes the folder along as a rename does; the
 // original must still go, not stay behind in the renamed folder.
