@@ -374,6 +374,7 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
         folder->fModTime = ModTime(folder->fPath);
         HandleParentNameChange(folder, *fThumbnailCache);
         model.FolderRenamed(oldFolder.Buffer(), *folder);
+        MoveDisclosedPaths(oldFolder.Buffer(), folder->fPath.Buffer());
     }
     item->fPath = renamed.fPath;
     item->fModTime = ModTime(item->fPath);
@@ -382,6 +383,7 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
         model.MoveLocations(old.Buffer(), item->fPath.Buffer());
         HandleParentNameChange(item, *fThumbnailCache);
         model.FolderRenamed(old.Buffer(), *item);
+        MoveDisclosedPaths(old.Buffer(), item->fPath.Buffer());
     }
     return true;
 }

@@ -3507,6 +3507,26 @@ TEST_F(LibraryPanelTest, ARenamedFolderIsWatchedUnderItsNewName)
         EXPECT_EQ(watched.count(UserLibrary() + folder), 1u) << folder;
 }
 
+// Open folders are kept by path: a renamed one stays open, with the open
+// folders inside it, and one made again under its old name opens closed.
+TEST_F(LibraryPanelTest, ARenamedOpenFolderStaysOpenWhenTheLibraryIsListedAgain)
+{
+    Touch(UserLibrary() + "/Props/Set/a.zavo");
+    MakePanel();
+    PF_Table* table = View().Table();
+    table->ExpandItem(Listed(UserLibrary()), true, false);
+    table->ExpandItem(Listed(UserLibrary() + "/Props"), true, false);
+    table->ExpandItem(Listed(UserLibrary() + "/Props/Set"), true, false);
+    WaitForListings();
+    ASSERT_TRUE(fPanel->RenameItem(Entry(UserLibrary() + "/Props"), "Sets", false));
+    Touch(UserLibrary() + "/Props/b.zavo");
+    View().RefreshDir(Entry(UserLibrary()));
+    WaitForListings();
+    EXPECT_NE(table->RowForItem(Entry(UserLibrary() + "/Sets/Set/a.zavo")), -1) << "open as before";
+    EXPECT_EQ(fPanel->DisclosedPaths().count(UserLibrary() + "/Props"), 0u);
+    EXPECT_EQ(table->RowForItem(Entry(UserLibrary() + "/Props/b.zavo")), -1) << "the new folder stays closed";
+}
+
 // A document in a folder of its own name whose converted file took another
 // name (its own was taken) takes the folder along as a rename does; the
 // original must still go, not stay behind in the renamed folder.
