@@ -556,7 +556,7 @@ void LibraryContentModel::RemovePathFromWatchedFolders(const char* path)
 // The kernel's watch follows the folder, so the old names would report its
 // changes under paths the tree no longer has, and a folder made again under
 // an old name would count as watched while nothing watched it.
-void LibraryContentModel::FolderRenamed(const char* from, const LibraryItem& folder)
+void LibraryContentModel::FolderRenamed(const char* from, LibraryItem& folder)
 {
     if (!from)
         return;
@@ -571,6 +571,23 @@ void LibraryContentModel::FolderRenamed(const char* from, const LibraryItem& fol
     for (const std::string& path : gone)
         Unwatch(path.c_str());
     WatchListedFolders(folder);
+    ListAgainUnderNewNames(folder);
+}
+
+// A listing under way names the old path, which no entry has any more: the
+// folder would wait for it for good, marked as being listed.
+void LibraryContentModel::ListAgainUnderNewNames(LibraryItem& folder)
+{
+    if (folder.fRefreshing) {
+        folder.fRefreshing = false;
+        ListFolder(&folder);
+    }
+    if (!folder.ChildList())
+        return;
+    for (const std::unique_ptr<LibraryItem>& child : *folder.ChildList()) {
+        if (child->IsContainer())
+            ListAgainUnderNewNames(*child);
+    }
 }
 
 void LibraryContentModel::WatchListedFolders(const LibraryItem& folder)

@@ -359,6 +359,33 @@ TEST_F(ModelFixture, AFolderMadeUnderARenamedFoldersOldNameIsWatched)
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
 
+TEST_F(ModelFixture, AFolderRenamedWhileItIsListedIsListedUnderItsNewName)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/Props/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    auto folder = std::make_unique<LibraryItem>();
+    folder->fPath = (root + "/Props").c_str();
+    folder->fType = LibraryItem::LIBITEM_FOLDER;
+    LibraryItem* props = folder.get();
+    top->AddChild(std::move(folder));
+    model->ListFolder(props);  // waits for the scanner
+    std::filesystem::rename(root + "/Props", root + "/Sets");
+    props->fPath = (root + "/Sets").c_str();
+    model->FolderRenamed((root + "/Props").c_str(), *props);
+    model->StartScanner();
+    host.WaitForScans(1);
+    model->ProcessScannedFolders();
+    if (model->WaitingFolderCount() > 0) {  // the listing under the new name
+        host.WaitForScans(2);
+        model->ProcessScannedFolders();
+    }
+    EXPECT_FALSE(props->fRefreshing);
+    ASSERT_NE(props->ChildList(), nullptr);
+    EXPECT_EQ(Names(props->ChildList()), (std::vector<std::string> {"a.zavo:" + std::to_string(LibraryItem::LIBITEM_COMPRESSED_DOCUMENT)}));
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
 TEST_F(ModelFixture, PruningTheHistoryKeepsTheFolderItself)
 {
     LibraryItem* top = model->AddRoot("/lib", false);
