@@ -145,8 +145,13 @@ PF_Path LibraryFileActions::DuplicatePath(const PF_Path& file, const char* copyW
     const std::string stem = Text(file.BaseName()) + " " + copyWord;
     // A file without an extension gets a copy without one, not a name ending in a period.
     const std::string extension = file.Extension().IsEmpty() ? "" : "." + Text(file.Extension());
+    // The copy's thumbnail would replace a picture of the user's that has its name.
+    const bool withThumbnail = OwnBesideThumbnail(file).FileExists();
+    const auto taken = [&](const PF_Path& candidate) {
+        return Exists(candidate) || (withThumbnail && Exists(Join(file.Parent(), Text(candidate.BaseName()) + ".png")));
+    };
     PF_Path candidate = Join(file.Parent(), stem + extension);
-    for (int n = 2; Exists(candidate); ++n)
+    for (int n = 2; taken(candidate); ++n)
         candidate = Join(file.Parent(), stem + " " + std::to_string(n) + extension);
     return candidate;
 }

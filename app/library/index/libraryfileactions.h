@@ -24,7 +24,8 @@ public:
     static PF_Path Metadata(const PF_Path& file);
 
     // The first free name "B C.X", then "B C 2.X", "B C 3.X" … beside the file,
-    // C being the word for a copy (".X" left out for a file without an extension).
+    // C being the word for a copy (".X" left out for a file without an extension);
+    // for a file with a thumbnail beside it, the copy's thumbnail name is free too.
     static PF_Path DuplicatePath(const PF_Path& file, const char* copyWord);
     // Copies the file to its first free copy name with its side files; the copy's
     // path, or empty when the file could not be copied.

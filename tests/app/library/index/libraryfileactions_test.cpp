@@ -66,6 +66,14 @@ TEST(LibraryFileActions, CopiesTakeTheFirstFreeName)
     fs::create_directories(folder / "Walk Copy 2.zavo");
     EXPECT_EQ(Text(LibraryFileActions::DuplicatePath(walk, "Copy")), folder / "Walk Copy 3.zavo")
         << "a folder of that name counts too";
+    WriteFile(folder / "Walk.png", "thumbnail");
+    WriteFile(folder / "Walk Copy 3.png", "mine");
+    EXPECT_EQ(Text(LibraryFileActions::DuplicatePath(walk, "Copy")), folder / "Walk Copy 4.zavo")
+        << "the copy's thumbnail never takes the place of a picture";
+    const PF_Path copy = LibraryFileActions::Duplicate(walk, "Copy");
+    EXPECT_EQ(Text(copy), folder / "Walk Copy 4.zavo");
+    EXPECT_EQ(Read(folder / "Walk Copy 3.png"), "mine");
+    EXPECT_EQ(Read(folder / "Walk Copy 4.png"), "thumbnail");
     WriteFile(folder / "README");
     EXPECT_EQ(Text(LibraryFileActions::DuplicatePath(PF_Path((folder / "README").c_str()), "Copy")),
               folder / "README Copy")
