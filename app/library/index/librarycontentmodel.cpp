@@ -553,6 +553,54 @@ void LibraryContentModel::RemovePathFromWatchedFolders(const char* path)
     }
 }
 
+// The kernel's watch follows the folder, so the old names would report its
+// changes under paths the tree no longer has, and a folder made again under
+// an old name would count as watched while nothing watched it.
+void LibraryContentModel::FolderRenamed(const char* from, LibraryItem& folder)
+{
+    if (!from)
+        return;
+    std::string old = from;
+    while (old.size() > 1 && old.back() == '/')
+        old.pop_back();
+    std::vector<std::string> gone;
+    for (const std::string& watched : fWatchedFolders) {
+        if (watched == from || watched == old || IsInside(watched, old))
+            gone.push_back(watched);
+    }
+    for (const std::string& path : gone)
+        Unwatch(path.c_str());
+    WatchListedFolders(folder);
+    ListAgainUnderNewNames(folder);
+}
+
+// A listing under way names the old path, which no entry has any more: the
+// folder would wait for it for good, marked as being listed.
+void LibraryContentModel::ListAgainUnderNewNames(LibraryItem& folder)
+{
+    if (folder.fRefreshing) {
+        folder.fRefreshing = false;
+        ListFolder(&folder);
+    }
+    if (!folder.ChildList())
+        return;
+    for (const std::unique_ptr<LibraryItem>& child : *folder.ChildList()) {
+        if (child->IsContainer())
+            ListAgainUnderNewNames(*child);
+    }
+}
+
+void LibraryContentModel::WatchListedFolders(const LibraryItem& folder)
+{
+    if (!folder.ChildList() || !IsFolder(folder.fPath.Buffer()))
+        return;
+    Watch(folder.fPath.Buffer());
+    for (const std::unique_ptr<LibraryItem>& child : *folder.ChildList()) {
+        if (child->IsContainer())
+            WatchListedFolders(*child);
+    }
+}
+
 void LibraryContentModel::DropForwardLocations()
 {
     fHistory.resize(static_cast<size_t>(fHistoryIndex + 1));

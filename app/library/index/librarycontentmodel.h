@@ -92,6 +92,10 @@ public:
     // The program wrote a file: its folder changed.
     void DidModifyPath(const char* path, int64_t now);
     void RemovePathFromWatchedFolders(const char* path);
+    // A listed folder took a new name: the watches of the old names end, the
+    // folder and its listed folders are watched under the new ones, and those
+    // being listed are listed again under the new names.
+    void FolderRenamed(const char* from, LibraryItem& folder);
     const std::set<std::string>& WatchedFolders() const { return fWatchedFolders; }
     size_t ModifiedPathCount() const;
 
@@ -153,6 +157,8 @@ private:
     void StopScanner();
     void Watch(const std::string& path);
     void Unwatch(const char* path);
+    void WatchListedFolders(const LibraryItem& folder);
+    void ListAgainUnderNewNames(LibraryItem& folder);
     void SearchWorker(int search, std::string text, std::string field, std::vector<RootSnapshot> roots);
     void HandOverSearchResults(int search, std::vector<std::unique_ptr<LibraryItem>> entries);
     void ConvertRows(const KQSQLiteDatabaseAgent::SearchResults& rows, const std::vector<RootSnapshot>& roots,

@@ -118,6 +118,17 @@ PF_Path LibraryFileActions::BesideThumbnail(const PF_Path& file)
     return Join(file.Parent(), Text(file.BaseName()) + ".png");
 }
 
+PF_Path LibraryFileActions::OwnBesideThumbnail(const PF_Path& file)
+{
+    const PF_Path beside = BesideThumbnail(file);
+    if (beside == file)
+        return PF_Path();
+    const std::string own = file.Buffer();
+    const bool hiddenForFile =
+        ZavoLibrary::IsLibraryThumbnailImage(beside, [&own](const std::string& neighbour) { return neighbour == own; });
+    return hiddenForFile ? beside : PF_Path();
+}
+
 PF_Path LibraryFileActions::Metadata(const PF_Path& file)
 {
     return file.IsEmpty() ? PF_Path() : Join(file.Parent(), Text(file.BaseName()) + ".xmp");
@@ -134,8 +145,13 @@ PF_Path LibraryFileActions::DuplicatePath(const PF_Path& file, const char* copyW
     const std::string stem = Text(file.BaseName()) + " " + copyWord;
     // A file without an extension gets a copy without one, not a name ending in a period.
     const std::string extension = file.Extension().IsEmpty() ? "" : "." + Text(file.Extension());
+    // The copy's thumbnail would replace a picture of the user's that has its name.
+    const bool withThumbnail = OwnBesideThumbnail(file).FileExists();
+    const auto taken = [&](const PF_Path& candidate) {
+        return Exists(candidate) || (withThumbnail && Exists(Join(file.Parent(), Text(candidate.BaseName()) + ".png")));
+    };
     PF_Path candidate = Join(file.Parent(), stem + extension);
-    for (int n = 2; Exists(candidate); ++n)
+    for (int n = 2; taken(candidate); ++n)
         candidate = Join(file.Parent(), stem + " " + std::to_string(n) + extension);
     return candidate;
 }
@@ -147,10 +163,8 @@ PF_Path LibraryFileActions::Duplicate(const PF_Path& file, const char* copyWord)
     if (!source.CopyFile(copy.Buffer()))
         return PF_Path();
     const std::string copyBase = Text(copy.BaseName());
-    for (const PF_Path& side : {CustomThumbnail(file), GeneratedThumbnail(file), BesideThumbnail(file), Metadata(file)}) {
-        if (side != file)
-            CopySideFile(side, copyBase);
-    }
+    for (const PF_Path& side : {CustomThumbnail(file), GeneratedThumbnail(file), OwnBesideThumbnail(file), Metadata(file)})
+        CopySideFile(side, copyBase);
     return copy;
 }
 
@@ -172,8 +186,7 @@ LibraryFileActions::Renamed LibraryFileActions::Rename(const PF_Path& path, cons
     const std::string newBase = Text(newPath.BaseName());
     RenameSideFile(CustomThumbnail(path), newBase + ".png");
     RenameSideFile(GeneratedThumbnail(path), newBase + ".png");
-    if (path.Extension() != PF_String("png"))
-        RenameSideFile(BesideThumbnail(path), newBase + ".png");
+    RenameSideFile(OwnBesideThumbnail(path), newBase + ".png");
     RenameSideFile(Metadata(path), newBase + ".xmp");
     // A document kept in a folder of its own name takes the folder along.
     PF_Path folder = path.Parent();

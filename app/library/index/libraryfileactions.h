@@ -16,10 +16,16 @@ public:
     static PF_Path GeneratedThumbnail(const PF_Path& file);
     // The thumbnail beside the file: the file itself for a PNG.
     static PF_Path BesideThumbnail(const PF_Path& file);
+    // The PNG beside the file when the library takes it for the file's own
+    // thumbnail and hides it; empty for a file whose kind carries none, whose
+    // same-named picture is a listed file of the user's that a rename, copy
+    // or removal of the file must leave alone.
+    static PF_Path OwnBesideThumbnail(const PF_Path& file);
     static PF_Path Metadata(const PF_Path& file);
 
     // The first free name "B C.X", then "B C 2.X", "B C 3.X" … beside the file,
-    // C being the word for a copy (".X" left out for a file without an extension).
+    // C being the word for a copy (".X" left out for a file without an extension);
+    // for a file with a thumbnail beside it, the copy's thumbnail name is free too.
     static PF_Path DuplicatePath(const PF_Path& file, const char* copyWord);
     // Copies the file to its first free copy name with its side files; the copy's
     // path, or empty when the file could not be copied.

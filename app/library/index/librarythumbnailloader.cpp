@@ -1,5 +1,6 @@
 #include "librarythumbnailloader.h"
 
+#include "libraryfileactions.h"
 #include "pf_baseimage.h"
 #include "pf_documentformat.h"
 #include "pf_imageio.h"
@@ -194,9 +195,12 @@ bool LibraryThumbnailLoader::ThumbnailLoaderProc(const char* key, void** data, u
     if (const ReadObserver observer = gReadObserver.load())
         observer(key);
     const PF_Path path(key);
-    for (const PF_Path& candidate :
-         {CustomThumbnailPathForItem(path), ThumbnailPathForItem(path, false), ThumbnailPathForItem(path, true)}) {
-        if (IsFile(candidate) && LoadFile(candidate, data, size))
+    // A picture is shown as itself, not as another listed picture of its
+    // name (Sky.png beside Sky.gif); only the PNG hidden as its thumbnail stands in.
+    const bool picture = path.Supertype() == PF_String("image");
+    const PF_Path beside = picture ? LibraryFileActions::OwnBesideThumbnail(path) : ThumbnailPathForItem(path, true);
+    for (const PF_Path& candidate : {CustomThumbnailPathForItem(path), ThumbnailPathForItem(path, false), beside}) {
+        if (!candidate.IsEmpty() && IsFile(candidate) && LoadFile(candidate, data, size))
             return true;
     }
     if (LoadPreview(path, data, size) || LoadStoredThumbnail(path, data, size))

@@ -386,6 +386,22 @@ void LibraryDockingView::RemoveFromDisclosedPaths(const char* path)
     }
 }
 
+void LibraryDockingView::MoveDisclosedPaths(const std::string& from, const std::string& to)
+{
+    if (from.empty() || from == to)
+        return;
+    std::vector<std::string> moved;
+    for (auto member = fDisclosedPaths.begin(); member != fDisclosedPaths.end();) {
+        if (IsWithin(*member, from)) {
+            moved.push_back(to + member->substr(from.size()));
+            member = fDisclosedPaths.erase(member);
+        } else {
+            ++member;
+        }
+    }
+    fDisclosedPaths.insert(moved.begin(), moved.end());
+}
+
 void LibraryDockingView::RestoreDisclosedFolders(LibraryItem* item)
 {
     if (!item || !item->ChildList())

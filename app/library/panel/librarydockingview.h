@@ -132,6 +132,8 @@ public:
     const std::set<std::string>& DisclosedPaths() const { return fDisclosedPaths; }
     // Forgets the folder and every folder inside it.
     void RemoveFromDisclosedPaths(const char* path);
+    // The open folders at and inside `from` are open under `to` now.
+    void MoveDisclosedPaths(const std::string& from, const std::string& to);
     void RestoreDisclosedFolders(LibraryItem* item);
     // Writes "LibraryState.json" in the preferences folder; false when it failed.
     bool WriteState() const;

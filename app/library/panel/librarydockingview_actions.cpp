@@ -369,9 +369,12 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
         fThumbnailCache->Refresh(folder->fPath.Buffer());
         fThumbnailReader->Forget(folder->fPath.Buffer());
         model.MoveLocations(folder->fPath.Buffer(), renamed.fFolder.Buffer());
+        const PF_Path oldFolder = folder->fPath;
         folder->fPath = renamed.fFolder;
         folder->fModTime = ModTime(folder->fPath);
         HandleParentNameChange(folder, *fThumbnailCache);
+        model.FolderRenamed(oldFolder.Buffer(), *folder);
+        MoveDisclosedPaths(oldFolder.Buffer(), folder->fPath.Buffer());
     }
     item->fPath = renamed.fPath;
     item->fModTime = ModTime(item->fPath);
@@ -379,6 +382,8 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
     if (IsContainerKind(item->fType)) {
         model.MoveLocations(old.Buffer(), item->fPath.Buffer());
         HandleParentNameChange(item, *fThumbnailCache);
+        model.FolderRenamed(old.Buffer(), *item);
+        MoveDisclosedPaths(old.Buffer(), item->fPath.Buffer());
     }
     return true;
 }
@@ -785,8 +790,7 @@ void LibraryDockingView::MoveToTrash()
         }
         const PF_Path sides[] = {LibraryFileActions::GeneratedThumbnail(path),
                                  LibraryFileActions::CustomThumbnail(path),
-                                 LibraryFileActions::BesideThumbnail(path) == path ? PF_Path()
-                                                                                   : LibraryFileActions::BesideThumbnail(path)};
+                                 LibraryFileActions::OwnBesideThumbnail(path)};
         bool removed = false;
         if (!deleteTheRest && LibraryFileActions::MoveToTrash(path)) {
             removed = true;

@@ -330,6 +330,62 @@ TEST_F(ModelFixture, AFolderGoneByItsListingIsWatchedWhenItComesBack)
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
 
+// A folder made again under a renamed folder's old name is another folder,
+// which needs a watch of its own.
+TEST_F(ModelFixture, AFolderMadeUnderARenamedFoldersOldNameIsWatched)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/Props/Set/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    LibraryItem* props = (*top->ChildList())[0].get();
+    List(props, scans);
+    List((*props->ChildList())[0].get(), scans);
+    std::filesystem::rename(root + "/Props", root + "/Sets");
+    props->fPath = (root + "/Sets").c_str();
+    (*props->ChildList())[0]->fPath = (root + "/Sets/Set").c_str();
+    model->FolderRenamed((root + "/Props").c_str(), *props);
+    EXPECT_EQ(model->WatchedFolders(), (std::set<std::string> {root, root + "/Sets", root + "/Sets/Set"}));
+    EXPECT_EQ(std::count(host.unwatched.begin(), host.unwatched.end(), root + "/Props/Set"), 1);
+
+    std::filesystem::create_directories(root + "/Props");
+    List(top, scans);
+    for (const std::unique_ptr<LibraryItem>& entry : *top->ChildList())
+        if (std::string(entry->fPath.Buffer()) == root + "/Props")
+            List(entry.get(), scans);
+    EXPECT_EQ(std::count(host.watched.begin(), host.watched.end(), root + "/Props"), 2);
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
+TEST_F(ModelFixture, AFolderRenamedWhileItIsListedIsListedUnderItsNewName)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/Props/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    auto folder = std::make_unique<LibraryItem>();
+    folder->fPath = (root + "/Props").c_str();
+    folder->fType = LibraryItem::LIBITEM_FOLDER;
+    LibraryItem* props = folder.get();
+    top->AddChild(std::move(folder));
+    model->ListFolder(props);  // waits for the scanner
+    std::filesystem::rename(root + "/Props", root + "/Sets");
+    props->fPath = (root + "/Sets").c_str();
+    model->FolderRenamed((root + "/Props").c_str(), *props);
+    model->StartScanner();
+    host.WaitForScans(1);
+    model->ProcessScannedFolders();
+    if (model->WaitingFolderCount() > 0) {  // the listing under the new name
+        host.WaitForScans(2);
+        model->ProcessScannedFolders();
+    }
+    EXPECT_FALSE(props->fRefreshing);
+    ASSERT_NE(props->ChildList(), nullptr);
+    EXPECT_EQ(Names(props->ChildList()), (std::vector<std::string> {"a.zavo:" + std::to_string(LibraryItem::LIBITEM_COMPRESSED_DOCUMENT)}));
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
 TEST_F(ModelFixture, PruningTheHistoryKeepsTheFolderItself)
 {
     LibraryItem* top = model->AddRoot("/lib", false);

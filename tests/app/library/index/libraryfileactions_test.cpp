@@ -38,6 +38,23 @@ TEST(LibraryFileActions, SideFilesComeFromThePathAlone)
     EXPECT_TRUE(LibraryFileActions::DataFolder(PF_Path()).IsEmpty());
 }
 
+// Only a PNG that the library hides as a file's thumbnail goes with the file;
+// one beside a file of another kind is a picture of the user's own.
+TEST(LibraryFileActions, OnlyAHiddenThumbnailBesideAFileIsItsOwn)
+{
+    struct Case {
+        const char* file;
+        const char* own;
+    };
+    const Case cases[] = {
+        {"/lib/Walk.zavo", "/lib/Walk.png"}, {"/lib/Clip.mov", "/lib/Clip.png"}, {"/lib/Sky.jpg", "/lib/Sky.png"},
+        {"/lib/Sky.gif", ""},                {"/lib/Sky.PNG", ""},               {"/lib/a.png", ""},
+        {"/lib/Notes.txt", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(LibraryFileActions::OwnBesideThumbnail(PF_Path(c.file))), c.own) << c.file;
+}
+
 TEST(LibraryFileActions, CopiesTakeTheFirstFreeName)
 {
     ScratchFolder folder;
@@ -49,6 +66,14 @@ TEST(LibraryFileActions, CopiesTakeTheFirstFreeName)
     fs::create_directories(folder / "Walk Copy 2.zavo");
     EXPECT_EQ(Text(LibraryFileActions::DuplicatePath(walk, "Copy")), folder / "Walk Copy 3.zavo")
         << "a folder of that name counts too";
+    WriteFile(folder / "Walk.png", "thumbnail");
+    WriteFile(folder / "Walk Copy 3.png", "mine");
+    EXPECT_EQ(Text(LibraryFileActions::DuplicatePath(walk, "Copy")), folder / "Walk Copy 4.zavo")
+        << "the copy's thumbnail never takes the place of a picture";
+    const PF_Path copy = LibraryFileActions::Duplicate(walk, "Copy");
+    EXPECT_EQ(Text(copy), folder / "Walk Copy 4.zavo");
+    EXPECT_EQ(Read(folder / "Walk Copy 3.png"), "mine");
+    EXPECT_EQ(Read(folder / "Walk Copy 4.png"), "thumbnail");
     WriteFile(folder / "README");
     EXPECT_EQ(Text(LibraryFileActions::DuplicatePath(PF_Path((folder / "README").c_str()), "Copy")),
               folder / "README Copy")

@@ -84,6 +84,8 @@ TEST(LibraryThumbnailLoader, TriesEachSourceInTurn)
     Picture(folder + "/Sea.jpg", 500, 500);
     Picture(folder + "/_LibraryData/Sea.png", 80, 40);
     WriteFile(folder + "/notes.txt", "text");
+    Picture(folder + "/Dot.jpeg", 100, 40);
+    Picture(folder + "/Dot.png", 30, 30);  // a listed picture of its own, no thumbnail of Dot.jpeg
     // Damaged and special files: a FIFO in a picture's place would wait for a
     // writer for ever, so each of them only means the next source is tried.
     ASSERT_EQ(mkfifo((folder + "/Pipe.png").c_str(), 0600), 0);
@@ -107,7 +109,8 @@ TEST(LibraryThumbnailLoader, TriesEachSourceInTurn)
         {"Bare.zavo", false, 0, 0},   {"Huge.zavo", false, 0, 0},  {"Junk.zavo", false, 0, 0},  {"Sky.png", true, 128, 64},
         {"Sea.jpg", true, 80, 40},    {"notes.txt", false, 0, 0},  {"missing.png", false, 0, 0},
         {"Pipe.png", false, 0, 0},    {"Pipe.zavo", false, 0, 0},  {"Cloud.png", true, 90, 40},
-        {"Cut.zavo", false, 0, 0},    {"Flipped.png", false, 0, 0},
+        {"Cut.zavo", false, 0, 0},    {"Flipped.png", false, 0, 0}, {"Dot.jpeg", true, 100, 40},
+        {"Dot.png", true, 30, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

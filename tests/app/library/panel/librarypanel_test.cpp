@@ -949,6 +949,36 @@ TEST_F(LibraryPanelTest, RenamingADocumentInItsOwnFolderRenamesTheFolderAndTheSi
     EXPECT_EQ(std::string(document->fParent->fPath.Buffer()), run);
 }
 
+// A picture named like an image of another type is listed as its own: copying,
+// renaming or trashing the other image leaves it where it is.
+TEST_F(LibraryPanelTest, APictureNamedLikeAnImageOfAnotherTypeStaysWhenThatImageIsCopiedRenamedOrTrashed)
+{
+    const std::string trash = At("data/Trash/files");
+    fs::create_directories(At("data"));
+    Touch(UserLibrary() + "/Sky.gif", "gif");
+    Touch(UserLibrary() + "/Sky.png", "png");
+    MakePanel();
+    Listed(UserLibrary());
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_NE(Entry(UserLibrary() + "/Sky.png"), nullptr) << "listed as a picture of its own";
+    Select(Entry(UserLibrary() + "/Sky.gif"));
+    fPanel->Duplicate();
+    WaitForListings();
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Sky Copy.gif"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Sky Copy.png"));
+    LibraryItem* gif = Entry(UserLibrary() + "/Sky.gif");
+    ASSERT_NE(gif, nullptr);
+    ASSERT_TRUE(fPanel->RenameItem(gif, "Cloud.gif", false));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Cloud.png"));
+    Select(Entry(UserLibrary() + "/Cloud.gif"));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_TRUE(fs::exists(trash + "/Cloud.gif"));
+    EXPECT_EQ(ReadText(UserLibrary() + "/Sky.png"), "png");
+    EXPECT_NE(Entry(UserLibrary() + "/Sky.png"), nullptr);
+}
+
 TEST_F(LibraryPanelTest, ADocumentDirectlyInARootKeepsTheRootsNameWhenRenamed)
 {
     // The user's Library folder is named Library: a document Library.zavo in it
@@ -3458,6 +3488,43 @@ TEST_F(LibraryPanelTest, TheHistoryFollowsARenamedFolder)
     View().PressBackForward(1, 0.1);
     WaitForListings();
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"a.zavo"});
+}
+
+// The kernel's watch follows a renamed folder: under the old names it would
+// report changes to paths the tree has no more.
+TEST_F(LibraryPanelTest, ARenamedFolderIsWatchedUnderItsNewName)
+{
+    Touch(UserLibrary() + "/Props/Set/a.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_NE(Listed(UserLibrary() + "/Props/Set"), nullptr);
+    ASSERT_TRUE(fPanel->RenameItem(Listed(UserLibrary() + "/Props"), "Sets", false));
+    const std::set<std::string>& watched = Model().WatchedFolders();
+    for (const char* folder : {"/Props", "/Props/Set"})
+        EXPECT_EQ(watched.count(UserLibrary() + folder), 0u) << folder;
+    for (const char* folder : {"/Sets", "/Sets/Set"})
+        EXPECT_EQ(watched.count(UserLibrary() + folder), 1u) << folder;
+}
+
+// Open folders are kept by path: a renamed one stays open, with the open
+// folders inside it, and one made again under its old name opens closed.
+TEST_F(LibraryPanelTest, ARenamedOpenFolderStaysOpenWhenTheLibraryIsListedAgain)
+{
+    Touch(UserLibrary() + "/Props/Set/a.zavo");
+    MakePanel();
+    PF_Table* table = View().Table();
+    table->ExpandItem(Listed(UserLibrary()), true, false);
+    table->ExpandItem(Listed(UserLibrary() + "/Props"), true, false);
+    table->ExpandItem(Listed(UserLibrary() + "/Props/Set"), true, false);
+    WaitForListings();
+    ASSERT_TRUE(fPanel->RenameItem(Entry(UserLibrary() + "/Props"), "Sets", false));
+    Touch(UserLibrary() + "/Props/b.zavo");
+    View().RefreshDir(Entry(UserLibrary()));
+    WaitForListings();
+    EXPECT_NE(table->RowForItem(Entry(UserLibrary() + "/Sets/Set/a.zavo")), -1) << "open as before";
+    EXPECT_EQ(fPanel->DisclosedPaths().count(UserLibrary() + "/Props"), 0u);
+    EXPECT_EQ(table->RowForItem(Entry(UserLibrary() + "/Props/b.zavo")), -1) << "the new folder stays closed";
 }
 
 // A document in a folder of its own name whose converted file took another
