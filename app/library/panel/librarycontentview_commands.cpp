@@ -649,8 +649,9 @@ void LibraryContentView::ShowSearchResults()
     fSearchSpinner->Stop();
     if (!fShowingSearchResults)
         return;  // the user went elsewhere meanwhile: late results are dropped
-    if (found.empty()) {
-        // Nothing more came: the count so far stays in the table.
+    // A search continued past its last match finds nothing more: the matches
+    // shown are still counted, never called none.
+    if (found.empty() && (fSearchResults.empty() || fModel->SearchFailed())) {
         fSearchStatusText->SetValue(fModel->SearchFailed()
                                         ? AppText("/Windows/Library/SearchFailed=The index could not be searched.")
                                         : AppText("/Windows/Library/NoMatchesFound=No indexed matches found"),

@@ -1441,6 +1441,26 @@ TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
 }
 
+// A page filled to the last match offers more; continuing then finds none,
+// and the matches shown are still the count, not "none found".
+TEST_F(LibraryPanelTest, ContinuingPastTheLastMatchKeepsCountingTheMatchesShown)
+{
+    for (int i = 0; i < 500; ++i)
+        Touch(UserLibrary() + "/walk " + std::to_string(i) + ".zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Continue");
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(View().SearchResults().size(), 500u);
+    EXPECT_EQ(View().Table()->CountVisibleRows(), 500);
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 500");
+    EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
+}
+
 TEST_F(LibraryPanelTest, ALayerGoesIntoAFolderOfItsOwnCleanedName)
 {
     fs::create_directories(UserLibrary() + "/Walk_cycle1");
