@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -572,13 +573,18 @@ bool LibraryPreview::PlaceMediaRows(int& y)
     return shown;
 }
 
-// A block of lines parted by carriage returns, as many lines high as it holds.
+// A block of lines parted by carriage returns, as high as the lines it draws:
+// a name wider than the block wraps onto lines of its own, and the last
+// lines would be cut off by a block only one line high for each.
 void LibraryPreview::PlaceTextBlock(PF_DynamicText* block, const std::string& text, int x, int y, int width)
 {
     block->SetValue(text.c_str(), false, false);
+    width = std::max(1, width);
     const PF_Font* font = block->Font() ? block->Font() : PF_App::gRegularFont;
-    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\r')) + 1;
-    block->SetShape(std::max(1, width), lines * (font ? font->LineToLineHeight() : block->Height()));
+    const size_t lines = font ? PF_DynamicText::WrapText(font, text.c_str(), width, block->PixelScale() > 1).size()
+                              : static_cast<size_t>(std::count(text.begin(), text.end(), '\r')) + 1;
+    const int lineHeight = font ? font->LineToLineHeight() : block->Height();
+    block->SetShape(width, static_cast<int>(std::min<size_t>(lines, INT_MAX / std::max(1, lineHeight))) * lineHeight);
     Place(block, x, y);
 }
 

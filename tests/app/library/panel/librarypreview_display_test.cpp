@@ -192,6 +192,27 @@ TEST_F(LibraryPreviewPane, AStyleDocumentListsItsStylesAndAnUnreadableOneAfterIt
     EXPECT_TRUE(LibraryPreview::IsParked(list)) << "only style documents have a style list";
 }
 
+// A name wider than the pane wraps: the list grows by the lines it draws, so
+// that the styles after it still show above the button.
+TEST_F(LibraryPreviewPane, AStyleNameWiderThanThePaneLeavesTheStylesAfterItInSight)
+{
+    std::string longName;
+    for (int i = 0; i < 40; ++i)
+        longName += "shade ";
+    const std::string styles = StyleDocument("Long.zavostyle", {longName.c_str(), "Red", "Blue"});
+    MakePanel();
+    auto entry = MakeEntry(styles, LibraryItem::LIBITEM_STYLE);
+    ShowRead(entry.get(), false);
+    PF_DynamicText* list = Pane().StylesTextView();
+    ASSERT_FALSE(LibraryPreview::IsParked(list));
+    const size_t drawn = PF_DynamicText::WrapText(list->Font() ? list->Font() : PF_App::gRegularFont,
+                                                  Pane().StylesText().Buffer(), list->Width(), false)
+                             .size();
+    ASSERT_GT(drawn, 4u) << "the long name takes more than one line";
+    EXPECT_GE(list->Height(), static_cast<int>(drawn) * LineHeight(list)) << "every line drawn lies inside the list";
+    EXPECT_GT(Pane().SaveButton()->PF_View::Frame().top, list->Frame().bottom);
+}
+
 // A style document may be hundreds of megabytes of text: the pane shows at
 // once and lists the styles when they are read, and only the shown entry's.
 TEST_F(LibraryPreviewPane, TheStyleListComesOnceReadAndOnlyForTheEntryStillShown)
