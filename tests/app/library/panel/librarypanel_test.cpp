@@ -2224,6 +2224,32 @@ TEST_F(LibraryPanelTest, ACommandWhoseEntriesAreMadeAnewDuringItsQuestionActsOnT
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
+// Removing a location whose link was deleted by hand forgets its path
+// source as well: added again under a new name, the folder is known by that.
+TEST_F(LibraryPanelTest, ALocationWhoseLinkWasDeletedByHandLeavesNoPathSource)
+{
+    fs::create_directories(At("x/Art"));
+    MakePanel();
+    View().AddCustomLocation(At("x/Art").c_str(), "Art");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const std::string folder = Model().Roots()[2]->fPath.Buffer();
+    const ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    ASSERT_TRUE(resolver.sourceExists(folder.c_str(), ZavoDocPathResolver::kCustom, "_LibraryLocation_Art"));
+    ASSERT_TRUE(fs::remove(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Art"));
+
+    Select(Model().Roots()[2].get());
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    View().RemoveSelectedCustomLocation();
+    ASSERT_EQ(Model().Roots().size(), 2u);
+    EXPECT_FALSE(resolver.sourceExists(folder.c_str(), ZavoDocPathResolver::kCustom, "_LibraryLocation_Art"));
+
+    View().AddCustomLocation(At("x/Art").c_str(), "Paint");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(resolver.resolvePath("walk.png", "_LibraryLocation_Paint").Buffer()), folder + "/walk.png")
+        << "a media path stored relative to the new name is found in the folder";
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
 // A floating panel stays usable while its questions are up, so it may be
 // closed before the answer: the command then ends there, adding or removing
 // no location and making, trashing or replacing no file.
