@@ -39,6 +39,7 @@ constexpr int kHidden = 10000;  // a control not needed now waits out of sight
 constexpr unsigned int kFollowAll = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
 constexpr const char* kStylesCount = "/Library/DocumentContainsXNumStyles=Document styles count: %d";
 constexpr const char* kStyleLine = "/Library/StyleXName=Style %d: %s";
+constexpr const char* kStylesNotListed = "/Library/XMoreStylesNotListed=%d more styles not listed";
 constexpr const char* kAssetsCount = "/Library/DocumentAssetsCount=Document assets count: %d";
 constexpr const char* kNoTags = "/Dialogs/LayerSettings/NoTagsDefined=<No Tags Defined>";
 
@@ -442,6 +443,7 @@ void LibraryPreview::ShowFacts(LibraryItem* item)
 void LibraryPreview::ShowStyles(const LibraryItem* item)
 {
     fStyleNames.reset();
+    fStyleCount = 0;
     if (!fStylesReader)
         return;
     if (!item || item->fType != LibraryItem::LIBITEM_STYLE) {
@@ -462,6 +464,7 @@ void LibraryPreview::StylesRead()
         fShownType != LibraryItem::LIBITEM_STYLE)
         return;
     fStyleNames = std::make_unique<PF_StringList>();
+    fStyleCount = styles->fCount;
     for (const std::string& name : styles->fNames)
         fStyleNames->Add(name.c_str());
     UpdatePreviewLayout();
@@ -590,10 +593,13 @@ void LibraryPreview::PlaceTextBlock(PF_DynamicText* block, const std::string& te
 
 std::string LibraryPreview::StyleListText() const
 {
-    const int count = fStyleNames ? fStyleNames->Count() : 0;
+    const int listed = fStyleNames ? fStyleNames->Count() : 0;
+    const int count = std::max(listed, fStyleCount);
     std::string text = Formatted(AppText(kStylesCount), count);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < listed; ++i)
         text += "\r" + Formatted(AppText(kStyleLine), i + 1, (*fStyleNames)[i]);
+    if (count > listed)
+        text += "\r" + Formatted(AppText(kStylesNotListed), count - listed);
     return text;
 }
 
