@@ -649,8 +649,9 @@ void LibraryContentView::ShowSearchResults()
     fSearchSpinner->Stop();
     if (!fShowingSearchResults)
         return;  // the user went elsewhere meanwhile: late results are dropped
-    if (found.empty()) {
-        // Nothing more came: the count so far stays in the table.
+    // A search continued past its last match finds nothing more: the matches
+    // shown are still counted, never called none.
+    if (found.empty() && (fSearchResults.empty() || fModel->SearchFailed())) {
         fSearchStatusText->SetValue(fModel->SearchFailed()
                                         ? AppText("/Windows/Library/SearchFailed=The index could not be searched.")
                                         : AppText("/Windows/Library/NoMatchesFound=No indexed matches found"),
@@ -866,12 +867,13 @@ void LibraryContentView::RemoveSelectedCustomLocation()
     const std::string linkName = LibraryLocations::Remove(roots[1]->fPath.Buffer(), folder);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, kPathModified, nullptr, folder.c_str(), true);
     fModel->RemovePathFromWatchedFolders(folder.c_str());
-    if (!linkName.empty()) {
-        ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
-        if (resolver.sourceExists(folder.c_str(), 1, linkName.c_str())) {
-            resolver.removeSource(folder.c_str(), 1, linkName.c_str());
-            (void)ZavoDocController::sharedController()->saveSourceRoots();
-        }
+    // Also when its link was deleted by hand: a source left behind would keep
+    // the removed folder's old name, and the folder added again under a new
+    // name would still be known by the old one.
+    ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    if (resolver.sourceExists(folder.c_str(), 1, linkName.c_str())) {
+        resolver.removeSource(folder.c_str(), 1, linkName.c_str());
+        (void)ZavoDocController::sharedController()->saveSourceRoots();
     }
     fModel->RemoveItemSubPathsFromUserStack(entry, true);
     fTable->SetDrawingSuspended(true);

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -38,6 +39,7 @@ constexpr int kHidden = 10000;  // a control not needed now waits out of sight
 constexpr unsigned int kFollowAll = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
 constexpr const char* kStylesCount = "/Library/DocumentContainsXNumStyles=Document styles count: %d";
 constexpr const char* kStyleLine = "/Library/StyleXName=Style %d: %s";
+constexpr const char* kStylesNotListed = "/Library/XMoreStylesNotListed=%d more styles not listed";
 constexpr const char* kAssetsCount = "/Library/DocumentAssetsCount=Document assets count: %d";
 constexpr const char* kNoTags = "/Dialogs/LayerSettings/NoTagsDefined=<No Tags Defined>";
 
@@ -441,6 +443,7 @@ void LibraryPreview::ShowFacts(LibraryItem* item)
 void LibraryPreview::ShowStyles(const LibraryItem* item)
 {
     fStyleNames.reset();
+    fStyleCount = 0;
     if (!fStylesReader)
         return;
     if (!item || item->fType != LibraryItem::LIBITEM_STYLE) {
@@ -461,6 +464,7 @@ void LibraryPreview::StylesRead()
         fShownType != LibraryItem::LIBITEM_STYLE)
         return;
     fStyleNames = std::make_unique<PF_StringList>();
+    fStyleCount = styles->fCount;
     for (const std::string& name : styles->fNames)
         fStyleNames->Add(name.c_str());
     UpdatePreviewLayout();
@@ -572,22 +576,30 @@ bool LibraryPreview::PlaceMediaRows(int& y)
     return shown;
 }
 
-// A block of lines parted by carriage returns, as many lines high as it holds.
+// A block of lines parted by carriage returns, as high as the lines it draws:
+// a name wider than the block wraps onto lines of its own, and the last
+// lines would be cut off by a block only one line high for each.
 void LibraryPreview::PlaceTextBlock(PF_DynamicText* block, const std::string& text, int x, int y, int width)
 {
     block->SetValue(text.c_str(), false, false);
+    width = std::max(1, width);
     const PF_Font* font = block->Font() ? block->Font() : PF_App::gRegularFont;
-    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\r')) + 1;
-    block->SetShape(std::max(1, width), lines * (font ? font->LineToLineHeight() : block->Height()));
+    const size_t lines = font ? PF_DynamicText::WrapText(font, text.c_str(), width, block->PixelScale() > 1).size()
+                              : static_cast<size_t>(std::count(text.begin(), text.end(), '\r')) + 1;
+    const int lineHeight = font ? font->LineToLineHeight() : block->Height();
+    block->SetShape(width, static_cast<int>(std::min<size_t>(lines, INT_MAX / std::max(1, lineHeight))) * lineHeight);
     Place(block, x, y);
 }
 
 std::string LibraryPreview::StyleListText() const
 {
-    const int count = fStyleNames ? fStyleNames->Count() : 0;
+    const int listed = fStyleNames ? fStyleNames->Count() : 0;
+    const int count = std::max(listed, fStyleCount);
     std::string text = Formatted(AppText(kStylesCount), count);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < listed; ++i)
         text += "\r" + Formatted(AppText(kStyleLine), i + 1, (*fStyleNames)[i]);
+    if (count > listed)
+        text += "\r" + Formatted(AppText(kStylesNotListed), count - listed);
     return text;
 }
 

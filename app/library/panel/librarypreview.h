@@ -170,6 +170,7 @@ private:
     bool fShowsSaveButton = false;
     bool fCanReveal = false;
     std::unique_ptr<PF_StringList> fStyleNames;  // only while a readable style document is shown
+    int fStyleCount = 0;                         // the styles it holds, listed or not
     std::unique_ptr<LibraryStylesReader> fStylesReader;
     PF_StringList fAssetNames;
     PF_String fLabelCellText;

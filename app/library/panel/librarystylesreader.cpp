@@ -3,6 +3,7 @@
 #include "m_style.h"
 #include "zavodoc.h"
 
+#include <algorithm>
 #include <system_error>
 
 LibraryStylesReader::LibraryStylesReader(std::function<void()> read) : fRead(std::move(read)) {}
@@ -71,7 +72,8 @@ LibraryStylesReader::Styles LibraryStylesReader::ReadStyles(const std::string& p
     if (!document.LoadStyles(path.c_str(), false, nullptr))
         return styles;
     styles.fReadable = true;
-    for (int i = 0; i < document.CountStyles(); ++i)
+    styles.fCount = document.CountStyles();
+    for (int i = 0; i < std::min(styles.fCount, kMostNamesListed); ++i)
         styles.fNames.emplace_back(document.Style(i)->fName.Buffer());
     return styles;
 }

@@ -15,10 +15,16 @@
 // called, on the reader's thread, when its answer waits to be taken.
 class LibraryStylesReader {
 public:
+    // More names than this are never listed: a style document may hold
+    // millions, more than a view can be high, and lines beyond that would
+    // only stop the window to be wrapped and drawn out of sight.
+    static constexpr int kMostNamesListed = 1000;
+
     struct Styles {
         std::string fPath;
         bool fReadable = false;
-        std::vector<std::string> fNames;
+        int fCount = 0;                   // the styles the document holds
+        std::vector<std::string> fNames;  // the first kMostNamesListed of them
     };
 
     explicit LibraryStylesReader(std::function<void()> read);
@@ -36,8 +42,8 @@ public:
     // Whether a request waits or is being read.
     bool Busy();
 
-    // The names of the styles in the document's order; not readable when the
-    // file is no style document that loads.
+    // The number of styles and the first names in the document's order; not
+    // readable when the file is no style document that loads.
     static Styles ReadStyles(const std::string& path, const ZavoDocPathResolver& sources);
 
 private:

@@ -1471,6 +1471,26 @@ TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
 }
 
+// A page filled to the last match offers more; continuing then finds none,
+// and the matches shown are still the count, not "none found".
+TEST_F(LibraryPanelTest, ContinuingPastTheLastMatchKeepsCountingTheMatchesShown)
+{
+    for (int i = 0; i < 500; ++i)
+        Touch(UserLibrary() + "/walk " + std::to_string(i) + ".zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Continue");
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(View().SearchResults().size(), 500u);
+    EXPECT_EQ(View().Table()->CountVisibleRows(), 500);
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 500");
+    EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
+}
+
 TEST_F(LibraryPanelTest, ALayerGoesIntoAFolderOfItsOwnCleanedName)
 {
     fs::create_directories(UserLibrary() + "/Walk_cycle1");
@@ -2231,6 +2251,32 @@ TEST_F(LibraryPanelTest, ACommandWhoseEntriesAreMadeAnewDuringItsQuestionActsOnT
     EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Art"));
     EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryPref_RootLocation0"));
     EXPECT_TRUE(fs::is_directory(At("x/Art")));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+// Removing a location whose link was deleted by hand forgets its path
+// source as well: added again under a new name, the folder is known by that.
+TEST_F(LibraryPanelTest, ALocationWhoseLinkWasDeletedByHandLeavesNoPathSource)
+{
+    fs::create_directories(At("x/Art"));
+    MakePanel();
+    View().AddCustomLocation(At("x/Art").c_str(), "Art");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const std::string folder = Model().Roots()[2]->fPath.Buffer();
+    const ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    ASSERT_TRUE(resolver.sourceExists(folder.c_str(), ZavoDocPathResolver::kCustom, "_LibraryLocation_Art"));
+    ASSERT_TRUE(fs::remove(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Art"));
+
+    Select(Model().Roots()[2].get());
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    View().RemoveSelectedCustomLocation();
+    ASSERT_EQ(Model().Roots().size(), 2u);
+    EXPECT_FALSE(resolver.sourceExists(folder.c_str(), ZavoDocPathResolver::kCustom, "_LibraryLocation_Art"));
+
+    View().AddCustomLocation(At("x/Art").c_str(), "Paint");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(resolver.resolvePath("walk.png", "_LibraryLocation_Paint").Buffer()), folder + "/walk.png")
+        << "a media path stored relative to the new name is found in the folder";
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 

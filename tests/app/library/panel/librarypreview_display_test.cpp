@@ -192,6 +192,53 @@ TEST_F(LibraryPreviewPane, AStyleDocumentListsItsStylesAndAnUnreadableOneAfterIt
     EXPECT_TRUE(LibraryPreview::IsParked(list)) << "only style documents have a style list";
 }
 
+// A name wider than the pane wraps: the list grows by the lines it draws, so
+// that the styles after it still show above the button.
+TEST_F(LibraryPreviewPane, AStyleNameWiderThanThePaneLeavesTheStylesAfterItInSight)
+{
+    std::string longName;
+    for (int i = 0; i < 40; ++i)
+        longName += "shade ";
+    const std::string styles = StyleDocument("Long.zavostyle", {longName.c_str(), "Red", "Blue"});
+    MakePanel();
+    auto entry = MakeEntry(styles, LibraryItem::LIBITEM_STYLE);
+    ShowRead(entry.get(), false);
+    PF_DynamicText* list = Pane().StylesTextView();
+    ASSERT_FALSE(LibraryPreview::IsParked(list));
+    const size_t drawn = PF_DynamicText::WrapText(list->Font() ? list->Font() : PF_App::gRegularFont,
+                                                  Pane().StylesText().Buffer(), list->Width(), false)
+                             .size();
+    ASSERT_GT(drawn, 4u) << "the long name takes more than one line";
+    EXPECT_GE(list->Height(), static_cast<int>(drawn) * LineHeight(list)) << "every line drawn lies inside the list";
+    EXPECT_GT(Pane().SaveButton()->PF_View::Frame().top, list->Frame().bottom);
+}
+
+// A style document may hold millions of styles: the count is the document's,
+// the list stops at a thousand names and says how many it leaves out.
+TEST_F(LibraryPreviewPane, AStyleListStopsAtAThousandNamesAndCountsTheRest)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 1003; ++i)
+        names.push_back("s" + std::to_string(i));
+    std::vector<const char*> styles;
+    for (const std::string& name : names)
+        styles.push_back(name.c_str());
+    const std::string path = StyleDocument("Many.zavostyle", styles);
+    MakePanel();
+    auto entry = MakeEntry(path, LibraryItem::LIBITEM_STYLE);
+    ShowRead(entry.get(), false);
+    const std::string text = Pane().StylesText().Buffer();
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start <= text.size(); start = end + 1) {
+        end = std::min(text.find('\r', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 1002u) << "the count, a thousand names and the rest";
+    EXPECT_EQ(lines.front(), "Document styles count: 1003");
+    EXPECT_EQ(lines[1000], "Style 1000: s1000");
+    EXPECT_EQ(lines.back(), "3 more styles not listed");
+}
+
 // A style document may be hundreds of megabytes of text: the pane shows at
 // once and lists the styles when they are read, and only the shown entry's.
 TEST_F(LibraryPreviewPane, TheStyleListComesOnceReadAndOnlyForTheEntryStillShown)
