@@ -249,14 +249,19 @@ std::string LibraryFileActions::LayerFileName(const char* layerName)
         if (std::string_view("/\\:*?\"<>|").find(*c) == std::string_view::npos)
             name += *c == '.' ? '_' : *c;
     }
-    name = WellFormedName(name);
+    return ShownFileName(name);
+}
+
+std::string LibraryFileActions::ShownFileName(const std::string& name)
+{
+    std::string shown = WellFormedName(name);
     // The folder's number and the document's extension must still fit the
     // system's limit on a file name.
     size_t room = kLongestLayerFileName;
-    if (name.size() > room) {
-        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80)
+    if (shown.size() > room) {
+        while (room > 0 && (static_cast<unsigned char>(shown[room]) & 0xC0) == 0x80)
             --room;
-        name.resize(room);
+        shown.resize(room);
     }
-    return name;
+    return shown;
 }

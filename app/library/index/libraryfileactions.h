@@ -55,10 +55,13 @@ public:
     // inside `parent`, neither group- nor world-writable; empty when none could be made.
     static PF_Path NewFolder(const PF_Path& parent, const char* name, int firstNumber = 2);
     // A layer's name as the name of its library folder and document: the
-    // characters / \ : * ? " < > | removed, periods made underscores, bytes
-    // that are not UTF-8 made U+FFFD, cut to at most kLongestLayerFileName
-    // bytes at a character's start.
+    // characters / \ : * ? " < > | removed, periods made underscores, then
+    // made a ShownFileName.
     static std::string LayerFileName(const char* layerName);
+    // A name as the library can list and index it, with room left for a
+    // folder's number and a document's extension: bytes that are not UTF-8
+    // made U+FFFD, cut to at most kLongestLayerFileName bytes at a character's start.
+    static std::string ShownFileName(const std::string& name);
     static constexpr size_t kLongestLayerFileName = NAME_MAX - 32;
 
     // The file a styles export writes in `folder`: the typed name made fit for

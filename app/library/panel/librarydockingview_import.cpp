@@ -406,9 +406,11 @@ bool LibraryDockingView::ImportCurrentDocument()
     LibraryItem* folder = TargetFolder(item);
     if (!CanImportToLibrary(item) || !folder || !fDoc || fImporting || !ViewWindow())
         return false;
-    // Only the last part of the name, so that it cannot lead out of the folder.
+    // Only the last part of the name, so that it cannot lead out of the folder,
+    // and one the library shows.
     const std::string fullName = fDoc->Name().Buffer();
-    const std::string name = PF_Path(fullName.substr(fullName.find_last_of('/') + 1).c_str()).BaseName().Buffer();
+    const std::string name = LibraryFileActions::ShownFileName(
+        PF_Path(fullName.substr(fullName.find_last_of('/') + 1).c_str()).BaseName().Buffer());
     if (name.empty() || name == "." || name == "..")
         return false;
     std::shared_ptr<ZavoDoc> copy;

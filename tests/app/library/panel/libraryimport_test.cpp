@@ -7,6 +7,7 @@
 #include "audiolayer.h"
 #include "filesizelimit.h"
 #include "grouplayer.h"
+#include "libraryfileactions.h"
 #include "m_style.h"
 #include "m_mesh.h"
 #include "meshlayer.h"
@@ -216,6 +217,32 @@ TEST_F(LibraryImportTest, ALayerWhoseNameIsNotUtf8IsSavedWhereTheLibraryShowsIt)
         fDoc->SelLayer()->SetName(c.layer);
         ASSERT_TRUE(fPanel->ImportCurrentLayer());
         WaitForJob();
+        EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/" + c.saved + "/" + c.saved + ".zavo"));
+        WaitForListings();
+        EXPECT_NE(Entry(UserLibrary() + "/" + c.saved), nullptr) << "listed in its folder";
+    }
+}
+
+// A document opened from a file whose name is not UTF-8, or whose name with
+// the document's extension would pass the system's limit, goes into a folder
+// the library lists, named as the layer's would be.
+TEST_F(LibraryImportTest, ADocumentWhoseNameTheLibraryCannotShowIsSavedWhereItShowsIt)
+{
+    const std::string longName(250, 'w');
+    const struct Case {
+        std::string document;
+        std::string saved;
+    } cases[] = {
+        {"Caf\xE9.zavo", "Caf\xEF\xBF\xBD"},
+        {longName + ".z", longName.substr(0, LibraryFileActions::kLongestLayerFileName)},
+    };
+    OpenOn(new MeshLayer, "Walk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        fDoc->SetName(c.document.c_str());
+        ASSERT_TRUE(fPanel->ImportCurrentDocument());
+        WaitForJob();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no failure to tell";
         EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/" + c.saved + "/" + c.saved + ".zavo"));
         WaitForListings();
         EXPECT_NE(Entry(UserLibrary() + "/" + c.saved), nullptr) << "listed in its folder";
