@@ -740,13 +740,9 @@ void PF_Table::ReloadItem(PF_Object* object)
     fDrawingSuspended = true;
     PF_Object* fresh = fDataSource->ChildOfItem(this, item->fChildIndex, item->fParent ? item->fParent->fObject : nullptr);
     if (!fresh) {
-        NotifyMayChange();
-        item = ItemForObject(object);
-        if (!item) {  // the notice reloaded the table without the row
-            GuardedRedraw(wasSuspended);
-            NotifyChanged(false);
+        item = ItemAfterMayChange(object, wasSuspended);
+        if (!item)
             return;
-        }
         const int rowIndex = item->fRowIndex;
         RemoveChildrenOfItem(rowIndex);
         ForgetRow(item);
@@ -762,13 +758,9 @@ void PF_Table::ReloadItem(PF_Object* object)
     // Selected rows below it go with its old children: the owner hears of it.
     const bool dropsSelection = SelectsBelow(item);
     if (dropsSelection) {
-        NotifyMayChange();
-        item = ItemForObject(object);
-        if (!item) {  // the notice reloaded the table without the row
-            GuardedRedraw(wasSuspended);
-            NotifyChanged(false);
+        item = ItemAfterMayChange(object, wasSuspended);
+        if (!item)
             return;
-        }
     }
     RemoveChildrenOfItem(item->fRowIndex);
     Erase(fLookup, item);
@@ -786,6 +778,17 @@ void PF_Table::ReloadItem(PF_Object* object)
     GuardedRedraw(wasSuspended);
     if (dropsSelection)
         NotifyChanged(false);
+}
+
+PF_TableItem* PF_Table::ItemAfterMayChange(PF_Object* object, bool wasSuspended)
+{
+    NotifyMayChange();
+    PF_TableItem* item = ItemForObject(object);
+    if (!item) {  // the notice reloaded the table without the row
+        GuardedRedraw(wasSuspended);
+        NotifyChanged(false);
+    }
+    return item;
 }
 
 bool PF_Table::SelectsBelow(const PF_TableItem* item) const

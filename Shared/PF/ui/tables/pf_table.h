@@ -286,6 +286,9 @@ private:
     int LoadChildren(PF_TableItem* item, int insertAt);
     void AskRowState(PF_TableItem* item);
     bool SelectsBelow(const PF_TableItem* item) const;  // a descendant of the row is selected
+    // Announces that the selection may change and finds the row of `object`
+    // again; null, with the announcement closed, when the notice reloaded it away.
+    PF_TableItem* ItemAfterMayChange(PF_Object* object, bool wasSuspended);
     // Delegates hear of rows expanded or collapsed by key within the rebuild,
     // before the rows are sorted, so their answer shows in the order. False
     // when a notice deleted the table meanwhile: the caller must stop.
