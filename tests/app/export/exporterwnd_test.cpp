@@ -146,6 +146,22 @@ protected:
         }));
     }
 
+    // An exporter rendering the whole of a long "walk.zavo" at its head; null
+    // when the document could not be queued.
+    ExporterWnd* OpenRenderingALongWalk()
+    {
+        Touch(At("walk.zavo"));
+        fDocuments.fWidth = 320;
+        fDocuments.fHeight = 240;
+        fDocuments.fEnd = 3000;
+        ExporterWnd* window = OpenExporter();
+        if (!window->AddPath(At("walk.zavo").c_str()))
+            return nullptr;
+        window->Layer()->Table()->ItemAt(0)->fOptions.exportEntireAnimation = true;
+        StartRenderingTheHead(window);
+        return window;
+    }
+
     // Starts the run and waits until the item at the head shows its progress.
     void StartRenderingTheHead(ExporterWnd* window)
     {
@@ -1131,15 +1147,9 @@ TEST_F(ExporterWndTest, SplittingAnItemGivesOneRowPerLayerComp)
 
 TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
 {
-    Touch(At("walk.zavo"));
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 3000;
-    ExporterWnd* window = OpenExporter();
-    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
     ExportQueueTable* table = window->Layer()->Table();
-    table->ItemAt(0)->fOptions.exportEntireAnimation = true;
-    StartRenderingTheHead(window);
     ASSERT_TRUE(window->RenderRunning());
     Answer(PF_ModalAnswer::Button("alert", 0));  // No: the queue goes on
     EXPECT_FALSE(window->CloseOK());
@@ -1166,15 +1176,9 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
 // A run stopped while paused leaves no pause behind: the next Start renders.
 TEST_F(ExporterWndTest, ARunStartedAfterAStopWhilePausedRenders)
 {
-    Touch(At("walk.zavo"));
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 3000;
-    ExporterWnd* window = OpenExporter();
-    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
     ExportQueueTable* table = window->Layer()->Table();
-    table->ItemAt(0)->fOptions.exportEntireAnimation = true;
-    StartRenderingTheHead(window);
     PF_Message pause(ExporterWnd::kStartPause);
     window->HandleMessage(&pause);
     ASSERT_EQ(window->QueueState(), ExporterLayer::kPaused);
@@ -2579,14 +2583,8 @@ TEST_F(ExporterWndTest, ClosingWhileAMissingProjectIsAskedAboutAsksNoMore)
 // nothing more: the one question answers for both.
 TEST_F(ExporterWndTest, AQuitWhileClosingIsAskedAboutWaitsForTheAnswer)
 {
-    Touch(At("walk.zavo"));
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 3000;
-    ExporterWnd* window = OpenExporter();
-    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
-    window->Layer()->Table()->ItemAt(0)->fOptions.exportEntireAnimation = true;
-    StartRenderingTheHead(window);
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->RenderRunning());
     bool closedMeanwhile = true;
     Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
