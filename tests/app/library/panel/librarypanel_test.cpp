@@ -1446,13 +1446,7 @@ TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
 
 TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
 {
-    for (int i = 0; i < 620; ++i)
-        Touch(UserLibrary() + "/walk " + std::to_string(i) + ".zavo");
-    MakePanel();
-    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
-    View().SearchField()->SetValue("walk", false, false);
-    View().SearchFieldChanged(true);
-    WaitForSearchResults();
+    SearchWalks(620);
     ASSERT_TRUE(View().IsShowingSearchResults());
     EXPECT_EQ(View().SearchResults().size(), 500u);
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Continue");
@@ -1475,13 +1469,7 @@ TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
 // and the matches shown are still the count, not "none found".
 TEST_F(LibraryPanelTest, ContinuingPastTheLastMatchKeepsCountingTheMatchesShown)
 {
-    for (int i = 0; i < 500; ++i)
-        Touch(UserLibrary() + "/walk " + std::to_string(i) + ".zavo");
-    MakePanel();
-    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
-    View().SearchField()->SetValue("walk", false, false);
-    View().SearchFieldChanged(true);
-    WaitForSearchResults();
+    SearchWalks(500);
     ASSERT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Continue");
     View().PressSearch();
     WaitForSearchResults();

@@ -15,6 +15,7 @@
 #include "pf_shortbutton.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
+#include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "zavosqlitedatabaseagent.h"
 #include "zavowndparts.h"
@@ -149,6 +150,18 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             WaitForListings();
         }
+    }
+    // A panel over a user library of `count` files "walk N.zavo", indexed and
+    // searched for "walk".
+    void SearchWalks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Touch(UserLibrary() + "/walk " + std::to_string(i) + ".zavo");
+        MakePanel();
+        KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+        View().SearchField()->SetValue("walk", false, false);
+        View().SearchFieldChanged(true);
+        WaitForSearchResults();
     }
     LibraryItem* Entry(const std::string& path) { return LibraryContentModel::LibraryItemWithPath(PF_Path(path.c_str()), &Model().Roots()); }
     // Lists the folder entry (and the ones on the way to it) as the table would.
