@@ -90,6 +90,7 @@ bool IsExistingFile(const PF_Path& path)
 }  // namespace
 
 std::function<void()> ExporterWnd::sQuitApplication = [] { PF_PostQuitRequest(); };
+std::function<void()> ExporterWnd::sWaitingForTheStop;
 
 ExporterWnd::ExporterWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone)
     : PF_Wnd(ExportText("/Windows/Exporter/Title=Zavo Exporter"), contentRect, true, 0, nullptr),
@@ -867,6 +868,8 @@ void ExporterWnd::StopRendering()
     if (!fEngine.IsRunning())
         return;
     fEngine.RequestStop();
+    if (sWaitingForTheStop)
+        sWaitingForTheStop();
     while (!fEngine.HasEnded()) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
@@ -1227,9 +1230,11 @@ void ExporterWnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 
 bool ExporterWnd::CloseOK()
 {
-    // A close asked for while the question is up (a quit from elsewhere) waits
-    // for its answer rather than asking a second time.
-    if (!PF_Wnd::CloseOK() || fAskingToClose)
+    // A close asked for while the question is up (a quit from elsewhere), or
+    // while the run it stopped winds down, is the first close's to finish:
+    // a second question, and a second wait inside the first, would close the
+    // window under the first.
+    if (!PF_Wnd::CloseOK() || fAskingToClose || fStoppingToClose)
         return false;
     if (fEngine.IsRunning()) {
         fAskingToClose = true;
@@ -1242,7 +1247,9 @@ bool ExporterWnd::CloseOK()
             return false;
     }
     Hide();
+    fStoppingToClose = true;
     StopRendering();
+    fStoppingToClose = false;
     return true;
 }
 

@@ -90,6 +90,8 @@ public:
     std::function<void(ExporterWnd*)> fOnClosed;
     // Ends the application after a standalone window; tests replace it.
     static std::function<void()> sQuitApplication;
+    // Tests: called as a stopped run's wait begins, where events come in.
+    static std::function<void()> sWaitingForTheStop;
 
 private:
     // The engine's side, on its thread; each hands the work to the main thread.
@@ -161,6 +163,7 @@ private:
     PF_StringList fHeldPaths;  // handed over while documents were read
     bool fSettingsOpen = false;  // a second settings dialog waits for the first
     bool fAskingToClose = false;  // the question whether to quit a run is up
+    bool fStoppingToClose = false;  // a close waits for the run it stopped
     PF_Path fProfilePath;        // the profile saved last; the save panel starts there
     bool fRestartWhenRunEnds = false;  // the item being rendered was removed
     bool fRemovingHead = false;        // its run is being stopped

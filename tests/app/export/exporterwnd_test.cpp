@@ -2599,6 +2599,32 @@ TEST_F(ExporterWndTest, AQuitWhileClosingIsAskedAboutWaitsForTheAnswer)
     ProcessEvents();
 }
 
+// A quit that reaches the window while the run it stopped winds down is left
+// to the close under way: no second question, no second wait inside the first.
+TEST_F(ExporterWndTest, AQuitWhileTheStoppedRunEndsIsLeftToTheClose)
+{
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->RenderRunning());
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        run.fPressButton(1);  // Yes
+    }));
+    bool closedMeanwhile = true;
+    ExporterWnd::sWaitingForTheStop = [&] {
+        ExporterWnd::sWaitingForTheStop = nullptr;
+        closedMeanwhile = window->CloseOK();
+    };
+    EXPECT_TRUE(window->CloseOK());
+    ExporterWnd::sWaitingForTheStop = nullptr;
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(window->RenderRunning());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A window closed while the documents of a profile or of the selected items
 // are read shows nothing more: neither the unreadable projects nor the
 // settings dialog.
