@@ -114,7 +114,8 @@ bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(co
         const std::vector<UpdateItem> items = ParseFeed(body.constData(), static_cast<size_t>(body.size()));
         if (const UpdateItem* best = fDelegate->bestValidUpdate(items))
             announce(*best);
-        else if (nothingOffered)
+        // After a question about a paid upgrade, "latest version" would be false.
+        else if (nothingOffered && !fDelegate->AskedAboutPaidUpgrade())
             nothingOffered(!items.empty());  // a feed that does not parse holds no item
     });
     return true;

@@ -264,6 +264,39 @@ TEST_F(AutoUpdaterChoice, CheckingNowTellsTheUserHowTheCheckEnded)
     PF_SetAlertHook(previous);
 }
 
+// A user asked about a paid upgrade knows of a newer version: whatever the
+// answer, the check they asked for does not tell them after it that theirs is
+// the latest.
+TEST_F(AutoUpdaterChoice, CheckingNowAfterAPaidUpgradeQuestionClaimsNoLatestVersion)
+{
+    Zavo& app = MakeApp();
+    setenv("ZAVO_DESKTOP_LOG", At("desktop.log").c_str(), 1);  // Learn More opens no browser
+    static std::vector<std::string> told;
+    static int answer;
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        told.emplace_back(info.fMessage.Buffer());
+        return answer;
+    });
+    app.fPrefs.Set("UpdateServer", ("file://" + At("server")).c_str());
+    Write(At("server/appcasts/zavocast_") + ZavoBuild::MajorVersionText().Buffer() + "_mac.xml",
+          Feed({{"9999.0", true}}));
+    for (const int button : {0, 1, 2}) {  // Learn More, Remind Me Later, Skip Version
+        SCOPED_TRACE(button);
+        told.clear();
+        answer = button;
+        PF_Message check(MainCommand::kHelpCheckForUpdates);
+        app.HandleMessage(&check);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (told.empty() && std::chrono::steady_clock::now() < end) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(told, std::vector<std::string>({"There is a new paid upgrade available for this application."}));
+    }
+    PF_SetAlertHook(previous);
+    unsetenv("ZAVO_DESKTOP_LOG");
+}
+
 // Learn More on a paid upgrade opens the maker's "updates" page through the
 // product's web links, as every other link to the maker's site does.
 TEST_F(AutoUpdaterChoice, LearnMoreOpensTheMakersUpdatesPage)
