@@ -34,9 +34,10 @@ public:
     bool IsNewer(const char* version) const;
 
     // Fetches the feed in the background (when allowed) and hands the chosen
-    // update to `announce` on the main thread; when none is offered,
-    // `nothingOffered` learns whether the feed was read. False when nothing was
-    // started.
+    // update to `announce` on the main thread; when none is offered and the
+    // user was asked nothing about a paid upgrade, `nothingOffered` learns
+    // whether the feed was read. A check started meanwhile answers instead of
+    // this one. False when nothing was started.
     bool CheckForUpdates(const char* feedAddress, std::function<void(const UpdateItem&)> announce,
                          std::function<void(bool feedRead)> nothingOffered = {});
 
@@ -51,4 +52,5 @@ public:
 
 private:
     std::unique_ptr<QNetworkAccessManager> fNetwork;
+    unsigned fChecksStarted = 0;  // only the latest check answers
 };

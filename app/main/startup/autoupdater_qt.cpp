@@ -81,6 +81,9 @@ bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(co
     if (!IsAllowedAddress(feedAddress))
         return false;
     fFeedAddress = feedAddress;
+    // A check the user asks for while the start's is under way would
+    // otherwise announce the same version twice.
+    const unsigned check = ++fChecksStarted;
     if (!fNetwork)
         fNetwork = std::make_unique<QNetworkAccessManager>();
     const QUrl address(QString::fromUtf8(feedAddress));
@@ -88,8 +91,8 @@ bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(co
     // hold the window until a writer came. Only a plain file is read; anything
     // else fails as an unreadable feed does, once this call has returned.
     if (address.isLocalFile() && !PF_RegularFile::Exists(address.toLocalFile().toUtf8().constData())) {
-        QTimer::singleShot(0, fNetwork.get(), [nothingOffered] {
-            if (nothingOffered)
+        QTimer::singleShot(0, fNetwork.get(), [this, check, nothingOffered] {
+            if (nothingOffered && check == fChecksStarted)
                 nothingOffered(false);
         });
         return true;
@@ -102,8 +105,10 @@ bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(co
         if (received > kMaxFeedBytes)
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, announce, nothingOffered] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, check, reply, announce, nothingOffered] {
         reply->deleteLater();
+        if (check != fChecksStarted)
+            return;
         // A failed fetch (offline, refused, too large) offers nothing; the next start tries again.
         if (reply->error() != QNetworkReply::NoError) {
             if (nothingOffered)
@@ -114,7 +119,8 @@ bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(co
         const std::vector<UpdateItem> items = ParseFeed(body.constData(), static_cast<size_t>(body.size()));
         if (const UpdateItem* best = fDelegate->bestValidUpdate(items))
             announce(*best);
-        else if (nothingOffered)
+        // After a question about a paid upgrade, "latest version" would be false.
+        else if (nothingOffered && !fDelegate->AskedAboutPaidUpgrade())
             nothingOffered(!items.empty());  // a feed that does not parse holds no item
     });
     return true;

@@ -29,6 +29,7 @@ int AskAboutPaidUpgrade()
 
 const UpdateItem* UpdateFeedDelegate::bestValidUpdate(const std::vector<UpdateItem>& items)
 {
+    fAskedAboutPaidUpgrade = false;
     if (!fUpdater)
         return nullptr;
     for (const UpdateItem& item : items) {
@@ -38,6 +39,7 @@ const UpdateItem* UpdateFeedDelegate::bestValidUpdate(const std::vector<UpdateIt
             return &item;
         if (fPrefs.GetString(kSkipKey) == item.fVersion.Buffer())
             continue;
+        fAskedAboutPaidUpgrade = true;
         const int answer = AskAboutPaidUpgrade();
         if (answer == kLearnMore) {
             if (fShowUpdatesPage)

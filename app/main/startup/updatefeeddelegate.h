@@ -26,6 +26,9 @@ public:
 
     // The item to offer, or null. Asks about each newer paid upgrade not skipped.
     const UpdateItem* bestValidUpdate(const std::vector<UpdateItem>& items);
+    // Whether the last choice asked the user about a paid upgrade: they have
+    // heard of a newer version then, even when nothing is offered.
+    bool AskedAboutPaidUpgrade() const { return fAskedAboutPaidUpgrade; }
 
     // "Learn More" on a paid upgrade: shows the maker's page about updates.
     std::function<void()> fShowUpdatesPage;
@@ -33,4 +36,5 @@ public:
 private:
     AutoUpdater* fUpdater;  // not owned
     PF_Message& fPrefs;
+    bool fAskedAboutPaidUpgrade = false;
 };

@@ -161,11 +161,21 @@ PF_Path Zavo::UserSupportFilesFolder(const char* kind)
 void Zavo::SetupApplication()
 {
     fMode = fCommandLineArguments.Count() > 1 ? CommandLineModeFor(fCommandLineArguments[1]) : CommandLineMode::kNone;
-    const bool render = fMode == CommandLineMode::kRenderWithInterface;
-    if (render || fMode == CommandLineMode::kExporter || fMode == CommandLineMode::kBatchExport) {
+    TakeTheModesDisplayName();
+    if (fMode == CommandLineMode::kRenderWithInterface)
+        SetApplicationIcon("renderprogress");
+    else if (fMode == CommandLineMode::kExporter || fMode == CommandLineMode::kBatchExport)
+        SetApplicationIcon("batchexport");
+}
+
+// The exporters and the render with its window go by the exporter's name. Its
+// text is taken again once the interface language's strings are loaded, which
+// happens after SetupApplication.
+void Zavo::TakeTheModesDisplayName()
+{
+    if (fMode == CommandLineMode::kRenderWithInterface || fMode == CommandLineMode::kExporter ||
+        fMode == CommandLineMode::kBatchExport)
         fAppMenuName = AppString("/Menus/Application/ZavoExporter=Zavo Exporter");
-        SetApplicationIcon(render ? "renderprogress" : "batchexport");
-    }
 }
 
 void Zavo::MakeCanvasCursors()

@@ -129,6 +129,7 @@ private:
     // The check made at each start, once the start-up windows and questions are done.
     void StartAutomaticUpdateCheck();
     void MakeUpdater();
+    void TakeTheModesDisplayName();
     PF_String UpdateFeedAddress();
     void AnnounceUpdate(const UpdateItem& item);
     void AskForContentFolder();

@@ -43,6 +43,7 @@ void Zavo::ReadyToRun(const char* path)
     if (RunsWithoutWindow(fMode))
         fSavePrefsOnQuit = false;
     fEditorMode = fMode == CommandLineMode::kNone;
+    TakeTheModesDisplayName();
     PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(fEditorMode);
     StampPreferences();
     // The library index can be built again from the folders it lists: it lives

@@ -264,6 +264,72 @@ TEST_F(AutoUpdaterChoice, CheckingNowTellsTheUserHowTheCheckEnded)
     PF_SetAlertHook(previous);
 }
 
+// A user asked about a paid upgrade knows of a newer version: whatever the
+// answer, the check they asked for does not tell them after it that theirs is
+// the latest.
+TEST_F(AutoUpdaterChoice, CheckingNowAfterAPaidUpgradeQuestionClaimsNoLatestVersion)
+{
+    Zavo& app = MakeApp();
+    setenv("ZAVO_DESKTOP_LOG", At("desktop.log").c_str(), 1);  // Learn More opens no browser
+    static std::vector<std::string> told;
+    static int answer;
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        told.emplace_back(info.fMessage.Buffer());
+        return answer;
+    });
+    app.fPrefs.Set("UpdateServer", ("file://" + At("server")).c_str());
+    Write(At("server/appcasts/zavocast_") + ZavoBuild::MajorVersionText().Buffer() + "_mac.xml",
+          Feed({{"9999.0", true}}));
+    for (const int button : {0, 1, 2}) {  // Learn More, Remind Me Later, Skip Version
+        SCOPED_TRACE(button);
+        told.clear();
+        answer = button;
+        PF_Message check(MainCommand::kHelpCheckForUpdates);
+        app.HandleMessage(&check);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (told.empty() && std::chrono::steady_clock::now() < end) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(told, std::vector<std::string>({"There is a new paid upgrade available for this application."}));
+    }
+    PF_SetAlertHook(previous);
+    unsetenv("ZAVO_DESKTOP_LOG");
+}
+
+// A check asked for while another is under way (the start's, or one asked for
+// just before) answers for both: the newer version is announced once.
+TEST_F(AutoUpdaterChoice, ASecondCheckWhileOneIsUnderWayAnnouncesOnce)
+{
+    Zavo& app = MakeApp();
+    static std::vector<std::string> told;
+    told.clear();
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        told.emplace_back(info.fMessage.Buffer());
+        return 0;
+    });
+    app.fPrefs.Set("UpdateServer", ("file://" + At("server")).c_str());
+    const std::string feed = At("server/appcasts/zavocast_") + ZavoBuild::MajorVersionText().Buffer() + "_mac.xml";
+    const auto check = [&](size_t answers) {
+        PF_Message message(MainCommand::kHelpCheckForUpdates);
+        app.HandleMessage(&message);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (told.size() < answers && std::chrono::steady_clock::now() < end) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    Write(feed, Feed({{"9999.0", false}}));
+    check(0);
+    check(1);
+    // Local feeds answer in the order asked: once this one has, so had those.
+    Write(feed, Feed({{"0.0.1", false}}));
+    check(2);
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(told, std::vector<std::string>({"Version 9999.0 of this application is available.",
+                                              "This is the latest version of this application."}));
+}
+
 // Learn More on a paid upgrade opens the maker's "updates" page through the
 // product's web links, as every other link to the maker's site does.
 TEST_F(AutoUpdaterChoice, LearnMoreOpensTheMakersUpdatesPage)

@@ -195,6 +195,21 @@ TEST_F(ZavoStartup, TheRenderWithItsWindowTakesTheExportersName)
     EXPECT_STREQ(app.fAppMenuName.Buffer(), "Zavo Exporter");
 }
 
+// The exporter's name is taken before the interface language's strings are
+// loaded; it is shown in that language all the same.
+TEST_F(ZavoStartup, TheExportersNameIsInTheInterfaceLanguage)
+{
+    Write(At("resources/Strings/Strings.FR.txt"),
+          "/Strings/Locale=FR\n/Menus/Application/ZavoExporter=Exportateur Zavo\n");
+    Write(UserPrefsFile(), Prefs({{"UseSysLocale", "FALSE"}, {"Locale", "FR"}}));
+    Zavo& app = MakeApp({"-exporter"});
+    app.ChooseInterfaceLanguage();
+    app.LoadAppStrings();
+    ZavoGlobals::AskToCopyAppFiles = false;
+    app.ReadyToRun(nullptr);
+    EXPECT_STREQ(app.fAppMenuName.Buffer(), "Exportateur Zavo");
+}
+
 TEST_F(ZavoStartup, ExportWindowsSitInTheMiddleOfTheFirstScreen)
 {
     const struct {
