@@ -93,9 +93,15 @@ bool Scan(const char* text, Number* value)
     return true;
 }
 
+// A width a document holds may be any number: the field shows one it can
+// hold, so that a huge width reads back as the widest, not as garbage.
 float HundredthsOfPixels(float fraction, int frameHeight)
 {
-    return static_cast<float>(std::lround(fraction * static_cast<float>(frameHeight) * 100.0f)) / 100.0f;
+    const float pixels = fraction * static_cast<float>(frameHeight);
+    if (std::isnan(pixels))
+        return 0.0f;
+    const float shown = std::clamp(pixels, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
+    return static_cast<float>(std::lround(shown * 100.0f)) / 100.0f;
 }
 
 PF_PopupMenu* MakePopup(int width, PF_Menu* menu)

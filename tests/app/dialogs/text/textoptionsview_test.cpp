@@ -47,6 +47,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
@@ -1240,4 +1241,27 @@ TEST_F(TextOptionsViewTest, DamagedAndSpecialBalloonFilesOfferNoPoses)
     }
     fView.reset();
     PF_WordBalloon::SetFolderSources(nullptr, nullptr);
+}
+
+// A damaged document may hold any width: the field shows the nearest one it
+// takes, a huge width as the widest.
+TEST_F(TextOptionsViewTest, ALayersWidthBeyondTheFieldShowsAsTheNearestItTakes)
+{
+    const struct {
+        float lineWidth;
+        const char* shown;
+    } kCases[] = {{1e30f, "256"}, {std::numeric_limits<float>::quiet_NaN(), "0.25"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.lineWidth);
+        auto* layer = new TextLayer;
+        fDoc->AddLayer(layer);
+        InsertTextParams params;
+        params.LineWidth = entry.lineWidth;
+        layer->SetTextParams(&params);
+        ZavoGlobals::InsertText = layer->TextParams();
+        fView = std::make_unique<TextOptionsView>(fDoc.get(), layer, true, false);
+        fView->UpdateData(false);
+        EXPECT_STREQ(fView->WidthField()->Value(), entry.shown);
+        fView.reset();
+    }
 }
