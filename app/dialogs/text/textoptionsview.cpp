@@ -1114,8 +1114,10 @@ void TextOptionsView::StylesChanged(PF_Message* message)
 {
     if (fBusy || !fDoc || message->GetPtr("ZavoDoc") != fDoc)
         return;
-    const bool renamed = message->HasKey("OldName") && message->HasKey("NewName");
     const PF_String oldName = message->GetString("OldName");
+    // An empty name stands for no style: naming a style that had none renames
+    // nothing a text inherits.
+    const bool renamed = message->HasKey("OldName") && message->HasKey("NewName") && !oldName.IsEmpty();
     const PF_String newName = message->GetString("NewName");
     InsertTextParams* records[] = {&ZavoGlobals::InsertText, &fStoredParams, &fCurrentParams, &fDetachParams,
                                    &fMenuCommandParams};

@@ -233,6 +233,25 @@ TEST_F(TextOptionsViewTest, RenamedStylesStayChosenAndDeletedOnesFallBackToNone)
     EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "Paper");
 }
 
+// A style without a name is named: a text that inherits no style goes on
+// inheriting none, in the record and in both menus.
+TEST_F(TextOptionsViewTest, NamingAnUnnamedStyleLeavesATextWithoutStyleWithout)
+{
+    auto* style = new M_Style(0);
+    fDoc->AddStyle(style);
+    ZavoGlobals::InsertText.InheritedStyle1 = "";
+    ZavoGlobals::InsertText.InheritedStyle2 = "";
+    TextOptionsView& view = View();
+    style->fName = "Ink";
+    fDoc->RenameStyle("", "Ink", nullptr);
+    EXPECT_EQ(view.Style1Popup()->Menu()->FirstChecked(), 0) << "<None>";
+    EXPECT_EQ(view.Style2Popup()->Menu()->FirstChecked(), 0) << "<None>";
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "");
+    view.UpdateData(true);
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "");
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "");
+}
+
 // A style may bear the name the first item shows for none: choosing it keeps
 // it, and no style shows the none item chosen.
 TEST_F(TextOptionsViewTest, AStyleNamedLikeTheNoneItemStaysChosen)
