@@ -93,9 +93,15 @@ bool Scan(const char* text, Number* value)
     return true;
 }
 
+// A width a document holds may be any number: the field shows one it can
+// hold, so that a huge width reads back as the widest, not as garbage.
 float HundredthsOfPixels(float fraction, int frameHeight)
 {
-    return static_cast<float>(std::lround(fraction * static_cast<float>(frameHeight) * 100.0f)) / 100.0f;
+    const float pixels = fraction * static_cast<float>(frameHeight);
+    if (std::isnan(pixels))
+        return 0.0f;
+    const float shown = std::clamp(pixels, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
+    return static_cast<float>(std::lround(shown * 100.0f)) / 100.0f;
 }
 
 PF_PopupMenu* MakePopup(int width, PF_Menu* menu)
@@ -1108,8 +1114,10 @@ void TextOptionsView::StylesChanged(PF_Message* message)
 {
     if (fBusy || !fDoc || message->GetPtr("ZavoDoc") != fDoc)
         return;
-    const bool renamed = message->HasKey("OldName") && message->HasKey("NewName");
     const PF_String oldName = message->GetString("OldName");
+    // An empty name stands for no style: naming a style that had none renames
+    // nothing a text inherits.
+    const bool renamed = message->HasKey("OldName") && message->HasKey("NewName") && !oldName.IsEmpty();
     const PF_String newName = message->GetString("NewName");
     InsertTextParams* records[] = {&ZavoGlobals::InsertText, &fStoredParams, &fCurrentParams, &fDetachParams,
                                    &fMenuCommandParams};

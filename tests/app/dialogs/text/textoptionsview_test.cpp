@@ -47,6 +47,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
@@ -230,6 +231,25 @@ TEST_F(TextOptionsViewTest, RenamedStylesStayChosenAndDeletedOnesFallBackToNone)
     EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "");
     EXPECT_STREQ(view.Style2Popup()->Menu()->FirstCheckedLabel().Buffer(), "Paper");
     EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "Paper");
+}
+
+// A style without a name is named: a text that inherits no style goes on
+// inheriting none, in the record and in both menus.
+TEST_F(TextOptionsViewTest, NamingAnUnnamedStyleLeavesATextWithoutStyleWithout)
+{
+    auto* style = new M_Style(0);
+    fDoc->AddStyle(style);
+    ZavoGlobals::InsertText.InheritedStyle1 = "";
+    ZavoGlobals::InsertText.InheritedStyle2 = "";
+    TextOptionsView& view = View();
+    style->fName = "Ink";
+    fDoc->RenameStyle("", "Ink", nullptr);
+    EXPECT_EQ(view.Style1Popup()->Menu()->FirstChecked(), 0) << "<None>";
+    EXPECT_EQ(view.Style2Popup()->Menu()->FirstChecked(), 0) << "<None>";
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "");
+    view.UpdateData(true);
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "");
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "");
 }
 
 // A style may bear the name the first item shows for none: choosing it keeps
@@ -1240,4 +1260,27 @@ TEST_F(TextOptionsViewTest, DamagedAndSpecialBalloonFilesOfferNoPoses)
     }
     fView.reset();
     PF_WordBalloon::SetFolderSources(nullptr, nullptr);
+}
+
+// A damaged document may hold any width: the field shows the nearest one it
+// takes, a huge width as the widest.
+TEST_F(TextOptionsViewTest, ALayersWidthBeyondTheFieldShowsAsTheNearestItTakes)
+{
+    const struct {
+        float lineWidth;
+        const char* shown;
+    } kCases[] = {{1e30f, "256"}, {std::numeric_limits<float>::quiet_NaN(), "0.25"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.lineWidth);
+        auto* layer = new TextLayer;
+        fDoc->AddLayer(layer);
+        InsertTextParams params;
+        params.LineWidth = entry.lineWidth;
+        layer->SetTextParams(&params);
+        ZavoGlobals::InsertText = layer->TextParams();
+        fView = std::make_unique<TextOptionsView>(fDoc.get(), layer, true, false);
+        fView->UpdateData(false);
+        EXPECT_STREQ(fView->WidthField()->Value(), entry.shown);
+        fView.reset();
+    }
 }
