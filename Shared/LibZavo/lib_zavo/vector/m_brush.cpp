@@ -7,6 +7,7 @@
 #include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "pf_regularfile.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
@@ -120,18 +121,28 @@ void ReadFiniteFloat(const ZavoDocReader& reader, const char* key, float& out)
 }
 
 // A picture of a brush file, stored relative to the brush's folder or as an
-// absolute path; never taken relative to the working folder.
+// absolute path; never taken relative to the working folder. A picture that
+// is no longer where it was stored is sought by its name beside the brush
+// file, as a document's are: a brush moved with its pictures keeps them.
 PF_Path ReferencedPicture(const ZavoDocReader& reader, const PF_Path& folder)
 {
     const char* stored = nullptr;
     const char* relativeTo = nullptr;
     reader.readValue("path", stored, true);
     reader.readValue("relativeTo", relativeTo, true);
-    if (stored[0] == '/')
-        return PF_Path(stored);
     PF_Path path = folder;
-    path.Append(stored);
-    return path;
+    if (stored[0] == '/')
+        path = PF_Path(stored);
+    else
+        path.Append(stored);
+    if (Exists(path))
+        return path;
+    const PF_String name = path.Name();
+    if (name.IsEmpty())
+        return path;
+    PF_Path beside = folder;
+    beside.Append(name.Buffer());
+    return PF_RegularFile::Exists(beside.Buffer()) ? beside : path;
 }
 
 }  // namespace
