@@ -341,6 +341,25 @@ TEST_F(MBrush, AMovedBrushFileFindsItsPicturesBesideIt)
     M_BrushLoader::UnloadBrushes();
 }
 
+// A brush file listing one picture more often than its strip has rows still
+// draws: every row holds the picture, read once, as a square cell of one pixel.
+TEST_F(MBrush, APictureListedThousandsOfTimesFillsTheStrip)
+{
+    BrushFolder folder;
+    const std::string picture = folder.WritePNG("Dot.png", 4, 4, kGrey);
+    M_Brush made(picture.c_str(), 0);
+    made.fImagePaths.assign(5000, PF_Path(picture.c_str()));
+    const std::string file = folder.Path("Many.zavobrush");
+    ASSERT_TRUE(made.Save(file.c_str()));
+    M_Brush brush(file.c_str(), 0);
+    ASSERT_EQ(brush.fImagePaths.size(), 5000u);
+    PF_BaseImage image;
+    ASSERT_EQ(brush.LoadImage(&image), 0);
+    ASSERT_TRUE(image.HasPixels());
+    EXPECT_EQ(image.fHeight, 2048);
+    EXPECT_EQ(image.fWidth, 1);
+}
+
 // A full disk, as a file size limit gives it: the save says so, and the brush
 // file written before stays whole.
 TEST_F(MBrush, AFailedSaveIsReportedAndKeepsTheOldFile)
