@@ -7,6 +7,7 @@
 #include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "pf_regularfile.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
@@ -120,18 +122,28 @@ void ReadFiniteFloat(const ZavoDocReader& reader, const char* key, float& out)
 }
 
 // A picture of a brush file, stored relative to the brush's folder or as an
-// absolute path; never taken relative to the working folder.
+// absolute path; never taken relative to the working folder. A picture that
+// is no longer where it was stored is sought by its name beside the brush
+// file, as a document's are: a brush moved with its pictures keeps them.
 PF_Path ReferencedPicture(const ZavoDocReader& reader, const PF_Path& folder)
 {
     const char* stored = nullptr;
     const char* relativeTo = nullptr;
     reader.readValue("path", stored, true);
     reader.readValue("relativeTo", relativeTo, true);
-    if (stored[0] == '/')
-        return PF_Path(stored);
     PF_Path path = folder;
-    path.Append(stored);
-    return path;
+    if (stored[0] == '/')
+        path = PF_Path(stored);
+    else
+        path.Append(stored);
+    if (Exists(path))
+        return path;
+    const PF_String name = path.Name();
+    if (name.IsEmpty())
+        return path;
+    PF_Path beside = folder;
+    beside.Append(name.Buffer());
+    return PF_RegularFile::Exists(beside.Buffer()) ? beside : path;
 }
 
 }  // namespace
@@ -268,18 +280,32 @@ bool M_Brush::Save(const char* path, PF_Error** error)
 
 // ---- Pictures ----------------------------------------------------------------------------
 
+// A picture listed again is read once, and reading stops when every row of the
+// strip has its picture: past that, a picture could never be drawn, and a short
+// brush file listing one picture thousands of times would fill memory.
 int M_Brush::LoadImages(const std::vector<PF_Path>& sources, bool imagesOnly, PF_BaseImage* image)
 {
-    std::vector<std::unique_ptr<PF_BaseImage>> images;
+    std::vector<std::unique_ptr<PF_BaseImage>> pictures;
+    std::map<std::string, const PF_BaseImage*> read;  // null for a path that gave no picture
+    std::vector<const PF_BaseImage*> cells;
     for (const PF_Path& path : sources) {
+        if (cells.size() >= static_cast<size_t>(kMaxStripRows))
+            break;
         if (imagesOnly && std::strcmp(path.Supertype().Buffer(), "image") != 0)
             continue;
-        if (auto picture = LoadPicture(path))
-            images.push_back(std::move(picture));
+        auto found = read.find(path.Buffer());
+        if (found == read.end()) {
+            std::unique_ptr<PF_BaseImage> picture = LoadPicture(path);
+            found = read.emplace(path.Buffer(), picture.get()).first;
+            if (picture)
+                pictures.push_back(std::move(picture));
+        }
+        if (found->second)
+            cells.push_back(found->second);
     }
-    if (images.empty())
+    if (cells.empty())
         return kNoImage;
-    LoadMultiBrush(image, images);
+    LoadMultiBrush(image, cells);
     return 0;
 }
 
@@ -303,7 +329,7 @@ int M_Brush::LoadImage(PF_BaseImage* image)
     return PF_ImageIo::LoadImage(fPath.Buffer(), image, kMaxPictureSize, true, nullptr, true);
 }
 
-void M_Brush::LoadMultiBrush(PF_BaseImage* image, const std::vector<std::unique_ptr<PF_BaseImage>>& images)
+void M_Brush::LoadMultiBrush(PF_BaseImage* image, const std::vector<const PF_BaseImage*>& images)
 {
     ScopedLock lock(fLock);
     const int n = static_cast<int>(images.size());

@@ -38,7 +38,7 @@ public:
     // or the image reader's code for a single file.
     int LoadImage(PF_BaseImage* image);
     // Stacks the images (at least one) into one strip in `image`.
-    void LoadMultiBrush(PF_BaseImage* image, const std::vector<std::unique_ptr<PF_BaseImage>>& images);
+    void LoadMultiBrush(PF_BaseImage* image, const std::vector<const PF_BaseImage*>& images);
     // A preview of at most 64 x 64 of the first cell, made on first request.
     PF_BaseImage* Thumbnail();
     // The mip-maps of the mask and of the picture; null when none can be made.

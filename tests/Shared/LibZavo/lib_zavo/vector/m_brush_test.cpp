@@ -319,6 +319,47 @@ TEST_F(MBrush, BrushFilesFindTheirPicturesFromAnyWorkingFolder)
     EXPECT_STREQ(brush.fImagePaths[1].Buffer(), outside.c_str());
 }
 
+// A brush file moved with its pictures from where it was written finds them
+// beside it by name, and the library does not load them again as brushes of
+// their own; a picture found nowhere stays out.
+TEST_F(MBrush, AMovedBrushFileFindsItsPicturesBesideIt)
+{
+    BrushFolder folder;
+    const std::string a = folder.WritePNG("user/a.png", 8, 8, kGrey);
+    const std::string b = folder.WritePNG("user/b.png", 8, 8, kGrey);
+    std::ofstream(folder.Path("user/Moved.zavobrush"))
+        << R"({"version": 1, "brushFiles": [)"
+        << R"({"brushFileRef": {"relativeTo": "Absolute", "path": "/nowhere/old/a.png"}},)"
+        << R"({"brushFileRef": {"relativeTo": "Project", "path": "Pictures/b.png"}},)"
+        << R"({"brushFileRef": {"relativeTo": "Absolute", "path": "/nowhere/old/c.png"}}]})";
+    M_BrushLoader::LoadBrushes(PF_Path(), PF_Path(folder.Path("user").c_str()));
+    ASSERT_EQ(ZavoGlobals::BrushList.Count(), 1);
+    const auto* brush = static_cast<const M_Brush*>(ZavoGlobals::BrushList.ItemAt(0));
+    ASSERT_EQ(brush->fImagePaths.size(), 2u);
+    EXPECT_STREQ(brush->fImagePaths[0].Buffer(), a.c_str());
+    EXPECT_STREQ(brush->fImagePaths[1].Buffer(), b.c_str());
+    M_BrushLoader::UnloadBrushes();
+}
+
+// A brush file listing one picture more often than its strip has rows still
+// draws: every row holds the picture, read once, as a square cell of one pixel.
+TEST_F(MBrush, APictureListedThousandsOfTimesFillsTheStrip)
+{
+    BrushFolder folder;
+    const std::string picture = folder.WritePNG("Dot.png", 4, 4, kGrey);
+    M_Brush made(picture.c_str(), 0);
+    made.fImagePaths.assign(5000, PF_Path(picture.c_str()));
+    const std::string file = folder.Path("Many.zavobrush");
+    ASSERT_TRUE(made.Save(file.c_str()));
+    M_Brush brush(file.c_str(), 0);
+    ASSERT_EQ(brush.fImagePaths.size(), 5000u);
+    PF_BaseImage image;
+    ASSERT_EQ(brush.LoadImage(&image), 0);
+    ASSERT_TRUE(image.HasPixels());
+    EXPECT_EQ(image.fHeight, 2048);
+    EXPECT_EQ(image.fWidth, 1);
+}
+
 // A full disk, as a file size limit gives it: the save says so, and the brush
 // file written before stays whole.
 TEST_F(MBrush, AFailedSaveIsReportedAndKeepsTheOldFile)
