@@ -1,6 +1,6 @@
 // Text options, objects and shortcuts: 200 keys typed into the live text
 // preview, the outlines of a 1000-letter text, the insert-object dialog on a 50-layer 2000 x 2000 PSD until shown
-// beside `identify` reading the file,
+// beside `identify` reading the file, OK there with 4000 layers checked,
 // building the text options view with the system's fonts beside `fc-list`
 // listing them, and the keyboard-shortcut
 // editor opened on the factory set, one filter keystroke and one assignment
@@ -196,6 +196,40 @@ void BM_InsertObjectDialogShown(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InsertObjectDialogShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// OK in the insert-object dialog with every layer of a 4000-layer document
+// checked: the insertion runs on the window's thread (goal: under a second).
+void BM_InsertManyLayers(benchmark::State& state)
+{
+    constexpr int kLayers = 4000;
+    double seconds = 0.0;
+    int inserted = 0;
+    for (auto _ : state) {
+        auto source = std::make_unique<ZavoDoc>();
+        for (int i = 0; i < kLayers; ++i)
+            source->AddLayer(new MeshLayer);
+        ZavoDoc target;
+        InsertLayerOptions options;
+        options.multiple = true;
+        auto* dialog = new InsertLayerDlog(nullptr, options, &target, std::move(source));
+        PF_ModalAnswers::Push(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            PF_Message all(InsertLayerDlog::kCheckAll);
+            dialog->HandleMessage(&all);
+            const auto start = std::chrono::steady_clock::now();
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }));
+        dialog->DoModal();
+        inserted = target.CountLayers();
+    }
+    if (inserted != kLayers) {
+        state.SkipWithError("the layers did not go in");
+        return;
+    }
+    ReportGoal("inserting 4000 layers", seconds * 1000.0, GoalSense::AtMost, 1000.0, " ms");
+}
+BENCHMARK(BM_InsertManyLayers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_IdentifyPsd(benchmark::State& state)
 {

@@ -472,6 +472,10 @@ void InsertLayerDlog::Insert(const std::vector<ZavoLayer*>& chosen)
         UnlinkSourceStyles();
     CopyUsedStyles(chosen);
     const bool byReference = fReferenceBox && fReferenceBox->Value();
+    // Once for all: the layers taken out meanwhile change no other layer's
+    // frame, and a file of thousands of layers would hold the window for
+    // minutes were the source evaluated again for each.
+    fSource->SetCurFrame(0, true, kMuteHonoured);
     for (ZavoLayer* layer : chosen)
         InsertOne(layer, current, byReference);
     if (DialogWindow()) {
@@ -521,7 +525,6 @@ void InsertLayerDlog::CopyUsedStyles(const std::vector<ZavoLayer*>& chosen)
 
 void InsertLayerDlog::InsertOne(ZavoLayer* layer, ZavoLayer* current, bool byReference)
 {
-    fSource->SetCurFrame(0, true, kMuteHonoured);
     fSource->Root()->RemoveLayer(layer, true);
     fSource->DepthSort();
     // Layers arriving late in the timeline show from the current frame on,

@@ -336,10 +336,17 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
     InsertTextParams params = ZavoGlobals::InsertText;
     params.CenterOnOrigin = true;  // the text stands on the layer's origin
     ScriptInterface script(fDoc, fCurView);
+    // The progress is ended once: a second end would take an older progress
+    // off the window. A build that never started has not ended it.
+    bool ended = false;
+    const auto report = [&ended](bool done, float fraction) {
+        ended = ended || done;
+        GenericProgressProc(done, fraction);
+    };
     // The text's styles go to the text's shapes, not to its balloon's.
-    const int firstTextShape =
-        script.InsertText(&params, 0, window ? GenericProgressProc : std::function<void(bool, float)>());
-    GenericProgressProc(true, 1.0f);  // a build that stopped early has not ended it
+    const int firstTextShape = script.InsertText(&params, 0, window ? report : std::function<void(bool, float)>());
+    if (window && !ended)
+        GenericProgressProc(true, 1.0f);
     for (int i = firstTextShape; i >= 0 && i < mesh->CountShapes(); ++i) {
         M_Shape* shape = mesh->Shape(i);
         shape->fInheritedStyleName = params.InheritedStyle1;

@@ -874,6 +874,25 @@ TEST_F(LivePreviewTest, OKWithoutATextLayerDrawsTheTextOnTheOriginInTheChosenSty
     ZavoGlobals::InsertText = saved;
 }
 
+// The build ends its own progress; ending it again would take a progress
+// already over the window off it, and leave that one's run without it.
+TEST_F(LivePreviewTest, TextDrawnAsShapesEndsOnlyItsOwnProgress)
+{
+    const SystemFonts fonts;
+    ASSERT_GT(PF_Font::gNumFonts, 0);
+    const InsertTextParams saved = ZavoGlobals::InsertText;
+    ZavoGlobals::InsertText.MakeLayer = false;
+    auto* older = new GenericProgress("older", Window());
+    Window()->AddLayer(older, false, false, false);
+    AnswerTextInStyle("HI", "<None>");
+    SendToLayer(MainCommand::kDrawInsertText);
+    ZavoGlobals::InsertText = saved;
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(GenericProgress::Current(), older);
+    EXPECT_EQ(older->Window(), Window());
+    GenericProgressProc(true, 1.0f);
+}
+
 // With a balloon, OK adds the balloon and the text after the drawing the
 // layer holds; the chosen document style and the text's colour go to the
 // text's shapes, and the balloon keeps its own fill.
