@@ -14,6 +14,7 @@
 #include "pf_keybindingmanager.h"
 #include "pf_message.h"
 #include "filecommandservices.h"
+#include "grouplayer.h"
 #include "insertlayerdlog.h"
 #include "meshlayer.h"
 #include "pf_baseimage.h"
@@ -197,21 +198,27 @@ void BM_InsertObjectDialogShown(benchmark::State& state)
 }
 BENCHMARK(BM_InsertObjectDialogShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr int kManyLayers = 4000;
+
+std::unique_ptr<ZavoDoc> DocumentOfManyLayers()
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    for (int i = 0; i < kManyLayers; ++i)
+        doc->AddLayer(new MeshLayer);
+    return doc;
+}
+
 // OK in the insert-object dialog with every layer of a 4000-layer document
-// checked: the insertion runs on the window's thread (goal: under a second).
+// checked: the insertion runs on the window's thread.
 void BM_InsertManyLayers(benchmark::State& state)
 {
-    constexpr int kLayers = 4000;
-    double seconds = 0.0;
     int inserted = 0;
     for (auto _ : state) {
-        auto source = std::make_unique<ZavoDoc>();
-        for (int i = 0; i < kLayers; ++i)
-            source->AddLayer(new MeshLayer);
         ZavoDoc target;
         InsertLayerOptions options;
         options.multiple = true;
-        auto* dialog = new InsertLayerDlog(nullptr, options, &target, std::move(source));
+        auto* dialog = new InsertLayerDlog(nullptr, options, &target, DocumentOfManyLayers());
+        double seconds = 0.0;
         PF_ModalAnswers::Push(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
             PF_Message all(InsertLayerDlog::kCheckAll);
             dialog->HandleMessage(&all);
@@ -221,15 +228,31 @@ void BM_InsertManyLayers(benchmark::State& state)
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }));
         dialog->DoModal();
+        state.SetIterationTime(seconds);
         inserted = target.CountLayers();
     }
-    if (inserted != kLayers) {
+    if (inserted != kManyLayers)
         state.SkipWithError("the layers did not go in");
-        return;
-    }
-    ReportGoal("inserting 4000 layers", seconds * 1000.0, GoalSense::AtMost, 1000.0, " ms");
 }
-BENCHMARK(BM_InsertManyLayers)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertManyLayers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The reference: the same layers taken out of their document and added to
+// another by hand, without a dialog.
+void BM_MoveManyLayers(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ZavoDoc> source = DocumentOfManyLayers();
+        ZavoDoc target;
+        state.ResumeTiming();
+        while (source->CountLayers() > 0) {
+            ZavoLayer* layer = source->Layer(0);
+            source->Root()->RemoveLayer(layer, true);
+            target.AddLayer(layer);
+        }
+    }
+}
+BENCHMARK(BM_MoveManyLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_IdentifyPsd(benchmark::State& state)
 {
@@ -324,6 +347,8 @@ int main(int argc, char** argv)
                         "BM_IdentifyPsd", 2.0, RatioReporter::Clock::Real);
     reporter.PrintRatio("text options view with the system's fonts / fc-list", "BM_BuildTextOptionsView",
                         "BM_FcList", 2.0, RatioReporter::Clock::Real);
+    reporter.PrintRatio("OK on 4000 checked layers in the insert-object dialog / moving them by hand",
+                        "BM_InsertManyLayers", "BM_MoveManyLayers", 5.0, RatioReporter::Clock::Real);
     const struct {
         const char* label;
         const char* name;
