@@ -128,6 +128,28 @@ bool HoldsMessage(const PF_Message& outer, const PF_Message* inner)
     return false;
 }
 
+// A copy of a message, with all it holds, stays in native memory: an untrusted
+// script pays for each message and text in it, before the copy is made.
+void ChargeCopy(lua_State* state, const PF_Message& message)
+{
+    long long messages = 0;
+    std::size_t bytes = 0;
+    std::vector<const PF_Message*> pending {&message};
+    while (!pending.empty()) {
+        const PF_Message* held = pending.back();
+        pending.pop_back();
+        ++messages;
+        bytes += sizeof(PF_Message);
+        for (int i = 0; i < held->CountKeys(); ++i) {
+            bytes += sizeof(PF_String) + sizeof(PF_MessageValue) + std::strlen(held->GetKeyName(i)) +
+                     std::strlen(held->TextAt(i));
+            if (const PF_Message* nested = held->MessageAt(i))
+                pending.push_back(nested);
+        }
+    }
+    ScriptBudget::ChargeWork(state, messages, bytes);
+}
+
 // Whether storing `nested` in `holder` would make a message hold itself. A
 // message the script owns is nested in none, so only another holder is looked
 // for inside `nested`.
@@ -148,6 +170,7 @@ PF_Message* StoredMessage(lua_State* state, PF_Message& holder, PF_Message* nest
         return nullptr;
     if (!WouldHoldItself(state, holder, *nested) && tolua_takedeletable(state, nested, "PF_Message"))
         return nested;
+    ChargeCopy(state, *nested);
     return new PF_Message(*nested);
 }
 
