@@ -752,6 +752,21 @@ TEST_F(DocumentBindingTest, AMessageUnderThePreviewKeyGoesWithASave)
     }
 }
 
+// A legacy save carries a layer's settings in its metadata under keys of its
+// own and drops them afterwards: a message a script stored under one goes,
+// and the script's hold on it with it.
+TEST_F(DocumentBindingTest, AMessageUnderALayersSaveKeyGoesWithALegacySave)
+{
+    ASSERT_EQ(Run("kept = PF.GUI.PF_Message:new()  kept:Set('inner', PF.GUI.PF_Message:new())  "
+                  "inner = kept:GetMessage('inner')  arm:Metadata():Set('label_col', kept)"),
+              "");
+    PF_MemStream memory;
+    memory.OpenWrite(1 << 16);
+    fDoc->SaveToStream(&memory, nullptr, false, nullptr, 56);
+    for (const char* value : {"kept", "inner"})
+        EXPECT_NE(Run(std::string(value) + ":CountKeys()").find("deleted object"), std::string::npos) << value;
+}
+
 // A group may be sorted once with another document's camera; it goes on
 // sorting with its own, and the other document may close meanwhile.
 TEST_F(DocumentBindingTest, AnotherDocumentsCameraSortsAGroupOnce)
