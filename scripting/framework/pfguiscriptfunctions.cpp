@@ -111,16 +111,66 @@ bool IsNumeric(lua_State* state, int index)
            (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
 }
 
+// Whether `inner` is `outer` or sits in it, however deep.
+bool HoldsMessage(const PF_Message& outer, const PF_Message* inner)
+{
+    std::vector<const PF_Message*> pending {&outer};
+    while (!pending.empty()) {
+        const PF_Message* message = pending.back();
+        pending.pop_back();
+        if (message == inner)
+            return true;
+        for (int i = 0; i < message->CountKeys(); ++i) {
+            if (const PF_Message* nested = message->MessageAt(i))
+                pending.push_back(nested);
+        }
+    }
+    return false;
+}
+
+// A copy of a message, with all it holds, stays in native memory: an untrusted
+// script pays for each message and text in it, before the copy is made.
+void ChargeCopy(lua_State* state, const PF_Message& message)
+{
+    long long messages = 0;
+    std::size_t bytes = 0;
+    std::vector<const PF_Message*> pending {&message};
+    while (!pending.empty()) {
+        const PF_Message* held = pending.back();
+        pending.pop_back();
+        ++messages;
+        bytes += sizeof(PF_Message);
+        for (int i = 0; i < held->CountKeys(); ++i) {
+            bytes += sizeof(PF_String) + sizeof(PF_MessageValue) + std::strlen(held->GetKeyName(i)) +
+                     std::strlen(held->TextAt(i));
+            if (const PF_Message* nested = held->MessageAt(i))
+                pending.push_back(nested);
+        }
+    }
+    ScriptBudget::ChargeWork(state, messages, bytes);
+}
+
+// Whether storing `nested` in `holder` would make a message hold itself. A
+// message the script owns is nested in none, so only another holder is looked
+// for inside `nested`.
+bool WouldHoldItself(lua_State* state, PF_Message& holder, const PF_Message& nested)
+{
+    return &nested == &holder ||
+           (!tolua_isdeletable(state, &holder, "PF_Message") && HoldsMessage(nested, &holder));
+}
+
 // A message stored under a key belongs to its holder from then on. A script's
 // own message passes to it, so that the script can no longer delete it; one the
-// script does not own (stored already, handed out by native code, or the holder
-// itself) goes in as a copy, so that no message has two owners.
-PF_Message* StoredMessage(lua_State* state, const PF_Message& holder, PF_Message* nested)
+// script does not own (stored already, handed out by native code) or one that
+// holds the holder goes in as a copy, so that no message has two owners and
+// none holds itself.
+PF_Message* StoredMessage(lua_State* state, PF_Message& holder, PF_Message* nested)
 {
     if (!nested)
         return nullptr;
-    if (nested != &holder && tolua_takedeletable(state, nested, "PF_Message"))
+    if (!WouldHoldItself(state, holder, *nested) && tolua_takedeletable(state, nested, "PF_Message"))
         return nested;
+    ChargeCopy(state, *nested);
     return new PF_Message(*nested);
 }
 

@@ -2039,6 +2039,21 @@ bool tolua_takedeletable(lua_State* state, void* object, const char* type)
     return owned;
 }
 
+bool tolua_isdeletable(lua_State* state, void* object, const char* type)
+{
+    if (!WasMadeAs(state, object, type))
+        return false;
+    bool owned = false;
+    for (const char* key : {kDeletableKey, kGcKey}) {
+        PushRegistryTable(state, key);
+        lua_pushlightuserdata(state, object);
+        lua_rawget(state, -2);
+        owned = owned || !lua_isnil(state, -1);
+        lua_pop(state, 2);
+    }
+    return owned;
+}
+
 void tolua_pushreadonly(lua_State* state, int index)
 {
     index = lua_absindex(state, index);

@@ -143,3 +143,5 @@ void tolua_markdeletable(lua_State* state, void* object, const char* type);
 // forgets that ownership. Members and objects native code handed out are not
 // theirs to delete, nor an object cast to a class it is not.
 bool tolua_takedeletable(lua_State* state, void* object, const char* type);
+// The same question, keeping the ownership as it is.
+bool tolua_isdeletable(lua_State* state, void* object, const char* type);

@@ -147,6 +147,20 @@ TEST_F(PFGuiPackageTest, ANestedMessageGoneIsADeletedObject)
     ASSERT_EQ(Run("m:delete()"), "");
 }
 
+// A message stored inside one it holds, however deep, goes in as a copy: no
+// message holds itself, so clearing or deleting it ends.
+TEST_F(PFGuiPackageTest, AMessageStoredInsideItsOwnNestingIsACopy)
+{
+    for (const char* holder : {"k", "d"}) {
+        ASSERT_EQ(Run("m = PF.GUI.PF_Message:new()  k = PF.GUI.PF_Message:new()  d = PF.GUI.PF_Message:new()"
+                      "  k:Set('d', d)  m:Set('k', k)  " + std::string(holder) + ":Set('m', m)"),
+                  "");
+        EXPECT_EQ(Eval(std::string(holder) + ":GetMessage('m'):HasKey('k')"), "true") << holder;
+        EXPECT_EQ(Eval("m:GetMessage('k'):GetMessage('d'):CountKeys()"), holder[0] == 'd' ? "1" : "0") << holder;
+        EXPECT_EQ(Run("m:ClearKeys()  m:delete()"), "") << holder;
+    }
+}
+
 // A script may nest messages as deep as its memory allows: every way of
 // dropping the chain frees it without exhausting the stack.
 TEST_F(PFGuiPackageTest, AMessageNestedVeryDeepIsFreedWhole)

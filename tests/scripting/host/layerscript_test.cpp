@@ -1210,13 +1210,26 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedLayerWideKeysPastTheCeiling)
 // against the same ceiling: one that keeps storing is refused the same way.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMessageTextsPastTheCeiling)
 {
-    const char* const greedy = "local m = PF.GUI.PF_Message:new() local text = string.rep('x', 1048576) "
-                               "function LayerScript(si) for i = 1, 1e9 do m:Set('k' .. i, text) end end";
-    ZavoDoc doc;
-    PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write("messages.lua", greedy));
-    layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
+    const struct {
+        const char* file;
+        const char* greedy;
+    } cases[] = {
+        {"messages.lua", "local m = PF.GUI.PF_Message:new() local text = string.rep('x', 1048576) "
+                         "function LayerScript(si) for i = 1, 1e9 do m:Set('k' .. i, text) end end"},
+        // A message stored again goes in as a copy of all it holds.
+        {"copies.lua", "local m = PF.GUI.PF_Message:new() local k = PF.GUI.PF_Message:new() "
+                       "k:Set('t', string.rep('x', 1048576)) m:Set('k', k) local held = m:GetMessage('k') "
+                       "function LayerScript(si) for i = 1, 400 do m:Set('c' .. i, held) end end"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = Console().size();
+        ZavoDoc doc;
+        PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write(c.file, c.greedy));
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), before + 1) << c.file;
+        EXPECT_NE(Console()[before].find("more memory than untrusted scripts may have"), std::string::npos)
+            << Console()[before];
+    }
 }
 
 // A preview no dialog takes keeps its document and picture for good, which

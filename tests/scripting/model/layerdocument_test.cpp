@@ -13,10 +13,12 @@
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_handler.h"
+#include "pf_memstream.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
 #include "scriptlock.h"
+#include "zavodocwriter.h"
 #include "zavomessageids.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -719,6 +722,49 @@ TEST_F(DocumentBindingTest, NestedMessagesGoWithTheirDocumentAndLayer)
     ASSERT_EQ(Run("inDoc = doc:Metadata():GetMessage('outer')"), "");
     fDoc.reset();
     EXPECT_NE(Run("inDoc:CountKeys()").find("deleted object"), std::string::npos);
+}
+
+// A save writes the document's preview anew under its own metadata key: a
+// message a script stored there goes, and the script's hold on it with it.
+TEST_F(DocumentBindingTest, AMessageUnderThePreviewKeyGoesWithASave)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> saves = {
+        {"project", [&] {
+             ZavoDocWriter writer(false);
+             fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
+         }},
+        {"legacy", [&] {
+             PF_MemStream memory;
+             memory.OpenWrite(1 << 16);
+             fDoc->SaveToStream(&memory, nullptr, false, nullptr, 56);
+         }},
+    };
+    for (const auto& [name, save] : saves) {
+        ASSERT_EQ(Run("local preview = PF.GUI.PF_Message:new()  preview:Set('inner', PF.GUI.PF_Message:new())  "
+                      "doc:Metadata():Set('DocumentThumbnail', preview)  "
+                      "held = doc:Metadata():GetMessage('DocumentThumbnail')  inner = held:GetMessage('inner')"),
+                  "");
+        save();
+        for (const char* value : {"held", "inner"})
+            EXPECT_NE(Run(std::string(value) + ":CountKeys()").find("deleted object"), std::string::npos)
+                << name << ", " << value;
+        EXPECT_EQ(Run("assert(not doc:Metadata():HasKey('DocumentThumbnail'))"), "") << name;
+    }
+}
+
+// A legacy save carries a layer's settings in its metadata under keys of its
+// own and drops them afterwards: a message a script stored under one goes,
+// and the script's hold on it with it.
+TEST_F(DocumentBindingTest, AMessageUnderALayersSaveKeyGoesWithALegacySave)
+{
+    ASSERT_EQ(Run("kept = PF.GUI.PF_Message:new()  kept:Set('inner', PF.GUI.PF_Message:new())  "
+                  "inner = kept:GetMessage('inner')  arm:Metadata():Set('label_col', kept)"),
+              "");
+    PF_MemStream memory;
+    memory.OpenWrite(1 << 16);
+    fDoc->SaveToStream(&memory, nullptr, false, nullptr, 56);
+    for (const char* value : {"kept", "inner"})
+        EXPECT_NE(Run(std::string(value) + ":CountKeys()").find("deleted object"), std::string::npos) << value;
 }
 
 // A group may be sorted once with another document's camera; it goes on

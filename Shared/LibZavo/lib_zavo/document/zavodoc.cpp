@@ -83,7 +83,7 @@ ZavoDoc::ZavoDoc(PF_IoStream* stream, bool)
     : ZavoDoc()
 {
     LoadFromStream(stream);
-    fMetadata.Remove("DocumentThumbnail");
+    RemoveThumbnailFromMetadata();
 }
 
 void ZavoDoc::CommonInitialization()
@@ -159,6 +159,20 @@ void ZavoDoc::CutScriptsLooseFromMetadata() const
     if (fHandedToScripts.load(std::memory_order_acquire))
         if (ZavoScriptHost* host = ZavoScriptHost::Installed())
             host->ReleaseNestedMessages(fMetadata);
+}
+
+void ZavoDoc::RemoveThumbnailFromMetadata()
+{
+    constexpr const char* kThumbnailKey = "DocumentThumbnail";
+    if (fHandedToScripts.load(std::memory_order_acquire))
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            for (int i = 0; i < fMetadata.CountKeys(); ++i)
+                if (const PF_Message* nested = fMetadata.MessageAt(i);
+                    nested && std::strcmp(fMetadata.GetKeyName(i), kThumbnailKey) == 0) {
+                    host->ReleaseObject(nested, sizeof(PF_Message));
+                    host->ReleaseNestedMessages(*nested);
+                }
+    fMetadata.Remove(kThumbnailKey);
 }
 
 void ZavoDoc::CopySettings(const ZavoDoc& src)

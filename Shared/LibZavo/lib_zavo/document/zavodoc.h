@@ -775,6 +775,9 @@ private:
     // Scripts holding messages nested in the metadata let go of them before
     // the metadata is replaced or destroyed.
     void CutScriptsLooseFromMetadata() const;
+    // The saved preview is written anew each time; a script's message stored
+    // under its key goes the same way, and scripts let go of it first.
+    void RemoveThumbnailFromMetadata();
     void CopyLayers(const ZavoDoc& src);
     // Points the copied shapes at this document's copies of the source's styles.
     void TakeOverStyleLinks(const std::unordered_map<const M_Style*, M_Style*>& copies, ZavoLayer* layer);

@@ -181,7 +181,7 @@ void ZavoDoc::SaveToStream(PF_IoStream* stream, const char* comment, bool withTh
     ZavoDoc* const previous = gFileSaveDoc;
     gFileSaveDoc = this;
     stream->fVersion = version;
-    fMetadata.Remove("DocumentThumbnail");
+    RemoveThumbnailFromMetadata();
     if (withThumbnail && stream->IsDiskFile()) {
         const PF_String thumbnail = EncodeThumbnailAsBase64(image);
         if (!thumbnail.IsEmpty())
@@ -204,7 +204,7 @@ void ZavoDoc::SaveToStream(PF_IoStream* stream, const char* comment, bool withTh
         fRoot->Layer(0)->fTimelineMarkers.DeletePose(kMarkerPose);
     SetCurFrame(frame, false, kMuteHonoured);
     gFileSaveDoc = previous;
-    fMetadata.Remove("DocumentThumbnail");
+    RemoveThumbnailFromMetadata();
 }
 
 void ZavoDoc::WriteLegacyHeader(PF_IoStream* stream, const char* comment, int version)
@@ -412,6 +412,7 @@ bool ZavoDoc::ReadLegacyDocumentValue(PF_IoStream* s, const char* k, int* select
     if (Is(k, "layercomp"))
         return ReadLegacyLayerComp(s);
     if (Is(k, "metadata")) {
+        CutScriptsLooseFromMetadata();
         fMetadata = PF_Message();
         fMetadata.Load(s);
         return true;

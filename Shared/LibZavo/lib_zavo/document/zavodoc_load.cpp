@@ -118,7 +118,7 @@ void ZavoDoc::LoadLegacyFile(const char* path, bool removeThumbnail, PF_Error** 
     }
     LoadFromStream(&stream);
     if (removeThumbnail)
-        fMetadata.Remove("DocumentThumbnail");
+        RemoveThumbnailFromMetadata();
     if (fLoadError)
         SetError(error, kErrLegacyRead, stream.fError);
 }
@@ -211,7 +211,7 @@ void ZavoDoc::Load(ZavoDocReader& reader, bool tolerateNewer)
     CleanAndSortLayerComps();
     for (int i = 0; i < CountLayers(); ++i)
         fRoot->Layer(i)->RelinkLayerReferences(nullptr);
-    fMetadata.Remove("DocumentThumbnail");
+    RemoveThumbnailFromMetadata();
     PF_String saveTime;
     fSaveTime = fMetadata.Get("save_time", &saveTime) ? std::atoi(saveTime.Buffer()) : 0;
 }

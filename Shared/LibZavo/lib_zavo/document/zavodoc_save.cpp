@@ -211,7 +211,7 @@ void ZavoDoc::SaveToWriter(ZavoDocWriter& writer, const char* comment, bool with
     // takes it back right after the write.
     if (older)
         BeginPreviewingChanges(nullptr);
-    fMetadata.Remove("DocumentThumbnail");
+    RemoveThumbnailFromMetadata();
     PF_String thumbnail;
     if (!writer.fDocPath.IsEmpty() && withThumbnail)
         thumbnail = EncodeThumbnailAsBase64(image);

@@ -257,6 +257,7 @@ void ZavoLayer::PrepGenerics()
     fHsvImagePath = PF_Path();
     fLayerScriptPath = PF_Path();
     fUndoSerial = -1;
+    CutScriptsLooseFromMessages(fMetadata);
     fMetadata = PF_Message();
 }
 
@@ -389,6 +390,26 @@ ZavoLayer::~ZavoLayer()
             host->ReleaseNestedMessages(fMetadata);
             host->ReleaseNestedMessages(fScriptData);
         }
+}
+
+void ZavoLayer::CutScriptsLooseFromMessages(const PF_Message& message) const
+{
+    if (WasHandedToScripts())
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            host->ReleaseNestedMessages(message);
+}
+
+void ZavoLayer::RemoveMetadataKey(const char* key)
+{
+    if (WasHandedToScripts())
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            for (int i = 0; i < fMetadata.CountKeys(); ++i)
+                if (const PF_Message* nested = fMetadata.MessageAt(i);
+                    nested && std::strcmp(fMetadata.GetKeyName(i), key) == 0) {
+                    host->ReleaseObject(nested, sizeof(PF_Message));
+                    host->ReleaseNestedMessages(*nested);
+                }
+    fMetadata.Remove(key);
 }
 
 void ZavoLayer::CutScriptsLoose(const void* object, std::size_t size) const

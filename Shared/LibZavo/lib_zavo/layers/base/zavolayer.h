@@ -490,6 +490,10 @@ public:
     // Called by the destructors of the layer kinds, whose members lie beyond
     // the base: cuts scripts loose from [object, object + size) when marked.
     void CutScriptsLoose(const void* object, std::size_t size) const;
+    // Scripts holding messages nested in the layer's messages let go of them
+    // before native code replaces those messages or drops one of their keys.
+    void CutScriptsLooseFromMessages(const PF_Message& message) const;
+    void RemoveMetadataKey(const char* key);
 
     // Visibility. `frame` is a document frame (negative: the document's current
     // one); `render` asks about a render (edit-only layers hidden) rather than the

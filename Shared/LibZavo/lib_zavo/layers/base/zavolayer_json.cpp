@@ -316,6 +316,7 @@ bool ZavoLayer::Load(const ZavoDocReader& r)
     ClearActions();
     r.readValue("name", fName, false);
     r.readValue("uuid", fUUID, false);
+    CutScriptsLooseFromMessages(fMetadata);
     fMetadata = PF_Message();
     if (r.readValue("metadata", fMetadata, false)) {
         const char* unusedBookmark = nullptr;
@@ -454,6 +455,7 @@ bool ZavoLayer::Load(const ZavoDocReader& r)
                 fActionPoses[CountActions() - 1] = pose;
         });
     });
+    CutScriptsLooseFromMessages(fScriptData);
     fScriptData = PF_Message();
     r.readValue("script_data", fScriptData, false);
     r.readValue("layer_user_comments", fLayerUserComments, false);

@@ -243,7 +243,7 @@ bool ZavoLayer::LoadLegacyChannel(PF_IoStream* stream, const char* k, bool* hand
         if (channel == &fMotionBlur) {
             if (!fMetadata.HasKey(zavolayer_legacy::kSubFramesKey))
                 fMotionBlurSubframes.SetValue(0, false);
-            fMetadata.Remove(zavolayer_legacy::kSubFramesKey);
+            RemoveMetadataKey(zavolayer_legacy::kSubFramesKey);
         }
         if (!ReadLegacyChannel(stream, channel))
             return false;
@@ -342,6 +342,7 @@ bool ZavoLayer::LoadLegacyAction(PF_IoStream* stream)
 // inside the metadata; they move into their members.
 bool ZavoLayer::LoadLegacyMetadata(PF_IoStream* stream)
 {
+    CutScriptsLooseFromMessages(fMetadata);
     fMetadata = PF_Message();
     fMetadata.Load(stream);
     PF_String text;
@@ -355,24 +356,24 @@ bool ZavoLayer::LoadLegacyMetadata(PF_IoStream* stream)
         ClearFlexiBoneSubset();
         fFlexiBoneElbow = false;
     }
-    fMetadata.Remove("FlexiBoneSubset");
-    fMetadata.Remove("FlexiBoneElbow");
+    RemoveMetadataKey("FlexiBoneSubset");
+    RemoveMetadataKey("FlexiBoneElbow");
     // The sub-frame switch's entry stays until the motion-blur line has seen it.
     for (const auto& [key, channel] : zavolayer_legacy::CarriedChannels(*this)) {
         if (fMetadata.Get(key, &text))
             zavolayer_legacy::ReadChannelText(*channel, text);
         if (key != zavolayer_legacy::kSubFramesKey)
-            fMetadata.Remove(key);
+            RemoveMetadataKey(key);
     }
     fLabelCol = 0;
     if (fMetadata.Get("label_col", &text)) {
         std::sscanf(text.Buffer(), "%d", &fLabelCol);
-        fMetadata.Remove("label_col");
+        RemoveMetadataKey("label_col");
     }
     fFaceCameraMode = FC_CAMERA_Y;
     if (fMetadata.Get("PF_FaceCameraMode", &text)) {
         std::sscanf(text.Buffer(), "%d", &fFaceCameraMode);
-        fMetadata.Remove("PF_FaceCameraMode");
+        RemoveMetadataKey("PF_FaceCameraMode");
     }
     return true;
 }

@@ -127,9 +127,9 @@ void ZavoLayer::SaveGenerics(PF_IoStream* stream)
     SaveGenericLinks(stream);
     SaveGenericChannels(stream);
     for (const char* key : kTemporaryMetadata)
-        fMetadata.Remove(key);
+        RemoveMetadataKey(key);
     for (const auto& carried : zavolayer_legacy::CarriedChannels(*this))
-        fMetadata.Remove(carried.first);
+        RemoveMetadataKey(carried.first);
 }
 
 void ZavoLayer::SaveGenericValues(PF_IoStream* stream)

@@ -142,7 +142,7 @@ void BoneLayer::Save(PF_IoStream* stream)
     }
     ChannelTextIo::LevelDown(stream);
     Line(stream, "}", nullptr);
-    fMetadata.Remove(kGrandpaKey);
+    RemoveMetadataKey(kGrandpaKey);
     if (legacyOrder)
         ConvertLayerOrderingToUUIDs();
 }
@@ -246,7 +246,7 @@ void BoneLayer::FinishLegacyLoad(PF_IoStream* stream, int groupMask)
     if (fMetadata.HasKey(kGrandpaKey) && !fMetadata.Get(kGrandpaKey, &grandpa))
         grandpa = true;
     fGrandpaBone = grandpa;
-    fMetadata.Remove(kGrandpaKey);
+    RemoveMetadataKey(kGrandpaKey);
     if (fShallowSnapshot)
         FullDepthSort(nullptr);
     if (fLayerOrdering.EditedChannel()->fNumKeys > 1)

@@ -442,7 +442,7 @@ void ImageLayer::Save(PF_IoStream* stream)
     ChannelTextIo::LevelDown(stream);
     Line(stream, "}\n");
     for (const char* key : {"PF_imageCropped", "PF_imageCroppingMin", "PF_imageCroppingMax"})
-        fMetadata.Remove(key);
+        RemoveMetadataKey(key);
 }
 
 bool ImageLayer::LoadImageKeyword(PF_IoStream* stream, const char* word, bool* handled)
@@ -577,7 +577,7 @@ bool ImageLayer::Load(PF_IoStream* stream)
         NormaliseCrop();
     }
     for (const char* key : {"PF_imageCropped", "PF_imageCroppingMin", "PF_imageCroppingMax"})
-        fMetadata.Remove(key);
+        RemoveMetadataKey(key);
     // Blocks from version 47 on carry the Photoshop layer as numbers only: the
     // identifier is built from them, or the whole file would show.
     if (fPSDLayer >= 0 && fPSDLayerIdentifier.IsEmpty())
