@@ -207,20 +207,20 @@ TEST_F(ZavoEditorStartup, AStartupDocumentThatIsNoFileGivesANewDocument)
     Write(At("docs/damaged.zavo"), "damaged");
     const struct {
         const char* name;
-        Log tried;  // before the new document, when the setting names it
+        bool tried;  // opened before the new document
     } kCases[] = {
-        {"docs/folder.zavo", {}},
-        {"docs/pipe.zavo", {}},
-        {"docs/damaged.zavo", {"open " + At("docs/damaged.zavo") + " again"}},
+        {"docs/folder.zavo", false},
+        {"docs/pipe.zavo", false},
+        {"docs/damaged.zavo", true},
     };
     for (const auto& c : kCases) {
         for (const bool lastSaved : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (lastSaved ? " as the last saved document" : " as the setting"));
             fStartupFile = lastSaved ? "LastSaved" : At(c.name);
             fLastSaved = At(c.name);
-            Log expected = c.tried;
-            if (lastSaved && !expected.empty())
-                expected = {"open " + At(c.name)};
+            Log expected;
+            if (c.tried)
+                expected.push_back("open " + At(c.name) + (lastSaved ? "" : " again"));
             expected.push_back("new");
             EXPECT_EQ(Start(), expected);
             fApp.reset();
