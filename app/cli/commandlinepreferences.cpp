@@ -17,10 +17,12 @@ PF_String FileName(const char* suffix)
     return PF_String(kApplicationFolder) + ZavoBuild::MajorVersionText() + suffix;
 }
 
+// As the editor reads them: a folder, a FIFO or a device in the user file's
+// place gives the factory defaults, not the fresh values.
 bool IsFile(const PF_Path& path)
 {
     struct stat info;
-    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace

@@ -160,9 +160,11 @@ void Zavo::OpenStartupDocument(const char* startupPath)
             if (setting != "LastSaved")
                 fEditor->RenameCurrentDocument(fEditor->UntitledDocumentName().Buffer(), false);
             fEditor->ShowCurrentDocumentFromStart();
+            return;
         }
-        return;
     }
+    // One that is missing, unreadable or damaged (its open has said so) gives
+    // way to a new document.
     if (setting != "NoDocument")
         fEditor->NewFile();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,8 +169,8 @@ TEST_F(ZavoModes, ARenderWithItsWindowLeavesTheUserSettingsAsTheyWere)
 }
 
 // The command-line render runs without the application object but reads the
-// preferences as the editor starts: the user's file, else the factory
-// defaults; a stored MaxRenderThreads replaces the fresh value. The limit is
+// preferences as the editor starts: the user's file, else (none, or a folder
+// or a FIFO in its place) the factory defaults; a stored MaxRenderThreads replaces the fresh value. The limit is
 // read in a child that ran the mode (it has no document: it fails at once).
 TEST_F(ZavoModes, ARenderTakesItsThreadLimitFromTheUserPreferences)
 {
@@ -181,7 +182,7 @@ TEST_F(ZavoModes, ARenderTakesItsThreadLimitFromTheUserPreferences)
     const std::string factory = "resources/Support/Zavo0.default.settings";
     const struct {
         const char* name;
-        const char* userThreads;  // null: no user file; "": a folder in its place
+        const char* userThreads;  // null: no user file; "": a folder in its place; "pipe": a FIFO
         const char* factoryThreads;  // null: no factory file
         int expected;  // 0: the fresh value, 1 to 4 by the processors
     } kCases[] = {
@@ -189,6 +190,7 @@ TEST_F(ZavoModes, ARenderTakesItsThreadLimitFromTheUserPreferences)
         {"a limit of one", "1", nullptr, 1},
         {"no user file: the factory defaults", nullptr, "3", 3},
         {"a folder where the user file belongs", "", "3", 3},
+        {"a FIFO where the user file belongs", "pipe", "3", 3},
         {"neither", nullptr, nullptr, 0},
     };
     std::map<std::string, std::string> saved;
@@ -202,8 +204,11 @@ TEST_F(ZavoModes, ARenderTakesItsThreadLimitFromTheUserPreferences)
         std::filesystem::remove_all(At("resources"));
         std::filesystem::create_directories(At("config/Hollin Works/Zavo/0"));
         std::filesystem::create_directories(At("resources/Support"));
-        if (c.userThreads && *c.userThreads)
+        const bool userFile = c.userThreads && *c.userThreads && std::string(c.userThreads) != "pipe";
+        if (userFile)
             WriteFile(user, settings(c.userThreads));
+        else if (c.userThreads && *c.userThreads)
+            ASSERT_EQ(mkfifo(At(user).c_str(), 0600), 0);
         else if (c.userThreads)
             std::filesystem::create_directories(At(user));
         if (c.factoryThreads)
@@ -230,7 +235,7 @@ TEST_F(ZavoModes, ARenderTakesItsThreadLimitFromTheUserPreferences)
             EXPECT_LE(WEXITSTATUS(status), 4);
         }
         // Read, never written.
-        if (c.userThreads && *c.userThreads) {
+        if (userFile) {
             EXPECT_EQ(ReadFile(At(user)), settings(c.userThreads));
         }
     }

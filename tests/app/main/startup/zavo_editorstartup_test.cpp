@@ -199,16 +199,30 @@ TEST_F(ZavoEditorStartup, EachStartupFileSettingOpensItsDocument)
 
 // A start-up document named by the setting or as the last saved one that is a
 // folder or a FIFO gives a new document: the FIFO held the start for ever.
+// One that is tried and does not open gives one after its failure.
 TEST_F(ZavoEditorStartup, AStartupDocumentThatIsNoFileGivesANewDocument)
 {
     std::filesystem::create_directories(At("docs/folder.zavo"));
     ASSERT_EQ(mkfifo(At("docs/pipe.zavo").c_str(), 0600), 0);
-    for (const char* name : {"docs/folder.zavo", "docs/pipe.zavo"}) {
+    Write(At("docs/damaged.zavo"), "damaged");
+    const struct {
+        const char* name;
+        bool tried;  // opened before the new document
+    } kCases[] = {
+        {"docs/folder.zavo", false},
+        {"docs/pipe.zavo", false},
+        {"docs/damaged.zavo", true},
+    };
+    for (const auto& c : kCases) {
         for (const bool lastSaved : {false, true}) {
-            SCOPED_TRACE(std::string(name) + (lastSaved ? " as the last saved document" : " as the setting"));
-            fStartupFile = lastSaved ? "LastSaved" : At(name);
-            fLastSaved = At(name);
-            EXPECT_EQ(Start(), Log({"new"}));
+            SCOPED_TRACE(std::string(c.name) + (lastSaved ? " as the last saved document" : " as the setting"));
+            fStartupFile = lastSaved ? "LastSaved" : At(c.name);
+            fLastSaved = At(c.name);
+            Log expected;
+            if (c.tried)
+                expected.push_back("open " + At(c.name) + (lastSaved ? "" : " again"));
+            expected.push_back("new");
+            EXPECT_EQ(Start(), expected);
             fApp.reset();
         }
     }

@@ -73,8 +73,15 @@ public:
     void OpenFile(const char* path, bool reopen) override
     {
         fLog.push_back(std::string("open ") + path + (reopen ? " again" : ""));
-        if (std::filesystem::exists(path) && fDocuments < kMaxDocuments)
+        if (std::filesystem::exists(path) && !IsDamaged(path) && fDocuments < kMaxDocuments)
             NewDocument();
+    }
+    // A file that holds "damaged" is no document: it does not open.
+    static bool IsDamaged(const char* path)
+    {
+        std::ifstream file(path);
+        std::string text;
+        return std::getline(file, text) && text == "damaged";
     }
     void NewFile() override
     {
