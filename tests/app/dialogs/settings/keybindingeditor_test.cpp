@@ -755,6 +755,32 @@ TEST_F(KeyBindingEditorTest, AHeaderStaysWhileOneOfItsActionsMatchesTheFilter)
     EXPECT_EQ(static_cast<int>(editor.List()->ShownEntries().size()), all);
 }
 
+// Action names come in the user's language: the filter finds them in either
+// case whatever their script.
+TEST_F(KeyBindingEditorTest, TheFilterIgnoresCaseInEveryScript)
+{
+    KeyBindingEditor& editor = Editor();
+    const struct {
+        const char* filter;
+        const char* action;
+    } kCases[] = {
+        {"\u00f6lfarbe", "[TOOL]\u00d6lfarbe"},
+        {"\u00d6LF", "[TOOL]\u00d6lfarbe"},
+        {"\u0436\u0438\u0432\u043e", "[TOOL]\u0416\u0438\u0432\u043e\u043f\u0438\u0441\u044c"},
+        {"TRANSL", "[TOOL]Translate"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.filter);
+        editor.List()->SetFilterString("");
+        editor.SelectRow(editor.RowOfAction("/Menus/File/Open"));  // a row every filter here hides
+        editor.List()->SetFilterString(c.filter);
+        const int row = editor.RowOfAction(c.action);
+        ASSERT_GE(row, 0);
+        editor.SelectRow(row);  // selects only a row the list shows
+        EXPECT_EQ(editor.SelectedRow(), row);
+    }
+}
+
 TEST_F(KeyBindingEditorTest, AnOutdatedSetIsUpdatedOnlyWhenTheUserAgrees)
 {
     fs::create_directories(At("prefs/Bindings"));
