@@ -232,7 +232,7 @@ KeyBindingEditor::KeyBindingEditor(PF_Wnd* owner, const Places& places)
                              "without the Ctrl modifier will not trigger while a text entry field is "
                              "selected.");
     BuildLayout();
-    OnMsg_SetCurrentSettings(true);
+    OpenOnChosenSet();
     fDefaultButton = fDoneButton;
     UpdateControls();
     // A key pressed to be captured must not run its command.
@@ -839,6 +839,17 @@ void KeyBindingEditor::OnMsg_SetCurrentSettings(bool force)
     else if (!SwitchTo(chosen))
         CheckSetItem(fCurrentSet);
     UpdateControls();
+}
+
+// The set last chosen may have been damaged or removed since it was loaded:
+// the editor then opens on the built-in set rather than on no rows under the
+// name of a set it could not load.
+void KeyBindingEditor::OpenOnChosenSet()
+{
+    if (fCurrentSet != 0 && SwitchTo(fCurrentSet))
+        return;
+    CheckSetItem(0);
+    LoadBuiltInSet();
 }
 
 // A damaged file may be removed, an outdated one updated; either failure

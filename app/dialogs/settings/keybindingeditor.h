@@ -121,6 +121,7 @@ private:
     void ChooseSuggestion();
     void ScrollToGroup();
     bool TypeAhead(int key);
+    void OpenOnChosenSet();
     bool SwitchTo(int item);
     void LoadBuiltInSet();
     void NewSet();

@@ -602,6 +602,36 @@ TEST_F(KeyBindingEditorTest, ADamagedSetKeepsThePreviousOneAndMayBeRemoved)
 }
 
 // Whatever stands at a set's place, choosing it reports it and keeps the set
+
+// The set last chosen may have been damaged or removed since it was loaded:
+// the editor then opens on the built-in set with its rows, not on an empty
+// list that names the set it could not load.
+TEST_F(KeyBindingEditorTest, ASetThatNoLongerLoadsOpensTheEditorOnTheBuiltInSet)
+{
+    const struct {
+        int answer;  // to the offer to remove the file
+        bool kept;
+    } kCases[] = {{1, true}, {0, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        SetFile("prefs/Bindings", "Mine");
+        ZavoGlobals::KeyBindingsFileName = "Mine.json";
+        std::ofstream(At("prefs/Bindings/Mine.json")) << "{ not json";
+        gAlertMessages.clear();
+        gAnswers.push_back(c.answer);
+        KeyBindingEditor& editor = Editor();
+        EXPECT_EQ(gAlertMessages.size(), 1u);
+        EXPECT_EQ(editor.CurrentSet(), 0);
+        EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
+        EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "");
+        EXPECT_GE(editor.RowOfAction("/Menus/File/Save"), 0) << "the built-in set's rows are shown";
+        EXPECT_EQ(editor.RowControl(editor.RowOfAction("/Menus/File/Save")), nullptr) << "read-only";
+        EXPECT_FALSE(editor.DeleteButton()->IsEnabled());
+        EXPECT_EQ(fs::exists(At("prefs/Bindings/Mine.json")), c.kept);
+        fEditor.reset();
+        fs::remove(At("prefs/Bindings/Mine.json"));
+    }
+}
 // that was loaded; nothing waits on a pipe.
 TEST_F(KeyBindingEditorTest, SetsThatAreNoFilesOrDamagedAreReported)
 {
