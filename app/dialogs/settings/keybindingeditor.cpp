@@ -976,6 +976,22 @@ void KeyBindingEditor::CommitChanges()
     registry->UpdateKeyLists();
 }
 
+// The content folder's shortcut folder, made when missing; the older folder
+// when there is no content folder or it takes no shortcut folder (a file holds
+// its name, its disk is gone), since the sets there are listed as well.
+PF_Path KeyBindingEditor::NewSetFolder() const
+{
+    for (const PF_Path& folder : {fPlaces.setFolder, fPlaces.olderFolder}) {
+        if (folder.IsEmpty())
+            continue;
+        if (!IsFolder(folder))
+            folder.CreateDir(false, true);
+        if (IsFolder(folder))
+            return folder;
+    }
+    return fPlaces.olderFolder;
+}
+
 void KeyBindingEditor::NewSet()
 {
     PF_String name;
@@ -991,9 +1007,7 @@ void KeyBindingEditor::NewSet()
               DialogText("/Dialogs/KeyBindings/MustEnterAName=To create a new shortcuts file you must enter a name."),
               nullptr, nullptr, DialogText("/Strings/OK=OK"), nullptr);
     }
-    const PF_Path folder = fPlaces.setFolder.IsEmpty() ? fPlaces.olderFolder : fPlaces.setFolder;
-    if (!IsFolder(folder))
-        folder.CreateDir(false, true);
+    const PF_Path folder = NewSetFolder();
     name.SanitizeFileName();
     // A file whose name begins with "." is not listed: the set would be gone
     // from the next list of sets.

@@ -124,6 +124,7 @@ private:
     void OpenOnChosenSet();
     bool SwitchTo(int item);
     void LoadBuiltInSet();
+    PF_Path NewSetFolder() const;
     void NewSet();
     void DeleteSet();
     void RestoreDefaults();

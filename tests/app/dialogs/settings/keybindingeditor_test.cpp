@@ -517,6 +517,22 @@ TEST_F(KeyBindingEditorTest, SetsAreCreatedWithFreeNamesAndLeavingOneSavesItsEdi
     EXPECT_EQ(editor.CurrentSet(), 2);
 }
 
+// The content folder may take no shortcut folder (a file holds its name, the
+// disk is gone): the new set goes beside the preferences, where it is listed.
+TEST_F(KeyBindingEditorTest, ANewSetTheContentFolderCannotTakeGoesBesideThePreferences)
+{
+    std::ofstream(At("content")) << "a file where the content folder was";
+    KeyBindingEditor& editor = Editor();
+    AnswerName("Work");
+    Send(editor, KeyBindingEditor::kNewSet);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(fs::is_regular_file(At("prefs/Bindings/Work.json")));
+    EXPECT_EQ(Items(editor), (std::vector<std::string>{"Default", "Work"}));
+    EXPECT_EQ(editor.CurrentSet(), 1);
+    EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "Work.json");
+    EXPECT_EQ(Items(Editor()), (std::vector<std::string>{"Default", "Work"}));
+}
+
 // A name that would make a hidden file, or whose file name a folder holds,
 // still gives a set that is listed the next time the editor opens.
 TEST_F(KeyBindingEditorTest, NewSetsStayListedWhateverTheirNames)
