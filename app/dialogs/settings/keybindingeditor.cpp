@@ -232,7 +232,7 @@ KeyBindingEditor::KeyBindingEditor(PF_Wnd* owner, const Places& places)
                              "without the Ctrl modifier will not trigger while a text entry field is "
                              "selected.");
     BuildLayout();
-    OnMsg_SetCurrentSettings(true);
+    OpenOnChosenSet();
     fDefaultButton = fDoneButton;
     UpdateControls();
     // A key pressed to be captured must not run its command.
@@ -841,6 +841,17 @@ void KeyBindingEditor::OnMsg_SetCurrentSettings(bool force)
     UpdateControls();
 }
 
+// The set last chosen may have been damaged or removed since it was loaded:
+// the editor then opens on the built-in set rather than on no rows under the
+// name of a set it could not load.
+void KeyBindingEditor::OpenOnChosenSet()
+{
+    if (fCurrentSet != 0 && SwitchTo(fCurrentSet))
+        return;
+    CheckSetItem(0);
+    LoadBuiltInSet();
+}
+
 // A damaged file may be removed, an outdated one updated; either failure
 // keeps the set that was loaded.
 bool KeyBindingEditor::SwitchTo(int item)
@@ -965,6 +976,22 @@ void KeyBindingEditor::CommitChanges()
     registry->UpdateKeyLists();
 }
 
+// The content folder's shortcut folder, made when missing; the older folder
+// when there is no content folder or it takes no shortcut folder (a file holds
+// its name, its disk is gone), since the sets there are listed as well.
+PF_Path KeyBindingEditor::NewSetFolder() const
+{
+    for (const PF_Path& folder : {fPlaces.setFolder, fPlaces.olderFolder}) {
+        if (folder.IsEmpty())
+            continue;
+        if (!IsFolder(folder))
+            folder.CreateDir(false, true);
+        if (IsFolder(folder))
+            return folder;
+    }
+    return fPlaces.olderFolder;
+}
+
 void KeyBindingEditor::NewSet()
 {
     PF_String name;
@@ -980,9 +1007,7 @@ void KeyBindingEditor::NewSet()
               DialogText("/Dialogs/KeyBindings/MustEnterAName=To create a new shortcuts file you must enter a name."),
               nullptr, nullptr, DialogText("/Strings/OK=OK"), nullptr);
     }
-    const PF_Path folder = fPlaces.setFolder.IsEmpty() ? fPlaces.olderFolder : fPlaces.setFolder;
-    if (!IsFolder(folder))
-        folder.CreateDir(false, true);
+    const PF_Path folder = NewSetFolder();
     name.SanitizeFileName();
     // A file whose name begins with "." is not listed: the set would be gone
     // from the next list of sets.

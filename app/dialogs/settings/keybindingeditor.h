@@ -121,8 +121,10 @@ private:
     void ChooseSuggestion();
     void ScrollToGroup();
     bool TypeAhead(int key);
+    void OpenOnChosenSet();
     bool SwitchTo(int item);
     void LoadBuiltInSet();
+    PF_Path NewSetFolder() const;
     void NewSet();
     void DeleteSet();
     void RestoreDefaults();

@@ -9,22 +9,9 @@
 #include "pf_textlist.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-namespace {
-
-std::string Lowered(const char* text)
-{
-    std::string lowered = text ? text : "";
-    for (char& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lowered;
-}
-
-}  // namespace
 
 PF_ListView::PF_ListView(int message, int width, int height, unsigned int followFlags, unsigned int option, unsigned int)
     : PF_ScrollingView(width, height, followFlags, option), fMessage(message)
@@ -202,7 +189,8 @@ bool PF_ListView::PassesFilter(const PF_ListEntry* entry) const
 {
     if (fFilterString.IsEmpty() || entry->fFilterText.IsEmpty())
         return true;
-    return Lowered(entry->fFilterText.Buffer()).find(fFilterString.Buffer()) != std::string::npos;
+    // Names come in the user's language: case is ignored in every script.
+    return entry->fFilterText.Contains_Unicode(fFilterString.Buffer(), true);
 }
 
 void PF_ListView::SetFilterString(const char* text)
@@ -220,7 +208,7 @@ void PF_ListView::SetFilterString(const char* text)
             EntrySelectionChanged(entry, false);
         }
     }
-    fFilterString = Lowered(text).c_str();
+    fFilterString = text ? text : "";
     UpdateFilteredList();
     int target = -1;
     for (PF_ListEntry* entry : remembered) {

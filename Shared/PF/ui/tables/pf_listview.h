@@ -71,5 +71,5 @@ private:
     bool fMouseTracking = false;
     int fKeyDirection = 0;
     int fMessage;
-    PF_String fFilterString;  // lower case
+    PF_String fFilterString;
 };

@@ -517,6 +517,22 @@ TEST_F(KeyBindingEditorTest, SetsAreCreatedWithFreeNamesAndLeavingOneSavesItsEdi
     EXPECT_EQ(editor.CurrentSet(), 2);
 }
 
+// The content folder may take no shortcut folder (a file holds its name, the
+// disk is gone): the new set goes beside the preferences, where it is listed.
+TEST_F(KeyBindingEditorTest, ANewSetTheContentFolderCannotTakeGoesBesideThePreferences)
+{
+    std::ofstream(At("content")) << "a file where the content folder was";
+    KeyBindingEditor& editor = Editor();
+    AnswerName("Work");
+    Send(editor, KeyBindingEditor::kNewSet);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(fs::is_regular_file(At("prefs/Bindings/Work.json")));
+    EXPECT_EQ(Items(editor), (std::vector<std::string>{"Default", "Work"}));
+    EXPECT_EQ(editor.CurrentSet(), 1);
+    EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "Work.json");
+    EXPECT_EQ(Items(Editor()), (std::vector<std::string>{"Default", "Work"}));
+}
+
 // A name that would make a hidden file, or whose file name a folder holds,
 // still gives a set that is listed the next time the editor opens.
 TEST_F(KeyBindingEditorTest, NewSetsStayListedWhateverTheirNames)
@@ -602,6 +618,36 @@ TEST_F(KeyBindingEditorTest, ADamagedSetKeepsThePreviousOneAndMayBeRemoved)
 }
 
 // Whatever stands at a set's place, choosing it reports it and keeps the set
+
+// The set last chosen may have been damaged or removed since it was loaded:
+// the editor then opens on the built-in set with its rows, not on an empty
+// list that names the set it could not load.
+TEST_F(KeyBindingEditorTest, ASetThatNoLongerLoadsOpensTheEditorOnTheBuiltInSet)
+{
+    const struct {
+        int answer;  // to the offer to remove the file
+        bool kept;
+    } kCases[] = {{1, true}, {0, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        SetFile("prefs/Bindings", "Mine");
+        ZavoGlobals::KeyBindingsFileName = "Mine.json";
+        std::ofstream(At("prefs/Bindings/Mine.json")) << "{ not json";
+        gAlertMessages.clear();
+        gAnswers.push_back(c.answer);
+        KeyBindingEditor& editor = Editor();
+        EXPECT_EQ(gAlertMessages.size(), 1u);
+        EXPECT_EQ(editor.CurrentSet(), 0);
+        EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
+        EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "");
+        EXPECT_GE(editor.RowOfAction("/Menus/File/Save"), 0) << "the built-in set's rows are shown";
+        EXPECT_EQ(editor.RowControl(editor.RowOfAction("/Menus/File/Save")), nullptr) << "read-only";
+        EXPECT_FALSE(editor.DeleteButton()->IsEnabled());
+        EXPECT_EQ(fs::exists(At("prefs/Bindings/Mine.json")), c.kept);
+        fEditor.reset();
+        fs::remove(At("prefs/Bindings/Mine.json"));
+    }
+}
 // that was loaded; nothing waits on a pipe.
 TEST_F(KeyBindingEditorTest, SetsThatAreNoFilesOrDamagedAreReported)
 {
@@ -753,6 +799,32 @@ TEST_F(KeyBindingEditorTest, AHeaderStaysWhileOneOfItsActionsMatchesTheFilter)
     ASSERT_TRUE(editor.RowBinding(header)->fIsGroup);
     editor.List()->SetFilterString("");
     EXPECT_EQ(static_cast<int>(editor.List()->ShownEntries().size()), all);
+}
+
+// Action names come in the user's language: the filter finds them in either
+// case whatever their script.
+TEST_F(KeyBindingEditorTest, TheFilterIgnoresCaseInEveryScript)
+{
+    KeyBindingEditor& editor = Editor();
+    const struct {
+        const char* filter;
+        const char* action;
+    } kCases[] = {
+        {"\u00f6lfarbe", "[TOOL]\u00d6lfarbe"},
+        {"\u00d6LF", "[TOOL]\u00d6lfarbe"},
+        {"\u0436\u0438\u0432\u043e", "[TOOL]\u0416\u0438\u0432\u043e\u043f\u0438\u0441\u044c"},
+        {"TRANSL", "[TOOL]Translate"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.filter);
+        editor.List()->SetFilterString("");
+        editor.SelectRow(editor.RowOfAction("/Menus/File/Open"));  // a row every filter here hides
+        editor.List()->SetFilterString(c.filter);
+        const int row = editor.RowOfAction(c.action);
+        ASSERT_GE(row, 0);
+        editor.SelectRow(row);  // selects only a row the list shows
+        EXPECT_EQ(editor.SelectedRow(), row);
+    }
 }
 
 TEST_F(KeyBindingEditorTest, AnOutdatedSetIsUpdatedOnlyWhenTheUserAgrees)
