@@ -166,7 +166,7 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
         return true;
     case MainCommand::kPlayJumpToEnd:
         if (fDoc)
-            JumpToEnd(context);
+            JumpToEnd();
         return true;
     case MainCommand::kPlaybackTick:
         if (fDoc && fPlaying)
@@ -392,9 +392,12 @@ void MainLayer::StopPlayback()
     fStoppingPlayback = false;
 }
 
-void MainLayer::JumpToEnd(const CommandContext& context)
+void MainLayer::JumpToEnd()
 {
     StopIfPlaying();
+    // The stop redraws the frame and the tool hears of it: the layer it
+    // leaves current is the one to read, the one before may be gone.
+    const CommandContext context = CommandContext::FromDocument(fDoc);
     int target;
     if (EditsAction(context)) {
         target = std::max(1, context.CurrentLayer()->AnimDuration());

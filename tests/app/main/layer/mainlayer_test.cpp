@@ -1506,6 +1506,38 @@ TEST_F(MainLayerTest, AFlipBookTheToolTakesAwayOnTheStepGetsNoDrawing)
     ZavoGlobals::FBFInterval = savedInterval;
 }
 
+// Jumping to the end stops the play first, and the tool hears of the frame
+// the stop shows: a tool that deletes the layer editing an action there
+// leaves the jump the document's end to go to, and nothing of the deleted
+// layer to read (freed memory, shown by valgrind).
+TEST_F(MainLayerTest, AJumpToTheEndAfterTheToolDeletesTheActionLayerGoesToTheDocumentEnd)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Taker", "function Taker:UpdateWidgets(si)\n"
+                                  "  if armed then armed = nil si:DeleteLayer(si.layer) end\n"
+                                  "end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* acting = ZavoLayer::CreateLayer(LT_VECTOR);
+    acting->SetDoc(doc);
+    doc->AddLayer(acting);
+    doc->SetSelLayer(acting, false, true);
+    acting->ActivatePose("Walk", true);
+    doc->SetEndFrame(48);
+    Layer()->UpdateRelevantTools();
+    ASSERT_FALSE(Layer()->RelevantTools().empty());
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    SendToLayer(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "armed = true"), LUA_OK);
+    SendToLayer(MainCommand::kPlayJumpToEnd);
+    EXPECT_EQ(Global("armed"), "") << "the tool heard of the stop";
+    ASSERT_FALSE(doc->IsLayerValid(acting));
+    EXPECT_EQ(doc->CurrentFrame(), 48);
+}
+
 namespace {
 
 // Time that passes as the clock is read, as it does while a script works.
