@@ -461,8 +461,13 @@ void MainLayer::FrameChanged()
 {
     const int cur = fDoc->CurrentFrame();
     if ((cur == 0) != (fLastFrameSeen == 0)) {
+        const ZavoDoc* shown = fDoc;
         UpdateRelevantTools();
         SendMessage(AppMessage::kRefreshMainLayer);
+        // The tool heard of the refresh and may have put another document in
+        // front, whose own frame has been shown since.
+        if (fDoc != shown)
+            return;
     }
     fLastFrameSeen = cur;
     PF_Stopwatch drawing;
