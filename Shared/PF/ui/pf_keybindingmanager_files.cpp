@@ -312,6 +312,20 @@ int PF_KeyBindingManager::BindingsFileRequiresUpdate(const char* path, int curre
     return 0;
 }
 
+// A file of the current version is still rewritten when it holds a key the
+// rules no longer allow: the merge leaves such keys out, and the question to
+// update is not asked again. The check clears keys in a copy of its own.
+namespace {
+
+bool HoldsKeysNoLongerAllowed(const char* path, const char* productText)
+{
+    int version = 0;
+    std::unique_ptr<PF_KeyBinding> tree(PF_KeyBindingManager::RootBindingFromFile(PF_Path(path), productText, version));
+    return tree && PF_KeyBindingManager::ClearInvalidBindings(tree.get(), true);
+}
+
+}  // namespace
+
 // The new file is written completely before the user's file is touched; only then
 // is the old file kept aside under its "_Obsolete.txt" name and the new one put in
 // its place, so no failure can leave the user without a readable file.
@@ -331,7 +345,7 @@ bool PF_KeyBindingManager::UpdateBindingsFileToCurrentVersion(const char* userPa
     std::unique_ptr<PF_KeyBinding> user(RootBindingFromFile(PF_Path(userPath), productText, userVersion));
     if (!user)
         return false;
-    if (userVersion == defaultsVersion)
+    if (userVersion == defaultsVersion && !HoldsKeysNoLongerAllowed(userPath, productText))
         return true;
 
     PF_ArrayList custom;

@@ -386,7 +386,7 @@ private:
     void StopIfPlaying();
     void JumpTo(int frame);
     void RestartPlayClock(float origin);
-    void JumpToEnd(const CommandContext& context);
+    void JumpToEnd();
     void StepForward(int step);
     void StepBack(int step);
     void GoToTypedFrame();

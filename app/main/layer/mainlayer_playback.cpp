@@ -166,7 +166,7 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
         return true;
     case MainCommand::kPlayJumpToEnd:
         if (fDoc)
-            JumpToEnd(context);
+            JumpToEnd();
         return true;
     case MainCommand::kPlaybackTick:
         if (fDoc && fPlaying)
@@ -392,9 +392,12 @@ void MainLayer::StopPlayback()
     fStoppingPlayback = false;
 }
 
-void MainLayer::JumpToEnd(const CommandContext& context)
+void MainLayer::JumpToEnd()
 {
     StopIfPlaying();
+    // The stop redraws the frame and the tool hears of it: the layer it
+    // leaves current is the one to read, the one before may be gone.
+    const CommandContext context = CommandContext::FromDocument(fDoc);
     int target;
     if (EditsAction(context)) {
         target = std::max(1, context.CurrentLayer()->AnimDuration());
@@ -458,8 +461,13 @@ void MainLayer::FrameChanged()
 {
     const int cur = fDoc->CurrentFrame();
     if ((cur == 0) != (fLastFrameSeen == 0)) {
+        const ZavoDoc* shown = fDoc;
         UpdateRelevantTools();
         SendMessage(AppMessage::kRefreshMainLayer);
+        // The tool heard of the refresh and may have put another document in
+        // front, whose own frame has been shown since.
+        if (fDoc != shown)
+            return;
     }
     fLastFrameSeen = cur;
     PF_Stopwatch drawing;

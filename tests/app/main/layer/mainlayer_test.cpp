@@ -1506,6 +1506,66 @@ TEST_F(MainLayerTest, AFlipBookTheToolTakesAwayOnTheStepGetsNoDrawing)
     ZavoGlobals::FBFInterval = savedInterval;
 }
 
+// Jumping to the end stops the play first, and the tool hears of the frame
+// the stop shows: a tool that deletes the layer editing an action there
+// leaves the jump the document's end to go to, and nothing of the deleted
+// layer to read (freed memory, shown by valgrind).
+TEST_F(MainLayerTest, AJumpToTheEndAfterTheToolDeletesTheActionLayerGoesToTheDocumentEnd)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Taker", "function Taker:UpdateWidgets(si)\n"
+                                  "  if armed then armed = nil si:DeleteLayer(si.layer) end\n"
+                                  "end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* acting = ZavoLayer::CreateLayer(LT_VECTOR);
+    acting->SetDoc(doc);
+    doc->AddLayer(acting);
+    doc->SetSelLayer(acting, false, true);
+    acting->ActivatePose("Walk", true);
+    doc->SetEndFrame(48);
+    Layer()->UpdateRelevantTools();
+    ASSERT_FALSE(Layer()->RelevantTools().empty());
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    SendToLayer(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "armed = true"), LUA_OK);
+    SendToLayer(MainCommand::kPlayJumpToEnd);
+    EXPECT_EQ(Global("armed"), "") << "the tool heard of the stop";
+    ASSERT_FALSE(doc->IsLayerValid(acting));
+    EXPECT_EQ(doc->CurrentFrame(), 48);
+}
+
+// Stepping off frame 0 refreshes the controls, and the tool hears of it: a
+// tool that opens a new document there leaves the frame field and the
+// status showing the new document's frame, not the one stepped to before.
+TEST_F(MainLayerTest, ANewDocumentTheToolOpensOnAStepShowsItsOwnFrame)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Opener", "function Opener:UpdateWidgets(si)\n"
+                                   "  if armed then armed = nil si:FileNew() end\n"
+                                   "end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* stepped = Window()->CurrentDocument();
+    Layer()->UpdateRelevantTools();
+    ASSERT_FALSE(Layer()->RelevantTools().empty());
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    ASSERT_EQ(stepped->CurrentFrame(), 0);
+    ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "armed = true"), LUA_OK);
+    SendToLayer(MainCommand::kPlayStepForward);
+    EXPECT_EQ(Global("armed"), "") << "the tool heard of the step";
+    ZavoDoc* opened = Window()->CurrentDocument();
+    ASSERT_NE(opened, stepped);
+    EXPECT_EQ(stepped->CurrentFrame(), 1);
+    EXPECT_EQ(opened->CurrentFrame(), 0);
+    EXPECT_STREQ(Layer()->fFrameField->Value(), "0");
+    EXPECT_EQ(Layer()->fLastFrameSeen, 0);
+}
+
 namespace {
 
 // Time that passes as the clock is read, as it does while a script works.

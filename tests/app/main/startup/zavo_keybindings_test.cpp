@@ -123,6 +123,28 @@ TEST_F(ZavoKeyBindings, AnOlderFileAsksOnceAndUseDefaultsKeepsItOnDisk)
     app.LoadCustomKeyBindings();  // the question is not asked again
 }
 
+// A file of the factory version may still hold a key no longer allowed (here
+// Save on the space bar). "Update" drops that key, so the question is not
+// asked again at the next start; the file's other keys stay.
+TEST_F(ZavoKeyBindings, UpdateDropsAKeyNoLongerAllowedSoTheQuestionIsNotAskedAgain)
+{
+    for (const int version : {2, 1}) {
+        SCOPED_TRACE(version);
+        Write(fUserFile, BindingsFile(version, " "));
+        Zavo& app = Start("Mine.json");
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        app.LoadCustomKeyBindings();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the question was not asked";
+        bool needsUpdate = true;
+        EXPECT_EQ(PF_KeyBindingManager::BindingsFileRequiresUpdate(fUserFile.c_str(), 2, "Rez RevereVar", needsUpdate,
+                                                                   false),
+                  0);
+        EXPECT_FALSE(needsUpdate) << Read(fUserFile);
+        EXPECT_STREQ(PF_KeyBindingManager::sSharedMgr->fBindingsPath.Buffer(), fUserFile.c_str());
+        EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, PF_String("Mine.json"));
+    }
+}
+
 TEST_F(ZavoKeyBindings, UpdateRewritesTheFileWithoutAReloadAndAnOutsideEditReloadsOnce)
 {
     Write(fUserFile, BindingsFile(1, "k"));
