@@ -90,5 +90,8 @@ bool GridSettingsDlog::ValidateData()
     if (number && value >= kMinSpacing && value <= kMaxSpacing)
         return true;
     fSpacing->SetValue(static_cast<float>(number && value > kMaxSpacing ? kMaxSpacing : kMinSpacing), true, true);
+    // The OK press took the focus: without it back the next spacing typed
+    // would go nowhere, and the next Return would accept the correction.
+    FocusFromKeyboard(fSpacing);
     return false;
 }

@@ -4,6 +4,8 @@
 #include "zavobuild.h"
 #include "zavodesktop.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -40,6 +42,26 @@ PF_String QueryValue(const char* text)
     return value;
 }
 
+// The host an address names, as the browser compares it: without the user
+// part before "@" or a port, in lower case, and without the final dot of a
+// fully written name. Empty when the address has no scheme or no host.
+std::string SiteHost(const std::string& page)
+{
+    const size_t scheme = page.find("://");
+    if (scheme == std::string::npos)
+        return {};
+    const size_t authorityStart = scheme + 3;
+    const std::string authority = page.substr(authorityStart, page.find_first_of("/?#", authorityStart) - authorityStart);
+    const size_t at = authority.rfind('@');
+    std::string host = authority.substr(at == std::string::npos ? 0 : at + 1);
+    host = host.substr(0, host.find(':'));
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    return host;
+}
+
 }  // namespace
 
 PF_String ProductBaseURL(const char* destination)
@@ -56,15 +78,12 @@ PF_String ProductBaseURL(const char* destination)
 
 bool ProductSiteConfigured()
 {
-    const std::string page = RedirectPage();
-    const size_t scheme = page.find("://");
-    if (scheme == std::string::npos)
-        return false;
-    const size_t hostStart = scheme + 3;
-    const std::string host = page.substr(hostStart, page.find_first_of(":/?#", hostStart) - hostStart);
+    const std::string host = SiteHost(RedirectPage());
     constexpr std::string_view kReserved = ".example";
-    return !host.empty() && !(host.size() >= kReserved.size() &&
-                              host.compare(host.size() - kReserved.size(), kReserved.size(), kReserved) == 0);
+    const bool reserved = host == kReserved.substr(1) ||
+                          (host.size() >= kReserved.size() &&
+                           host.compare(host.size() - kReserved.size(), kReserved.size(), kReserved) == 0);
+    return !host.empty() && !reserved;
 }
 
 void LaunchProductURL(const char* destination, const char* detail)

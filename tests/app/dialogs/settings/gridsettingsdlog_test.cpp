@@ -3,6 +3,7 @@
 // choice and switching the grid on.
 #include "gridsettingsdlog.h"
 
+#include "pf_button.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
@@ -106,4 +107,24 @@ TEST_F(GridSettingsDlogTest, ASpacingOutsideTheRangeIsCorrectedAndTheDialogStays
             EXPECT_FALSE(ZavoGlobals::GridOn);
         }
     }
+}
+
+// OK pressed with Return or the mouse takes the focus from the field; once it
+// is refused, the corrected spacing is selected in the field again, so that
+// the next one typed replaces it.
+TEST_F(GridSettingsDlogTest, ARefusedSpacingLeavesTheCorrectionSelectedInTheField)
+{
+    ZavoGlobals::GridSize = 24;
+    auto* dialog = new GridSettingsDlog(nullptr);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        dialog->SpacingField()->SetValue("0.5", true, false);
+        dialog->fDefaultButton->SimulateMouseDownInButton(false);
+        EXPECT_STREQ(dialog->SpacingField()->Value(), "1");
+        EXPECT_TRUE(dialog->SpacingField()->HasFocus());
+        EXPECT_EQ(dialog->SpacingField()->Anchor(), 0);
+        EXPECT_EQ(dialog->SpacingField()->Caret(), 1);
+        run.fCancel();
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    EXPECT_EQ(ZavoGlobals::GridSize, 24);
 }

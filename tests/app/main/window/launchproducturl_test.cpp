@@ -107,6 +107,14 @@ TEST_F(LaunchProductURLTest, TheSiteCountsAsConfiguredOnlyWithARealHost)
         {"https:///redirect", false},
         {"https://www.hollinworks.org/redirect", true},
         {"https://zavo.examples.org/redirect", true},
+        // The browser finds the same host whatever the case, with the final
+        // dot of a full name, and after the user part of the address.
+        {"https://www.Zavo.EXAMPLE/ProductURLSupport.htm", false},
+        {"https://www.zavo.example./ProductURLSupport.htm", false},
+        {"https://user:secret@zavo.example/redirect", false},
+        {"https://example/redirect", false},
+        {"https://zavo.example@www.hollinworks.org/redirect", true},
+        {"https://WWW.HOLLINWORKS.ORG./redirect", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
