@@ -756,6 +756,46 @@ TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
     EXPECT_EQ(Layer()->fCurTool, nullptr);
 }
 
+// Reset Tool puts back the current tool's settings and Reset All Tools those of
+// every loaded tool, a failing script keeping none of the others from theirs;
+// the current tool's controls then show what was put back.
+TEST_F(MainLayerTest, ResetToolsPutsBackTheCurrentOrEveryToolsSettings)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("ToolA", "function ToolA:ResetPrefs() resetA = (resetA or 0) + 1 end\n"));
+    Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("ToolB", "function ToolB:ResetPrefs() error('broken') end\n"));
+    Write(At("scripts/factory/Tool/c.lua"),
+          ToolScriptText("ToolC", "function ToolC:ResetPrefs() resetC = (resetC or 0) + 1 end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->ActivateToolByName("ToolC");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    const struct {
+        const char* name;
+        bool withTool;
+        int command;
+        const char* resetA;
+        const char* resetC;
+        const char* widgets;
+    } kCases[] = {
+        {"the current tool", true, MainCommand::kResetTool, "0", "1", "ToolC widgets;"},
+        {"every tool", true, MainCommand::kResetAllTools, "1", "1", "ToolC widgets;"},
+        {"no current tool", false, MainCommand::kResetTool, "0", "0", ""},
+        {"every tool, none current", false, MainCommand::kResetAllTools, "1", "1", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (!c.withTool)
+            Layer()->ActivateTool(nullptr);
+        ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "resetA = 0 resetC = 0 calls = ''"), LUA_OK);
+        SendToLayer(c.command);
+        EXPECT_EQ(Global("resetA"), c.resetA);
+        EXPECT_EQ(Global("resetC"), c.resetC);
+        EXPECT_EQ(Global("calls"), c.widgets);
+    }
+}
+
 // A tool's table may keep the controls it laid out; when another tool takes
 // the bar they go, and a script still using one gets an error, not freed memory.
 TEST_F(MainLayerTest, AToolsControlsKeptByItsScriptAreDeadOnceItsOptionsGo)
