@@ -2398,6 +2398,50 @@ TEST_F(MainLayerTest, NoReloadWhileTheButtonIsHeldInTheCurrentView)
     EXPECT_EQ(Layer()->fCurTool->fTableName, "HeldTool");
 }
 
+// A tool's script may keep the mesh of the drawing it drags on from one event
+// to the next: the drawing is not deleted under the drag.
+TEST_F(MainLayerTest, NoFrameIsDeletedWhileTheButtonIsHeldInTheCurrentView)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Dragger", "function Dragger:OnMouseDown(si) self.mesh = si:DrawingMesh() end\n"
+                                    "function Dragger:OnMouseMoved(si) points = self.mesh and self.mesh:CountPoints() end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    book->SetDoc(doc);
+    book->SetFBFLayer(true);
+    doc->AddLayer(book);
+    for (const char* name : {"Layer 1", "Layer 2"}) {
+        ZavoLayer* drawing = ZavoLayer::CreateLayer(LT_VECTOR);
+        drawing->SetDoc(doc);
+        drawing->SetName(name);
+        book->AddLayer(drawing);
+    }
+    book->SwitchValues()->SetValue(0, "Layer 1");
+    book->SwitchValues()->SetValue(12, "Layer 2");
+    doc->SetSelLayer(book, false, true);
+    doc->SetCurFrame(12, true, kMuteHonoured);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("Dragger");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_Rect frame = view->LayerFrame();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Press(widget, inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    SendToLayer(MainCommand::kDeleteFrame);
+    EXPECT_EQ(book->CountLayers(), 2);
+    Move(widget, inside + QPoint(3, 3), Qt::LeftButton);
+    EXPECT_EQ(Global("points"), "0");
+    Release(widget, inside + QPoint(3, 3));
+    SendToLayer(MainCommand::kDeleteFrame);
+    EXPECT_EQ(book->CountLayers(), 1);
+}
+
 TEST_F(MainLayerTest, AReloadKeepsTheLastChosenToolByName)
 {
     ZavoGlobals::EditableFilesDir = At("content").c_str();
