@@ -307,12 +307,18 @@ void MainLayer::DuplicateFrame(const CommandContext& context)
 
 // The first key never goes: the layer always shows a drawing from its start.
 // A locked flip-book keeps its drawings, as a locked drawing keeps its points.
+// A drag keeps the drawing it works on, which its tool's script may hold on
+// to: no drawing goes while a button is held in the current view.
 void MainLayer::DeleteFrame(const CommandContext& context)
 {
     SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
     ZavoLayer* shown = layer ? layer->ActiveChild(fDoc->CurrentFrame()) : nullptr;
     if (!shown || ScriptInterface::CheckIfLocked(layer, true))
         return;
+    if (ViewHoldsMouse()) {
+        PF_Beep();
+        return;
+    }
     const PF_String name = shown->Name();
     // The output reads a track's sound until it stops, and the tracks are
     // read again on the next frame: neither may outlive the drawing.

@@ -756,6 +756,46 @@ TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
     EXPECT_EQ(Layer()->fCurTool, nullptr);
 }
 
+// Reset Tool puts back the current tool's settings and Reset All Tools those of
+// every loaded tool, a failing script keeping none of the others from theirs;
+// the current tool's controls then show what was put back.
+TEST_F(MainLayerTest, ResetToolsPutsBackTheCurrentOrEveryToolsSettings)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("ToolA", "function ToolA:ResetPrefs() resetA = (resetA or 0) + 1 end\n"));
+    Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("ToolB", "function ToolB:ResetPrefs() error('broken') end\n"));
+    Write(At("scripts/factory/Tool/c.lua"),
+          ToolScriptText("ToolC", "function ToolC:ResetPrefs() resetC = (resetC or 0) + 1 end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->ActivateToolByName("ToolC");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    const struct {
+        const char* name;
+        bool withTool;
+        int command;
+        const char* resetA;
+        const char* resetC;
+        const char* widgets;
+    } kCases[] = {
+        {"the current tool", true, MainCommand::kResetTool, "0", "1", "ToolC widgets;"},
+        {"every tool", true, MainCommand::kResetAllTools, "1", "1", "ToolC widgets;"},
+        {"no current tool", false, MainCommand::kResetTool, "0", "0", ""},
+        {"every tool, none current", false, MainCommand::kResetAllTools, "1", "1", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (!c.withTool)
+            Layer()->ActivateTool(nullptr);
+        ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "resetA = 0 resetC = 0 calls = ''"), LUA_OK);
+        SendToLayer(c.command);
+        EXPECT_EQ(Global("resetA"), c.resetA);
+        EXPECT_EQ(Global("resetC"), c.resetC);
+        EXPECT_EQ(Global("calls"), c.widgets);
+    }
+}
+
 // A tool's table may keep the controls it laid out; when another tool takes
 // the bar they go, and a script still using one gets an error, not freed memory.
 TEST_F(MainLayerTest, AToolsControlsKeptByItsScriptAreDeadOnceItsOptionsGo)
@@ -2416,6 +2456,50 @@ TEST_F(MainLayerTest, NoReloadWhileTheButtonIsHeldInTheCurrentView)
     EXPECT_EQ(Global("loads"), "2");
     ASSERT_NE(Layer()->fCurTool, nullptr);
     EXPECT_EQ(Layer()->fCurTool->fTableName, "HeldTool");
+}
+
+// A tool's script may keep the mesh of the drawing it drags on from one event
+// to the next: the drawing is not deleted under the drag.
+TEST_F(MainLayerTest, NoFrameIsDeletedWhileTheButtonIsHeldInTheCurrentView)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Dragger", "function Dragger:OnMouseDown(si) self.mesh = si:DrawingMesh() end\n"
+                                    "function Dragger:OnMouseMoved(si) points = self.mesh and self.mesh:CountPoints() end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    book->SetDoc(doc);
+    book->SetFBFLayer(true);
+    doc->AddLayer(book);
+    for (const char* name : {"Layer 1", "Layer 2"}) {
+        ZavoLayer* drawing = ZavoLayer::CreateLayer(LT_VECTOR);
+        drawing->SetDoc(doc);
+        drawing->SetName(name);
+        book->AddLayer(drawing);
+    }
+    book->SwitchValues()->SetValue(0, "Layer 1");
+    book->SwitchValues()->SetValue(12, "Layer 2");
+    doc->SetSelLayer(book, false, true);
+    doc->SetCurFrame(12, true, kMuteHonoured);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("Dragger");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_Rect frame = view->LayerFrame();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Press(widget, inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    SendToLayer(MainCommand::kDeleteFrame);
+    EXPECT_EQ(book->CountLayers(), 2);
+    Move(widget, inside + QPoint(3, 3), Qt::LeftButton);
+    EXPECT_EQ(Global("points"), "0");
+    Release(widget, inside + QPoint(3, 3));
+    SendToLayer(MainCommand::kDeleteFrame);
+    EXPECT_EQ(book->CountLayers(), 1);
 }
 
 TEST_F(MainLayerTest, AReloadKeepsTheLastChosenToolByName)
