@@ -118,15 +118,86 @@ bool MakeParentFolders(const std::string& path, InstallTrail& trail)
     return IsFolder(parent.string());
 }
 
+bool CopyFolder(const fs::path& source, const fs::path& destination, std::vector<fs::path>& walking,
+                const std::atomic<bool>* cancel);
+
+// Whether a link of a copied folder names in the copy what it names in the
+// original: a relative link to something inside that folder.
+bool HoldsInTheCopy(const fs::path& link, const fs::path& named, const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path text = fs::read_symlink(link, error);
+    return !error && text.is_relative() && IsInside(named.string(), folder.string());
+}
+
+// A link of a copied folder whose meaning would change in the copy becomes
+// a copy of what it names, as a linked item does; one naming nothing stays.
+bool ReplaceLink(const fs::path& link, const fs::path& copy, std::vector<fs::path>& walking,
+                 const std::atomic<bool>* cancel)
+{
+    std::error_code error;
+    const fs::path named = fs::canonical(link, error);
+    if (error || HoldsInTheCopy(link, named, walking.back()))
+        return true;
+    if (!fs::is_directory(named, error)) {
+        PF_Path file(named.c_str());
+        return fs::remove(copy, error) && file.CopyFile(copy.c_str());
+    }
+    // A folder holding one being copied would be copied into itself forever.
+    if (std::any_of(walking.begin(), walking.end(), [&](const fs::path& folder) {
+            return IsInside(folder.string(), named.string());
+        }))
+        return false;
+    return fs::remove(copy, error) && CopyFolder(named, copy, walking, cancel);
+}
+
+// Replaces the links below a copied folder, walking the copy and the
+// original side by side.
+bool ReplaceLinksBelow(const fs::path& original, const fs::path& copy, std::vector<fs::path>& walking,
+                       const std::atomic<bool>* cancel)
+{
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(copy, error), end; !error && it != end; it.increment(error))
+        entries.push_back(*it);
+    if (error)
+        return false;
+    for (const fs::directory_entry& entry : entries) {
+        if (cancel && cancel->load())
+            return false;
+        const fs::path source = original / entry.path().filename();
+        const bool done = entry.is_symlink(error) ? ReplaceLink(source, entry.path(), walking, cancel)
+                          : entry.is_directory(error) ? ReplaceLinksBelow(source, entry.path(), walking, cancel)
+                                                      : true;
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
+bool CopyFolder(const fs::path& source, const fs::path& destination, std::vector<fs::path>& walking,
+                const std::atomic<bool>* cancel)
+{
+    std::error_code error;
+    walking.push_back(fs::canonical(source, error));
+    const bool copied = !error && PF_FileOp::CopyDirectory(source.c_str(), destination.c_str(), cancel) &&
+                        ReplaceLinksBelow(source, destination, walking, cancel);
+    walking.pop_back();
+    return copied;
+}
+
 // A folder item, a link to one included, arrives with its contents as the
 // program copies folders (hidden sub-folders such as ".git" left out), and a
 // linked file as the file it names, so a relative link cannot dangle once
-// installed. A link that names nothing is no file to copy. A folder may be a
-// big tree: a cancel ends its copy between two of its entries.
+// installed; so do the links inside a folder item, but those that name
+// something of the same folder. A link that names nothing is no file to
+// copy. A folder may be a big tree: a cancel ends its copy between two of
+// its entries.
 bool CopyItem(const std::string& source, const std::string& destination, const std::atomic<bool>* cancel)
 {
+    std::vector<fs::path> walking;
     if (IsFolder(source))
-        return PF_FileOp::CopyDirectory(source.c_str(), destination.c_str(), cancel);
+        return CopyFolder(source, destination, walking, cancel);
     std::error_code error;
     const fs::path named = fs::canonical(source, error);
     PF_Path file(error ? source.c_str() : named.c_str());

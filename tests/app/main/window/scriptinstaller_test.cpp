@@ -150,6 +150,35 @@ TEST_F(ScriptInstallerTest, ALinkedFileIsInstalledAsTheFileItNames)
     }
 }
 
+// Inside a folder item, a link that names something of the same folder still
+// does so once installed; one leading out of it would dangle or name
+// something else from the scripts folder, so it arrives as what it names.
+TEST_F(ScriptInstallerTest, ALinkOutOfAFolderItemIsInstalledAsWhatItNames)
+{
+    File("pkg/lib/helper.lua", "helper");
+    File("pkg/tool/Kit/own.lua", "own");
+    fs::create_symlink("own.lua", At("pkg/tool/Kit/inner.lua"));
+    fs::create_symlink("../../lib/helper.lua", At("pkg/tool/Kit/shared.lua"));
+    fs::create_symlink("../../lib", At("pkg/tool/Kit/lib"));
+    ASSERT_EQ(Install("pkg", false), ScriptInstaller::kInstalled);
+    const fs::path kit = fs::path(fScripts) / "Tool/Kit";
+    EXPECT_EQ(fs::read_symlink(kit / "inner.lua"), "own.lua");
+    EXPECT_FALSE(fs::is_symlink(kit / "shared.lua"));
+    EXPECT_EQ(Read(kit / "shared.lua"), "helper");
+    EXPECT_FALSE(fs::is_symlink(kit / "lib"));
+    EXPECT_EQ(Read(kit / "lib/helper.lua"), "helper");
+}
+
+// A folder item linking to a folder that holds it would be copied into
+// itself without end: the install fails and leaves nothing behind.
+TEST_F(ScriptInstallerTest, AFolderItemLinkingToItsOwnPackageIsRefused)
+{
+    File("pkg/tool/Kit/own.lua", "own");
+    fs::create_symlink(At("pkg"), At("pkg/tool/Kit/package"));
+    EXPECT_EQ(Install("pkg", false), ScriptInstaller::kFailed);
+    EXPECT_FALSE(fs::exists(fs::path(fScripts) / "Tool/Kit"));
+}
+
 TEST_F(ScriptInstallerTest, APackageWithNothingToInstallIsRefused)
 {
     fs::create_directories(At("empty/tool"));
