@@ -476,6 +476,9 @@ public:
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
     void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
+    // The window went to the back: a space bar held now is released where
+    // the layer never hears it.
+    void ForgetHeldSpaceBar();
     void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers) override;
     int DropTargetDragOpForPoint(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
     bool DropTargetValidateDrop(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
@@ -616,6 +619,7 @@ private:
     bool KeyToTool(int key, unsigned int modifiers);
     bool SendKeyToTool(int key, const char* text, unsigned int modifiers);
     void SpaceReleased(unsigned int modifiers);
+    void EndSpaceHold();
     bool SpaceBindsPoints() const;
     void SetDropHighlight(bool on);
     bool DropFiles(PF_Point where);

@@ -664,6 +664,18 @@ void MainLayer::SpaceReleased(unsigned int modifiers)
             SendKeyToTool(kBindKey, text, modifiers);
         }
     }
+    EndSpaceHold();
+}
+
+void MainLayer::ForgetHeldSpaceBar()
+{
+    if (fSpaceDown || fSpaceStopwatch.IsRunning())
+        EndSpaceHold();
+}
+
+// The viewports take the tool back from the hand.
+void MainLayer::EndSpaceHold()
+{
     fSpaceStopwatch.Stop();
     fSpaceDown = false;
     for (ZavoView* view : fViews) {

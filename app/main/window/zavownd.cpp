@@ -328,6 +328,14 @@ void ZavoWnd::OnActivateWindow()
     PostDeferredQuit();  // asked for while changed media decoded
 }
 
+// Keys held as the window goes to the back are released in another window.
+void ZavoWnd::OnDeactivateWindow()
+{
+    PF_Wnd::OnDeactivateWindow();
+    if (fMainLayer)
+        fMainLayer->ForgetHeldSpaceBar();
+}
+
 // Data that does not begin with the marker is not meant for this window. An
 // empty component is passed on: the open reports it as a file it cannot open.
 void ZavoWnd::OnCopyData(const char* data, int length)

@@ -70,6 +70,7 @@ public:
     void OnClose() override;
     // Refreshes what depends on files that changed while the window was away.
     void OnActivateWindow() override;
+    void OnDeactivateWindow() override;
     void GetMinMaxSize(PF_Point* min, PF_Point* max) override;
     // Files handed over by another process: the marker, then tab-separated paths.
     void OnCopyData(const char* data, int length);

@@ -110,6 +110,24 @@ TEST_F(MainLayerCommandsTest, AHeldSpaceBarMakesACanvasPressPan)
     EXPECT_FALSE(canvas->fPanDrag);
 }
 
+// The space bar's release goes to another window when the user switches
+// away holding it: the canvas goes back to the tool, not on panning.
+TEST_F(MainLayerCommandsTest, ASpaceBarHeldAsTheWindowGoesToTheBackPansNoMore)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ZavoView* canvas = Layer()->fViews[0];
+    ASSERT_NE(canvas, nullptr);
+    const PF_Rect frame = canvas->Frame();
+    const PF_Point where((frame.right - frame.left) / 2, (frame.bottom - frame.top) / 2);
+    Layer()->OnKeyDown(' ', 0, ' ');
+    Window()->OnDeactivateWindow();
+    EXPECT_FALSE(Layer()->fSpaceDown);
+    canvas->OnMouseDown(where, 1, 0, nullptr);
+    EXPECT_FALSE(canvas->fPanDrag);
+    canvas->OnMouseUp(where, 1, 0, nullptr);
+}
+
 TEST_F(MainLayerCommandsTest, AToolKeyHeldTwoSecondsOrForAClickOnlyBorrowsItsTool)
 {
     OpenCommandWindow();
