@@ -120,10 +120,12 @@ PF_Path Candidate(const PF_Path& folder, const PF_String& base, int n)
     return path;
 }
 
+// A link counts as an item even when what it names is gone: writing the
+// picture there would make a file wherever the link points.
 bool ItemAt(const PF_Path& path)
 {
     struct stat info {};
-    return stat(path.Buffer(), &info) == 0;
+    return lstat(path.Buffer(), &info) == 0;
 }
 
 }  // namespace

@@ -157,6 +157,22 @@ TEST_F(ImagePasteTest, PastedPicturesAreNamedAfterTheDayAndNumbered)
     }
 }
 
+// A link left where a picture was counts as taken: the paste writes the next
+// name, not through the link into the file it names.
+TEST_F(ImagePasteTest, ANameHeldByADanglingLinkIsPassedOver)
+{
+    OpenCommandWindow();
+    NewDocument();
+    const std::string base = "Image_" + Today();
+    std::filesystem::create_directories(PastedFolder());
+    const std::filesystem::path target = fFolder / "elsewhere.png";
+    std::filesystem::create_symlink(target, PastedFolder() / (base + ".png"));
+    Command(MainCommand::kEditPaste);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(PastedFolder() / (base + ".png")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / (base + "_2.png")));
+}
+
 // A typed name is the file's name: one PNG extension, and a slash, which no
 // file name holds, written as a dash.
 TEST_F(ImagePasteTest, ATypedNameGetsOnePngExtension)
