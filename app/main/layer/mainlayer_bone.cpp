@@ -307,7 +307,7 @@ void MainLayer::EnableBoneGroups(bool enable, const CommandContext& context)
 {
     M_Skeleton* skeleton = context.LayerSkeleton();
     ZavoLayer* layer = context.CurrentLayer();
-    if (!skeleton || !layer)
+    if (!skeleton || !layer || ScriptInterface::CheckIfLocked(layer, true))
         return;
     fDoc->PrepUndo(nullptr, layer, true);
     MarkDocumentChanged();

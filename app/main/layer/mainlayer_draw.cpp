@@ -102,7 +102,7 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
         RunDrawDialogCommand(what, context);
         return true;
     case MainCommand::kDrawTriangulate2DMesh:
-        if (mesh)
+        if (mesh && !ScriptInterface::CheckIfLocked(drawing, true))
             ToggleTriangulation(static_cast<MeshLayer*>(drawing));
         return true;
     case MainCommand::kDrawFreezePoints:

@@ -964,6 +964,42 @@ TEST_F(MainLayerCommandsTest, FreezingPointsOfALockedDrawingIsRefused)
     drawing->fLocked = false;
 }
 
+// Triangulating a drawing and switching a rig's bone groups change the layer:
+// a locked one refuses them with the locked-layer alert.
+TEST_F(MainLayerCommandsTest, TriangulatingAndBoneGroupsLeaveALockedLayerAlone)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* drawing = FirstVectorLayer();
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    bones->SetDoc(doc);
+    doc->AddLayer(bones);
+    bones->Skeleton()->AddBone(0);
+    M_BoneGroup* group = bones->Skeleton()->AddGroup();
+    group->fEnabled = false;
+    const struct {
+        int command;
+        ZavoLayer* layer;
+        std::function<bool()> changed;
+    } cases[] = {
+        {MainCommand::kDrawTriangulate2DMesh, drawing, [&] { return drawing->ContinuousTriangulation(); }},
+        {MainCommand::kBoneEnableAllKestrianBones, bones, [&] { return group->fEnabled; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        doc->SetSelLayer(c.layer, false, true);
+        c.layer->fLocked = true;
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
+        const int undo = doc->fUndoCount;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(c.command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the lock is told";
+        EXPECT_EQ(doc->fUndoCount, undo);
+        EXPECT_FALSE(c.changed());
+        c.layer->fLocked = false;
+    }
+}
+
 TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)
 {
     OpenCommandWindow();
