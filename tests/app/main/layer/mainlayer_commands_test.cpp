@@ -964,9 +964,9 @@ TEST_F(MainLayerCommandsTest, FreezingPointsOfALockedDrawingIsRefused)
     drawing->fLocked = false;
 }
 
-// Triangulating a drawing and switching a rig's bone groups change the layer:
-// a locked one refuses them with the locked-layer alert.
-TEST_F(MainLayerCommandsTest, TriangulatingAndBoneGroupsLeaveALockedLayerAlone)
+// Triangulating a drawing, switching a rig's bone groups and pasting deep
+// frames change the layer: a locked one refuses them with the locked-layer alert.
+TEST_F(MainLayerCommandsTest, LayerCommandsLeaveALockedLayerAlone)
 {
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
@@ -977,6 +977,11 @@ TEST_F(MainLayerCommandsTest, TriangulatingAndBoneGroupsLeaveALockedLayerAlone)
     bones->Skeleton()->AddBone(0);
     M_BoneGroup* group = bones->Skeleton()->AddGroup();
     group->fEnabled = false;
+    drawing->fTranslation.SetValue(10, PF_Vector3(10, 0, 0));
+    const int keys = drawing->fTranslation.CountKeys();
+    doc->SetSelLayer(drawing, false, true);
+    Command(MainCommand::kAnimationMarkCurrentFrame);
+    doc->SetCurFrame(5, true, kMuteHonoured);
     const struct {
         int command;
         ZavoLayer* layer;
@@ -984,6 +989,8 @@ TEST_F(MainLayerCommandsTest, TriangulatingAndBoneGroupsLeaveALockedLayerAlone)
     } cases[] = {
         {MainCommand::kDrawTriangulate2DMesh, drawing, [&] { return drawing->ContinuousTriangulation(); }},
         {MainCommand::kBoneEnableAllKestrianBones, bones, [&] { return group->fEnabled; }},
+        {MainCommand::kAnimationDuplicateMarkedFrames, drawing,
+         [&] { return drawing->fTranslation.CountKeys() != keys; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
