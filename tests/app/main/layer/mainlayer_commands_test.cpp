@@ -1007,6 +1007,25 @@ TEST_F(MainLayerCommandsTest, LayerCommandsLeaveALockedLayerAlone)
     }
 }
 
+// Binding the selected layers leaves a locked one among them as it was.
+TEST_F(MainLayerCommandsTest, BindingSelectedLayersSkipsALockedOne)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* open = FirstVectorLayer();
+    auto* locked = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+    locked->SetDoc(doc);
+    doc->AddLayer(locked);
+    locked->fLocked = true;
+    doc->SetSelLayer(locked, false, false);
+    doc->SetSelLayer(open, true, false);
+    ASSERT_EQ(doc->CountSelectedLayers(nullptr), 2);
+    ASSERT_EQ(doc->SelLayer(), open);
+    Command(MainCommand::kBoneFlexiBindLayer);
+    EXPECT_EQ(open->LayerParentBone(), -2);
+    EXPECT_EQ(locked->LayerParentBone(), -1);
+}
+
 TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)
 {
     OpenCommandWindow();
