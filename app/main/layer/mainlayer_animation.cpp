@@ -384,7 +384,7 @@ constexpr long long kMostDeepFramesPasted = 10000;
 void MainLayer::PasteDeepFrames(ZavoLayer* layer)
 {
     ZavoLayer* source = fDeepFrameLayerUUID.IsEmpty() ? nullptr : fDoc->LayerByUUID(fDeepFrameLayerUUID.Buffer());
-    if (!layer || !source || fDeepFrameStart < 0)
+    if (!layer || !source || fDeepFrameStart < 0 || ScriptInterface::CheckIfLocked(layer, true))
         return;
     // Marks and the current frame may lie at the ends of the int range: frames
     // that would land beyond it are not pasted.

@@ -150,7 +150,10 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
         else
             fDoc->PrepMultiUndo(true);
         MarkDocumentChanged();
+        // A locked layer among the selected ones keeps its binding.
         for (ZavoLayer* target : TargetLayers()) {
+            if (target->IsLocked())
+                continue;
             BindLayer(what, target, context.ParentSkeleton());
             fDoc->ReevaluateRig(target);
         }
@@ -307,7 +310,7 @@ void MainLayer::EnableBoneGroups(bool enable, const CommandContext& context)
 {
     M_Skeleton* skeleton = context.LayerSkeleton();
     ZavoLayer* layer = context.CurrentLayer();
-    if (!skeleton || !layer)
+    if (!skeleton || !layer || ScriptInterface::CheckIfLocked(layer, true))
         return;
     fDoc->PrepUndo(nullptr, layer, true);
     MarkDocumentChanged();

@@ -102,7 +102,7 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
         RunDrawDialogCommand(what, context);
         return true;
     case MainCommand::kDrawTriangulate2DMesh:
-        if (mesh)
+        if (mesh && !ScriptInterface::CheckIfLocked(drawing, true))
             ToggleTriangulation(static_cast<MeshLayer*>(drawing));
         return true;
     case MainCommand::kDrawFreezePoints:
@@ -324,6 +324,10 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
         SendMessage(AppMessage::kRedrawViews);
         return;
     }
+    // The shapes go into the drawing: a locked one, perhaps locked while the
+    // dialog ran, is refused as drawing there is.
+    if (ScriptInterface::CheckIfLocked(drawing, true))
+        return;
     // Building the outlines blocks the loop: the progress draws itself.
     if (window) {
         window->AddLayer(new GenericProgress(AppText("/Windows/MainLayer/InsertText=Insert Text"), window), false,

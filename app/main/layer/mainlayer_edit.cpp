@@ -155,7 +155,10 @@ void MainLayer::NormalizeLayerScale(bool reset)
         return;
     fDoc->PrepMultiUndo(true);
     MarkDocumentChanged();
+    // A locked layer among the selected ones keeps its factor.
     for (ZavoLayer* layer : TargetLayers()) {
+        if (layer->IsLocked())
+            continue;
         if (reset) {
             layer->SetScaleNormalization(1.0f);
             continue;

@@ -893,6 +893,33 @@ TEST_F(LivePreviewTest, TextDrawnAsShapesEndsOnlyItsOwnProgress)
     GenericProgressProc(true, 1.0f);
 }
 
+// Text drawn as shapes goes into the drawing: a locked drawing is told of
+// and keeps its shapes, with no undo step.
+TEST_F(LivePreviewTest, TextIsNotDrawnIntoALockedLayer)
+{
+    auto* drawing = dynamic_cast<MeshLayer*>(fDoc->SelLayer());
+    ASSERT_NE(drawing, nullptr);
+    const SystemFonts fonts;
+    ASSERT_GT(PF_Font::gNumFonts, 0);
+    const InsertTextParams saved = ZavoGlobals::InsertText;
+    ZavoGlobals::InsertText.MakeLayer = false;
+    drawing->SetLocked(true);
+    ScriptInterface::CheckIfLocked(nullptr, false);  // forgets the layer last alerted about
+    const int undo = fDoc->fUndoCount;
+    AnswerTextInStyle("HI", "<None>");
+    SendToLayer(MainCommand::kDrawInsertText);
+    ZavoGlobals::InsertText = saved;
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    const auto lockAlert = [](const AlertRecord& alert) {
+        return alert.fMessage == "The object is locked and cannot be modified.";
+    };
+    EXPECT_EQ(std::count_if(gAlerts.begin(), gAlerts.end(), lockAlert), 1) << "the lock is told";
+    auto* after = dynamic_cast<MeshLayer*>(fDoc->SelLayer());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Mesh()->CountShapes(), 0);
+    EXPECT_EQ(fDoc->fUndoCount, undo);
+}
+
 // With a balloon, OK adds the balloon and the text after the drawing the
 // layer holds; the chosen document style and the text's colour go to the
 // text's shapes, and the balloon keeps its own fill.

@@ -964,6 +964,68 @@ TEST_F(MainLayerCommandsTest, FreezingPointsOfALockedDrawingIsRefused)
     drawing->fLocked = false;
 }
 
+// Triangulating a drawing, switching a rig's bone groups and pasting deep
+// frames change the layer: a locked one refuses them with the locked-layer alert.
+TEST_F(MainLayerCommandsTest, LayerCommandsLeaveALockedLayerAlone)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* drawing = FirstVectorLayer();
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    bones->SetDoc(doc);
+    doc->AddLayer(bones);
+    bones->Skeleton()->AddBone(0);
+    M_BoneGroup* group = bones->Skeleton()->AddGroup();
+    group->fEnabled = false;
+    drawing->fTranslation.SetValue(10, PF_Vector3(10, 0, 0));
+    const int keys = drawing->fTranslation.CountKeys();
+    doc->SetSelLayer(drawing, false, true);
+    Command(MainCommand::kAnimationMarkCurrentFrame);
+    doc->SetCurFrame(5, true, kMuteHonoured);
+    const struct {
+        int command;
+        ZavoLayer* layer;
+        std::function<bool()> changed;
+    } cases[] = {
+        {MainCommand::kDrawTriangulate2DMesh, drawing, [&] { return drawing->ContinuousTriangulation(); }},
+        {MainCommand::kBoneEnableAllKestrianBones, bones, [&] { return group->fEnabled; }},
+        {MainCommand::kAnimationDuplicateMarkedFrames, drawing,
+         [&] { return drawing->fTranslation.CountKeys() != keys; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        doc->SetSelLayer(c.layer, false, true);
+        c.layer->fLocked = true;
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
+        const int undo = doc->fUndoCount;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(c.command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the lock is told";
+        EXPECT_EQ(doc->fUndoCount, undo);
+        EXPECT_FALSE(c.changed());
+        c.layer->fLocked = false;
+    }
+}
+
+// Binding the selected layers leaves a locked one among them as it was.
+TEST_F(MainLayerCommandsTest, BindingSelectedLayersSkipsALockedOne)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* open = FirstVectorLayer();
+    auto* locked = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+    locked->SetDoc(doc);
+    doc->AddLayer(locked);
+    locked->fLocked = true;
+    doc->SetSelLayer(locked, false, false);
+    doc->SetSelLayer(open, true, false);
+    ASSERT_EQ(doc->CountSelectedLayers(nullptr), 2);
+    ASSERT_EQ(doc->SelLayer(), open);
+    Command(MainCommand::kBoneFlexiBindLayer);
+    EXPECT_EQ(open->LayerParentBone(), -2);
+    EXPECT_EQ(locked->LayerParentBone(), -1);
+}
+
 TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)
 {
     OpenCommandWindow();

@@ -576,6 +576,27 @@ TEST_F(MainLayerCommandsTest, NormalizingLayerScaleLeavesAZeroScaleAlone)
     }
 }
 
+// Normalizing the scale of the selected layers leaves a locked one among
+// them as it was.
+TEST_F(MainLayerCommandsTest, NormalizingLayerScaleSkipsALockedLayer)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* open = FirstVectorLayer();
+    auto* locked = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+    locked->SetDoc(doc);
+    doc->AddLayer(locked);
+    for (MeshLayer* layer : {open, locked})
+        layer->fScale.SetValue(0, PF_Vector3(2.0f, 2.0f, 1.0f));
+    locked->fLocked = true;
+    doc->SetSelLayer(locked, false, false);
+    doc->SetSelLayer(open, true, false);
+    ASSERT_EQ(doc->CountSelectedLayers(nullptr), 2);
+    Command(MainCommand::kEditNormalizeLayerScale);
+    EXPECT_FLOAT_EQ(open->ScaleNormalization(), 0.5f);
+    EXPECT_FLOAT_EQ(locked->ScaleNormalization(), 1.0f);
+}
+
 TEST_F(MainLayerCommandsTest, LockingAnnouncesTheLayerOnce)
 {
     OpenCommandWindow();
