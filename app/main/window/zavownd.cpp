@@ -59,10 +59,17 @@ int ViewWidth(const PF_View* view)
 // the docked panels around it.
 // A strings file may give an empty base, which every name begins with, or one
 // with a slash, which no file name may hold: the English base stands in.
+// A file name holds at most 255 bytes: the base leaves room for a blank,
+// a count and the extension.
+constexpr size_t kLongestUntitledBase = 200;
+
+// New documents are saved under their name: a base that would make it hidden,
+// reach into a folder or outgrow a file name is not taken.
 PF_String UntitledBase()
 {
     const char* base = AppText("/Windows/Main/Untitled=Untitled");
-    return *base && !std::strchr(base, '/') ? PF_String(base) : PF_String("Untitled");
+    const bool bearable = *base && *base != '.' && !std::strchr(base, '/') && std::strlen(base) <= kLongestUntitledBase;
+    return bearable ? PF_String(base) : PF_String("Untitled");
 }
 
 PF_Rect CanvasAreaOnScreen(const PF_Wnd& owner)

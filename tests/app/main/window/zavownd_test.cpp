@@ -440,10 +440,14 @@ TEST_F(ZavoWndTest, UntitledNamesCountOnlyNamesThatBeginWithTheBase)
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), "Untitled 2.zavo");
 }
 
-// A damaged strings file names new documents neither ".zavo", " 2.zavo" nor
-// into a folder; a sound translation is taken.
+// A damaged strings file names new documents neither ".zavo", " 2.zavo",
+// hidden, into a folder nor longer than a file name; a sound translation is taken.
 TEST_F(ZavoWndTest, AnUntitledBaseNoFileCouldBearGivesWayToTheEnglishOne)
 {
+    const std::string kOverlongBase(300, 'x');
+    const std::string kLongestBase(200, 'x');
+    const std::string kLongestBaseFirst = kLongestBase + ".zavo";
+    const std::string kLongestBaseSecond = kLongestBase + " 2.zavo";
     const struct {
         const char* translated;
         const char* first;
@@ -451,6 +455,9 @@ TEST_F(ZavoWndTest, AnUntitledBaseNoFileCouldBearGivesWayToTheEnglishOne)
     } kCases[] = {
         {"", "Untitled.zavo", "Untitled 2.zavo"},
         {"Sans/titre", "Untitled.zavo", "Untitled 2.zavo"},
+        {".Sans titre", "Untitled.zavo", "Untitled 2.zavo"},
+        {kOverlongBase.c_str(), "Untitled.zavo", "Untitled 2.zavo"},
+        {kLongestBase.c_str(), kLongestBaseFirst.c_str(), kLongestBaseSecond.c_str()},
         {"Sans titre", "Sans titre.zavo", "Sans titre 2.zavo"},
     };
     for (const auto& entry : kCases) {
