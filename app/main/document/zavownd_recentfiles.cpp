@@ -21,6 +21,13 @@ bool IsExistingFile(const char* path)
     return path && *path && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+// Only a whole path names one file: a relative one found in the preferences
+// would open whatever lies under that name where the program was started.
+bool IsAbsolute(const char* path)
+{
+    return path && *path == '/';
+}
+
 std::string RecentKey(int position)
 {
     return "RecentFile" + std::to_string(position);
@@ -113,7 +120,7 @@ void ZavoWnd::LoadRecentFilesFromPrefs()
         PF_SecureAccess* access = nullptr;
         const bool found = prefs.GetSecurePath(RecentKey(n).c_str(), path, nullptr, false, &access);
         std::unique_ptr<PF_SecureAccess> owned(access);
-        if (!found || path.IsEmpty() || fRecentFiles.Contains(path.Buffer()))
+        if (!found || !IsAbsolute(path.Buffer()) || fRecentFiles.Contains(path.Buffer()))
             continue;
         fRecentAccess[static_cast<size_t>(fRecentFiles.Count())] = std::move(owned);
         fRecentFiles.Add(path.Buffer());

@@ -171,6 +171,23 @@ TEST_F(ZavoWndRecentTest, ATwentySixthFileDropsTheOldestAndDeletedFilesArePruned
     EXPECT_EQ(StoredKeys(), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+// A damaged preferences file may list a file by a relative path: it names
+// nothing for sure and is not taken, wherever the program was started.
+TEST_F(ZavoWndRecentTest, ARecentFileStoredWithoutAWholePathIsNotListed)
+{
+    Open();
+    const std::string kept = File("kept.zavo");
+    File("here.zavo");
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(At("recent"));
+    PF_App::gApp->fPrefs.Set("RecentFile1", "here.zavo");
+    PF_App::gApp->fPrefs.Set("RecentFile2", kept.c_str());
+    Window()->LoadRecentFilesFromPrefs();
+    std::filesystem::current_path(started);
+    EXPECT_EQ(Recent(), (std::vector<std::string>{"kept.zavo"}));
+    EXPECT_EQ(StoredKeys(), (std::vector<int>{1}));
+}
+
 // The recent files may lie on a share that has stopped answering: the window
 // never asks the file system itself, and a file whose answer is late stays listed.
 TEST_F(ZavoWndRecentTest, TheFilesOfTheListAreLookedForOffTheMainThread)
