@@ -17,6 +17,8 @@
 #include "toolscript.h"
 #include "zavoglobals.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -197,7 +199,10 @@ void ToolWnd::Rollover(PF_Message* message)
 {
     int value = -1;
     message->Get("rollover_msg", &value);
-    DrawBeginnerDescription(true, value - kFirstToolCommand);
+    // A command far below the tools' (down to the end of the int range) is
+    // no tool: the current one is described.
+    const long long index = static_cast<long long>(value) - kFirstToolCommand;
+    DrawBeginnerDescription(true, static_cast<int>(std::max<long long>(index, INT_MIN)));
 }
 
 void ToolWnd::OpenVideo()

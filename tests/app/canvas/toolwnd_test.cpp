@@ -21,7 +21,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -512,6 +514,34 @@ TEST_F(ToolWndBeginnerTest, AHoveredToolsTextStartsAtTheTopWhateverTheCurrentOne
     const int far = 40;
     EXPECT_EQ(shown(0, 21402), shown(far, 21402)) << "the hovered tool's text";
     EXPECT_NE(shown(0, 0), shown(far, 0)) << "the current tool's text";
+}
+
+// A rollover naming a command far below the tools', down to the end of the
+// int range, describes the current tool like one that names none.
+TEST_F(ToolWndBeginnerTest, ARolloverFarBelowTheToolCommandsDescribesTheCurrentTool)
+{
+    fTools[0]->fBeginnerDescription = "The current tool";
+    ToPalette(21400);
+    const PF_Rect area = fPalette->BeginnerDescriptionRect();
+    const auto shown = [&](std::optional<int> rolloverCommand) {
+        PF_Message over(ToolWnd::kRollover);
+        if (rolloverCommand)
+            over.Set("rollover_msg", *rolloverCommand);
+        fPalette->HandleMessage(&over);
+        PF_Graphics g;
+        EXPECT_EQ(g.AttachToImage(fPalette->ViewImage()), 0);
+        std::vector<uint32_t> pixels;
+        for (int y = area.top + 4; y <= area.bottom - 4; ++y)
+            for (int x = area.left + 4; x <= area.right - 4; ++x)
+                pixels.push_back(g.PixelColor(x, y, true));
+        return pixels;
+    };
+    const std::vector<uint32_t> current = shown(std::nullopt);
+    for (const int command : {std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 21399}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(shown(command), current);
+        EXPECT_LT(fPalette->fRolloverIndex, 0);
+    }
 }
 
 // A rebuilt palette's description scroll bar lies along the rebuilt area, and
