@@ -332,7 +332,7 @@ void ZavoWnd::OnActivateWindow()
     else if (fLayerWnd)
         fLayerWnd->Refresh(AppMessage::kRefreshLayersPanel);
     SendMessage(AppMessage::kRedrawViews);
-    PostDeferredQuit();  // asked for while changed media decoded
+    OpenDeferredFiles();  // handed over, closed or a quit asked for while changed media decoded
 }
 
 // Keys held as the window goes to the back are released in another window.

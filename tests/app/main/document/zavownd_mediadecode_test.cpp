@@ -861,6 +861,27 @@ TEST_F(MediaDecodeTest, AQuitAskedForWhileAChangedSoundDecodesFollowsTheDecode)
     }
 }
 
+// A document handed over while a sound changed on disk decodes as the window
+// comes forward opens once the decode has ended, not at the next open.
+TEST_F(MediaDecodeTest, ADocumentHandedOverWhileTheWindowTakesAChangedSoundOpensAfterIt)
+{
+    Open();
+    const std::string other = SavedDocument("other.zavo");
+    Window()->OnFileClose();
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    AddSoundLayer(doc, "voice.wav");
+    ASSERT_TRUE(WriteSettledSound(At("voice.wav"), 880));
+    std::filesystem::last_write_time(At("voice.wav"),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(20));
+    QTimer::singleShot(0, [&] { Window()->OnFileOpen(other.c_str(), false); });
+    Window()->OnActivateWindow();
+    ASSERT_EQ(Window()->DocumentCount(), 2);
+    EXPECT_STREQ(Window()->DocumentAt(1)->Path().Buffer(), other.c_str());
+}
+
 // The desktop asks the program to end while a sound or a file's layers decode
 // behind the window's progress for the layers panel, the layer settings or the
 // insert-layer dialog: the quit is refused meanwhile and goes ahead, once, when
