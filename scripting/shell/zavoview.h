@@ -7,6 +7,7 @@
 #include "pf_string.h"
 #include "pf_vector2.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -239,6 +240,7 @@ public:
     PF_Point fDragStartPt, fDragLastPt;  // view points
     PF_Vector2 fDragStartPan;
     float fDragStartValue = 0.0f;  // zoom or rotation at the drag's start; the running rotation total
+    float fTurnShown = NAN;        // the rotation the running total last gave the view; none after a zoom drag
     float fTouchStartAngle = 0.0f, fTouchStartRotation = 0.0f, fTouchStartScale = 0.0f, fTouchStartZoom = 0.0f;
     float fOrbitStart[3] = {0.0f, 0.0f, 0.0f};  // elevation, azimuth, distance at the orbit's start
     bool fOrbitDistance = false;                // the orbit drag changes the distance

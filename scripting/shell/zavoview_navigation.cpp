@@ -108,6 +108,7 @@ void ZavoView::ZoomDown(PF_Point pt)
 {
     fDragStartPt = fDragLastPt = pt;
     fDragStartValue = Zoom();
+    fTurnShown = NAN;
     if (!ZavoGlobals::ZoomBox)
         return;
     if (NativeView()) {
@@ -184,6 +185,7 @@ void ZavoView::RotateMoved(PF_Point pt)
     // Shift held at the press or now snaps, so a tool's drag keeps the snap of its press.
     const bool snap = (fModifiers | fDownModifiers) & 1u;
     SetRotationIfFinite(snap ? SnapToEighthTurns(fDragStartValue) : fDragStartValue);
+    fTurnShown = Rotation();
     DiscardSavedCanvas();
     DrawMe();
 }
@@ -315,13 +317,18 @@ void ZavoView::OnGestureMagnification(float magnification, PF_Point, unsigned in
     DrawMe();
 }
 
+// The running total goes on from where the last turn left the view; once a
+// zoom drag took its place, or a reset, a touch or a tool turned the view
+// since, it starts again from the view's angle.
 void ZavoView::OnGestureRotation(float degrees, PF_Point, unsigned int, PF_Message*)
 {
-    const float turned = fDragStartValue + degrees * kPi / 180.0f;
+    const float total = Rotation() == fTurnShown ? fDragStartValue : Rotation();
+    const float turned = total + degrees * kPi / 180.0f;
     if (!std::isfinite(turned))
         return;
     fDragStartValue = turned;
     SetRotationIfFinite(fModifiers & PF_ModifierKeys::kShift ? SnapToEighthTurns(turned) : turned);
+    fTurnShown = Rotation();
     DiscardSavedCanvas();
     DrawMe();
 }

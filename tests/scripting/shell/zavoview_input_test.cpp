@@ -467,6 +467,22 @@ TEST_F(ZavoViewInputTest, Gestures)
     EXPECT_NEAR(fView->Rotation(), 3.14159265f / 2, 1e-5f);
 }
 
+// A twist turns the view from the angle it shows: a zoom drag keeps its zoom
+// where twists keep their total, and a reset turned the view upright.
+TEST_F(ZavoViewInputTest, ATwistTurnsTheViewFromTheAngleItShows)
+{
+    constexpr float kTenDegrees = 3.14159265f / 18;
+    fView->OnGestureRotation(60.0f, PF_Point(1, 1), 0, nullptr);
+    fView->ResetView(2);
+    fView->OnGestureRotation(10.0f, PF_Point(1, 1), 0, nullptr);
+    EXPECT_NEAR(fView->Rotation(), kTenDegrees, 1e-5f);
+    fView->OnMouseDown(PF_Point(400, 300), 2, 1, nullptr);
+    fView->OnMouseMove(PF_Point(500, 300), 1, nullptr);
+    fView->OnMouseUp(PF_Point(500, 300), 2, 0, nullptr);  // Shift let go: the twist does not snap
+    fView->OnGestureRotation(10.0f, PF_Point(1, 1), 0, nullptr);
+    EXPECT_NEAR(fView->Rotation(), 2 * kTenDegrees, 1e-5f);
+}
+
 // --- Touches ---
 
 class ZavoViewTouchTest : public ZavoViewInputTest {
