@@ -4,6 +4,7 @@
 #include "autosavebackups.h"
 #include "autosaveowner.h"
 #include "mainlayer.h"
+#include "modalwindows.h"
 #include "ctrlview.h"
 #include "statusbar.h"
 #include "pf_checkbox.h"
@@ -325,6 +326,17 @@ void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max)
 void ZavoWnd::OnActivateWindow()
 {
     PF_Wnd::OnActivateWindow();
+    // A save's or an export's worker may be reading the layers, a dialog may
+    // hold them: the changed media are taken once it has ended.
+    if (fBusy > 0 || ModalRunIsUp()) {
+        WhenNoModalRunIsUp(this, [this] { TakeChangesAsTheWindowComesForward(); });
+        return;
+    }
+    TakeChangesAsTheWindowComesForward();
+}
+
+void ZavoWnd::TakeChangesAsTheWindowComesForward()
+{
     if (!fDoc)
         return;
     if (TakeExternalChanges(fDoc))

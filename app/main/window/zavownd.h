@@ -534,6 +534,8 @@ private:
     void TakeHeldWatchedChanges();
     void TakeChangedMedia(ZavoDoc* doc, const PF_Path& path);
     bool TakeExternalChanges(ZavoDoc* doc);
+    // Media changed on disk while the window was in the back, and what waited for them.
+    void TakeChangesAsTheWindowComesForward();
     void TakeAllMedia(ZavoDoc* doc);
     void LayerRowsFollow(ZavoDoc* doc);
     void TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);

@@ -861,6 +861,31 @@ TEST_F(MediaDecodeTest, AQuitAskedForWhileAChangedSoundDecodesFollowsTheDecode)
     }
 }
 
+// The window coming forward while a dialog holds the layers (or a save's
+// worker reads them, behind its progress) takes the changed sound only once
+// that run has ended.
+TEST_F(MediaDecodeTest, ASoundChangedOnDiskWaitsForTheRunUpAsTheWindowComesForward)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    AddSoundLayer(Window()->CurrentDocument(), "voice.wav");
+    ASSERT_TRUE(WriteSettledSound(At("voice.wav"), 880));
+    std::filesystem::last_write_time(At("voice.wav"),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(20));
+    std::vector<Decode> underTheDialog;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        underTheDialog = DecodesOf([&] { Window()->OnActivateWindow(); }, PF_AudioExtractor::SetDecodeObserver);
+        run.fEnd(PF_Dialog::kOK);
+    }));
+    auto* dialog = new PF_Dialog("A question", Window());
+    dialog->DoModal();
+    EXPECT_TRUE(underTheDialog.empty());
+    const std::vector<Decode> after = DecodesOf([&] { ProcessEvents(); }, PF_AudioExtractor::SetDecodeObserver);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front().first, "voice.wav");
+}
+
 // A document handed over while a sound changed on disk decodes as the window
 // comes forward opens once the decode has ended, not at the next open.
 TEST_F(MediaDecodeTest, ADocumentHandedOverWhileTheWindowTakesAChangedSoundOpensAfterIt)
