@@ -186,6 +186,10 @@ void ZavoWnd::SaveAsCommand(PF_Message* message)
         return;
     }
     // Another format writes a copy; the document keeps its own file and name.
+    // A file handed over while the worker writes or the failure is shown
+    // opens after it: opened then, it would write the view state of the
+    // document the worker is reading.
+    ++fBusy;
     PF_Error* error = nullptr;
     const bool saved = ZavoDocController::sharedController()->saveDocument(doc, this, path.Buffer(), format, "", false,
                                                                             nullptr, 0, false, &error);
@@ -194,6 +198,8 @@ void ZavoWnd::SaveAsCommand(PF_Message* message)
     doc->fDirty = wasDirty;
     if (!saved)
         ShowFailedSaveAlert(failure.get());
+    --fBusy;
+    OpenDeferredFiles();
 }
 
 bool ZavoWnd::IsOpenDocument(const ZavoDoc* doc) const

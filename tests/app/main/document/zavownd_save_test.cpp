@@ -245,6 +245,32 @@ TEST_F(ZavoWndLifeTest, ADocumentHandedOverWhileAFailedSaveIsReportedOpensAfterI
     EXPECT_EQ(Names(), (std::vector<std::string>{"walk.zavo", "other.zavo"}));
 }
 
+// A copy in another format written by a Save As message holds a file handed
+// over meanwhile as the save of the document's own file does.
+TEST_F(ZavoWndLifeTest, ADocumentHandedOverWhileACopyFailsToSaveOpensAfterIt)
+{
+    Open();
+    const std::string other = SavedDocument("other.zavo");
+    Window()->OnFileClose();
+    SavedDocument("walk.zavo");
+    int openWhileShown = -1;
+    gWhileAlertShows = [&] {
+        Window()->OnFileOpen(other.c_str(), false);
+        openWhileShown = Window()->DocumentCount();
+    };
+    AnswerAlert(0);  // OK
+    PF_Message message(MainCommand::kFileSaveAs);
+    message.Set("path", At("copy.orva").c_str());
+    message.Set("documentformat", 2);
+    {
+        const FileSizeLimit limit(64);
+        Window()->HandleMessage(&message);
+    }
+    EXPECT_EQ(gAlerts.size(), 1u) << Messages();
+    EXPECT_EQ(openWhileShown, 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"walk.zavo", "other.zavo"}));
+}
+
 // A Save As by message in the document's own format that fails on a full
 // disk leaves the document naming the file it had, which stays whole, with
 // its title and its changes.
