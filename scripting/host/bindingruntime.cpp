@@ -2020,23 +2020,17 @@ void tolua_markdeletable(lua_State* state, void* object, const char* type)
 
 bool tolua_takedeletable(lua_State* state, void* object, const char* type)
 {
-    if (!WasMadeAs(state, object, type))
+    if (!tolua_isdeletable(state, object, type))
         return false;
-    bool owned = false;
     for (const char* key : {kDeletableKey, kGcKey}) {
         PushRegistryTable(state, key);
-        lua_pushlightuserdata(state, object);
-        lua_rawget(state, -2);
-        owned = owned || !lua_isnil(state, -1);
-        lua_pop(state, 1);
         lua_pushlightuserdata(state, object);
         lua_pushnil(state);
         lua_rawset(state, -3);
         lua_pop(state, 1);
     }
-    if (owned)
-        NoteMadeAs(state, object, nullptr);  // its class is forgotten with it
-    return owned;
+    NoteMadeAs(state, object, nullptr);  // its class is forgotten with it
+    return true;
 }
 
 bool tolua_isdeletable(lua_State* state, void* object, const char* type)
