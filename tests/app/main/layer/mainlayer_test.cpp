@@ -2440,9 +2440,8 @@ TEST_F(MainLayerTest, NoReloadWhileTheButtonIsHeldInTheCurrentView)
     Layer()->ActivateTool(tool);
     ZavoView* view = Layer()->fCurView;
     ASSERT_NE(view, nullptr);
-    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
-    const PF_Rect frame = view->LayerFrame();
-    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    QWidget* widget = CanvasWidget();
+    const QPoint inside = MiddleOfTheCurrentView();
     Press(widget, inside);
     ASSERT_TRUE(view->IsButtonHeld(1));
     SendToLayer(MainCommand::kReloadToolsAndBrushes);
@@ -2488,9 +2487,8 @@ TEST_F(MainLayerTest, NoFrameIsDeletedWhileTheButtonIsHeldInTheCurrentView)
     ASSERT_NE(Layer()->fCurTool, nullptr);
     ZavoView* view = Layer()->fCurView;
     ASSERT_NE(view, nullptr);
-    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
-    const PF_Rect frame = view->LayerFrame();
-    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    QWidget* widget = CanvasWidget();
+    const QPoint inside = MiddleOfTheCurrentView();
     Press(widget, inside);
     ASSERT_TRUE(view->IsButtonHeld(1));
     SendToLayer(MainCommand::kDeleteFrame);

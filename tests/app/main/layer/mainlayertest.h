@@ -167,12 +167,16 @@ protected:
         Layer()->UpdateRelevantTools();
         if (activate)
             Layer()->ActivateTool(Layer()->RelevantTools()[0]);
-        const PF_Rect frame = Layer()->fCurView->LayerFrame();
-        const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        const QPoint inside = MiddleOfTheCurrentView();
         Press(CanvasWidget(), inside);
         return inside;
     }
     QWidget* CanvasWidget() { return static_cast<QWidget*>(Window()->fSystemWindow); }
+    QPoint MiddleOfTheCurrentView()
+    {
+        const PF_Rect frame = Layer()->fCurView->LayerFrame();
+        return QPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    }
     // Loads the shipped tool scripts, copied under "scripts/factory".
     ScriptManager& LoadFactoryScripts()
     {
