@@ -252,11 +252,13 @@ bool ZavoWnd::CloseEverything()
             return false;
     }
     while (!fExportWnds.empty()) {
-        if (!fExportWnds.back()->CloseOK())
-            return false;
+        // The stop question turns the main loop, where a window may close by
+        // itself and leave the list: only the one asked is closed here.
         ZavoPanel* window = fExportWnds.back();
-        fExportWnds.pop_back();
-        window->Close();
+        if (!window->CloseOK())
+            return false;
+        if (std::erase(fExportWnds, window))
+            window->Close();
     }
     for (ZavoPanel** window : {&fExporterWnd, &fBatchExportWnd}) {
         if (*window && !(*window)->CloseOK())

@@ -297,6 +297,29 @@ TEST_F(ZavoWndFloatersTest, AClosingPreviewHandsTheFrontToThePreviousOneThenToTh
     EXPECT_EQ(Front(), WidgetOf(Window()));
 }
 
+// An export window may close by itself while the quit asks it to stop (its
+// render ends under the question): the quit asks the next one before closing it.
+TEST_F(ZavoWndFloatersTest, AQuitAsksEachExportWindowThatIsStillOpen)
+{
+    class ClosingUnderItsQuestion : public LoggingPanel {
+    public:
+        ClosingUnderItsQuestion(std::string name, ZavoWnd* owner) : LoggingPanel(std::move(name)), fOwner(owner) {}
+        bool CloseOK() override
+        {
+            gLog.push_back(fName + " asked");
+            fOwner->FloaterClosed(this);
+            return true;
+        }
+        ZavoWnd* fOwner;
+    };
+    ClosingUnderItsQuestion first("first", Window()), second("second", Window());
+    Window()->fExportWnds = {&first, &second};
+    gLog.clear();
+    ASSERT_TRUE(Window()->CloseOK());
+    EXPECT_EQ(Joined(gLog), "second asked, first asked");
+    EXPECT_TRUE(Window()->fExportWnds.empty());
+}
+
 // The window's end closes the switch selection window, the one panel it still
 // holds then; the panels that closed with the window are not touched again.
 TEST_F(ZavoWndFloatersTest, TheWindowsEndClosesTheSwitchSelectionWindow)
