@@ -495,9 +495,10 @@ void AudioRecordingWnd::Tick()
         meter->RedrawWidget();
     }
     // Another player (the library's sound preview, say) has put its own sound
-    // in the shared mixer: the take no longer plays, and the mixer and the
+    // in the shared mixer, or stopped it (a document closing, Stop in the
+    // document window): the take no longer plays, and the mixer and the
     // timeline are left to that player.
-    if (fMixer && fPlaying && !MixerHoldsTake()) {
+    if (fMixer && fPlaying && (!MixerHoldsTake() || !fMixer->PlayIsAsked())) {
         ShowIdleAfterPlayback();
         return;
     }

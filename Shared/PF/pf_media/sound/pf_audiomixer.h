@@ -60,6 +60,9 @@ public:
     void SetPlaybackRate(double rate) { fStaged.playbackRate = rate; }
 
     bool IsPlaying() const { return fPlayingShown.load(std::memory_order_acquire); }
+    // Whether the last Play or PlaySegment was not stopped since, as the main
+    // thread asked; the callback may not have taken it yet.
+    bool PlayIsAsked() const { return fStaged.playing; }
     // The output position in interleaved samples, as the callback last left it.
     int64_t Position() const { return fPositionShown.load(std::memory_order_acquire); }
 

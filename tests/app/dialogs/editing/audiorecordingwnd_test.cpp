@@ -601,6 +601,26 @@ TEST_F(AudioRecordingWndTest, ATakeWhoseMixerAnotherPlayerTookShowsItStoppedAndL
     ProcessEvents();
 }
 
+// A player that stops the shared mixer (a document closing, Stop in the
+// document window) ends the take's playback too: it shows Play again.
+TEST_F(AudioRecordingWndTest, ATakeWhoseMixerAnotherPlayerStoppedShowsItStopped)
+{
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    RecordATake(window, 48000);
+    Send(window, MainCommand::kPlayOrStop);
+    ASSERT_TRUE(window->IsPlaying());
+    fMixer.Stop();
+    Send(window, AudioRecordingWnd::kTick);
+    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_TRUE(window->Layer()->fRecordButton->IsEnabled());
+    Send(window, MainCommand::kPlayOrStop);
+    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_TRUE(fMixer.PlayIsAsked());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Choosing another input discards the take: a Record that then cannot open
 // the new input leaves nothing to play or save, not the discarded take.
 TEST_F(AudioRecordingWndTest, ATakeDiscardedByChoosingAnotherInputStaysDiscarded)
