@@ -990,6 +990,7 @@ void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers,
     if (fNativeField || !IsEnabled() || !fEditable || !IsNumberLike())
         return;
     const PF_String old = fText;
+    const PF_String sent = fSentText;
     const float v = NumberValue();
     float step = steps * fWheelInc;
     if (fFieldType == FIELD_TIMECODE)
@@ -1035,14 +1036,15 @@ void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers,
     }
     if (self.Gone())
         return;
-    fSentText = old;  // a step is a commit: compared with the text before it
     if (details)
         details->Set("HandledMouseWheel", true);
     RedrawWidget();
     if (fText != old.Buffer()) {
-        fSentText = fText;
+        // A step is a commit: compared with the text before it.
         SetValueChanged(true);
         SendMessage(fMessage);
+    } else {
+        fSentText = sent;  // a step held at a limit leaves a typed, uncommitted value to its commit
     }
 }
 

@@ -371,6 +371,20 @@ TEST_F(PF_TextControlTest, TheWheelStepsByTypeAndModifiers)
     }
 }
 
+TEST_F(PF_TextControlTest, AWheelStepHeldAtALimitLeavesATypedValueToItsCommit)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_UINT, "5");
+    Focus(field);
+    field->OnKeyDown(kBackspace, 0, 0);
+    Type(field, "0");
+    fLayer->fCodes.clear();
+    field->OnMouseWheel(-1, PF_Point(5, 5), 0, nullptr);
+    EXPECT_STREQ(field->Value(), "0");
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "the step changed nothing";
+    field->OnKeyDown(kTab, 0, 0);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40})) << "the typed 0 still commits";
+}
+
 TEST_F(PF_TextControlTest, TheInPlaceEditorChecksEachTypedCharacter)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "");
