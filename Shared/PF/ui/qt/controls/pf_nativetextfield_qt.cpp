@@ -220,9 +220,10 @@ public:
         else if (fBlock)
             fBlock->copy();
     }
+    // The line editor's own paste writes into a read-only text as well.
     void Paste() override
     {
-        if (fLine)
+        if (fLine && !fLine->isReadOnly())
             fLine->paste();
         else if (fBlock)
             fBlock->paste();

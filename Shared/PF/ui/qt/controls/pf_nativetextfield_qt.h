@@ -32,7 +32,8 @@ public:
     virtual PF_String Text() const = 0;
     virtual void SetText(const char* text) = 0;
     virtual void SelectAll() = 0;
-    // The clipboard commands of the editor; a cut in a read-only editor copies.
+    // The clipboard commands of the editor; a cut in a read-only editor copies,
+    // a paste there does nothing.
     virtual void Cut() = 0;
     virtual void Copy() = 0;
     virtual void Paste() = 0;

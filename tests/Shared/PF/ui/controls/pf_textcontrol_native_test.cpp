@@ -518,6 +518,9 @@ TEST_F(PF_NativeTextFieldTest, AReadOnlySelectableFieldCopiesButRefusesAPaste)
     Key(editor, Qt::Key_X, Qt::ControlModifier);
     EXPECT_STREQ(PFi_ClipboardText().Buffer(), "copy me") << "cut copies what it may not remove";
     EXPECT_STREQ(field->Value(), "copy me");
+    PFi_SetClipboardText("pasted");
+    field->OnKeyDown('v', PF_Modifier::Command, 'v');  // the Edit menu's Paste
+    EXPECT_STREQ(field->Value(), "copy me");
     ClickAt(PF_Point(300, 150));
     EXPECT_TRUE(fLayer->fCodes.empty());
 }
