@@ -259,9 +259,7 @@ void ScaleKeysDlog::UpdateData(bool fromControls)
         fDoc->SetDirty();
         for (int i = 0; i < fDoc->CountLayers(); ++i)
             RescaleLayer(fDoc->Layer(i), startPair, endPair, true, true);
-        for (AnimChannel* channel : std::initializer_list<AnimChannel*>{
-                 &fDoc->fCameraTrack, &fDoc->fCameraZoom, &fDoc->fCameraRoll, &fDoc->fCameraPanTilt,
-                 &fDoc->fTimelineMarkers})
+        for (AnimChannel* channel : DocumentChannels())
             RescaleOnce(channel, startPair, endPair, 0);
         return;
     }
@@ -332,7 +330,8 @@ void ScaleKeysDlog::RescaleLayer(ZavoLayer* layer, const int* startPair, const i
         layer->GetChannelInfo(i, &info, false);
         for (int j = 0; j < info.subChannelCount; ++j) {
             // One layer: a selection's entry gives the channels of the selected items.
-            RescaleOnce(layer->Channel(i, j, wholeDocument ? nullptr : fDoc, false), startPair, endPair, offset);
+            AnimChannel* channel = layer->Channel(i, j, wholeDocument ? nullptr : fDoc, false);
+            RescaleOnce(channel, startPair, endPair, IsDocumentChannel(channel) ? 0 : offset);
         }
     }
     layer->MarkModified();  // the whole document's step names none of the layers
@@ -342,6 +341,22 @@ void ScaleKeysDlog::RescaleLayer(ZavoLayer* layer, const int* startPair, const i
     auto* group = static_cast<GroupLayer*>(layer);
     for (int i = 0; i < group->CountLayers(); ++i)
         RescaleLayer(group->Layer(i), startPair, endPair, wholeDocument, true);
+}
+
+std::array<AnimChannel*, 5> ScaleKeysDlog::DocumentChannels() const
+{
+    if (!fDoc)
+        return {};
+    return {&fDoc->fCameraTrack, &fDoc->fCameraZoom, &fDoc->fCameraRoll, &fDoc->fCameraPanTilt,
+            &fDoc->fTimelineMarkers};
+}
+
+// The document's markers and camera, listed among a layer's rows, keep
+// document frames whatever the layer's start time.
+bool ScaleKeysDlog::IsDocumentChannel(const AnimChannel* channel) const
+{
+    const auto own = DocumentChannels();
+    return channel && std::find(own.begin(), own.end(), channel) != own.end();
 }
 
 void ScaleKeysDlog::RescaleOnce(AnimChannel* channel, const int* startPair, const int* endPair, int offset)

@@ -51,6 +51,8 @@ private:
     int Duration() const;
     bool IsChannelTicked(int index) const;
     bool SkipsChannel(ZavoLayer* layer, int index, bool wholeDocument) const;
+    std::array<AnimChannel*, 5> DocumentChannels() const;  // none without a document
+    bool IsDocumentChannel(const AnimChannel* channel) const;
     void RescaleOnce(AnimChannel* channel, const int* startPair, const int* endPair, int offset);
 
     ZavoDoc* fDoc;      // not owned

@@ -313,6 +313,36 @@ TEST_F(ScaleKeysDlogTest, ABoneReachedByTwoTickedRowsMovesOnce)
     }
 }
 
+// A layer starting three frames late: its own keys count from its start, the
+// document's camera and markers listed among its rows from the document's.
+TEST_F(ScaleKeysDlogTest, TheDocumentsRowsOfALayerStartingLaterKeepDocumentFrames)
+{
+    const int kTranslation = 10000, kCameraZoom = 10132, kDocumentMarkers = 10130;
+    ZavoDoc doc;
+    auto* layer = new MeshLayer();
+    doc.AddLayer(layer);
+    layer->SetTimingOffset(3);
+    ASSERT_EQ(layer->TotalTimingOffset(), 3);
+    layer->fTranslation.SetValue(13, PF_Vector3(1, 0, 0));
+    doc.fCameraZoom.SetValue(10, 2.0f);
+    doc.fTimelineMarkers.SetValue(10, "cut");
+    auto* dialog = new ScaleKeysDlog(nullptr, &doc, layer);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        for (int id : {kTranslation, kCameraZoom, kDocumentMarkers}) {
+            ASSERT_GE(RowOf(layer, id), 0) << id;
+            dialog->ChannelBox(RowOf(layer, id))->SetValue(true, false, false);
+        }
+        dialog->EndField()->SetValue("10", false, false);
+        dialog->NewEndField()->SetValue("20", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_TRUE(layer->fTranslation.HasKey(23));
+    EXPECT_TRUE(doc.fCameraZoom.HasKey(20)) << "the camera's frame 10 is the document's";
+    EXPECT_TRUE(doc.fTimelineMarkers.HasKey(20));
+}
+
 TEST_F(ScaleKeysDlogTest, TheWholeDocumentVisitsSwitchChildrenInsideGroupsAndTheCamera)
 {
     ZavoDoc doc;
