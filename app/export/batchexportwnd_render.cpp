@@ -236,9 +236,12 @@ void BatchExportWnd::RemoveTopDoc()
     fRemoveTopRow = true;
 }
 
-// Entry `index` goes; the later ones move up. The list's row stays.
+// Entry `index` goes; the later ones move up. The list's row stays. A frame
+// typed for the selected row reaches its entry first: once the entries have
+// moved, the row would hand it to the entry after it.
 void BatchExportWnd::DeleteItem(int index)
 {
+    CommitFrameFields();
     const auto at = static_cast<size_t>(index);
     fItemData.erase(fItemData.begin() + static_cast<long>(at));
     fItemCompNames.erase(fItemCompNames.begin() + static_cast<long>(at));

@@ -1416,6 +1416,51 @@ TEST_F(BatchExportWndTest, AFirstRowTheRunFinishesUnderTheRemoveQuestionTakesNoO
     Close(window);
 }
 
+// A frame number typed but not confirmed goes with its row's document, or
+// with none when that row goes, never with the document after it.
+TEST_F(BatchExportWndTest, ATypedFrameStaysWithItsRowWhenAnEarlierRowGoes)
+{
+    const struct {
+        bool running;  // the run finishes the first row; else the selected row is removed
+        int typedRow;
+        int secondStart;  // of "second.zavo" afterwards; -1: as it was
+    } kCases[] = {{true, 1, 7}, {false, 0, -1}, {false, 1, -1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typedRow);
+        BatchExportWnd* window = OpenForLongRuns();
+        Drop(window, {"first.zavo", "second.zavo", "third.zavo"});
+        window->DocList()->SetSelItem(-1, false, true);
+        if (c.running) {
+            Send(window, BatchExportWnd::kStart);
+            Send(window, BatchExportWnd::kStart);
+            ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+        }
+        const int before = window->ItemAt(2)->fOptions.startFrame;
+        window->DocList()->SetSelItem(c.typedRow, false, true);
+        window->StartFrameField()->SetValue("", false, false);
+        window->Layer()->SetFocusView(window->StartFrameField());
+        window->StartFrameField()->OnKeyDown('7', 0, '7');
+        ASSERT_STREQ(window->StartFrameField()->Value(), "7");
+        if (c.running) {
+            PF_Message ended(BatchExportWnd::kHeadEnded);  // as the run reports the first document done
+            ended.Set("failed", false);
+            window->HandleMessage(&ended);
+        } else {
+            Send(window, BatchExportWnd::kRemoveWithoutAsking);
+        }
+        const bool secondLeft = c.running || c.typedRow == 0;
+        EXPECT_EQ(Rows(window), secondLeft ? "second.zavo;third.zavo" : "first.zavo;third.zavo");
+        if (secondLeft) {
+            EXPECT_EQ(window->ItemAt(0)->fOptions.startFrame, c.secondStart < 0 ? before : c.secondStart);
+        }
+        EXPECT_EQ(window->ItemAt(1)->fOptions.startFrame, before) << "third.zavo";
+        if (c.running)
+            Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
+        EXPECT_TRUE(window->CloseOK());
+        Close(window);
+    }
+}
+
 // Yes to removing the first document of a run, given while the window
 // closes, stops the run and starts none with the next document.
 TEST_F(BatchExportWndTest, RemovingTheFirstRowOfAClosingWindowStartsNoOtherRun)
