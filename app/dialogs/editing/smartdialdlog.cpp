@@ -210,13 +210,23 @@ bool SmartDialDlog::NameIsTaken(const PF_String& name) const
     return false;
 }
 
-// The angle key of the action, linear like its frame-0 and frame-1 keys.
-void SmartDialDlog::KeyAction(const char* action, int frame, float angle)
+// The action becomes the one edited. A dial made before on this bone left
+// its angle keys there: the action starts again from the upright rest key,
+// so it swings over this range and duration only. Its keys of other bones
+// (what the dial drives) stay.
+void SmartDialDlog::StartAction(const char* action)
 {
-    ZavoLayer* layer = fLayer.Get();
-    M_Bone* bone = Bone();
-    layer->ActivatePose(action, true);
+    fLayer.Get()->ActivatePose(action, true);
     fDoc->SetCurrentDocAction(action);
+    M_Bone* bone = Bone();
+    bone->fAnimAngle.Clear(0);
+    bone->fAnimAngle.SetValue(0, kUpright);
+}
+
+// The angle key of the edited action, linear like its frame-0 and frame-1 keys.
+void SmartDialDlog::KeyAction(int frame, float angle)
+{
+    M_Bone* bone = Bone();
     bone->fAnimAngle.SetValue(frame, angle);
     for (int key : {0, 1, gDuration})
         if (bone->fAnimAngle.HasKey(key))
@@ -252,14 +262,16 @@ void SmartDialDlog::BuildDial(const PF_String& name)
     const float lo = bone->fMinConstraint, hi = bone->fMaxConstraint;
     const bool both = gMin < -kTiny && gMax > kTiny;
     const PF_String action = bone->Name();
+    StartAction(action.Buffer());
     if (both && !gSeparateActions) {
-        KeyAction(action.Buffer(), 1, lo + kUpright);
-        KeyAction(action.Buffer(), gDuration, hi + kUpright);
+        KeyAction(1, lo + kUpright);
+        KeyAction(gDuration, hi + kUpright);
     } else if (!both) {
-        KeyAction(action.Buffer(), gDuration, (hi > kTiny ? hi : lo) + kUpright);
+        KeyAction(gDuration, (hi > kTiny ? hi : lo) + kUpright);
     } else {
-        KeyAction(action.Buffer(), gDuration, hi + kUpright);
-        KeyAction((action + " 2").Buffer(), gDuration, lo + kUpright);
+        KeyAction(gDuration, hi + kUpright);
+        StartAction((action + " 2").Buffer());
+        KeyAction(gDuration, lo + kUpright);
         layer->ActivatePose(action.Buffer(), true);
         fDoc->SetCurrentDocAction(action.Buffer());
     }

@@ -52,7 +52,8 @@ private:
     M_Bone* Bone() const;
     bool NameIsTaken(const PF_String& name) const;
     void BuildDial(const PF_String& name);
-    void KeyAction(const char* action, int frame, float angle);
+    void StartAction(const char* action);
+    void KeyAction(int frame, float angle);
 
     ZavoDoc* fDoc;      // not owned
     HeldLayer fLayer;  // found again at each use: the layers panel may delete it meanwhile

@@ -29,7 +29,7 @@ PF_String CreatorText()
     PF_String text("Created in Zavo ");
     if (PF_App::gApp)
         text += PF_App::gApp->fVersionString;
-    text += ", Copyright the Zavo maintainers";
+    text += ", Copyright 2026 Hollin Works. All rights reserved.";
     return text;
 }
 

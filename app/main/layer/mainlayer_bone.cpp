@@ -227,11 +227,13 @@ int MainLayer::RunSmartDialDialog(int bone)
     return RunHoldingDocuments([dialog] { return dialog->DoModal(); });
 }
 
-// On OK the panels show the actions the dialog made.
+// On OK the panels show the actions the dialog made. A locked rig is told
+// and left as it is: the dial renames, moves and reparents its bone.
 void MainLayer::MakeSmartBoneDial(const CommandContext& context)
 {
     M_Skeleton* skeleton = context.LayerSkeleton();
-    if (!skeleton || skeleton->SelectedBoneID() < 0 || RunSmartDialDialog(skeleton->SelectedBoneID()) != -1007)
+    if (!skeleton || skeleton->SelectedBoneID() < 0 || ScriptInterface::CheckIfLocked(context.CurrentLayer(), true) ||
+        RunSmartDialDialog(skeleton->SelectedBoneID()) != -1007)
         return;
     ZavoWnd* window = DocumentWindow();
     if (window && window->fActionWnd)

@@ -249,6 +249,22 @@ TEST_F(SmartDialDlogTest, SeparateActionsTakeOneDirectionEachAndTheFirstStaysAct
     EXPECT_STREQ(fLayer->Skeleton()->Bone(1)->fAnimAngle.CurrentAction(), "Knob");
 }
 
+// A dial made again on the same bone swings as the last dialog says: the
+// keys of the earlier range and duration go, and what the dial drives stays.
+TEST_F(SmartDialDlogTest, ADialMadeAgainKeepsNoKeyOfTheEarlierOne)
+{
+    M_Bone* driven = fLayer->Skeleton()->AddBone(0);
+    ASSERT_EQ(Run("Knob", "-30", "60", "100", false), PF_Dialog::kOK);
+    fLayer->ActivatePose("Knob", true);
+    driven->fAnimAngle.SetValue(50, 0.5f);
+    ASSERT_EQ(Run("Knob", "-45", "90", "24", true), PF_Dialog::kOK);
+    EXPECT_EQ(ActionKeys("Knob"), (std::map<int, long>{{0, 0}, {24, 90}}));
+    EXPECT_EQ(ActionKeys("Knob 2"), (std::map<int, long>{{0, 0}, {24, -45}}));
+    const AnimChannel* drivenKeys = driven->fAnimAngle.ActionByName("Knob");
+    ASSERT_NE(drivenKeys, nullptr);
+    EXPECT_TRUE(drivenKeys->HasKey(50));
+}
+
 // The dial comes to rest on the main timeline: an action edited when the
 // dialog opens keeps its keys of the bone.
 TEST_F(SmartDialDlogTest, AnActionBeingEditedKeepsItsKeysOfTheBone)

@@ -964,8 +964,8 @@ TEST_F(MainLayerCommandsTest, FreezingPointsOfALockedDrawingIsRefused)
     drawing->fLocked = false;
 }
 
-// Triangulating a drawing, switching a rig's bone groups and pasting deep
-// frames change the layer: a locked one refuses them with the locked-layer alert.
+// Triangulating a drawing, switching a rig's bone groups, making a smart
+// dial and pasting deep frames change the layer: a locked one refuses them with the locked-layer alert.
 TEST_F(MainLayerCommandsTest, LayerCommandsLeaveALockedLayerAlone)
 {
     OpenCommandWindow();
@@ -974,7 +974,9 @@ TEST_F(MainLayerCommandsTest, LayerCommandsLeaveALockedLayerAlone)
     auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
     bones->SetDoc(doc);
     doc->AddLayer(bones);
-    bones->Skeleton()->AddBone(0);
+    M_Bone* knob = bones->Skeleton()->AddBone(0);
+    knob->SetName("Knob");
+    knob->fSelected = true;
     M_BoneGroup* group = bones->Skeleton()->AddGroup();
     group->fEnabled = false;
     drawing->fTranslation.SetValue(10, PF_Vector3(10, 0, 0));
@@ -989,6 +991,7 @@ TEST_F(MainLayerCommandsTest, LayerCommandsLeaveALockedLayerAlone)
     } cases[] = {
         {MainCommand::kDrawTriangulate2DMesh, drawing, [&] { return drawing->ContinuousTriangulation(); }},
         {MainCommand::kBoneEnableAllKestrianBones, bones, [&] { return group->fEnabled; }},
+        {MainCommand::kBoneMakeSmartBoneDial, bones, [&] { return knob->fConstraints || knob->Name() != "Knob"; }},
         {MainCommand::kAnimationDuplicateMarkedFrames, drawing,
          [&] { return drawing->fTranslation.CountKeys() != keys; }},
     };
