@@ -13,6 +13,7 @@
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
+#include "zavoscripthost.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,23 @@ answers = tostring(si:Mesh()) .. " " .. tolua.type(drawing) .. " " .. tostring(s
     none.fLayer = none.fDrawingLayer = nullptr;
     RunWith(none, "answers = si:CountPoints() .. ' ' .. si:CountEdges() .. ' ' .. si:CountBones() .. ' ' .. tostring(si:DrawingMesh())");
     EXPECT_EQ(Text("answers"), "0 0 0 nil");
+}
+
+// A mesh handed to a script is cut loose when its layer is deleted, also a
+// layer the interface only reached by moving to another frame: the script
+// used to keep the freed mesh.
+TEST_F(ScriptMeshesTest, AMeshIsCutLooseWhenItsLayerIsDeleted)
+{
+    ZavoScriptHost::Install(fHost.get());  // as the program does; the manager takes itself out when it goes
+    Selected("first");
+    const auto context = Run("");
+    MeshLayer* later = Selected("later");
+    RunWith(*context, "si:SetCurFrame(0, false) mesh = si:Mesh() drawing = si:DrawingMesh()");
+    ASSERT_EQ(Object("mesh"), later->Mesh());
+    fDoc.Root()->RemoveLayer(later, true);
+    delete later;
+    EXPECT_EQ(Object("mesh"), nullptr);
+    EXPECT_EQ(Object("drawing"), nullptr);
 }
 
 // The first selected shape; deselecting tells the style panel.
