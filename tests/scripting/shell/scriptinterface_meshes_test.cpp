@@ -118,6 +118,46 @@ TEST_F(ScriptMeshesTest, AMeshIsCutLooseWhenItsLayerIsDeleted)
     EXPECT_EQ(Object("drawing"), nullptr);
 }
 
+// Stands in for a click the user answers by deleting a layer.
+class DeletingShell : public FakeShell {
+public:
+    void PlayClick() override
+    {
+        fDocument->Root()->RemoveLayer(fDoomed, true);
+        delete fDoomed;
+    }
+    ZavoLayer* fDoomed = nullptr;
+};
+
+// The layer the interface moved to with the frame, deleted while a script
+// still runs with the interface, is left: the interface used to keep it and
+// handed the freed layer to the script.
+TEST_F(ScriptMeshesTest, TheLayerReachedWithTheFrameIsForgottenWhenDeleted)
+{
+    ZavoScriptHost::Install(fHost.get());  // as the program does
+    Selected("first");
+    ScriptInterface context(&fDoc, nullptr);
+    DeletingShell shell;
+    shell.fDocument = &fDoc;
+    shell.fDoomed = Selected("later");
+    ScriptShell::Install(&shell);
+    const std::string path = Write("probe.lua", R"(
+Probe = {}
+function Probe:Run(si)
+  si:SetCurFrame(0, false)
+  si:Click()
+  layer = tostring(si.layer) .. " " .. tostring(si:DrawingMesh())
+end
+)");
+    ASSERT_EQ(fHost->PF_Lua::DoFile(path.c_str()), 0);
+    EXPECT_TRUE(fHost->CallMethod("Probe", "Run", context));
+    ScriptShell::Install(&fShell);
+    EXPECT_EQ(context.fLayer, nullptr);
+    EXPECT_EQ(context.fDrawingLayer, nullptr);
+    EXPECT_EQ(Text("layer"), "nil nil");
+    EXPECT_TRUE(Console().empty()) << Console().front();
+}
+
 // The first selected shape; deselecting tells the style panel.
 TEST_F(ScriptMeshesTest, SelectedShapeAndTheStyleBeingEdited)
 {
