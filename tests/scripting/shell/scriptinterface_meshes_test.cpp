@@ -12,7 +12,9 @@
 #include "meshlayer.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
+#include "pf_notificationcenter.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 #include "zavoscripthost.h"
 
 #include <gtest/gtest.h>
@@ -288,5 +290,39 @@ TEST_F(ScriptMeshesTest, DeletedAudioLayersAreNotHandedOut)
             " after = si:CountAudioLayers() .. ' ' .. tostring(si:GetAudioLayer(0))");
         EXPECT_EQ(Number("before"), 1);
         EXPECT_EQ(Text("after"), "0 nil");
+    }
+}
+
+// Stands in for a main window's mixer, which still holds a track of every
+// sound it last played: it lets go when told, before the sound goes.
+class SoundReleases : public PF_Handler {
+public:
+    SoundReleases() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kAudioFileSet); }
+    ~SoundReleases() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message*) override { fStillThere = fSound && fSound->LayerType() == LT_AUDIO; }
+    const ZavoLayer* fSound = nullptr;
+    bool fStillThere = false;
+};
+
+// Deleting a sound, also inside a group, tells the mixers while the sound is
+// still there: they used to keep its track and read the freed sound on the
+// next scrub.
+TEST_F(ScriptMeshesTest, DeletingASoundTellsTheMixersFirst)
+{
+    const char* const kDeletions[] = {"si:DeleteMultipleLayers()", "si:DeleteLayer(group)"};
+    for (const char* deletion : kDeletions) {
+        SCOPED_TRACE(deletion);
+        ZavoLayer* kept = Selected("kept");
+        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        fDoc.AddLayer(group);
+        ZavoLayer* sound = ZavoLayer::CreateLayer(LT_AUDIO);
+        group->AddLayer(sound);
+        fDoc.SetSelLayer(sound, false, true);
+        fDoc.SetSelLayer(kept, true, true);
+        Give("group", group, "ZavoLayer");
+        SoundReleases mixer;
+        mixer.fSound = sound;
+        Run(deletion);
+        EXPECT_TRUE(mixer.fStillThere);
     }
 }
