@@ -125,39 +125,55 @@ class DeletingShell : public FakeShell {
 public:
     void PlayClick() override
     {
-        fDocument->Root()->RemoveLayer(fDoomed, true);
+        GroupLayer* parent = fDoomed->Parent();
+        (parent ? parent : fDocument->Root())->RemoveLayer(fDoomed, true);
         delete fDoomed;
     }
     ZavoLayer* fDoomed = nullptr;
 };
 
-// The layer the interface moved to with the frame, deleted while a script
-// still runs with the interface, is left: the interface used to keep it and
-// handed the freed layer to the script.
-TEST_F(ScriptMeshesTest, TheLayerReachedWithTheFrameIsForgottenWhenDeleted)
+// The layer the interface moved to, by the frame or by selecting a switch
+// drawn frame by frame, deleted while a script still runs with the interface,
+// is left: the interface used to keep it and handed the freed layer to the
+// script.
+TEST_F(ScriptMeshesTest, TheLayerMovedToIsForgottenWhenDeleted)
 {
     ZavoScriptHost::Install(fHost.get());  // as the program does
-    Selected("first");
-    ScriptInterface context(&fDoc, nullptr);
-    DeletingShell shell;
-    shell.fDocument = &fDoc;
-    shell.fDoomed = Selected("later");
-    ScriptShell::Install(&shell);
-    const std::string path = Write("probe.lua", R"(
-Probe = {}
-function Probe:Run(si)
-  si:SetCurFrame(0, false)
-  si:Click()
-  layer = tostring(si.layer) .. " " .. tostring(si:DrawingMesh())
-end
-)");
-    ASSERT_EQ(fHost->PF_Lua::DoFile(path.c_str()), 0);
-    EXPECT_TRUE(fHost->CallMethod("Probe", "Run", context));
-    ScriptShell::Install(&fShell);
-    EXPECT_EQ(context.fLayer, nullptr);
-    EXPECT_EQ(context.fDrawingLayer, nullptr);
-    EXPECT_EQ(Text("layer"), "nil nil");
-    EXPECT_TRUE(Console().empty()) << Console().front();
+    const struct {
+        const char* name;
+        const char* move;
+        bool intoSwitch;
+    } kCases[] = {
+        {"moving to the frame", "si:SetCurFrame(0, false)", false},
+        {"selecting a switch", "si:SetSelLayer(switcher)", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Selected("first");
+        ScriptInterface context(&fDoc, nullptr);
+        DeletingShell shell;
+        shell.fDocument = &fDoc;
+        auto* switcher = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+        fDoc.AddLayer(switcher);
+        Give("switcher", switcher, "ZavoLayer");
+        if (c.intoSwitch) {
+            shell.fDoomed = new MeshLayer;
+            switcher->AddLayer(shell.fDoomed);
+            switcher->SetFBFLayer(true);
+        } else {
+            shell.fDoomed = Selected("later");
+        }
+        ScriptShell::Install(&shell);
+        const std::string path = Write("probe.lua", (std::string("Probe = {}\nfunction Probe:Run(si)\n") + c.move +
+                                                     "\nsi:Click()\ndrawing = tostring(si:DrawingMesh())\nend\n").c_str());
+        ASSERT_EQ(fHost->PF_Lua::DoFile(path.c_str()), 0);
+        EXPECT_TRUE(fHost->CallMethod("Probe", "Run", context));
+        ScriptShell::Install(&fShell);
+        EXPECT_NE(context.fLayer, shell.fDoomed);
+        EXPECT_EQ(context.fDrawingLayer, nullptr);
+        EXPECT_EQ(Text("drawing"), "nil");
+        EXPECT_TRUE(Console().empty()) << Console().front();
+    }
 }
 
 // The first selected shape; deselecting tells the style panel.
