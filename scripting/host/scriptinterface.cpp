@@ -137,11 +137,16 @@ bool MayHoldSound(const ZavoLayer* layer)
 }
 
 // The main windows' mixers keep tracks of the sounds they last played, and
-// read them again on the next scrub: they let go before the layer is destroyed.
+// read them again on the next scrub: they let go before the layer, already out
+// of the document, is destroyed, and the sounds left are gathered again.
 void ReleaseSoundOf(const ZavoLayer* layer)
 {
-    if (MayHoldSound(layer) && gPFNotificationCenter)
+    if (!MayHoldSound(layer))
+        return;
+    if (gPFNotificationCenter)
         gPFNotificationCenter->PostNotification(ZavoMessageId::kAudioFileSet);
+    if (ScriptShell* shell = ScriptShell::Current())
+        shell->UpdateSoundMixer();
 }
 
 }  // namespace

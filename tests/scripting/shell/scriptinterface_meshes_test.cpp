@@ -321,8 +321,8 @@ public:
 };
 
 // Deleting a sound, also inside a group, tells the mixers while the sound is
-// still there: they used to keep its track and read the freed sound on the
-// next scrub.
+// still there, and the mixer gathers the sounds left: the mixers used to keep
+// its track and read the freed sound on the next scrub.
 TEST_F(ScriptMeshesTest, DeletingASoundTellsTheMixersFirst)
 {
     const char* const kDeletions[] = {"si:DeleteMultipleLayers()", "si:DeleteLayer(group)"};
@@ -338,7 +338,9 @@ TEST_F(ScriptMeshesTest, DeletingASoundTellsTheMixersFirst)
         Give("group", group, "ZavoLayer");
         SoundReleases mixer;
         mixer.fSound = sound;
+        const int updates = fShell.fSoundMixerUpdates;
         Run(deletion);
         EXPECT_TRUE(mixer.fStillThere);
+        EXPECT_GT(fShell.fSoundMixerUpdates, updates) << "the sounds left play on when scrubbed";
     }
 }
