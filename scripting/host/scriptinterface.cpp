@@ -121,6 +121,34 @@ void RefreshParticles(GroupLayer* group, int frame)
         group->SetCurFrame(frame, false, kMuteHonoured);
 }
 
+// An audio layer, or an image layer whose movie may have a soundtrack, at or
+// inside the layer.
+bool MayHoldSound(const ZavoLayer* layer)
+{
+    if (layer->LayerType() == LT_AUDIO || layer->LayerType() == LT_IMAGE)
+        return true;
+    if (!layer->IsGroupType())
+        return false;
+    const auto* group = static_cast<const GroupLayer*>(layer);
+    for (int i = 0; i < group->CountLayers(); ++i)
+        if (MayHoldSound(group->Layer(i)))
+            return true;
+    return false;
+}
+
+// The main windows' mixers keep tracks of the sounds they last played, and
+// read them again on the next scrub: they let go before the layer, already out
+// of the document, is destroyed, and the sounds left are gathered again.
+void ReleaseSoundOf(const ZavoLayer* layer)
+{
+    if (!MayHoldSound(layer))
+        return;
+    if (gPFNotificationCenter)
+        gPFNotificationCenter->PostNotification(ZavoMessageId::kAudioFileSet);
+    if (ScriptShell* shell = ScriptShell::Current())
+        shell->UpdateSoundMixer();
+}
+
 }  // namespace
 
 ScriptInterface::ScriptInterface(ZavoDoc* doc, ZavoView* view)
@@ -370,6 +398,7 @@ void ScriptInterface::DeleteLayer(ZavoLayer* layer)
     fDoc->SetSelLayer(selection, false, true);
     SendToMainWindow(AppMessage::kCurrentLayerChanged);
     ForgetDeletedLayer(layer);
+    ReleaseSoundOf(layer);
     delete layer;
     fDoc->SetDirty();
     RefreshAfterDeletion();
@@ -413,6 +442,7 @@ void ScriptInterface::DeleteMultipleLayers()
             root->RemoveLayer(layer, false);
             topLevelSortDue = true;
         }
+        ReleaseSoundOf(layer);
         deleted.Keep(layer);
         deleted.RefreshPatches();
         ForgetDeletedLayer(layer);

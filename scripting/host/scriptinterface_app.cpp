@@ -124,6 +124,8 @@ void ScriptInterface::SetCurFrame(int frame, bool updateUI)
         DrawIntoActiveChild(fLayer);
     if (fDrawingLayer != fLayer)
         fDrawingLayerFrame = 0;
+    // The layers the call moved to must, when deleted, reach the interface.
+    HandObjectsToScripts();
     if (!updateUI || !MainWindow())
         return;
     SendToMainWindow(AppMessage::kCurrentFrameChanged);

@@ -148,6 +148,8 @@ void ScriptInterface::SetSelLayer(ZavoLayer* layer, bool multiSelect, bool updat
     if (IsFrameByFrameSwitch(layer)) {
         fDrawingFrame = fFrame;
         DrawIntoActiveChild(layer);
+        // The child drawn into must, when deleted, reach the interface too.
+        HandObjectsToScripts();
     }
     if (fDoc)
         fDoc->SetSelLayer(fLayer, multiSelect, update);

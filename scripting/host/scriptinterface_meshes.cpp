@@ -29,9 +29,14 @@ using namespace ScriptInterfacePrivate;
 
 namespace {
 
-M_Mesh* MeshOf(ZavoLayer* layer)
+// A mesh lives inside its layer: handed to scripts, the layer must cut them
+// loose from it when it dies, however it is deleted.
+M_Mesh* HandedMeshOf(ZavoLayer* layer)
 {
-    return IsVector(layer) ? static_cast<MeshLayer*>(layer)->Mesh() : nullptr;
+    if (!IsVector(layer))
+        return nullptr;
+    layer->MarkHandedToScripts();
+    return static_cast<MeshLayer*>(layer)->Mesh();
 }
 
 M_Skeleton* OwnSkeleton(ZavoLayer* layer)
@@ -60,12 +65,12 @@ int CountShapesWhere(const M_Mesh* mesh, Test test)
 
 M_Mesh* ScriptInterface::Mesh() const
 {
-    return MeshOf(fLayer);
+    return HandedMeshOf(fLayer);
 }
 
 M_Mesh* ScriptInterface::DrawingMesh() const
 {
-    return MeshOf(fDrawingLayer);
+    return HandedMeshOf(fDrawingLayer);
 }
 
 M_Shape* ScriptInterface::SelectedShape() const

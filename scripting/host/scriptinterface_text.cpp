@@ -162,6 +162,8 @@ void ScriptInterface::ImportEPS(const char* path)
     fDoc->ImportIllustrator(path, true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, nullptr, false);
     // The import's alert lets panels and scripts run: the document may have
     // gone, and left the interface, by the time it is answered.
-    if (fDoc && fDoc->SelLayer() != before)
+    if (fDoc && fDoc->SelLayer() != before) {
         fLayer = fDrawingLayer = fDoc->SelLayer();
+        HandObjectsToScripts();
+    }
 }

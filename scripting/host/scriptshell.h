@@ -26,6 +26,8 @@ public:
     virtual ZavoDoc* Document() const = 0;
     // Sounds the click sample through the window's mixer and returns after it.
     virtual void PlayClick() = 0;
+    // The mixer gathers the document's sounds again.
+    virtual void UpdateSoundMixer() = 0;
     // Every panel redraws in full (after a move to or from frame 0).
     virtual void RedrawAllPanels() = 0;
     // The timeline rebuilds its combined rows.

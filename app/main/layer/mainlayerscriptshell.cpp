@@ -55,6 +55,8 @@ ZavoDoc* MainLayerScriptShell::Document() const { return fLayer.fDoc; }
 
 void MainLayerScriptShell::PlayClick() { fLayer.PlayClick(); }
 
+void MainLayerScriptShell::UpdateSoundMixer() { fLayer.UpdateSoundMixer(); }
+
 void MainLayerScriptShell::RedrawAllPanels()
 {
     if (ZavoWnd* window = fLayer.DocumentWindow())

@@ -23,6 +23,7 @@ public:
     M_Style* EditedStyle() const override;
     ZavoDoc* Document() const override;
     void PlayClick() override;
+    void UpdateSoundMixer() override;
     void RedrawAllPanels() override;
     void UpdateSelectedChannels() override;
 

@@ -46,6 +46,7 @@ public:
     M_Style* EditedStyle() const override { return fEditedStyle; }
     ZavoDoc* Document() const override { return fDocument; }
     void PlayClick() override { ++fClicks; }
+    void UpdateSoundMixer() override { ++fSoundMixerUpdates; }
     void RedrawAllPanels() override { ++fFullRedraws; }
     void UpdateSelectedChannels() override { ++fChannelUpdates; }
     bool HasLayersPanel() const override { return fHasPanel; }
@@ -62,7 +63,7 @@ public:
     std::string fTool;
     M_Style* fEditedStyle = nullptr;
     ZavoDoc* fDocument = nullptr;
-    int fClicks = 0, fFullRedraws = 0, fChannelUpdates = 0;
+    int fClicks = 0, fFullRedraws = 0, fChannelUpdates = 0, fSoundMixerUpdates = 0;
     std::vector<bool> fChecked;
     std::vector<int> fPanelCommands;
     std::string fSearchValue;

@@ -12,7 +12,10 @@
 #include "meshlayer.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
+#include "pf_notificationcenter.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
+#include "zavoscripthost.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,79 @@ answers = tostring(si:Mesh()) .. " " .. tolua.type(drawing) .. " " .. tostring(s
     none.fLayer = none.fDrawingLayer = nullptr;
     RunWith(none, "answers = si:CountPoints() .. ' ' .. si:CountEdges() .. ' ' .. si:CountBones() .. ' ' .. tostring(si:DrawingMesh())");
     EXPECT_EQ(Text("answers"), "0 0 0 nil");
+}
+
+// A mesh handed to a script is cut loose when its layer is deleted, also a
+// layer the interface only reached by moving to another frame: the script
+// used to keep the freed mesh.
+TEST_F(ScriptMeshesTest, AMeshIsCutLooseWhenItsLayerIsDeleted)
+{
+    ZavoScriptHost::Install(fHost.get());  // as the program does; the manager takes itself out when it goes
+    Selected("first");
+    const auto context = Run("");
+    MeshLayer* later = Selected("later");
+    RunWith(*context, "si:SetCurFrame(0, false) mesh = si:Mesh() drawing = si:DrawingMesh()");
+    ASSERT_EQ(Object("mesh"), later->Mesh());
+    fDoc.Root()->RemoveLayer(later, true);
+    delete later;
+    EXPECT_EQ(Object("mesh"), nullptr);
+    EXPECT_EQ(Object("drawing"), nullptr);
+}
+
+// Stands in for a click the user answers by deleting a layer.
+class DeletingShell : public FakeShell {
+public:
+    void PlayClick() override
+    {
+        GroupLayer* parent = fDoomed->Parent();
+        (parent ? parent : fDocument->Root())->RemoveLayer(fDoomed, true);
+        delete fDoomed;
+    }
+    ZavoLayer* fDoomed = nullptr;
+};
+
+// The layer the interface moved to, by the frame or by selecting a switch
+// drawn frame by frame, deleted while a script still runs with the interface,
+// is left: the interface used to keep it and handed the freed layer to the
+// script.
+TEST_F(ScriptMeshesTest, TheLayerMovedToIsForgottenWhenDeleted)
+{
+    ZavoScriptHost::Install(fHost.get());  // as the program does
+    const struct {
+        const char* name;
+        const char* move;
+        bool intoSwitch;
+    } kCases[] = {
+        {"moving to the frame", "si:SetCurFrame(0, false)", false},
+        {"selecting a switch", "si:SetSelLayer(switcher)", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Selected("first");
+        ScriptInterface context(&fDoc, nullptr);
+        DeletingShell shell;
+        shell.fDocument = &fDoc;
+        auto* switcher = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+        fDoc.AddLayer(switcher);
+        Give("switcher", switcher, "ZavoLayer");
+        if (c.intoSwitch) {
+            shell.fDoomed = new MeshLayer;
+            switcher->AddLayer(shell.fDoomed);
+            switcher->SetFBFLayer(true);
+        } else {
+            shell.fDoomed = Selected("later");
+        }
+        ScriptShell::Install(&shell);
+        const std::string path = Write("probe.lua", (std::string("Probe = {}\nfunction Probe:Run(si)\n") + c.move +
+                                                     "\nsi:Click()\ndrawing = tostring(si:DrawingMesh())\nend\n").c_str());
+        ASSERT_EQ(fHost->PF_Lua::DoFile(path.c_str()), 0);
+        EXPECT_TRUE(fHost->CallMethod("Probe", "Run", context));
+        ScriptShell::Install(&fShell);
+        EXPECT_NE(context.fLayer, shell.fDoomed);
+        EXPECT_EQ(context.fDrawingLayer, nullptr);
+        EXPECT_EQ(Text("drawing"), "nil");
+        EXPECT_TRUE(Console().empty()) << Console().front();
+    }
 }
 
 // The first selected shape; deselecting tells the style panel.
@@ -230,5 +306,41 @@ TEST_F(ScriptMeshesTest, DeletedAudioLayersAreNotHandedOut)
             " after = si:CountAudioLayers() .. ' ' .. tostring(si:GetAudioLayer(0))");
         EXPECT_EQ(Number("before"), 1);
         EXPECT_EQ(Text("after"), "0 nil");
+    }
+}
+
+// Stands in for a main window's mixer, which still holds a track of every
+// sound it last played: it lets go when told, before the sound goes.
+class SoundReleases : public PF_Handler {
+public:
+    SoundReleases() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kAudioFileSet); }
+    ~SoundReleases() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message*) override { fStillThere = fSound && fSound->LayerType() == LT_AUDIO; }
+    const ZavoLayer* fSound = nullptr;
+    bool fStillThere = false;
+};
+
+// Deleting a sound, also inside a group, tells the mixers while the sound is
+// still there, and the mixer gathers the sounds left: the mixers used to keep
+// its track and read the freed sound on the next scrub.
+TEST_F(ScriptMeshesTest, DeletingASoundTellsTheMixersFirst)
+{
+    const char* const kDeletions[] = {"si:DeleteMultipleLayers()", "si:DeleteLayer(group)"};
+    for (const char* deletion : kDeletions) {
+        SCOPED_TRACE(deletion);
+        ZavoLayer* kept = Selected("kept");
+        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        fDoc.AddLayer(group);
+        ZavoLayer* sound = ZavoLayer::CreateLayer(LT_AUDIO);
+        group->AddLayer(sound);
+        fDoc.SetSelLayer(sound, false, true);
+        fDoc.SetSelLayer(kept, true, true);
+        Give("group", group, "ZavoLayer");
+        SoundReleases mixer;
+        mixer.fSound = sound;
+        const int updates = fShell.fSoundMixerUpdates;
+        Run(deletion);
+        EXPECT_TRUE(mixer.fStillThere);
+        EXPECT_GT(fShell.fSoundMixerUpdates, updates) << "the sounds left play on when scrubbed";
     }
 }
