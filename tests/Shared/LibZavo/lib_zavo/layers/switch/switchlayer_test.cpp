@@ -6,12 +6,14 @@
 #include "pf_stringlist.h"
 #include "workersettings.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 #include "zavolayerchannel.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -262,6 +264,51 @@ TEST(SwitchLayer, ChangingDrawingsDeselectsShapesUnlikeTheNewShapeStyle)
         EXPECT_TRUE(shapes[0]->fSelected) << c.what;
     }
     WorkerSettings::SetNewShapeTemplate(before);
+}
+
+// A frame-by-frame switch that refers to a switch of another document takes
+// the drawings added to and removed from it whenever it follows its source;
+// another switch keeps its own children then.
+TEST(SwitchLayer, AFrameByFrameSwitchFollowsTheDrawingsOfAnotherDocument)
+{
+    using Names = std::vector<std::string>;
+    for (const bool frameByFrame : {false, true}) {
+        SCOPED_TRACE(frameByFrame);
+        TestFolder folder;
+        const std::string path = folder.Write("parts.zavoproj", "{}");
+        ZavoDoc sourceDoc;
+        sourceDoc.SetPath(path.c_str());
+        SwitchLayer* source = MakeSwitch({"A", "gone"}).release();
+        sourceDoc.AddLayer(source);
+        auto* mirror = static_cast<SwitchLayer*>(source->DuplicateLayerByReference());
+        const auto external = [&](ZavoLayer* layer) {
+            ZavoLayerRef ref = layer->LayerRef();
+            ref.fSameDoc = false;
+            ref.fDocPath = PF_Path(path.c_str());
+            ref.fSourceLayer = nullptr;
+            ref.fModDate = 0;
+            layer->SetLayerRefInfo(ref);
+        };
+        external(mirror);
+        for (int i = 0; i < mirror->CountLayers(); ++i)
+            external(mirror->Layer(i));
+        mirror->SetFBFLayer(frameByFrame);
+        ZavoDoc doc;
+        doc.AddLayer(mirror);
+        auto* added = new TestLayer();
+        added->SetName("B");
+        source->AddLayer(added);
+        delete source->RemoveLayer(1);
+
+        ZavoDoc* const shared = ZavoGlobals::ReferencedDocument;
+        ZavoGlobals::ReferencedDocument = &sourceDoc;
+        (void)mirror->UpdateReferencedLayer(nullptr);
+        ZavoGlobals::ReferencedDocument = shared;
+        Names names;
+        for (int i = 0; i < mirror->CountLayers(); ++i)
+            names.emplace_back(mirror->Layer(i)->Name());
+        EXPECT_EQ(names, frameByFrame ? (Names{"A", "B"}) : (Names{"A", "gone"}));
+    }
 }
 
 TEST(SwitchLayer, CloneCopiesSwitchStateAndClearsPhysics)
