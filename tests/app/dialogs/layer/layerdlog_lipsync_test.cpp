@@ -107,6 +107,25 @@ protected:
     SwitchLayer* fSwitch = nullptr;
 };
 
+// A switch data file chosen in the Switch tab keys the switch when the
+// dialog applies: its entries replace the keys between them, the keys after
+// them stay, and the layer remembers the file.
+TEST_F(LayerDlogLipSyncTest, AChosenSwitchDataFileKeysTheSwitch)
+{
+    AddChildren({"rest", "O", "E"});
+    fSwitch->SwitchValues()->SetValue(5, "E");
+    fSwitch->SwitchValues()->SetValue(40, "O");
+    const std::string path = At("lips.txt");
+    std::ofstream(path) << "ZavoSwitch1\r\n# the mouth\r\n2 O\r\n\r\n12   rest  \r\n";
+    OpenDialog();
+    PF_Message chosen(LayerDlog::kSwitchDataFile);
+    chosen.Set("path", path.c_str());
+    fDialog->HandleMessage(&chosen);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{2, "O"}, {12, "rest"}, {40, "O"}}));
+    EXPECT_STREQ(fSwitch->fSourceFile.Buffer(), path.c_str());
+}
+
 // Without mouth shapes: quiet windows key the first child, loud ones the
 // last, and the frame after the sound keys the first child again.
 TEST_F(LayerDlogLipSyncTest, LoudnessPicksAmongThePlainChildren)

@@ -2,14 +2,18 @@
 
 #include "meshlayertestsupport.h"
 #include "otherlayerstestsupport.h"
+#include "m_shape.h"
 #include "pf_stringlist.h"
+#include "workersettings.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 #include "zavolayerchannel.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -211,6 +215,100 @@ TEST(SwitchLayer, InterpolationBlendsOutgoingVectorChild)
     s->fSwitchValues.SetValue(2000000000, "B");
     s->SetCurFrame(1000000000, false, kMuteHonoured);
     EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.75f, 1.0f);
+}
+
+// When the switch changes drawings, a selected shape of the drawing now shown
+// whose style is not the one new shapes take is deselected, so that a style
+// edit meant for new shapes does not land on it; the drawing that goes, and a
+// drawing evaluated again, keep their selection.
+TEST(SwitchLayer, ChangingDrawingsDeselectsShapesUnlikeTheNewShapeStyle)
+{
+    struct Case {
+        const char* what;
+        const char* inherited;
+        const char* inherited2;
+        float widerBy;
+        bool staysSelected;
+    };
+    const Case cases[] = {
+        {"the same style", "", "", 0.0f, true},
+        {"another inherited style", "style-1", "", 0.0f, false},
+        {"another second inherited style", "", "style-2", 0.0f, false},
+        {"another line width", "", "", 0.25f, false},
+    };
+    M_Shape newShapes(0);
+    M_Shape* const before = WorkerSettings::NewShapeTemplate();
+    WorkerSettings::SetNewShapeTemplate(&newShapes);
+    for (const Case& c : cases) {
+        std::unique_ptr<SwitchLayer> s(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+        M_Shape* shapes[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            auto* drawing = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
+            drawing->SetName(i == 0 ? "A" : "B");
+            AddTestSquare(*drawing->Mesh());
+            shapes[i] = drawing->Mesh()->Shape(0);
+            shapes[i]->fInheritedStyleName = c.inherited;
+            shapes[i]->fInheritedStyleName2 = c.inherited2;
+            shapes[i]->fMyStyle.fLineWidth = newShapes.fMyStyle.fLineWidth + c.widerBy;
+            s->AddLayer(drawing);
+        }
+        s->fSwitchValues.SetValue(0, "A");
+        s->fSwitchValues.SetValue(10, "B");
+        s->SetCurFrame(5, false, kMuteHonoured);
+        shapes[0]->fSelected = true;
+        shapes[1]->fSelected = true;
+        s->SetCurFrame(6, false, kMuteHonoured);  // still A
+        EXPECT_TRUE(shapes[0]->fSelected) << c.what;
+        s->SetCurFrame(10, false, kMuteHonoured);  // B comes
+        EXPECT_EQ(shapes[1]->fSelected, c.staysSelected) << c.what;
+        EXPECT_TRUE(shapes[0]->fSelected) << c.what;
+    }
+    WorkerSettings::SetNewShapeTemplate(before);
+}
+
+// A frame-by-frame switch that refers to a switch of another document takes
+// the drawings added to and removed from it whenever it follows its source;
+// another switch keeps its own children then.
+TEST(SwitchLayer, AFrameByFrameSwitchFollowsTheDrawingsOfAnotherDocument)
+{
+    using Names = std::vector<std::string>;
+    for (const bool frameByFrame : {false, true}) {
+        SCOPED_TRACE(frameByFrame);
+        TestFolder folder;
+        const std::string path = folder.Write("parts.zavoproj", "{}");
+        ZavoDoc sourceDoc;
+        sourceDoc.SetPath(path.c_str());
+        SwitchLayer* source = MakeSwitch({"A", "gone"}).release();
+        sourceDoc.AddLayer(source);
+        auto* mirror = static_cast<SwitchLayer*>(source->DuplicateLayerByReference());
+        const auto external = [&](ZavoLayer* layer) {
+            ZavoLayerRef ref = layer->LayerRef();
+            ref.fSameDoc = false;
+            ref.fDocPath = PF_Path(path.c_str());
+            ref.fSourceLayer = nullptr;
+            ref.fModDate = 0;
+            layer->SetLayerRefInfo(ref);
+        };
+        external(mirror);
+        for (int i = 0; i < mirror->CountLayers(); ++i)
+            external(mirror->Layer(i));
+        mirror->SetFBFLayer(frameByFrame);
+        ZavoDoc doc;
+        doc.AddLayer(mirror);
+        auto* added = new TestLayer();
+        added->SetName("B");
+        source->AddLayer(added);
+        delete source->RemoveLayer(1);
+
+        ZavoDoc* const shared = ZavoGlobals::ReferencedDocument;
+        ZavoGlobals::ReferencedDocument = &sourceDoc;
+        (void)mirror->UpdateReferencedLayer(nullptr);
+        ZavoGlobals::ReferencedDocument = shared;
+        Names names;
+        for (int i = 0; i < mirror->CountLayers(); ++i)
+            names.emplace_back(mirror->Layer(i)->Name());
+        EXPECT_EQ(names, frameByFrame ? (Names{"A", "B"}) : (Names{"A", "gone"}));
+    }
 }
 
 TEST(SwitchLayer, CloneCopiesSwitchStateAndClearsPhysics)
