@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +74,12 @@ bool SomethingLiesAt(const std::string& path)
     return lstat(path.c_str(), &status) == 0;
 }
 
+int CountRow(void* rows, int, char**, char**)
+{
+    ++*static_cast<int*>(rows);
+    return 0;
+}
+
 // A view or an index under a table's name keeps the table from being made:
 // every write of the index would fail, and every search find nothing new.
 bool HoldsATableNameByNoTable(KQSQLiteDatabase& database)
@@ -85,16 +94,82 @@ bool HoldsATableNameByNoTable(KQSQLiteDatabase& database)
         statement.Sql(i > 0 ? ", " : "").Text(names[i]);
     statement.Sql(");");
     int found = 0;
-    const auto count = [](void* rows, int, char**, char**) {
-        ++*static_cast<int*>(rows);
-        return 0;
-    };
-    return database.Exec(statement, count, &found) == SQLITE_OK && found > 0;
+    return database.Exec(statement, CountRow, &found) == SQLITE_OK && found > 0;
+}
+
+bool HoldsTable(KQSQLiteDatabase& database, const char* name)
+{
+    KQSQLiteStatement statement("SELECT name FROM sqlite_master WHERE type='table' AND name COLLATE NOCASE =");
+    statement.Text(name).Sql(";");
+    int found = 0;
+    return database.Exec(statement, CountRow, &found) == SQLITE_OK && found > 0;
+}
+
+std::string ListOf(std::initializer_list<const char*> columns)
+{
+    std::string list;
+    for (const char* column : columns)
+        list.append(list.empty() ? "" : ", ").append(column);
+    return list;
+}
+
+// Prepared only (EXPLAIN), never run: nothing is written.
+KQSQLiteStatement ExplainedInsert(const char* table, std::initializer_list<const char*> columns, const char* unique)
+{
+    KQSQLiteStatement statement("EXPLAIN INSERT INTO ");
+    statement.Sql(table).Sql(" (").Sql(ListOf(columns)).Sql(") VALUES (NULL");
+    for (size_t i = 1; i < columns.size(); ++i)
+        statement.Sql(", NULL");
+    statement.Sql(") ON CONFLICT(").Sql(unique).Sql(") DO NOTHING;");
+    return statement;
+}
+
+KQSQLiteStatement ExplainedSelect(const char* table, std::initializer_list<const char*> columns)
+{
+    KQSQLiteStatement statement("EXPLAIN SELECT ");
+    statement.Sql(ListOf(columns)).Sql(" FROM ").Sql(table).Sql(";");
+    return statement;
+}
+
+// A table made by someone else under one of the index's names, without the
+// columns or the unique address that the index's own statements name, would
+// fail every write of the index, and every search find nothing new.
+bool HoldsATableOfAnotherLayout(KQSQLiteDatabase& database)
+{
+    using Agent = ZavoSQLiteDatabaseAgent;
+    const std::pair<const char*, KQSQLiteStatement> uses[] = {
+        {Agent::DBDEF_resource,
+         ExplainedInsert(Agent::DBDEF_resource,
+                         {Agent::DBDEF_resource_uti, Agent::DBDEF_resource_label, Agent::DBDEF_resource_uri,
+                          Agent::DBDEF_resource_thumbnail, Agent::DBDEF_resource_description,
+                          Agent::DBDEF_resource_library_item_url, Agent::DBDEF_resource_user_comments,
+                          Agent::DBDEF_resource_framerate, Agent::DBDEF_resource_dateAdded,
+                          Agent::DBDEF_resource_dateValidated, Agent::DBDEF_resource_dateLastUsed,
+                          Agent::DBDEF_resource_useCount, Agent::DBDEF_resource_creator, Agent::DBDEF_resource_isDir,
+                          Agent::DBDEF_resource_dc_type, Agent::DBDEF_resource_dc_title,
+                          Agent::DBDEF_resource_dc_contributor, Agent::DBDEF_resource_dc_rights,
+                          Agent::DBDEF_resource_dc_rightsholder, Agent::DBDEF_resource_dc_created,
+                          Agent::DBDEF_resource_dc_hasVersion, Agent::DBDEF_resource_dc_audience,
+                          Agent::DBDEF_resource_dc_instructionalMethod, Agent::DBDEF_resource_dc_subject,
+                          Agent::DBDEF_resource_dc_requires},
+                         Agent::DBDEF_resource_uri)},
+        {Agent::DBDEF_directory,
+         ExplainedInsert(Agent::DBDEF_directory,
+                         {Agent::DBDEF_directory_path, Agent::DBDEF_directory_dateModified_Phase1,
+                          Agent::DBDEF_directory_dateModified_Phase2, Agent::DBDEF_directory_dateValidated},
+                         Agent::DBDEF_directory_path)},
+        {Agent::DBDEF_tag, ExplainedSelect(Agent::DBDEF_tag, {Agent::DBDEF_tag_tagString, Agent::DBDEF_tag_uri})},
+        {Agent::DBDEF_assets, ExplainedSelect(Agent::DBDEF_assets, {Agent::DBDEF_asset_name, Agent::DBDEF_asset_uri,
+                                                                    Agent::DBDEF_asset_doc_uri})}};
+    // Only a statement refused as such counts: a busy or failing file is no other layout.
+    return std::any_of(std::begin(uses), std::end(uses), [&database](const auto& use) {
+        return HoldsTable(database, use.first) && database.Exec(use.second) == SQLITE_ERROR;
+    });
 }
 
 bool IsUsable(KQSQLiteDatabase& database)
 {
-    return !database.IsDamaged() && !HoldsATableNameByNoTable(database);
+    return !database.IsDamaged() && !HoldsATableNameByNoTable(database) && !HoldsATableOfAnotherLayout(database);
 }
 
 std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)

@@ -257,11 +257,13 @@ TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
             << "the damaged index is kept as it was";
         ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
     }
-    // A view or an index under a table's name keeps the table from being made:
-    // every write would fail, and every search find nothing new.
+    // A view or an index under a table's name keeps the table from being made,
+    // and a table of another layout lacks the columns written: every write
+    // would fail, and every search find nothing new.
     const std::pair<const char*, const char*> foreign[] = {
         {"view", "CREATE TABLE files(label TEXT, uri TEXT); CREATE VIEW resource AS SELECT * FROM files;"},
-        {"index", "CREATE TABLE files(path TEXT); CREATE INDEX Directory ON files(path);"}};
+        {"index", "CREATE TABLE files(path TEXT); CREATE INDEX Directory ON files(path);"},
+        {"table", "CREATE TABLE files(path TEXT); CREATE TABLE resource(id INTEGER PRIMARY KEY, uri TEXT);"}};
     for (const auto& [kind, sql] : foreign) {
         SCOPED_TRACE(kind);
         ScratchFolder cache;
