@@ -318,9 +318,8 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         lastPercent = percent;
         fPolicy.Progress(o.savePath.Name(), percent, std::chrono::duration<float>(Clock::now() - started).count(), comp);
     };
-    (void)session.Run(keepGoing, reportProgress);
-    // A stopped movie still gets its soundtrack.
-    const bool written = session.Finish(false);
+    // A stopped movie still gets its soundtrack, unless it would replace a finished file.
+    const bool written = session.Run(keepGoing, reportProgress) ? session.Finish(false) : session.FinishStopped();
     if (fStop || written)
         return true;
     const PF_String reason = ExportText("/Windows/Exporter/CouldNotWrite=the output could not be written");

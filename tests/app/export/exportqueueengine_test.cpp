@@ -57,6 +57,8 @@ public:
         fFiles.push_back(fileName.Buffer());
         fPercents.push_back(percent);
         fLastPercent = percent;
+        if (fOnProgress)
+            fOnProgress(percent);
         fChanged.notify_all();
     }
     void RunEnded(const std::vector<PF_String>& failures, bool stopped) override
@@ -98,6 +100,7 @@ public:
     std::condition_variable fChanged;
     std::deque<ExportQueueJob> fItems;
     std::function<void()> fOnHead;  // while the head is handed over
+    std::function<void(int percent)> fOnProgress;  // on the engine's thread
     int fHeadCalls = 0;
     std::vector<bool> fEnded;
     std::vector<std::string> fFiles;
@@ -300,6 +303,33 @@ TEST_F(ExportQueueEngineTest, APausedRunGoesOnWithTheSameItemAndAStoppedOneKeeps
     EXPECT_EQ(queue.fItems.size(), 1u);
     EXPECT_EQ(FrameCount(At("long.mp4")), "300\n");
     EXPECT_NE(FrameCount(At("next.mp4")), "ffprobe failed");
+}
+
+// A run stopped part way, paused first so that it cannot end meanwhile,
+// leaves the finished movie or GIF it was to overwrite as it was.
+TEST_F(ExportQueueEngineTest, AStoppedRunLeavesTheFileItWasToOverwrite)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    for (const char* format : {"Preset|MP4 (MPEG4-AAC)", "Movie|Animated GIF"}) {
+        SCOPED_TRACE(format);
+        const std::string output = At(std::string("finished.") + ZavoExportFormat::FromString(format).Extension().Buffer());
+        Touch(output, "finished");
+        TestQueue queue;
+        queue.Add(At("walk.zavo"), format, output, 300);
+        queue.fItems.back().fOptions.overwriteExistingFiles = true;
+        ExportQueueEngine engine(queue);
+        queue.fOnProgress = [&engine](int percent) {
+            if (percent >= 1)
+                engine.SetPaused(true);
+        };
+        ASSERT_TRUE(engine.Start());
+        ASSERT_TRUE(queue.WaitForPercent(1));
+        engine.Stop();
+        EXPECT_TRUE(queue.fStopped);
+        EXPECT_TRUE(ReadFile(output) == "finished") << "the part rendered took its place";
+    }
 }
 
 // The owner hands the head over on its own thread, where a stop can come
