@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -51,11 +52,12 @@ public:
         fEnded.push_back(failed);
         fItems.pop_front();
     }
-    void Progress(const PF_String& fileName, int percent, float, int) override
+    void Progress(const PF_String& fileName, int percent, float seconds, int) override
     {
         std::lock_guard<std::mutex> lock(fLock);
         fFiles.push_back(fileName.Buffer());
         fPercents.push_back(percent);
+        fSeconds.push_back(seconds);
         fLastPercent = percent;
         if (fOnProgress)
             fOnProgress(percent);
@@ -105,6 +107,7 @@ public:
     std::vector<bool> fEnded;
     std::vector<std::string> fFiles;
     std::vector<int> fPercents;
+    std::vector<float> fSeconds;
     std::vector<std::string> fFailures;
     int fLastPercent = -1;
     bool fStopped = false;
@@ -131,6 +134,24 @@ public:
 class ExportQueueEngineTest : public PF_ScratchFolderTest {
 protected:
     NoMovieDocuments fDocuments;
+};
+
+// Documents that take a minute and a half to load, on a clock that moves
+// only then.
+class SlowDocuments : public NoMovieDocuments {
+public:
+    SlowDocuments() { ExportQueueEngine::sNow = Now; }
+    ~SlowDocuments() override { ExportQueueEngine::sNow = std::chrono::steady_clock::now; }
+    LoadResult Load(ZavoDoc* doc, const char* path) override
+    {
+        sSeconds += 90;
+        return NoMovieDocuments::Load(doc, path);
+    }
+    static std::chrono::steady_clock::time_point Now()
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(sSeconds.load()));
+    }
+    static inline std::atomic<int> sSeconds{0};
 };
 
 TEST(ExportQueueTexts, ElapsedTimesAndStatus)
@@ -303,6 +324,21 @@ TEST_F(ExportQueueEngineTest, APausedRunGoesOnWithTheSameItemAndAStoppedOneKeeps
     EXPECT_EQ(queue.fItems.size(), 1u);
     EXPECT_EQ(FrameCount(At("long.mp4")), "300\n");
     EXPECT_NE(FrameCount(At("next.mp4")), "ffprobe failed");
+}
+
+// The time an item shows counts from its start, its document's loading included.
+TEST_F(ExportQueueEngineTest, TheElapsedTimeCountsTheLoadingOfTheDocument)
+{
+    Touch(At("walk.zavo"));
+    SlowDocuments slow;
+    TestQueue queue;
+    queue.Add(At("walk.zavo"), "Image|PNG", At("frames/walk.png"));
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    ASSERT_FALSE(queue.fSeconds.empty());
+    EXPECT_EQ(queue.fSeconds.front(), 0.0f);
+    EXPECT_EQ(queue.fSeconds.back(), 90.0f);
 }
 
 // A run stopped part way, paused first so that it cannot end meanwhile,
