@@ -45,6 +45,7 @@ PF_String Stem(const PF_String& name)
 }  // namespace
 
 pthread_t (*ExportQueueEngine::sStartThread)(PFThreadFunction, void*) = PF_StartThread;
+Clock::time_point (*ExportQueueEngine::sNow)() = Clock::now;
 
 ExportQueueEngine::ExportQueueEngine(ExportQueuePolicy& policy) : fPolicy(policy) {}
 
@@ -262,6 +263,8 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         fFailures.push_back(PF_String(job.fDocPath.Name()) + ": " + reason);
         return false;
     };
+    // The time shown counts from the item's start: loading a large document is part of it.
+    const Clock::time_point started = sNow();
     ZavoDoc doc;
     if (!LoadDocument(doc, job.fDocPath))
         return fail(ExportText("/Windows/Exporter/CouldNotOpen=the document could not be opened"));
@@ -295,7 +298,6 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         return fail((cause.IsEmpty() ? reason : reason + ": " + cause).Buffer());
     }
     }
-    const Clock::time_point started = Clock::now();
     int lastPercent = -1;
     bool paused = false;
     const auto keepGoing = [&](ZavoRenderMgrBase& manager) {
@@ -316,11 +318,10 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         if (percent == lastPercent)
             return;
         lastPercent = percent;
-        fPolicy.Progress(o.savePath.Name(), percent, std::chrono::duration<float>(Clock::now() - started).count(), comp);
+        fPolicy.Progress(o.savePath.Name(), percent, std::chrono::duration<float>(sNow() - started).count(), comp);
     };
-    (void)session.Run(keepGoing, reportProgress);
-    // A stopped movie still gets its soundtrack.
-    const bool written = session.Finish(false);
+    // A stopped movie still gets its soundtrack, unless it would replace a finished file.
+    const bool written = session.Run(keepGoing, reportProgress) ? session.Finish(false) : session.FinishStopped();
     if (fStop || written)
         return true;
     const PF_String reason = ExportText("/Windows/Exporter/CouldNotWrite=the output could not be written");

@@ -7,6 +7,7 @@
 #include "zavorenderoptions.h"    // held by value
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -74,6 +75,8 @@ public:
     bool HasEnded() const { return fExited.load(); }
     // Makes the worker thread; tests put a maker here that fails.
     static pthread_t (*sStartThread)(PFThreadFunction function, void* userData);
+    // The clock of an item's elapsed time; tests put one here that they move.
+    static std::chrono::steady_clock::time_point (*sNow)();
 
     // Where an item's output goes. `name` is the output's name without
     // extension (the document's when the options name no output), followed by

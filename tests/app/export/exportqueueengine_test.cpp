@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -51,12 +52,15 @@ public:
         fEnded.push_back(failed);
         fItems.pop_front();
     }
-    void Progress(const PF_String& fileName, int percent, float, int) override
+    void Progress(const PF_String& fileName, int percent, float seconds, int) override
     {
         std::lock_guard<std::mutex> lock(fLock);
         fFiles.push_back(fileName.Buffer());
         fPercents.push_back(percent);
+        fSeconds.push_back(seconds);
         fLastPercent = percent;
+        if (fOnProgress)
+            fOnProgress(percent);
         fChanged.notify_all();
     }
     void RunEnded(const std::vector<PF_String>& failures, bool stopped) override
@@ -98,10 +102,12 @@ public:
     std::condition_variable fChanged;
     std::deque<ExportQueueJob> fItems;
     std::function<void()> fOnHead;  // while the head is handed over
+    std::function<void(int percent)> fOnProgress;  // on the engine's thread
     int fHeadCalls = 0;
     std::vector<bool> fEnded;
     std::vector<std::string> fFiles;
     std::vector<int> fPercents;
+    std::vector<float> fSeconds;
     std::vector<std::string> fFailures;
     int fLastPercent = -1;
     bool fStopped = false;
@@ -128,6 +134,24 @@ public:
 class ExportQueueEngineTest : public PF_ScratchFolderTest {
 protected:
     NoMovieDocuments fDocuments;
+};
+
+// Documents that take a minute and a half to load, on a clock that moves
+// only then.
+class SlowDocuments : public NoMovieDocuments {
+public:
+    SlowDocuments() { ExportQueueEngine::sNow = Now; }
+    ~SlowDocuments() override { ExportQueueEngine::sNow = std::chrono::steady_clock::now; }
+    LoadResult Load(ZavoDoc* doc, const char* path) override
+    {
+        sSeconds += 90;
+        return NoMovieDocuments::Load(doc, path);
+    }
+    static std::chrono::steady_clock::time_point Now()
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(sSeconds.load()));
+    }
+    static inline std::atomic<int> sSeconds{0};
 };
 
 TEST(ExportQueueTexts, ElapsedTimesAndStatus)
@@ -300,6 +324,48 @@ TEST_F(ExportQueueEngineTest, APausedRunGoesOnWithTheSameItemAndAStoppedOneKeeps
     EXPECT_EQ(queue.fItems.size(), 1u);
     EXPECT_EQ(FrameCount(At("long.mp4")), "300\n");
     EXPECT_NE(FrameCount(At("next.mp4")), "ffprobe failed");
+}
+
+// The time an item shows counts from its start, its document's loading included.
+TEST_F(ExportQueueEngineTest, TheElapsedTimeCountsTheLoadingOfTheDocument)
+{
+    Touch(At("walk.zavo"));
+    SlowDocuments slow;
+    TestQueue queue;
+    queue.Add(At("walk.zavo"), "Image|PNG", At("frames/walk.png"));
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    ASSERT_FALSE(queue.fSeconds.empty());
+    EXPECT_EQ(queue.fSeconds.front(), 0.0f);
+    EXPECT_EQ(queue.fSeconds.back(), 90.0f);
+}
+
+// A run stopped part way, paused first so that it cannot end meanwhile,
+// leaves the finished movie or GIF it was to overwrite as it was.
+TEST_F(ExportQueueEngineTest, AStoppedRunLeavesTheFileItWasToOverwrite)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    for (const char* format : {"Preset|MP4 (MPEG4-AAC)", "Movie|Animated GIF"}) {
+        SCOPED_TRACE(format);
+        const std::string output = At(std::string("finished.") + ZavoExportFormat::FromString(format).Extension().Buffer());
+        Touch(output, "finished");
+        TestQueue queue;
+        queue.Add(At("walk.zavo"), format, output, 300);
+        queue.fItems.back().fOptions.overwriteExistingFiles = true;
+        ExportQueueEngine engine(queue);
+        queue.fOnProgress = [&engine](int percent) {
+            if (percent >= 1)
+                engine.SetPaused(true);
+        };
+        ASSERT_TRUE(engine.Start());
+        ASSERT_TRUE(queue.WaitForPercent(1));
+        engine.Stop();
+        EXPECT_TRUE(queue.fStopped);
+        EXPECT_TRUE(ReadFile(output) == "finished") << "the part rendered took its place";
+    }
 }
 
 // The owner hands the head over on its own thread, where a stop can come

@@ -324,16 +324,26 @@ bool ZavoRenderSession::Run(const ManagerStep& keepGoing, const ManagerView& tic
 
 bool ZavoRenderSession::Finish(bool cancelled)
 {
+    return End(cancelled ? Ending::kCancelled : Ending::kWhole);
+}
+
+bool ZavoRenderSession::FinishStopped()
+{
+    return End(Ending::kStopped);
+}
+
+bool ZavoRenderSession::End(Ending ending)
+{
     fFinished = true;
     if (fManager) {
         fManager->EndRendering();
-        if (fManager->Failed() && !cancelled) {
+        if (fManager->Failed() && ending == Ending::kWhole) {
             fFailure = fManager->Error()->Reason();
             fFailed = true;
         }
         fManager.reset();
     }
-    FinishWriters(cancelled);
+    FinishWriters(ending);
     ClearOptions();
     return !fFailed;
 }
@@ -351,17 +361,17 @@ void ZavoRenderSession::Abandon()
 // A stopped movie or GIF is still a whole file, but only where the user had
 // none: the writers build theirs aside, so a finished one already at the path
 // stays rather than give way to a part of the new one.
-void ZavoRenderSession::FinishWriters(bool cancelled)
+void ZavoRenderSession::FinishWriters(Ending ending)
 {
     std::error_code error;
-    const bool keepPrevious = cancelled && std::filesystem::exists(fOptions.savePath.Buffer(), error);
+    const bool keepPrevious = ending != Ending::kWhole && std::filesystem::exists(fOptions.savePath.Buffer(), error);
     if (fMovieOpen) {
         FFMPEGWriter* encoder = fMovie->Encoder();
         if (keepPrevious) {
             if (encoder)
                 encoder->Abandon();
         } else {
-            if (!cancelled)
+            if (ending != Ending::kCancelled)
                 fMovie->AddSoundtrack();
             if (!encoder || !encoder->Close())
                 WriterFailed(ZavoRenderMgr::MovieFailureCause(fOptions));

@@ -77,6 +77,9 @@ public:
     // Ends the manager and finishes the output; a cancelled movie gets no
     // soundtrack. False when the output could not be written completely.
     bool Finish(bool cancelled);
+    // Ends a run stopped part way: the part rendered is kept with its
+    // soundtrack, but only where no file was at the output path.
+    bool FinishStopped();
     // Ends a session that never ran: the writers leave their targets as they were.
     void Abandon();
     // Why the output could not be written: the first frame's failure, else
@@ -95,13 +98,16 @@ public:
     const PF_BaseImage& TargetImage() const { return fTarget; }
 
 private:
+    enum class Ending { kWhole, kCancelled, kStopped };
+
+    bool End(Ending ending);
     void DrawLayersAsTheCanvas(XGraphics& g, const PF_image* scratch);
     OpenResult OpenMovie();
     void SetUpMovie(PF_MovieWriter& movie, int count);
     OpenResult OpenAnimatedGIF();
     void MakeManager();
     void Begin();
-    void FinishWriters(bool cancelled);
+    void FinishWriters(Ending ending);
     void WriterFailed(const PF_String& cause);
     void ClearOptions();
 
