@@ -299,6 +299,12 @@ void PF_Graphics::ApplyMatrix(const PF_Matrix& m)
     fMatrices[fMatrixIndex].Multiply(m);
 }
 
+void PF_Graphics::UseTargetPixels()
+{
+    fAxisAligned = false;
+    fMatrices[fMatrixIndex].Identity();
+}
+
 PF_Graphics::Projected PF_Graphics::Project(float x, float y) const
 {
     const float* m = fMatrices[fMatrixIndex].m;

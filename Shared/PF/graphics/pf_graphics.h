@@ -213,6 +213,9 @@ public:
     void Scale(float x, float y);
     void Rotate(float radians);
     void ApplyMatrix(const PF_Matrix& m);
+    // The current transform becomes the target's own pixels, whatever it was:
+    // also one that maps everything to a point and so has no inverse.
+    void UseTargetPixels();
     bool WorldToScreen(const PF_Vector2& p, PF_Point& out) const;
     bool WorldToScreen(const PF_Vector2& p, PF_Vector2& out) const;
     void ScreenToWorld(const PF_Point& p, PF_Vector2& out) const;

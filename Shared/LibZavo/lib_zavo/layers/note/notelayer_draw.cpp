@@ -57,9 +57,7 @@ void NoteLayer::DrawCanvasBox(XGraphics* g, PF_Font& font)
 {
     const PF_Rect box = BoxAt(*g, font, true);
     g->Push();
-    PF_Matrix inverse = g->CurrentTransform();
-    inverse.Invert();
-    g->ApplyMatrix(inverse);
+    g->UseTargetPixels();
     rgb_color colour = BoxColour(fLabelCol);
     colour.a = kCanvasBoxAlpha;
     g->SetColor(colour);

@@ -144,3 +144,14 @@ TEST(NoteLayerDraw, NoteScalingFollowsTheZoom)
         EXPECT_GE(boxHeight(true, huge), 0) << huge;
     ZavoGlobals::EnableNoteLayerScaling = saved;
 }
+
+// A note scaled to nothing still shows its box at the origin, as it renders.
+TEST(NoteLayerDraw, ANoteScaledToNothingStillShowsItsBox)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    NoteCanvas canvas;
+    canvas.note->fScale.SetValue(0, PF_Vector3(0.0f, 0.0f, 1.0f));
+    canvas.Draw(1, nullptr);
+    EXPECT_EQ(canvas.At(80, 40), PF_ColorOps::WidgetOutline);
+    EXPECT_GT(canvas.Count([](rgb_color c) { return !(c == kWhite); }), 100);
+}
