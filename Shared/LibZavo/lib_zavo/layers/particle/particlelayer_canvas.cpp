@@ -102,7 +102,14 @@ void ParticleLayer::DrawBaseOutline(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMod
         return;
     const bool smoothing = g->fSmoothing;
     g->SetSmoothing((quality & fQualityFlags & LDQ_ANTIALIASING) != 0);
+    // In the base layer's own place, where its shapes emit the particles.
+    g->Push();
+    base->ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : 0, g);
+    PF_Matrix own;
+    base->GetLayerTransform(base->LayerToDocFrame(base->CurFrame()), &own, doc);
+    g->ApplyMatrix(own);
     base->DrawCurves(g, mode);
+    g->Pop();
     g->SetSmoothing(smoothing);
 }
 

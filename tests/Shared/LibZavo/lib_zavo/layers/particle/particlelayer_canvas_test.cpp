@@ -180,6 +180,37 @@ TEST(ParticleCanvas, TheBaseOutlineShowsInOnionSkinsAndWhileItsPathsShow)
     EXPECT_EQ(outline(0, nullptr), 0);
 }
 
+// The outline stands where the base layer's own transform puts its shapes,
+// where the particles are born, not where its points lie untransformed.
+TEST(ParticleCanvas, TheBaseOutlineFollowsTheBaseLayersTransform)
+{
+    QualityFlagsScope flags;
+    ZavoGlobals::QualityFlags = kAllShown;
+    std::vector<CanvasCall> log;
+    ZavoDoc doc;
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    MeshLayer* base = FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 0.3f);
+    base->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.0f, 0.0f));  // spans 0.2 .. 0.8 across
+    layer->AddLayer(base);
+    layer->AddLayer(new CanvasLeaf(&log));
+    layer->fUseBaseAsSource = true;
+    layer->SetNumParticles(4, 4);
+    layer->FinalizeSettings();
+    doc.AddLayer(layer);
+    doc.SetCurFrame(0, false, kMuteHonoured);
+    CanvasPicture picture;
+    DrawOnCanvas(*layer, &doc, &picture.g, 8, nullptr);
+    const auto drawnIn = [&picture](int fromX, int toX) {
+        int n = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = fromX; x < toX; ++x)
+                n += picture.At(x, y) == rgb_color{255, 255, 255, 255} ? 0 : 1;
+        return n;
+    };
+    EXPECT_EQ(drawnIn(0, 55), 0);
+    EXPECT_GT(drawnIn(55, 95), 40);
+}
+
 // With paths alone shown, the base outline follows the document's current
 // layer: a frame-by-frame switch layer stands for the child it shows.
 TEST(ParticleCanvas, TheBaseOutlineShowsWhileTheSwitchShowingTheLayerIsCurrent)
