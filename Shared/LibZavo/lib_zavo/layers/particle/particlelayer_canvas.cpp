@@ -57,6 +57,8 @@ void ParticleLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, Z
         fFrameRate = doc->Fps();
     }
     const int tto = TotalTimingOffset();
+    if (&OutermostParticleLayer() == this)
+        fCanvasParticlesDrawn = 0;
     const int entry = *mode;
     if (current == this && *mode == kOnionSkinCurrent)
         *mode = kOnionSkin;
@@ -156,11 +158,15 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
     }
     const bool atStart = doc && !fPreview && doc->CurrentFrame() == 0;  // a preview runs past the start
     const int startFrame = doc ? doc->StartFrame() : 1;
+    long long& drawn = OutermostParticleLayer().fCanvasParticlesDrawn;
     for (int i = 0; i < fNumParticles && i < ParticleCapacity(); ++i) {
         Particle& p = fParticles[static_cast<size_t>(i)];
         ZavoLayer* t = p.fTemplate;
         if (!(p.fActive || atStart) || !p.fShown || !TemplateShows(t, current, *mode))
             continue;
+        if (drawn >= kMaxCanvasParticles)
+            break;
+        ++drawn;
         g->Push();
         ApplyPlacement(g, p, t);
         if (t->fVisibility.GetValue(p.fTime)) {
@@ -172,4 +178,13 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
     }
     if (fFreeFloating)
         g->Pop();
+}
+
+ParticleLayer& ParticleLayer::OutermostParticleLayer()
+{
+    ParticleLayer* outermost = this;
+    for (GroupLayer* up = Parent(); up; up = up->Parent())
+        if (up->LayerType() == LT_PARTICLE)
+            outermost = static_cast<ParticleLayer*>(up);
+    return *outermost;
 }
