@@ -342,9 +342,9 @@ private:
                             ZavoRenderOptions* options);
     void DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
                        ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
-    // The particle layer no other particle layer holds, whose paint counts
-    // the particles drawn.
-    ParticleLayer& OutermostParticleLayer();
+    // The outermost particle layer above this one that is drawing its
+    // particles (this one among them): its paint counts the particles drawn.
+    ParticleLayer* PaintingAncestor() const;
     void RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
                         ZavoRenderOptions* options, int index, PF_BaseImage* buffer);
     void ForgetTemplate(const ZavoLayer* layer);
@@ -368,6 +368,7 @@ private:
     int fPlacedTime = 0;
     long long fRunAheadSteps = 0;
     long long fRecordSteps = 0;
-    long long fCanvasParticlesDrawn = 0;  // in the paint under way, as the outermost layer
+    bool fDrawingParticles = false;
+    long long fCanvasParticlesDrawn = 0;  // in its paint, the particles inside it included
     std::unique_ptr<Preview> fPreview;  // never copied
 };

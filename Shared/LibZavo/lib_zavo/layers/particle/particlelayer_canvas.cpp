@@ -57,8 +57,6 @@ void ParticleLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, Z
         fFrameRate = doc->Fps();
     }
     const int tto = TotalTimingOffset();
-    if (&OutermostParticleLayer() == this)
-        fCanvasParticlesDrawn = 0;
     const int entry = *mode;
     if (current == this && *mode == kOnionSkinCurrent)
         *mode = kOnionSkin;
@@ -158,7 +156,11 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
     }
     const bool atStart = doc && !fPreview && doc->CurrentFrame() == 0;  // a preview runs past the start
     const int startFrame = doc ? doc->StartFrame() : 1;
-    long long& drawn = OutermostParticleLayer().fCanvasParticlesDrawn;
+    ParticleLayer* painting = PaintingAncestor();
+    long long& drawn = (painting ? painting : this)->fCanvasParticlesDrawn;
+    if (!painting)
+        drawn = 0;  // a paint of its own
+    fDrawingParticles = true;
     for (int i = 0; i < fNumParticles && i < ParticleCapacity(); ++i) {
         Particle& p = fParticles[static_cast<size_t>(i)];
         ZavoLayer* t = p.fTemplate;
@@ -176,15 +178,16 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
         }
         g->Pop();
     }
+    fDrawingParticles = false;
     if (fFreeFloating)
         g->Pop();
 }
 
-ParticleLayer& ParticleLayer::OutermostParticleLayer()
+ParticleLayer* ParticleLayer::PaintingAncestor() const
 {
-    ParticleLayer* outermost = this;
+    ParticleLayer* painting = nullptr;
     for (GroupLayer* up = Parent(); up; up = up->Parent())
-        if (up->LayerType() == LT_PARTICLE)
-            outermost = static_cast<ParticleLayer*>(up);
-    return *outermost;
+        if (up->LayerType() == LT_PARTICLE && static_cast<ParticleLayer*>(up)->fDrawingParticles)
+            painting = static_cast<ParticleLayer*>(up);
+    return painting;
 }

@@ -233,17 +233,18 @@ TEST(ParticleCanvas, NestedPreviewsDrawABoundedNumberOfParticles)
     outer->FinalizeSettings();
     doc.AddLayer(outer);
     doc.SetCurFrame(0, false, kMuteHonoured);  // every shown record draws at frame 0
-    const auto paint = [&] {
+    const auto paint = [&](ZavoLayer* layer) {
         log.clear();
         CanvasPicture picture;
-        DrawOnCanvas(*outer, &doc, &picture.g, 0, nullptr);
+        DrawOnCanvas(*layer, &doc, &picture.g, 0, nullptr);
         return static_cast<long long>(log.size());
     };
     // The outer layer's own particles count too: at most one for each of its records.
-    const long long first = paint();
+    const long long first = paint(outer);
     EXPECT_LE(first, ParticleLayer::kMaxCanvasParticles);
     EXPECT_GE(first, ParticleLayer::kMaxCanvasParticles - 400);
-    EXPECT_EQ(paint(), first);
+    EXPECT_EQ(paint(outer), first);
+    EXPECT_EQ(paint(inner), 400);  // drawn alone (picking does), a paint of its own
 }
 
 // With paths alone shown, the base outline follows the document's current
