@@ -52,6 +52,10 @@ public:
     // records in all: a large crowd walks fewer frames, so that reaching a
     // far frame costs seconds at most, not hours.
     static constexpr long long kMaxCatchUpSteps = 20000000;
+    // A paint of the canvas draws at most this many particles of a particle
+    // layer, those of particle layers inside it included: nested previews
+    // multiply, and a paint costs no more than one layer's largest preview.
+    static constexpr long long kMaxCanvasParticles = kMaxParticles;
 
     // One particle.
     struct Particle {
@@ -338,6 +342,9 @@ private:
                             ZavoRenderOptions* options);
     void DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
                        ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
+    // The outermost particle layer above this one that is drawing its
+    // particles (this one among them): its paint counts the particles drawn.
+    ParticleLayer* PaintingAncestor() const;
     void RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
                         ZavoRenderOptions* options, int index, PF_BaseImage* buffer);
     void ForgetTemplate(const ZavoLayer* layer);
@@ -361,5 +368,7 @@ private:
     int fPlacedTime = 0;
     long long fRunAheadSteps = 0;
     long long fRecordSteps = 0;
+    bool fDrawingParticles = false;
+    long long fCanvasParticlesDrawn = 0;  // in its paint, the particles inside it included
     std::unique_ptr<Preview> fPreview;  // never copied
 };

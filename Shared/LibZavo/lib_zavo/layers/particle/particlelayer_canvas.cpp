@@ -102,7 +102,14 @@ void ParticleLayer::DrawBaseOutline(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMod
         return;
     const bool smoothing = g->fSmoothing;
     g->SetSmoothing((quality & fQualityFlags & LDQ_ANTIALIASING) != 0);
+    // In the base layer's own place, where its shapes emit the particles.
+    g->Push();
+    base->ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : 0, g);
+    PF_Matrix own;
+    base->GetLayerTransform(base->LayerToDocFrame(base->CurFrame()), &own, doc);
+    g->ApplyMatrix(own);
     base->DrawCurves(g, mode);
+    g->Pop();
     g->SetSmoothing(smoothing);
 }
 
@@ -149,11 +156,19 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
     }
     const bool atStart = doc && !fPreview && doc->CurrentFrame() == 0;  // a preview runs past the start
     const int startFrame = doc ? doc->StartFrame() : 1;
+    ParticleLayer* painting = PaintingAncestor();
+    long long& drawn = (painting ? painting : this)->fCanvasParticlesDrawn;
+    if (!painting)
+        drawn = 0;  // a paint of its own
+    fDrawingParticles = true;
     for (int i = 0; i < fNumParticles && i < ParticleCapacity(); ++i) {
         Particle& p = fParticles[static_cast<size_t>(i)];
         ZavoLayer* t = p.fTemplate;
         if (!(p.fActive || atStart) || !p.fShown || !TemplateShows(t, current, *mode))
             continue;
+        if (drawn >= kMaxCanvasParticles)
+            break;
+        ++drawn;
         g->Push();
         ApplyPlacement(g, p, t);
         if (t->fVisibility.GetValue(p.fTime)) {
@@ -163,6 +178,16 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
         }
         g->Pop();
     }
+    fDrawingParticles = false;
     if (fFreeFloating)
         g->Pop();
+}
+
+ParticleLayer* ParticleLayer::PaintingAncestor() const
+{
+    ParticleLayer* painting = nullptr;
+    for (GroupLayer* up = Parent(); up; up = up->Parent())
+        if (up->LayerType() == LT_PARTICLE && static_cast<ParticleLayer*>(up)->fDrawingParticles)
+            painting = static_cast<ParticleLayer*>(up);
+    return painting;
 }

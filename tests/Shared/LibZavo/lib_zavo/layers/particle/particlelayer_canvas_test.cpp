@@ -180,6 +180,73 @@ TEST(ParticleCanvas, TheBaseOutlineShowsInOnionSkinsAndWhileItsPathsShow)
     EXPECT_EQ(outline(0, nullptr), 0);
 }
 
+// The outline stands where the base layer's own transform puts its shapes,
+// where the particles are born, not where its points lie untransformed.
+TEST(ParticleCanvas, TheBaseOutlineFollowsTheBaseLayersTransform)
+{
+    QualityFlagsScope flags;
+    ZavoGlobals::QualityFlags = kAllShown;
+    std::vector<CanvasCall> log;
+    ZavoDoc doc;
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    MeshLayer* base = FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 0.3f);
+    base->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.0f, 0.0f));  // spans 0.2 .. 0.8 across
+    layer->AddLayer(base);
+    layer->AddLayer(new CanvasLeaf(&log));
+    layer->fUseBaseAsSource = true;
+    layer->fRandomSeed = 5;
+    layer->SetNumParticles(4, 4);
+    layer->FinalizeSettings();
+    doc.AddLayer(layer);
+    doc.SetCurFrame(0, false, kMuteHonoured);
+    CanvasPicture picture;
+    DrawOnCanvas(*layer, &doc, &picture.g, 8, nullptr);
+    const auto drawnIn = [&picture](int fromX, int toX) {
+        int n = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = fromX; x < toX; ++x)
+                n += picture.At(x, y) == rgb_color{255, 255, 255, 255} || picture.At(x, y) == rgb_color{255, 0, 0, 255}
+                         ? 0
+                         : 1;  // neither the background nor a particle
+        return n;
+    };
+    EXPECT_EQ(drawnIn(0, 55), 0);
+    EXPECT_GT(drawnIn(55, 95), 40);
+}
+
+// Particle layers inside particle layers multiply their previews: a paint of
+// the outer one draws no more particles than one layer can preview, and the
+// next paint draws as many again.
+TEST(ParticleCanvas, NestedPreviewsDrawABoundedNumberOfParticles)
+{
+    QualityFlagsScope flags;
+    ZavoGlobals::QualityFlags = kAllShown;
+    std::vector<CanvasCall> log;
+    ZavoDoc doc;
+    auto* outer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    auto* inner = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    inner->AddLayer(new CanvasLeaf(&log));
+    inner->SetNumParticles(400, 400);
+    inner->FinalizeSettings();
+    outer->AddLayer(inner);
+    outer->SetNumParticles(400, 400);
+    outer->FinalizeSettings();
+    doc.AddLayer(outer);
+    doc.SetCurFrame(0, false, kMuteHonoured);  // every shown record draws at frame 0
+    const auto paint = [&](ZavoLayer* layer) {
+        log.clear();
+        CanvasPicture picture;
+        DrawOnCanvas(*layer, &doc, &picture.g, 0, nullptr);
+        return static_cast<long long>(log.size());
+    };
+    // The outer layer's own particles count too: at most one for each of its records.
+    const long long first = paint(outer);
+    EXPECT_LE(first, ParticleLayer::kMaxCanvasParticles);
+    EXPECT_GE(first, ParticleLayer::kMaxCanvasParticles - 400);
+    EXPECT_EQ(paint(outer), first);
+    EXPECT_EQ(paint(inner), 400);  // drawn alone (picking does), a paint of its own
+}
+
 // With paths alone shown, the base outline follows the document's current
 // layer: a frame-by-frame switch layer stands for the child it shows.
 TEST(ParticleCanvas, TheBaseOutlineShowsWhileTheSwitchShowingTheLayerIsCurrent)
