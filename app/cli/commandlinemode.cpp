@@ -1,5 +1,6 @@
 #include "commandlinemode.h"
 
+#include "commandlineballoonfolders.h"
 #include "commandlinefileformat.h"
 #include "commandlineinfo.h"
 #include "commandlinedochost.h"
@@ -163,6 +164,8 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     if (!userBrushes.IsEmpty())
         userBrushes.Append("Brushes");
     M_BrushLoader::LoadBrushes(PF_ResourcesFolder(), userBrushes);
+    // Text layers draw their word balloons here too, from the same folders.
+    CommandLineBalloonFolders::Install();
     // A render finds a document's missing pictures and sounds in the content
     // folder's shared resources, as the editor does.
     if (mode == CommandLineMode::kRender || mode == CommandLineMode::kRenderWithInterface)

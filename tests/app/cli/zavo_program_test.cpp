@@ -1090,6 +1090,47 @@ TEST(ZavoProgram, BrushedStrokesDrawWithTheUsersOwnBrushToo)
     EXPECT_EQ(differing, 0);
 }
 
+// Text layers draw their word balloons in the command-line modes as in the
+// editor: the shipped balloon, and the user's own copy of it in the content
+// folder the settings name, both around the text, which alone looks far
+// different.
+TEST(ZavoProgram, TextsDrawTheirWordBalloonsShippedOrTheUsersOwn)
+{
+    ScratchFolder folder;
+    const std::string settings = WriteSampleWithItsPictureInTheUsersLibrary(folder.Path());
+    ASSERT_FALSE(settings.empty());
+    std::filesystem::create_directories(folder / "content/Word Balloons");
+    Touch(folder / "content/Word Balloons/Mine.orva",
+          ReadBytes(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Common/Word Balloons/Speech.orva"));
+    const auto render = [&](const std::string& balloon, PF_BaseImage* frame) {
+        Touch(folder / "text.orva", "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 11\n{\n\ttext \"Hello\"\n"
+                                    "\tballoonstyle \"" + balloon + "\"\n}\n");
+        const std::string name = balloon.empty() ? "none" : balloon;
+        std::string errors;
+        EXPECT_EQ(RunZavo({"-r", folder / "text.orva", "-f", "png", "-start", "0", "-end", "0", "-o", folder / name},
+                          &errors, {.environment = {settings}}),
+                  0)
+            << errors;
+        EXPECT_EQ(PF_ImageIo::LoadImage((folder / (name + "_00000.png")).c_str(), frame, 0, false), 0);
+    };
+    PF_BaseImage none, shipped, mine;
+    render("", &none);
+    render("Speech", &shipped);
+    render("Mine", &mine);
+    ASSERT_GT(shipped.fWidth, 0);
+    const auto differing = [&](const PF_BaseImage& other) {
+        if (other.fWidth != shipped.fWidth || other.fHeight != shipped.fHeight)
+            return -1;
+        int count = 0;
+        for (int y = 0; y < shipped.fHeight; ++y)
+            for (int x = 0; x < shipped.fWidth; ++x)
+                count += std::memcmp(shipped.PixelAddress(x, y), other.PixelAddress(x, y), 4) != 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(differing(mine), 0);
+    EXPECT_GT(differing(none), 2000) << "the balloon's outline and fill around the text";
+}
+
 // The shipped sample carries the preview of the frame it opens at: the
 // desktop's thumbnailer writes a 256 pixel picture of it that ImageMagick
 // finds close to the command line's render of that frame, laid over the
