@@ -43,6 +43,7 @@
 #include <string>
 #include <syslog.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -830,6 +831,7 @@ void ExporterWnd::StartPauseContinue()
             return;
         table->fLockedRows = 1;
         fLayer->fState = ExporterLayer::kRendering;
+        fStopAsked = false;
         fExportFileName = PF_String();
         fPercentDone = 0;
         fElapsedSeconds = 0;
@@ -922,9 +924,9 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     }
     fEngine.Join();
     ReleaseRun();
-    if (fRestartWhenRunEnds) {
-        // The item being rendered was removed: the queue goes on with the next.
-        fRestartWhenRunEnds = false;
+    // The item being rendered was removed: the queue goes on with the next,
+    // unless the user stopped it before, during or after the removal.
+    if (std::exchange(fRestartWhenRunEnds, false) && !fStopAsked) {
         if (fLayer->Table()->CountItems() > 0)
             StartPauseContinue();
         return;
@@ -1119,6 +1121,8 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         StartPauseContinue();
         return;
     case kStop:
+        if (QueueState() != ExporterLayer::kIdle)
+            fStopAsked = true;
         StopRendering();
         return;
     case kRenderEnded:
