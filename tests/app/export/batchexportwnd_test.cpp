@@ -1672,3 +1672,60 @@ TEST_F(BatchExportWndTest, TheBatchProcessIsAskedToQuitOnceWhenItsWindowClosesAf
     Close(window);
     EXPECT_EQ(fQuits, 1);
 }
+
+// A quit that reaches the batch process's window while its close question is
+// up (a quit from the desktop) waits for that answer: no second question, and
+// the window is not closed under the first.
+TEST_F(BatchExportWndTest, AQuitWhileClosingIsAskedAboutWaitsForTheAnswer)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open(true);
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo"});
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_TRUE(window->RenderRunning());
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        Send(window, PF_MessageId::kQuit);  // a further question, unanswered, would fail the test
+        run.fPressButton(1);  // Yes
+    }));
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(fQuits, 0) << "the quit was taken under the question";
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(window->RenderRunning());
+    EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}
+
+// A quit that reaches the window while the run its close stopped winds down
+// is left to that close: no second question, no second wait inside the first.
+TEST_F(BatchExportWndTest, AQuitWhileTheStoppedRunEndsIsLeftToTheClose)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open(true);
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo"});
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_TRUE(window->RenderRunning());
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        run.fPressButton(1);  // Yes
+    }));
+    BatchExportWnd::sWaitingForTheStop = [&] {
+        BatchExportWnd::sWaitingForTheStop = nullptr;
+        Send(window, PF_MessageId::kQuit);
+    };
+    EXPECT_TRUE(window->CloseOK());
+    BatchExportWnd::sWaitingForTheStop = nullptr;
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(fQuits, 0) << "the quit was taken inside the close's wait";
+    EXPECT_FALSE(window->RenderRunning());
+    Close(window);
+}
