@@ -286,6 +286,7 @@ private:
     bool fReadingDocuments = false;
     bool fAskingToClose = false;    // the question whether to quit a run is up
     bool fStoppingToClose = false;  // a close waits for the run it stopped
+    bool fRemovingHead = false;     // Remove waits for the run of the first document
     PF_StringList fHeldPaths;  // dropped while documents were read
     int fRenderState = kIdle;
     PF_Path fOutputFolder;

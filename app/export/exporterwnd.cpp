@@ -520,6 +520,10 @@ void ExporterWnd::SaveProfile(const char* path)
 // run; a run that was rendering goes on with the new head of the queue.
 void ExporterWnd::RemoveSelected()
 {
+    // Another Remove waits for the run that its removal of the head stops:
+    // taken now, it would ask again and take the end of the run meant for it.
+    if (fRemovingHead)
+        return;
     ExportQueueTable* table = fLayer->Table();
     const int state = QueueState();
     std::vector<ExportQueueItem*> items = table->SelectedItems();

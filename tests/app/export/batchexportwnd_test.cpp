@@ -1729,3 +1729,34 @@ TEST_F(BatchExportWndTest, AQuitWhileTheStoppedRunEndsIsLeftToTheClose)
     EXPECT_FALSE(window->RenderRunning());
     Close(window);
 }
+
+// Remove pressed again while the first document's removal waits for its run
+// to stop asks nothing more: the one removal goes on with the next document.
+TEST_F(BatchExportWndTest, RemovingTheFirstRowAgainWhileItsRunStopsAsksNothingMore)
+{
+    BatchExportWnd* window = OpenForLongRuns();
+    Drop(window, {"first.zavo", "second.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_TRUE(window->RenderRunning());
+    window->DocList()->SetSelItem(0, false, true);
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        run.fPressButton(1);  // Yes
+    }));
+    BatchExportWnd::sWaitingForTheStop = [&] {
+        BatchExportWnd::sWaitingForTheStop = nullptr;
+        Send(window, BatchExportWnd::kRemove);
+    };
+    Send(window, BatchExportWnd::kRemove);
+    BatchExportWnd::sWaitingForTheStop = nullptr;
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(Rows(window), "second.zavo");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    EXPECT_TRUE(window->RenderRunning());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes to closing
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}

@@ -1578,6 +1578,50 @@ TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAroundAStopStartsNoRun)
     }
 }
 
+// Remove pressed again while the removal of the item being rendered waits
+// for its run to stop asks nothing more: the queue goes on with the next item.
+TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAgainWhileItsRunStopsAsksNothingMore)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 2; ++i)
+        table->ItemAt(i)->fOptions.exportEntireAnimation = true;
+    StartRenderingTheHead(window);
+    ASSERT_TRUE(window->RenderRunning());
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        run.fPressButton(1);  // Yes
+    }));
+    ExporterWnd::sWaitingForTheStop = [window] {
+        ExporterWnd::sWaitingForTheStop = nullptr;
+        PF_Message again(ExporterWnd::kRemove);
+        window->HandleMessage(&again);
+    };
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    ExporterWnd::sWaitingForTheStop = nullptr;
+    EXPECT_EQ(questions, 1);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "run.zavo");
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->RenderRunning() && timer.elapsed() < 30000)
+        ProcessEvents();
+    EXPECT_TRUE(window->RenderRunning()) << "the run goes on with the new head";
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    WaitForRunEnd(window);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 namespace {
 
 std::string ShownColumns(PF_Table* table)
