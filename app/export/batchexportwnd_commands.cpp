@@ -272,6 +272,8 @@ void BatchExportWnd::Remove()
     fRemovingHead = true;
     StopRendering();
     fRemovingHead = false;
+    // A pause pressed while the run stopped is kept: nothing starts again.
+    const bool restart = state == kRendering && fRenderState != kPaused;
     SetWindowTitle("");
     fTopRowPendingText = PF_String();
     fTopRowText = PF_String();
@@ -281,7 +283,7 @@ void BatchExportWnd::Remove()
         SendMessage(kRemoveWithoutAsking);
     }
     // A window closed while it asked starts no run that its closing would cut short.
-    if (state == kRendering && fItemCount > 0 && !IsClosing())
+    if (restart && fItemCount > 0 && !IsClosing())
         SendMessage(kStart);
 }
 

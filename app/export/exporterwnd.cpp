@@ -926,11 +926,12 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
         fRunEndDuringRemoval = std::make_unique<PF_Message>(message);
         return;
     }
+    const bool pausedMeanwhile = QueueState() == ExporterLayer::kPaused;
     fEngine.Join();
     ReleaseRun();
     // The item being rendered was removed: the queue goes on with the next,
-    // unless the user stopped it before, during or after the removal.
-    if (std::exchange(fRestartWhenRunEnds, false) && !fStopAsked) {
+    // unless the user stopped or paused it before, during or after the removal.
+    if (std::exchange(fRestartWhenRunEnds, false) && !fStopAsked && !pausedMeanwhile) {
         if (fLayer->Table()->CountItems() > 0)
             StartPauseContinue();
         return;

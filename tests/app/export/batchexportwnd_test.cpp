@@ -1760,3 +1760,27 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowAgainWhileItsRunStopsAsksNothingMo
     EXPECT_EQ(window->ItemCount(), 1);
     Close(window);
 }
+
+// A pause pressed while the removal of the first row waits for its run to
+// stop is kept: the next document does not start rendering.
+TEST_F(BatchExportWndTest, APausePressedWhileTheFirstRowsRemovalStopsTheRunIsKept)
+{
+    BatchExportWnd* window = OpenForLongRuns();
+    Drop(window, {"first.zavo", "second.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_TRUE(window->RenderRunning());
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+    BatchExportWnd::sWaitingForTheStop = [&] {
+        BatchExportWnd::sWaitingForTheStop = nullptr;
+        Send(window, BatchExportWnd::kStart);  // Pause
+    };
+    Send(window, BatchExportWnd::kRemove);
+    BatchExportWnd::sWaitingForTheStop = nullptr;
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "second.zavo");
+    EXPECT_FALSE(window->RenderRunning()) << "the paused list started again";
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
+    Close(window);
+}

@@ -1527,9 +1527,9 @@ TEST_F(ExporterWndTest, AHeadThatEndsWhileItsRemovalIsAskedLeavesTheNextItemRend
 }
 
 // A Stop is the user's last word on the run: the item being rendered,
-// removed while the run winds down from a Stop, or stopped while its removal
-// winds the run down, takes no new run with the next item.
-TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAroundAStopStartsNoRun)
+// removed while the run winds down from a Stop, or stopped (or paused) while
+// its removal winds the run down, takes no new run with the next item.
+TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAroundAStopOrAPauseStartsNoRun)
 {
     struct Order {
         const char* name;
@@ -1537,7 +1537,8 @@ TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAroundAStopStartsNoRun)
         int during;  // the one given while the run winds down from it
     };
     for (const Order& order : {Order{"remove during a stop", ExporterWnd::kStop, ExporterWnd::kRemove},
-                               Order{"stop during a removal", ExporterWnd::kRemove, ExporterWnd::kStop}}) {
+                               Order{"stop during a removal", ExporterWnd::kRemove, ExporterWnd::kStop},
+                               Order{"pause during a removal", ExporterWnd::kRemove, ExporterWnd::kStartPause}}) {
         SCOPED_TRACE(order.name);
         Touch(At("walk.zavo"));
         Touch(At("run.zavo"));
