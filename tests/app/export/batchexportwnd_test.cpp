@@ -1041,6 +1041,44 @@ TEST_F(BatchExportWndTest, AChosenOutputThatIsNoFolderIsRefused)
     Close(window);
 }
 
+// A folder that cannot be written is refused with a question: OK opens the
+// folder panel again, Cancel keeps the folder chosen before. The project
+// folder radio empties the output folder, and the preferences keep it empty.
+TEST_F(BatchExportWndTest, AFolderThatCannotBeWrittenAsksAgainAndTheProjectFolderEmptiesTheChoice)
+{
+    std::filesystem::create_directories(At("out"));
+    std::filesystem::create_directories(At("locked"));
+    std::filesystem::create_directories(At("other"));
+    BatchExportWnd::sFolderIsWritable = [this](const PF_Path& folder) {
+        return std::string(folder.Buffer()) != At("locked");
+    };
+    BatchExportWnd* window = Open();
+    PF_Message good(BatchExportWnd::kDestination);
+    good.Set("path", At("out").c_str());
+    window->HandleMessage(&good);
+    ASSERT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    PF_Message locked(BatchExportWnd::kDestination);
+    locked.Set("path", At("locked").c_str());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Cancel
+    window->HandleMessage(&locked);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // OK: the panel again
+    Answer(PF_ModalAnswer::Path("folder", At("other").c_str()));
+    window->HandleMessage(&locked);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(window->OutputFolder().Buffer(), At("other").c_str());
+    EXPECT_TRUE(window->fToFolderRadio->Value());
+    window->fToProjectFolderRadio->SetValue(true, true, false);
+    window->fToFolderRadio->SetValue(false, true, false);
+    Send(window, BatchExportWnd::kDestination);
+    EXPECT_TRUE(window->OutputFolder().IsEmpty());
+    PF_Path stored(At("out").c_str());
+    (void)PF_App::gApp->fAppPrefs.GetSecurePath("BatchExportDir", stored, nullptr, false, nullptr);
+    EXPECT_STREQ(stored.Buffer(), "");
+    Close(window);
+}
+
 // On a full disk the alert names the document, what could not be written and
 // the system's reason.
 TEST_F(BatchExportWndTest, AnOutputOnAFullDiskNamesItsCause)
