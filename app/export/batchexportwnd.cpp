@@ -95,6 +95,7 @@ bool ProbeWritable(const PF_Path& folder)
 
 std::function<void()> BatchExportWnd::sQuitApplication = [] { PF_PostQuitRequest(); };
 std::function<bool(const PF_Path&)> BatchExportWnd::sFolderIsWritable = ProbeWritable;
+std::function<void()> BatchExportWnd::sWaitingForTheStop;
 
 BatchExportWnd::BatchExportWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone)
     : PF_Wnd(ExportText("/Windows/BatchExport/Title=Zavo Batch Export"), contentRect, false, 0, nullptr),
@@ -372,6 +373,8 @@ void BatchExportWnd::StopRendering()
     if (!fEngine.IsRunning())
         return;
     fEngine.RequestStop();
+    if (sWaitingForTheStop)
+        sWaitingForTheStop();
     while (!fEngine.HasEnded()) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
@@ -382,20 +385,28 @@ void BatchExportWnd::StopRendering()
 
 bool BatchExportWnd::CloseOK()
 {
-    if (!PF_Wnd::CloseOK())
+    // A close asked for while the question is up (a quit from the desktop),
+    // or while the run it stopped winds down, is the first close's to finish:
+    // a second question, and a second wait inside the first, would close the
+    // window under the first.
+    if (!PF_Wnd::CloseOK() || fAskingToClose || fStoppingToClose)
         return false;
     if (fRenderState != kIdle) {
         // The window lock is not held across the question: the engine's
         // requests reach this thread while it is on screen.
+        fAskingToClose = true;
         const int answer = PF_DoAlert(
             this, 1, ExportText("/Windows/BatchExport/RenderingInProgress=Rendering in progress."),
             ExportText("/Windows/BatchExport/AreYouSure=Are you sure you want to quit?"), nullptr,
             ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
+        fAskingToClose = false;
         if (answer != 1)
             return false;
     }
     Hide();
+    fStoppingToClose = true;
     StopRendering();
+    fStoppingToClose = false;
     if (fRenderState != kIdle)
         RunHasEnded();
     return true;

@@ -152,6 +152,8 @@ public:
     static std::function<void()> sQuitApplication;
     // Whether output may be written in the folder; tests replace it.
     static std::function<bool(const PF_Path&)> sFolderIsWritable;
+    // Tests: called as a stopped run's wait begins, where events come in.
+    static std::function<void()> sWaitingForTheStop;
 
     // The controls (made by OnCreate; null before).
     PF_Box* fProjectBox = nullptr;
@@ -282,6 +284,9 @@ private:
 
     PF_Handler* fOwner;  // not owned
     bool fReadingDocuments = false;
+    bool fAskingToClose = false;    // the question whether to quit a run is up
+    bool fStoppingToClose = false;  // a close waits for the run it stopped
+    bool fRemovingHead = false;     // Remove waits for the run of the first document
     PF_StringList fHeldPaths;  // dropped while documents were read
     int fRenderState = kIdle;
     PF_Path fOutputFolder;

@@ -256,6 +256,9 @@ void BatchExportWnd::Remove()
         SendMessage(kRemoveWithoutAsking);
         return;
     }
+    // Its removal is under way already, a second press waiting for the same stop.
+    if (fRemovingHead)
+        return;
     const BatchItemRecord* asked = fItemData[0].get();
     const int answer = PF_DoAlert(this, 1, ExportText("/Windows/BatchExport/RenderingInProgress=Rendering in progress."),
                                   ExportText("/Windows/BatchExport/Delete=Are you sure you want to delete?"), nullptr,
@@ -266,7 +269,11 @@ void BatchExportWnd::Remove()
     const auto askedIsHead = [&] { return fItemCount > 0 && fItemData[0].get() == asked; };
     if (answer != 1 || !askedIsHead())
         return;
+    fRemovingHead = true;
     StopRendering();
+    fRemovingHead = false;
+    // A pause pressed while the run stopped is kept: nothing starts again.
+    const bool restart = state == kRendering && fRenderState != kPaused;
     SetWindowTitle("");
     fTopRowPendingText = PF_String();
     fTopRowText = PF_String();
@@ -276,7 +283,7 @@ void BatchExportWnd::Remove()
         SendMessage(kRemoveWithoutAsking);
     }
     // A window closed while it asked starts no run that its closing would cut short.
-    if (state == kRendering && fItemCount > 0 && !IsClosing())
+    if (restart && fItemCount > 0 && !IsClosing())
         SendMessage(kStart);
 }
 

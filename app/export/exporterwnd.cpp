@@ -43,6 +43,7 @@
 #include <string>
 #include <syslog.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -519,6 +520,10 @@ void ExporterWnd::SaveProfile(const char* path)
 // run; a run that was rendering goes on with the new head of the queue.
 void ExporterWnd::RemoveSelected()
 {
+    // Another Remove waits for the run that its removal of the head stops:
+    // taken now, it would ask again and take the end of the run meant for it.
+    if (fRemovingHead)
+        return;
     ExportQueueTable* table = fLayer->Table();
     const int state = QueueState();
     std::vector<ExportQueueItem*> items = table->SelectedItems();
@@ -830,6 +835,7 @@ void ExporterWnd::StartPauseContinue()
             return;
         table->fLockedRows = 1;
         fLayer->fState = ExporterLayer::kRendering;
+        fStopAsked = false;
         fExportFileName = PF_String();
         fPercentDone = 0;
         fElapsedSeconds = 0;
@@ -920,11 +926,12 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
         fRunEndDuringRemoval = std::make_unique<PF_Message>(message);
         return;
     }
+    const bool pausedMeanwhile = QueueState() == ExporterLayer::kPaused;
     fEngine.Join();
     ReleaseRun();
-    if (fRestartWhenRunEnds) {
-        // The item being rendered was removed: the queue goes on with the next.
-        fRestartWhenRunEnds = false;
+    // The item being rendered was removed: the queue goes on with the next,
+    // unless the user stopped or paused it before, during or after the removal.
+    if (std::exchange(fRestartWhenRunEnds, false) && !fStopAsked && !pausedMeanwhile) {
         if (fLayer->Table()->CountItems() > 0)
             StartPauseContinue();
         return;
@@ -1119,6 +1126,8 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         StartPauseContinue();
         return;
     case kStop:
+        if (QueueState() != ExporterLayer::kIdle)
+            fStopAsked = true;
         StopRendering();
         return;
     case kRenderEnded:

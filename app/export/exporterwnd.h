@@ -166,6 +166,7 @@ private:
     bool fStoppingToClose = false;  // a close waits for the run it stopped
     PF_Path fProfilePath;        // the profile saved last; the save panel starts there
     bool fRestartWhenRunEnds = false;  // the item being rendered was removed
+    bool fStopAsked = false;           // the user stopped the run under way
     bool fRemovingHead = false;        // its run is being stopped
     std::unique_ptr<PF_Message> fRunEndDuringRemoval;
 };

@@ -1041,6 +1041,44 @@ TEST_F(BatchExportWndTest, AChosenOutputThatIsNoFolderIsRefused)
     Close(window);
 }
 
+// A folder that cannot be written is refused with a question: OK opens the
+// folder panel again, Cancel keeps the folder chosen before. The project
+// folder radio empties the output folder, and the preferences keep it empty.
+TEST_F(BatchExportWndTest, AFolderThatCannotBeWrittenAsksAgainAndTheProjectFolderEmptiesTheChoice)
+{
+    std::filesystem::create_directories(At("out"));
+    std::filesystem::create_directories(At("locked"));
+    std::filesystem::create_directories(At("other"));
+    BatchExportWnd::sFolderIsWritable = [this](const PF_Path& folder) {
+        return std::string(folder.Buffer()) != At("locked");
+    };
+    BatchExportWnd* window = Open();
+    PF_Message good(BatchExportWnd::kDestination);
+    good.Set("path", At("out").c_str());
+    window->HandleMessage(&good);
+    ASSERT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    PF_Message locked(BatchExportWnd::kDestination);
+    locked.Set("path", At("locked").c_str());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Cancel
+    window->HandleMessage(&locked);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // OK: the panel again
+    Answer(PF_ModalAnswer::Path("folder", At("other").c_str()));
+    window->HandleMessage(&locked);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(window->OutputFolder().Buffer(), At("other").c_str());
+    EXPECT_TRUE(window->fToFolderRadio->Value());
+    window->fToProjectFolderRadio->SetValue(true, true, false);
+    window->fToFolderRadio->SetValue(false, true, false);
+    Send(window, BatchExportWnd::kDestination);
+    EXPECT_TRUE(window->OutputFolder().IsEmpty());
+    PF_Path stored(At("out").c_str());
+    (void)PF_App::gApp->fAppPrefs.GetSecurePath("BatchExportDir", stored, nullptr, false, nullptr);
+    EXPECT_STREQ(stored.Buffer(), "");
+    Close(window);
+}
+
 // On a full disk the alert names the document, what could not be written and
 // the system's reason.
 TEST_F(BatchExportWndTest, AnOutputOnAFullDiskNamesItsCause)
@@ -1716,4 +1754,116 @@ TEST_F(BatchExportWndTest, TheBatchProcessIsAskedToQuitOnceWhenItsWindowClosesAf
     EXPECT_EQ(fQuits, 1);
     Close(window);
     EXPECT_EQ(fQuits, 1);
+}
+
+// A quit that reaches the batch process's window while its close question is
+// up (a quit from the desktop) waits for that answer: no second question, and
+// the window is not closed under the first.
+TEST_F(BatchExportWndTest, AQuitWhileClosingIsAskedAboutWaitsForTheAnswer)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open(true);
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo"});
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_TRUE(window->RenderRunning());
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        Send(window, PF_MessageId::kQuit);  // a further question, unanswered, would fail the test
+        run.fPressButton(1);  // Yes
+    }));
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(fQuits, 0) << "the quit was taken under the question";
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(window->RenderRunning());
+    EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}
+
+// A quit that reaches the window while the run its close stopped winds down
+// is left to that close: no second question, no second wait inside the first.
+TEST_F(BatchExportWndTest, AQuitWhileTheStoppedRunEndsIsLeftToTheClose)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open(true);
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo"});
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_TRUE(window->RenderRunning());
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        run.fPressButton(1);  // Yes
+    }));
+    BatchExportWnd::sWaitingForTheStop = [&] {
+        BatchExportWnd::sWaitingForTheStop = nullptr;
+        Send(window, PF_MessageId::kQuit);
+    };
+    EXPECT_TRUE(window->CloseOK());
+    BatchExportWnd::sWaitingForTheStop = nullptr;
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(fQuits, 0) << "the quit was taken inside the close's wait";
+    EXPECT_FALSE(window->RenderRunning());
+    Close(window);
+}
+
+// Remove pressed again while the first document's removal waits for its run
+// to stop asks nothing more: the one removal goes on with the next document.
+TEST_F(BatchExportWndTest, RemovingTheFirstRowAgainWhileItsRunStopsAsksNothingMore)
+{
+    BatchExportWnd* window = OpenForLongRuns();
+    Drop(window, {"first.zavo", "second.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_TRUE(window->RenderRunning());
+    window->DocList()->SetSelItem(0, false, true);
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        run.fPressButton(1);  // Yes
+    }));
+    BatchExportWnd::sWaitingForTheStop = [&] {
+        BatchExportWnd::sWaitingForTheStop = nullptr;
+        Send(window, BatchExportWnd::kRemove);
+    };
+    Send(window, BatchExportWnd::kRemove);
+    BatchExportWnd::sWaitingForTheStop = nullptr;
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(Rows(window), "second.zavo");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    EXPECT_TRUE(window->RenderRunning());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes to closing
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}
+
+// A pause pressed while the removal of the first row waits for its run to
+// stop is kept: the next document does not start rendering.
+TEST_F(BatchExportWndTest, APausePressedWhileTheFirstRowsRemovalStopsTheRunIsKept)
+{
+    BatchExportWnd* window = OpenForLongRuns();
+    Drop(window, {"first.zavo", "second.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_TRUE(window->RenderRunning());
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+    BatchExportWnd::sWaitingForTheStop = [&] {
+        BatchExportWnd::sWaitingForTheStop = nullptr;
+        Send(window, BatchExportWnd::kStart);  // Pause
+    };
+    Send(window, BatchExportWnd::kRemove);
+    BatchExportWnd::sWaitingForTheStop = nullptr;
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "second.zavo");
+    EXPECT_FALSE(window->RenderRunning()) << "the paused list started again";
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
+    Close(window);
 }

@@ -1526,6 +1526,103 @@ TEST_F(ExporterWndTest, AHeadThatEndsWhileItsRemovalIsAskedLeavesTheNextItemRend
     ProcessEvents();
 }
 
+// A Stop is the user's last word on the run: the item being rendered,
+// removed while the run winds down from a Stop, or stopped (or paused) while
+// its removal winds the run down, takes no new run with the next item.
+TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAroundAStopOrAPauseStartsNoRun)
+{
+    struct Order {
+        const char* name;
+        int first;   // the command given first
+        int during;  // the one given while the run winds down from it
+    };
+    for (const Order& order : {Order{"remove during a stop", ExporterWnd::kStop, ExporterWnd::kRemove},
+                               Order{"stop during a removal", ExporterWnd::kRemove, ExporterWnd::kStop},
+                               Order{"pause during a removal", ExporterWnd::kRemove, ExporterWnd::kStartPause}}) {
+        SCOPED_TRACE(order.name);
+        Touch(At("walk.zavo"));
+        Touch(At("run.zavo"));
+        fDocuments.fEnd = 3000;
+        ExporterWnd* window = OpenExporter();
+        ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+        ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+        ExportQueueTable* table = window->Layer()->Table();
+        for (int i = 0; i < 2; ++i)
+            table->ItemAt(i)->fOptions.exportEntireAnimation = true;
+        const auto previous = ExportQueueEngine::sStartThread;
+        sRunsStarted = 0;
+        ExportQueueEngine::sStartThread = CountedStart;
+        StartRenderingTheHead(window);
+        ASSERT_TRUE(window->RenderRunning());
+        table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Yes to removing it
+        ExporterWnd::sWaitingForTheStop = [window, during = order.during] {
+            ExporterWnd::sWaitingForTheStop = nullptr;
+            PF_Message command(during);
+            window->HandleMessage(&command);
+        };
+        PF_Message first(order.first);
+        window->HandleMessage(&first);
+        ExporterWnd::sWaitingForTheStop = nullptr;
+        ProcessEvents();
+        ExportQueueEngine::sStartThread = previous;
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        ASSERT_EQ(table->CountItems(), 1);
+        EXPECT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "run.zavo");
+        EXPECT_EQ(sRunsStarted, 1) << "the stopped queue started again";
+        EXPECT_EQ(window->QueueState(), ExporterLayer::kIdle);
+        PF_Message stop(ExporterWnd::kStop);
+        window->HandleMessage(&stop);
+        WaitForRunEnd(window);
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+}
+
+// Remove pressed again while the removal of the item being rendered waits
+// for its run to stop asks nothing more: the queue goes on with the next item.
+TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAgainWhileItsRunStopsAsksNothingMore)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 2; ++i)
+        table->ItemAt(i)->fOptions.exportEntireAnimation = true;
+    StartRenderingTheHead(window);
+    ASSERT_TRUE(window->RenderRunning());
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        run.fPressButton(1);  // Yes
+    }));
+    ExporterWnd::sWaitingForTheStop = [window] {
+        ExporterWnd::sWaitingForTheStop = nullptr;
+        PF_Message again(ExporterWnd::kRemove);
+        window->HandleMessage(&again);
+    };
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    ExporterWnd::sWaitingForTheStop = nullptr;
+    EXPECT_EQ(questions, 1);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "run.zavo");
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->RenderRunning() && timer.elapsed() < 30000)
+        ProcessEvents();
+    EXPECT_TRUE(window->RenderRunning()) << "the run goes on with the new head";
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    WaitForRunEnd(window);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 namespace {
 
 std::string ShownColumns(PF_Table* table)
