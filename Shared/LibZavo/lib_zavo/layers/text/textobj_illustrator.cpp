@@ -155,7 +155,8 @@ private:
     void Other(const std::string& written, const std::string& lower);
     void BoundingBox(std::string lower);
     void MoveTo(const char* text);
-    void LineTo(PF_Vector2 to) { fBuilder.IterateLineTo(to, false); }
+    void EnsureContour();
+    void LineTo(PF_Vector2 to);
     void CurveTo(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end);
     Colour CMYKRule(const char* text);
     Colour ProcessColour(const char* text);
@@ -246,8 +247,24 @@ void IllustratorReader::MoveTo(const char* text)
     fBuilder.StartContour(PF_Vector2(fCoords[0], fCoords[1]));
 }
 
+// A segment after a painting (or before any move) begins a contour of its own
+// at the last position: drawn onto the painted contour, it would reopen a path
+// that already has its shape.
+void IllustratorReader::EnsureContour()
+{
+    if (fBuilder.StartPoint() < 0)
+        fBuilder.StartContour(fBuilder.LastPos());
+}
+
+void IllustratorReader::LineTo(PF_Vector2 to)
+{
+    EnsureContour();
+    fBuilder.IterateLineTo(to, false);
+}
+
 void IllustratorReader::CurveTo(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end)
 {
+    EnsureContour();
     const PF_Vector2 points[3] = {c1, c2, end};
     const char tags[3] = {2, 2, 1};
     fBuilder.IterateBezierTo(points, tags);

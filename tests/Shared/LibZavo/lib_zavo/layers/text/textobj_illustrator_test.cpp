@@ -304,3 +304,23 @@ TEST_F(IllustratorImport, IllustratorFixture)
     EXPECT_EQ(mesh->Shape(1)->CountEdges(), 8);  // a ring: two closed four-point curves
     ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 1, 1, 0, 1);
 }
+
+// A painting ends the path: lines and curves drawn after it without a move
+// begin a path of their own at the closed path's start instead of reopening
+// the painted one.
+TEST_F(IllustratorImport, SegmentsAfterAPaintingBeginAPathOfTheirOwn)
+{
+    for (const char* segment : {"200 200 l\n", "150 150 200 150 200 200 c\n"}) {
+        SCOPED_TRACE(segment);
+        auto mesh = ImportIllustratorText(std::string(kTriangle) + "f\n" + segment + "300 300 l\nS\n");
+        ASSERT_EQ(mesh->CountCurves(), 2);
+        EXPECT_TRUE(mesh->Curve(0)->fClosed);
+        ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {100, 0}, {100, 100}});
+        EXPECT_FALSE(mesh->Curve(1)->fClosed);
+        ExpectPoints(CurvePositions(*mesh, 1), {{0, 0}, {200, 200}, {300, 300}});
+        ASSERT_EQ(mesh->CountShapes(), 2);
+        EXPECT_EQ(mesh->Shape(0)->CountEdges(), 3);
+        EXPECT_TRUE(mesh->Shape(1)->fHasOutline);
+        EXPECT_EQ(mesh->Shape(1)->CountEdges(), 2);
+    }
+}
