@@ -217,7 +217,9 @@ bool IllustratorReader::Interpret(const std::string& statement)
 }
 
 // Line widths are scaled by the frame height over the box's height. A box
-// whose height makes that divisor 0 is ignored.
+// whose height makes that divisor 0 is ignored, and so is one that does not
+// give its four numbers: "(atend)" puts the box at the file's end, and a box
+// read as 0 0 0 0 would widen every line to the frame's height.
 void IllustratorReader::BoundingBox(std::string lower)
 {
     std::replace(lower.begin(), lower.end(), ':', ' ');
@@ -230,10 +232,8 @@ void IllustratorReader::BoundingBox(std::string lower)
     for (long long& value : box) {
         const char* end = nullptr;
         value = PF_NumberText::ParseLongLong(p, &end);
-        if (end == p) {
-            value = 0;
-            break;
-        }
+        if (end == p)
+            return;
         p = end;
     }
     const double divisor = static_cast<double>(box[3]) - static_cast<double>(box[1]) + 1.0;

@@ -154,6 +154,11 @@ TEST_F(IllustratorImport, ColoursAndWidths)
     // A box whose height makes the divisor zero is ignored.
     mesh = ImportIllustratorText(std::string("%%BoundingBox: 0 10 400 9\n4 w\n") + kTriangle + "S\n", false, 400);
     EXPECT_FLOAT_EQ(mesh->Shape(0)->fMyStyle.fLineWidth, 4.0f / 400.0f);
+    // So is one without its four numbers, as a box given at the file's end.
+    for (const char* box : {"%%BoundingBox: (atend)\n", "%%BoundingBox: 0 0 400\n"}) {
+        mesh = ImportIllustratorText(box + std::string("4 w\n") + kTriangle + "S\n", false, 400);
+        EXPECT_FLOAT_EQ(mesh->Shape(0)->fMyStyle.fLineWidth, 4.0f / 400.0f) << box;
+    }
     mesh = ImportIllustratorText(std::string("%%BoundingBox: 0 -2147483648 9 2147483647\n4 w\n") + kTriangle + "S\n");
     EXPECT_TRUE(std::isfinite(mesh->Shape(0)->fMyStyle.fLineWidth));
 }
