@@ -1707,6 +1707,28 @@ TEST_F(FileCommandsTest, AnOutlineFilePastItsLimitIsAlertedOverWhatWasRead)
     EXPECT_EQ(current, "large.ai");
 }
 
+// An EPS file that gives its bounding box at its end ("(atend)") draws its
+// lines as wide as a file without a box: the box is not read as 0 0 0 0.
+TEST_F(FileCommandsTest, AnOutlineFileWithItsBoxAtTheEndKeepsItsLineWidths)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string outlines = "4 w\n0 0 m\n200 0 l\n200 200 l\nS\n";
+    float widths[2] = {0.0f, 0.0f};
+    const char* const boxes[2] = {"", "%%BoundingBox: (atend)\n"};
+    for (int i = 0; i < 2; ++i) {
+        SendWithPath(MainCommand::kImportIllustratorFile,
+                     WriteFile("box" + std::to_string(i) + ".eps", std::string("%!PS-Adobe-3.0 EPSF-3.0\n") +
+                                                                       boxes[i] + outlines));
+        ASSERT_NE(doc->SelLayer(), nullptr);
+        ASSERT_EQ(doc->SelLayer()->LayerType(), LT_VECTOR);
+        M_Mesh* mesh = static_cast<MeshLayer*>(doc->SelLayer())->Mesh();
+        ASSERT_EQ(mesh->CountShapes(), 1);
+        widths[i] = mesh->Shape(0)->fMyStyle.fLineWidth;
+    }
+    EXPECT_GT(widths[0], 0.0f);
+    EXPECT_FLOAT_EQ(widths[1], widths[0]);
+}
+
 TEST_F(FileCommandsTest, AFigureSceneReportsThatNoFigureProgramIsThere)
 {
     ZavoDoc* doc = NewDocument();
