@@ -315,13 +315,15 @@ void IllustratorReader::Operands(const std::string& written, const std::string& 
                     PF_Vector2(fCoords[4], fCoords[5]));
         }
     } else if (EndsWith(lower, " v") || EndsWith(lower, " y")) {
-        // Both are taken as a quadratic from the current point, raised to a cubic.
+        // Cubics with one handle left out: v's first handle is the current
+        // point, y's second is the end.
         if (fInBody) {
             ReadFloats(text, fCoords, 4);
-            const PF_Vector2 end(fCoords[2], fCoords[3]);
-            PF_Vector2 handles[2];
-            TextObj::ConicToCubic(fBuilder.LastPos(), PF_Vector2(fCoords[0], fCoords[1]), end, handles);
-            CurveTo(handles[0], handles[1], end);
+            const PF_Vector2 handle(fCoords[0], fCoords[1]), end(fCoords[2], fCoords[3]);
+            if (EndsWith(lower, " v"))
+                CurveTo(fBuilder.LastPos(), handle, end);
+            else
+                CurveTo(handle, end, end);
         }
     } else if (EndsWith(lower, " k") || EndsWith(lower, " x")) {
         if (fInBody)

@@ -103,8 +103,11 @@ TEST_F(IllustratorImport, CurvesKeepTheFilesControlPoints)
     auto mesh = ImportIllustratorText("0 0 m\n10 20 30 20 40 0 c\n60 -20 80 0 v\nS\n");
     ASSERT_EQ(mesh->CountCurves(), 1);
     ExpectPoints(SegmentControls(*mesh, 0, 0), {{0, 0}, {10, 20}, {30, 20}, {40, 0}});
-    ExpectPoints(SegmentControls(*mesh, 0, 1),
-                 {{40, 0}, {40 + 20 * 2 / 3.0f, -40 / 3.0f}, {80 - 20 * 2 / 3.0f, -40 / 3.0f}, {80, 0}});
+    // v leaves out the first handle (it stays at the current point), y the second.
+    ExpectPoints(SegmentControls(*mesh, 0, 1), {{40, 0}, {40, 0}, {60, -20}, {80, 0}});
+    mesh = ImportIllustratorText("0 0 m\n10 20 30 20 40 0 c\n60 -20 80 0 y\nS\n");
+    ExpectPoints(SegmentControls(*mesh, 0, 1), {{40, 0}, {60, -20}, {80, 0}, {80, 0}});
+    EXPECT_TRUE(GeometryIsFinite(*mesh));
     // The PostScript forms: moveto is absolute, lineto and rcurveto relative.
     mesh = ImportIllustratorText("5 5 moveto\n10 0 lineto\n0 10 rlineto\n1 1 2 2 3 0 rcurveto\nS\n");
     ExpectPoints(CurvePositions(*mesh, 0), {{5, 5}, {15, 5}, {15, 15}, {18, 15}});
