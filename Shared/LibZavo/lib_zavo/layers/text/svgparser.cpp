@@ -513,10 +513,16 @@ const char* getNextPathItem(const char* s, char* item)
     while (*s == '+' || *s == '-')
         put(*s++);
     // A sign belongs to the number only as an exponent's sign; any other
-    // starts the next number.
+    // starts the next number. So does a second '.', or one in the exponent:
+    // "M.5.5" is the point (0.5, 0.5), as minified documents write it.
+    bool point = false, exponent = false;
     for (char previous = 0; svgIsNumberChar(*s); previous = *s++) {
         if ((*s == '+' || *s == '-') && previous != 'e' && previous != 'E')
             break;
+        if (*s == '.' && (point || exponent))
+            break;
+        point = point || *s == '.';
+        exponent = exponent || *s == 'e' || *s == 'E';
         put(*s);
     }
     item[length] = 0;
