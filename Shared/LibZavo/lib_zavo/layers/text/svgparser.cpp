@@ -247,9 +247,10 @@ void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
 {
     const SVGStyle& style = Current();
     const float width = std::min(style.strokeWidth, TextObj::kMaxImportCoordinate);
+    const rgb_color fill = ShapeColour(style.fillColor, style.fillOpacity * style.fillColorAlpha);
+    const rgb_color line = ShapeColour(style.strokeColor, style.strokeOpacity * style.strokeColorAlpha);
     std::unique_ptr<M_Shape> shape =
-        fBuilder->BuildShape(firstCurve, lastCurve, hasFill, style.hasStroke, ShapeColour(style.fillColor, style.fillOpacity),
-                             ShapeColour(style.strokeColor, style.strokeOpacity), width);
+        fBuilder->BuildShape(firstCurve, lastCurve, hasFill, style.hasStroke, fill, line, width);
     if (shape)
         fShapes.push_back(std::move(shape));
 }

@@ -101,21 +101,46 @@ int HexValue(char c)
     return -1;
 }
 
-// "#RGB" stands for "#RRGGBB"; other lengths are read as one hexadecimal number.
-uint32_t HexColour(const char* digits)
+int HexDigits(const char* digits)
 {
-    uint32_t value = 0;
     int count = 0;
-    for (; HexValue(digits[count]) >= 0; ++count)
-        value = (value << 4) | static_cast<uint32_t>(HexValue(digits[count]));
-    if (count != 3)
-        return value;
+    while (HexValue(digits[count]) >= 0)
+        ++count;
+    return count;
+}
+
+// Each of the first `count` digits doubled ("f0a" as "ff00aa").
+uint32_t DoubledDigits(const char* digits, int count)
+{
     uint32_t expanded = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
         const uint32_t nibble = static_cast<uint32_t>(HexValue(digits[i]));
         expanded = (expanded << 8) | (nibble << 4) | nibble;
     }
     return expanded;
+}
+
+// "#RGB" stands for "#RRGGBB"; "#RRGGBBAA" and "#RGBA" carry an alpha after
+// the colour. Other lengths are read as one hexadecimal number.
+uint32_t HexColour(const char* digits)
+{
+    const int count = HexDigits(digits);
+    if (count == 3 || count == 4)
+        return DoubledDigits(digits, 3);
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 4) | static_cast<uint32_t>(HexValue(digits[i]));
+    return count == 8 ? value >> 8 : value;
+}
+
+float HexAlpha(const char* digits)
+{
+    const int count = HexDigits(digits);
+    if (count == 4)
+        return static_cast<float>(DoubledDigits(digits + 3, 1)) / 255.0f;
+    if (count == 8)
+        return static_cast<float>(HexValue(digits[6]) * 16 + HexValue(digits[7])) / 255.0f;
+    return 1.0f;
 }
 
 // One field of rgb(): an integer, or a percentage of 255 (rounded).
@@ -198,6 +223,8 @@ void ApplyNamedStyle(SVGParser& parser, const char* reference)
     current.strokeColor = named->strokeColor;
     current.fillOpacity = named->fillOpacity;
     current.strokeOpacity = named->strokeOpacity;
+    current.fillColorAlpha = named->fillColorAlpha;
+    current.strokeColorAlpha = named->strokeColorAlpha;
     current.strokeWidth = named->strokeWidth;
     if (named->hasStroke)
         current.hasStroke = true;
@@ -283,14 +310,18 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
     } else if (std::strcmp(name, "display") == 0) {
     } else if (std::strcmp(name, "fill") == 0) {
         style.hasFill = std::strcmp(value, "none") != 0;
-        if (style.hasFill)
+        if (style.hasFill) {
             style.fillColor = parseColor(value);
+            style.fillColorAlpha = parseColorAlpha(value);
+        }
     } else if (std::strcmp(name, "fill-opacity") == 0) {
         style.fillOpacity = NumberValue(value);
     } else if (std::strcmp(name, "stroke") == 0) {
         style.hasStroke = std::strcmp(value, "none") != 0;
-        if (style.hasStroke)
+        if (style.hasStroke) {
             style.strokeColor = parseColor(value);
+            style.strokeColorAlpha = parseColorAlpha(value);
+        }
     } else if (std::strcmp(name, "stroke-width") == 0) {
         style.strokeWidth = NumberValue(value) * UnitFactor(value);
     } else if (std::strcmp(name, "stroke-opacity") == 0) {
@@ -356,6 +387,12 @@ uint32_t parseColor(const char* text)
         if (lowered == row.name)
             return row.colour;
     return 0;
+}
+
+float parseColorAlpha(const char* text)
+{
+    text = SkipSpaces(text ? text : "");
+    return *text == '#' ? HexAlpha(text + 1) : 1.0f;
 }
 
 // ---- Named styles ----

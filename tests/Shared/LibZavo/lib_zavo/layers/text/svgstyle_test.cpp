@@ -54,7 +54,8 @@ TEST(SVGStyle, ColourForms)
         {"None", 0x000000},         {"red ", 0x000000},          {"  blue", 0x0000FF},
         {"RGB(1,2,3)", 0x010203},   {"rgb(50%, 100%, 0%)", 0x80FF00}, {"rgb(12.7, 0, 0)", 0x0C0000},
         {"mediumpurple", 0x9370D8}, {"palevioletred", 0xD87093}, {"", 0x000000},
-        {"#", 0x000000},            {"#12345", 0x012345},
+        {"#", 0x000000},            {"#12345", 0x012345},        {"#FF800040", 0xFF8000},
+        {"#0a78", 0x00AA77},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,9 +101,21 @@ TEST(SVGStyle, ColourKeywordsAgreeWithLibrsvg)
             EXPECT_EQ(parseColor(name), reference);
     }
     for (const char* value : {"#f00", "#0a7", "#1E90FF", "rgb(255, 128, 0)", "rgb(300,-5,0)", "rgb(50%, 100%, 0%)",
-                              "rgb(20%,40%,60%)", "rgb(33.3%, 66.7%, 99%)"}) {
+                              "rgb(20%,40%,60%)", "rgb(33.3%, 66.7%, 99%)", "#ff000080", "#0f08"}) {
         SCOPED_TRACE(value);
         EXPECT_EQ(parseColor(value), LibrsvgFill(value));
+    }
+    // A colour's own alpha reaches the shape, times the opacity.
+    for (const char* value : {"#ff000080", "#0f08", "#00ff00"}) {
+        SCOPED_TRACE(value);
+        const std::string rect =
+            std::string("<rect width=\"4\" height=\"4\" fill-opacity=\"0.5\" fill=\"") + value + "\"/>";
+        const auto reference =
+            RenderWithLibrsvg("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>" + rect + "</svg>", 4, 4);
+        ASSERT_NE(reference, nullptr);
+        const auto mesh = ImportSVGText("<svg>" + rect + "</svg>");
+        ASSERT_EQ(mesh->CountShapes(), 1);
+        EXPECT_NEAR(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0).a * 255.0f, reference->PixelAddress(1, 1)[0], 1.0f);
     }
 }
 
