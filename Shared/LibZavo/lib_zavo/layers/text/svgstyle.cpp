@@ -255,10 +255,10 @@ void SVGStyle::ApplyTransformList(const char* text)
     static constexpr struct {
         const char* name;
         int limit;
-    } kFunctions[] = {{"matrix", 6}, {"translate", 2}, {"scale", 2}, {"rotate", 3}};
+    } kFunctions[] = {{"matrix", 6}, {"translate", 2}, {"scale", 2}, {"rotate", 3}, {"skewX", 1}, {"skewY", 1}};
     for (const char* p = text; *p;) {
         int which = -1;
-        for (int k = 0; k < 4 && which < 0; ++k)
+        for (int k = 0; k < static_cast<int>(std::size(kFunctions)) && which < 0; ++k)
             if (std::strncmp(p, kFunctions[k].name, std::strlen(kFunctions[k].name)) == 0)
                 which = k;
         if (which < 0) {
@@ -292,6 +292,10 @@ void SVGStyle::ApplyTransformList(const char* text)
             MultiplyTransform(rotation);
             if (centred)
                 MultiplyTransform(back);
+        } else if (which >= 4 && n > 0) {
+            const float t = std::tan(v[0] * kPi / 180.0f);
+            const float skew[6] = {1, which == 5 ? t : 0.0f, which == 4 ? t : 0.0f, 1, 0, 0};
+            MultiplyTransform(skew);
         }
         p = close;
     }
