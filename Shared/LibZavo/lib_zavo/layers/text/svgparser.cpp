@@ -377,13 +377,14 @@ void SVGParser::HandleElement(char* text)
         char* attributeName = text;
         while (*text && !IsSpace(*text) && *text != '=')
             ++text;
-        char* open = *text ? std::strchr(text + 1, '"') : nullptr;
+        // A value is quoted with either quote, and ends at the same one.
+        char* open = *text ? std::strpbrk(text + 1, "\"'") : nullptr;
         if (*text)
             *text = 0;
         if (!open)
             break;  // no value: this attribute and the rest of the tag are dropped
         char* value = open + 1;
-        char* close = std::strchr(value, '"');
+        char* close = std::strchr(value, *open);
         if (close)
             *close = 0;
         text = close ? close + 1 : value + std::strlen(value);

@@ -282,9 +282,13 @@ TEST(SVGImport, ScannerQuirks)
     mesh = ImportSVGText(Doc(R"~(<path d="M0 0 L1 0 L1 1"><path d="M5 5 L6 5 L6 6"/></path><path d="M7 7 L8 7 L8 8"/>)~"));
     EXPECT_EQ(mesh->CountCurves(), 2);
 
-    // Single quotes are not read; a '>' inside a value ends the tag.
+    // Values in single quotes are read as those in double quotes, and either
+    // quote inside the other is part of the value.
     mesh = ImportSVGText(Doc(R"~(<rect x='5' y="0" width="1" height="1"/>)~"));
-    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 5.0f);
+    mesh = ImportSVGText(Doc(R"~(<rect style="font-family:'a b';fill:#ff0000" width='1' height='1' fill-opacity='0.5"'/>)~"));
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 1, 0, 0, 128 / 255.0f);
 
     // Style attributes after the path data still apply.
     mesh = Path("M0 0 L10 0 L10 10 Z", "fill=\"#00ff00\" fill-opacity=\"0.5\"");
