@@ -86,6 +86,15 @@ TEST(SVGImport, BasicShapes)
     mesh = ImportSVGText(Doc(R"~(<g transform="translate(5,5)"><rect width="1" height="1"/></g>)~"));
     ExpectPoints(CurvePositions(*mesh, 0), {{5, -5}, {6, -5}, {6, -6}, {5, -6}});
 
+    // Rounded corners: a line along each side and a quarter curve at each
+    // corner; one radius stands for both, and a radius is at most half a side.
+    mesh = ImportSVGText(Doc(R"~(<rect width="10" height="20" rx="2"/><rect x="20" width="10" height="20" rx="0" ry="3"/>
+<rect x="40" width="10" height="20" ry="30"/>)~"));
+    ASSERT_EQ(mesh->CountCurves(), 3);
+    ExpectPoints(CurvePositions(*mesh, 0), {{2, 0}, {8, 0}, {10, -2}, {10, -18}, {8, -20}, {2, -20}, {0, -18}, {0, -2}});
+    EXPECT_EQ(CurvePositions(*mesh, 1).size(), 4u);
+    ExpectPoints(CurvePositions(*mesh, 2), {{45, 0}, {50, -10}, {45, -20}, {40, -10}});
+
     // Negative sizes are accepted; zero sizes and radii build nothing.
     EXPECT_EQ(ImportSVGText(Doc(R"~(<rect width="-3" height="2"/>)~"))->CountShapes(), 1);
     for (const char* empty : {R"~(<rect width="0" height="5"/>)~", R"~(<circle cx="1" cy="1" r="0"/>)~",
