@@ -278,16 +278,19 @@ Colour IllustratorReader::CMYKRule(const char* text)
     return Colour{v[0], v[1], v[2], 1.0f};
 }
 
-// " k" and " x": process colours, grey when the file names black as its only one.
+// " k" and " x": process colours, grey when the file names black as its only
+// one. Four components are cyan, magenta, yellow and black also in a file
+// that declares no process colours (or not all four): its black stays black.
 Colour IllustratorReader::ProcessColour(const char* text)
 {
     if (fCMYKFile)
         return CMYKRule(text);
     float* v = fComponents;
-    ReadFloats(text, v, 4);
+    const int read = ReadFloats(text, v, 4);
     if (fBlackOnly)
         return Colour{1 - v[3], 1 - v[3], 1 - v[3], 1.0f};
-    return Colour{1 - v[0], 1 - v[1], 1 - v[2], 1.0f};
+    const float black = read == 4 ? v[3] : 0.0f;
+    return Colour{(1 - v[0]) * (1 - black), (1 - v[1]) * (1 - black), (1 - v[2]) * (1 - black), 1.0f};
 }
 
 Colour IllustratorReader::RGB(const char* text)

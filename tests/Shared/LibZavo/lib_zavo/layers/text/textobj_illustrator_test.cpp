@@ -120,7 +120,8 @@ TEST_F(IllustratorImport, ColoursAndWidths)
         const char* colour;
         rgb_color fill;
     } cases[] = {
-        {"", "0 0 0 1 k", {255, 255, 255, 255}},
+        {"", "0 0 0 1 k", {0, 0, 0, 255}},
+        {"%%DocumentProcessColors: Magenta Black\n", "0 0.5 0 0.5 k", {128, 64, 128, 255}},
         {"%%DocumentProcessColors: Cyan Magenta Yellow Black\n", "0 0 0 1 k", {0, 0, 0, 255}},
         {"%%+ procset Adobe_cmykcolor 0 0\n", "0 0 0 1 k", {0, 0, 0, 255}},
         {"%%DocumentProcessColors: Black\n", "0 0 0 1 k", {0, 0, 0, 255}},
