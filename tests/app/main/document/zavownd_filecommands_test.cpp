@@ -1057,6 +1057,24 @@ TEST_F(FileCommandsTest, AnSvgOfAFlatDrawingKeepsFiniteOutlines)
     }
 }
 
+// An SVG whose attributes are quoted with single quotes comes in as a layer
+// of its drawing.
+TEST_F(FileCommandsTest, AnSvgWithSingleQuotedAttributesImportsItsDrawing)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string svg = WriteFile("quoted.svg", "<svg xmlns='http://www.w3.org/2000/svg'>"
+                                                    "<path d='M0 0 L100 0 L100 50 Z' fill='#ff0000'/></svg>");
+    SendWithPath(MainCommand::kImportSVGFile, svg);
+    auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(std::string(layer->Name()), "quoted.svg");
+    ASSERT_EQ(layer->Mesh()->CountShapes(), 1);
+    EXPECT_EQ(layer->Mesh()->CountPoints(), 3);
+    const PF_ColorVector fill = layer->Mesh()->Shape(0)->fMyStyle.fFillCol.GetValue(0);
+    EXPECT_FLOAT_EQ(fill.r, 1.0f);
+    EXPECT_FLOAT_EQ(fill.g, 0.0f);
+}
+
 // A vector file that cannot be read is reported, not passed over in silence,
 // and the import's progress has gone before the alert shows; a file past the
 // importer's limit is sparse, so it takes no room on the disk.
