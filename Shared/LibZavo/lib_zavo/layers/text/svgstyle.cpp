@@ -219,15 +219,24 @@ void ApplyNamedStyle(SVGParser& parser, const char* reference)
     if (!named)
         return;
     SVGStyle& current = parser.Current();
-    current.fillColor = named->fillColor;
-    current.strokeColor = named->strokeColor;
-    current.fillOpacity = named->fillOpacity;
-    current.strokeOpacity = named->strokeOpacity;
-    current.fillColorAlpha = named->fillColorAlpha;
-    current.strokeColorAlpha = named->strokeColorAlpha;
-    current.strokeWidth = named->strokeWidth;
-    if (named->hasStroke)
-        current.hasStroke = true;
+    const unsigned given = named->givenProperties;
+    if (given & SVGStyle::kFill) {
+        current.hasFill = named->hasFill;
+        current.fillColor = named->fillColor;
+        current.fillColorAlpha = named->fillColorAlpha;
+    }
+    if (given & SVGStyle::kStroke) {
+        current.hasStroke = named->hasStroke;
+        current.strokeColor = named->strokeColor;
+        current.strokeColorAlpha = named->strokeColorAlpha;
+    }
+    if (given & SVGStyle::kFillOpacity)
+        current.fillOpacity = named->fillOpacity;
+    if (given & SVGStyle::kStrokeOpacity)
+        current.strokeOpacity = named->strokeOpacity;
+    if (given & SVGStyle::kStrokeWidth)
+        current.strokeWidth = named->strokeWidth;
+    current.givenProperties |= given;
 }
 
 std::string Cut(std::string s)
@@ -313,6 +322,7 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
         svgParseStyle(parser, value);
     } else if (std::strcmp(name, "display") == 0) {
     } else if (std::strcmp(name, "fill") == 0) {
+        style.givenProperties |= SVGStyle::kFill;
         style.hasFill = std::strcmp(value, "none") != 0;
         if (style.hasFill) {
             style.fillColor = parseColor(value);
@@ -320,7 +330,9 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
         }
     } else if (std::strcmp(name, "fill-opacity") == 0) {
         style.fillOpacity = NumberValue(value);
+        style.givenProperties |= SVGStyle::kFillOpacity;
     } else if (std::strcmp(name, "stroke") == 0) {
+        style.givenProperties |= SVGStyle::kStroke;
         style.hasStroke = std::strcmp(value, "none") != 0;
         if (style.hasStroke) {
             style.strokeColor = parseColor(value);
@@ -328,12 +340,15 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
         }
     } else if (std::strcmp(name, "stroke-width") == 0) {
         style.strokeWidth = NumberValue(value) * UnitFactor(value);
+        style.givenProperties |= SVGStyle::kStrokeWidth;
     } else if (std::strcmp(name, "stroke-opacity") == 0) {
         style.strokeOpacity = NumberValue(value);
+        style.givenProperties |= SVGStyle::kStrokeOpacity;
     } else if (std::strcmp(name, "opacity") == 0) {
         const float opacity = NumberValue(value);
         style.fillOpacity *= opacity;
         style.strokeOpacity *= opacity;
+        style.givenProperties |= SVGStyle::kFillOpacity | SVGStyle::kStrokeOpacity;
     } else if (std::strcmp(name, "transform") == 0) {
         style.ApplyTransformList(value);
     } else if (std::strcmp(name, "style_name") == 0) {
@@ -401,13 +416,15 @@ float parseColorAlpha(const char* text)
 
 // ---- Named styles ----
 
-// A named style's outline is the one its own style text gives: a style without
-// a stroke colour leaves the outline as it was, as stroke-less styles do.
+// A named style holds the properties its own style text gives (those of the
+// named styles it refers to included): a style without a stroke leaves the
+// outline as it was, and its fill:none switches the fill off.
 void svgStartNamedStyle(SVGParser* parser, const char** attributes)
 {
     std::unique_ptr<SVGStyle> named;
     {
         const SVGElementStyle own(*parser);
+        parser->Current().givenProperties = 0;
         if (attributes && attributes[0])
             svgParseStyle(parser, attributes[1]);
         named = std::make_unique<SVGStyle>(parser->Current());

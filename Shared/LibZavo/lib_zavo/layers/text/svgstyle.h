@@ -24,6 +24,10 @@ struct SVGStyle {
     bool hasFill = true;
     bool hasStroke = false;
     PF_String styleName;  // the name a named style is found by
+    // The properties a style text has given since the flags were cleared: a
+    // named style applies those and no others.
+    enum Property : unsigned { kFill = 1, kStroke = 2, kFillOpacity = 4, kStrokeOpacity = 8, kStrokeWidth = 16 };
+    unsigned givenProperties = 0;
 
     // M becomes M × F: F acts on points first.
     void MultiplyTransform(const float* f);

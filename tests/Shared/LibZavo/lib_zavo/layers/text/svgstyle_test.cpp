@@ -240,6 +240,36 @@ TEST(SVGStyle, NamedStyles)
     EXPECT_NEAR(mesh->Shape(3)->fMyStyle.fFillCol.GetValue(0).r, 0x12 / 255.0f, 1e-6f);
 }
 
+// A named style changes the properties its text gives and no others: its
+// fill:none switches a fill off, and what it leaves out stays inherited.
+TEST(SVGStyle, NamedStylesSetOnlyTheirOwnProperties)
+{
+    const auto mesh = ImportSVGText(R"~(<!DOCTYPE svg [
+<!ENTITY outline "fill:none;stroke:#0000FF;"> <!ENTITY red "fill:#FF0000;"> <!ENTITY both "&red;&outline;">
+<!ENTITY faint "opacity:0.5;stroke-width:3;">]>
+<svg><rect class="outline" width="1" height="1"/>
+<g stroke="#00FF00" stroke-width="5" stroke-opacity="0.5"><rect class="red" width="1" height="1"/></g>
+<rect style="&both;" width="1" height="1"/>
+<g fill="#00FF00"><rect class="faint" width="1" height="1"/></g></svg>)~");
+    ASSERT_EQ(mesh->CountShapes(), 4);
+    EXPECT_FALSE(mesh->Shape(0)->fHasFill);
+    EXPECT_TRUE(mesh->Shape(0)->fHasOutline);
+    ExpectColour(mesh->Shape(0)->fMyStyle.fLineCol.GetValue(0), 0, 0, 1, 1);
+
+    EXPECT_TRUE(mesh->Shape(1)->fHasFill);
+    EXPECT_TRUE(mesh->Shape(1)->fHasOutline);
+    ExpectColour(mesh->Shape(1)->fMyStyle.fFillCol.GetValue(0), 1, 0, 0, 1);
+    ExpectColour(mesh->Shape(1)->fMyStyle.fLineCol.GetValue(0), 0, 1, 0, 128 / 255.0f);
+    EXPECT_FLOAT_EQ(mesh->Shape(1)->fMyStyle.fLineWidth, 5.0f / 480.0f);
+
+    // A named style made of others holds theirs.
+    EXPECT_FALSE(mesh->Shape(2)->fHasFill);
+    EXPECT_TRUE(mesh->Shape(2)->fHasOutline);
+
+    ExpectColour(mesh->Shape(3)->fMyStyle.fFillCol.GetValue(0), 0, 1, 0, 128 / 255.0f);
+    EXPECT_FLOAT_EQ(mesh->Shape(3)->fMyStyle.fLineWidth, 3.0f / 480.0f);
+}
+
 // A document holds a bounded number of named styles: a file of nothing but
 // declarations would otherwise take many times its own size in memory. Those
 // past the bound are passed over; those within keep their colours.
