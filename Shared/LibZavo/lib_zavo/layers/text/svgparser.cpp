@@ -376,19 +376,21 @@ void SVGParser::Scan(char* text, size_t length)
 namespace {
 
 // An entity declaration ("!ENTITY st0 "fill:red;"") as the named_style element
-// it stands for; the entity's closing quote ends the attribute value.
+// it stands for; the entity's closing quote (either quote) ends the attribute
+// value, which opens with the same one.
 std::string NamedStyleElement(const char* declaration)
 {
     std::string rest(declaration);
     const auto notSpace = [](char c) { return !IsSpace(c); };
     rest.erase(rest.begin(), std::find_if(rest.begin(), rest.end(), notSpace));
     rest.erase(std::find_if(rest.rbegin(), rest.rend(), notSpace).base(), rest.end());
-    const size_t quote = rest.find('"');
+    const size_t quote = rest.find_first_of("\"'");
     std::string name = quote == std::string::npos ? std::string() : rest.substr(0, quote);
     while (!name.empty() && IsSpace(name.back()))
         name.pop_back();
     const std::string value = quote == std::string::npos ? rest : rest.substr(quote + 1);
-    return "named_style style=\"style_name:" + name + ";" + value;
+    const char opening = quote == std::string::npos ? '"' : rest[quote];
+    return std::string("named_style style=") + opening + "style_name:" + name + ";" + value;
 }
 
 }  // namespace

@@ -241,11 +241,12 @@ TEST(SVGStyle, NamedStyles)
 }
 
 // A named style changes the properties its text gives and no others: its
-// fill:none switches a fill off, and what it leaves out stays inherited.
+// fill:none switches a fill off, and what it leaves out stays inherited. An
+// entity's value may be in either quote.
 TEST(SVGStyle, NamedStylesSetOnlyTheirOwnProperties)
 {
     const auto mesh = ImportSVGText(R"~(<!DOCTYPE svg [
-<!ENTITY outline "fill:none;stroke:#0000FF;"> <!ENTITY red "fill:#FF0000;"> <!ENTITY both "&red;&outline;">
+<!ENTITY outline "fill:none;stroke:#0000FF;"> <!ENTITY red 'fill:#FF0000;'> <!ENTITY both "&red;&outline;">
 <!ENTITY faint "opacity:0.5;stroke-width:3;">]>
 <svg><rect class="outline" width="1" height="1"/>
 <g stroke="#00FF00" stroke-width="5" stroke-opacity="0.5"><rect class="red" width="1" height="1"/></g>
