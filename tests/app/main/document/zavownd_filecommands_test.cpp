@@ -1057,6 +1057,24 @@ TEST_F(FileCommandsTest, AnSvgOfAFlatDrawingKeepsFiniteOutlines)
     }
 }
 
+// An SVG whose attributes are quoted with single quotes comes in as a layer
+// of its drawing.
+TEST_F(FileCommandsTest, AnSvgWithSingleQuotedAttributesImportsItsDrawing)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string svg = WriteFile("quoted.svg", "<svg xmlns='http://www.w3.org/2000/svg'>"
+                                                    "<path d='M0 0 L100 0 L100 50 Z' fill='#ff0000'/></svg>");
+    SendWithPath(MainCommand::kImportSVGFile, svg);
+    auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(std::string(layer->Name()), "quoted.svg");
+    ASSERT_EQ(layer->Mesh()->CountShapes(), 1);
+    EXPECT_EQ(layer->Mesh()->CountPoints(), 3);
+    const PF_ColorVector fill = layer->Mesh()->Shape(0)->fMyStyle.fFillCol.GetValue(0);
+    EXPECT_FLOAT_EQ(fill.r, 1.0f);
+    EXPECT_FLOAT_EQ(fill.g, 0.0f);
+}
+
 // A vector file that cannot be read is reported, not passed over in silence,
 // and the import's progress has gone before the alert shows; a file past the
 // importer's limit is sparse, so it takes no room on the disk.
@@ -1705,6 +1723,28 @@ TEST_F(FileCommandsTest, AnOutlineFilePastItsLimitIsAlertedOverWhatWasRead)
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_FALSE(progressShown);
     EXPECT_EQ(current, "large.ai");
+}
+
+// An EPS file that gives its bounding box at its end ("(atend)") draws its
+// lines as wide as a file without a box: the box is not read as 0 0 0 0.
+TEST_F(FileCommandsTest, AnOutlineFileWithItsBoxAtTheEndKeepsItsLineWidths)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string outlines = "4 w\n0 0 m\n200 0 l\n200 200 l\nS\n";
+    float widths[2] = {0.0f, 0.0f};
+    const char* const boxes[2] = {"", "%%BoundingBox: (atend)\n"};
+    for (int i = 0; i < 2; ++i) {
+        SendWithPath(MainCommand::kImportIllustratorFile,
+                     WriteFile("box" + std::to_string(i) + ".eps", std::string("%!PS-Adobe-3.0 EPSF-3.0\n") +
+                                                                       boxes[i] + outlines));
+        ASSERT_NE(doc->SelLayer(), nullptr);
+        ASSERT_EQ(doc->SelLayer()->LayerType(), LT_VECTOR);
+        M_Mesh* mesh = static_cast<MeshLayer*>(doc->SelLayer())->Mesh();
+        ASSERT_EQ(mesh->CountShapes(), 1);
+        widths[i] = mesh->Shape(0)->fMyStyle.fLineWidth;
+    }
+    EXPECT_GT(widths[0], 0.0f);
+    EXPECT_FLOAT_EQ(widths[1], widths[0]);
 }
 
 TEST_F(FileCommandsTest, AFigureSceneReportsThatNoFigureProgramIsThere)

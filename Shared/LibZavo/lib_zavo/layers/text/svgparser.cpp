@@ -57,16 +57,24 @@ rgb_color ShapeColour(uint32_t colour, float opacity)
 }
 
 // The geometry attributes of a basic shape, in the order `names` gives; a
-// missing one is 0. Style attributes go to the style first.
-void ReadGeometry(SVGParser& parser, const char** attributes, const char* const* names, int count, float* values)
+// missing one is 0, and not `given` when that is asked. Style attributes go
+// to the style first.
+void ReadGeometry(SVGParser& parser, const char** attributes, const char* const* names, int count, float* values,
+                  bool* given = nullptr)
 {
     std::fill(values, values + count, 0.0f);
+    if (given)
+        std::fill(given, given + count, false);
     for (const char** a = attributes; a[0]; a += 2) {
         if (svgParseAttr(&parser, a[0], a[1]))
             continue;
-        for (int i = 0; i < count; ++i)
-            if (Is(a[0], names[i]))
-                values[i] = svgNumber(a[1]);
+        for (int i = 0; i < count; ++i) {
+            if (!Is(a[0], names[i]))
+                continue;
+            values[i] = svgNumber(a[1]);
+            if (given)
+                given[i] = true;
+        }
     }
 }
 
@@ -77,19 +85,65 @@ void ShapeOfCurve(SVGParser& parser, int curve, bool hasFill)
         parser.MakeShape(curve, curve, hasFill);
 }
 
+// A corner's radii: one given alone (or the other negative) stands for both;
+// each is at most half the side it rounds. Square corners are (0, 0).
+PF_Vector2 CornerRadii(float rx, float ry, bool rxGiven, bool ryGiven, float width, float height)
+{
+    rxGiven = rxGiven && rx >= 0.0f;
+    ryGiven = ryGiven && ry >= 0.0f;
+    if (!rxGiven)
+        rx = ryGiven ? ry : 0.0f;
+    if (!ryGiven)
+        ry = rx;
+    rx = std::min(rx, std::fabs(width) / 2.0f);
+    ry = std::min(ry, std::fabs(height) / 2.0f);
+    if (rx <= kRadiusEpsilon || ry <= kRadiusEpsilon)
+        return PF_Vector2(0.0f, 0.0f);
+    return PF_Vector2(rx, ry);
+}
+
+// A quarter ellipse from `from` to `to` around the box corner `corner`, in SVG
+// coordinates, with the handles of a cubic that follows it.
+void RoundCorner(SVGParser& parser, PF_Vector2 from, PF_Vector2 corner, PF_Vector2 to)
+{
+    constexpr float kQuarter = 0.5522848f;  // handle over radius
+    const PF_Vector2 points[3] = {parser.ToMesh(Add(from, Mul(Sub(corner, from), kQuarter))),
+                                  parser.ToMesh(Add(to, Mul(Sub(corner, to), kQuarter))), parser.ToMesh(to)};
+    const char tags[3] = {2, 2, 1};
+    parser.Builder().IterateBezierTo(points, tags);
+}
+
 void BuildRect(SVGParser& parser, const char** attributes)
 {
-    static const char* const kNames[] = {"x", "y", "width", "height"};
-    float v[4];
-    ReadGeometry(parser, attributes, kNames, 4, v);
+    static const char* const kNames[] = {"x", "y", "width", "height", "rx", "ry"};
+    float v[6];
+    bool given[6];
+    ReadGeometry(parser, attributes, kNames, 6, v, given);
     const float x = v[0], y = v[1], w = v[2], h = v[3];
     if (w == 0.0f || h == 0.0f)
         return;
+    const PF_Vector2 radii = CornerRadii(v[4], v[5], given[4], given[5], w, h);
+    // Insets along each side, signed as the side runs.
+    const float ix = std::copysign(radii.x, w), iy = std::copysign(radii.y, h);
+    const PF_Vector2 corners[4] = {PF_Vector2(x + w, y), PF_Vector2(x + w, y + h), PF_Vector2(x, y + h), PF_Vector2(x, y)};
+    // Each corner's way in and way out, going round from the top left.
+    const PF_Vector2 in[4] = {PF_Vector2(x + w - ix, y), PF_Vector2(x + w, y + h - iy), PF_Vector2(x + ix, y + h),
+                              PF_Vector2(x, y + iy)};
+    const PF_Vector2 out[4] = {PF_Vector2(x + w, y + iy), PF_Vector2(x + w - ix, y + h), PF_Vector2(x, y + h - iy),
+                               PF_Vector2(x + ix, y)};
     TextObj& builder = parser.Builder();
-    builder.StartContour(parser.ToMesh(PF_Vector2(x, y)));
-    for (const PF_Vector2 corner : {PF_Vector2(x + w, y), PF_Vector2(x + w, y + h), PF_Vector2(x, y + h),
-                                    PF_Vector2(x, y)})
-        builder.IterateLineTo(parser.ToMesh(corner), false);
+    const bool rounded = radii.x > 0.0f;
+    builder.StartContour(parser.ToMesh(rounded ? out[3] : corners[3]));
+    for (int i = 0; i < 4; ++i) {
+        if (!rounded) {
+            builder.IterateLineTo(parser.ToMesh(corners[i]), false);
+            continue;
+        }
+        const PF_Vector2 from = out[(i + 3) % 4];
+        if (from.x != in[i].x || from.y != in[i].y)  // a side longer than its two corners
+            builder.IterateLineTo(parser.ToMesh(in[i]), false);
+        RoundCorner(parser, in[i], corners[i], out[i]);
+    }
     ShapeOfCurve(parser, builder.IterateCloseCurve(-1.0f), parser.Current().hasFill);
 }
 
@@ -247,9 +301,10 @@ void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
 {
     const SVGStyle& style = Current();
     const float width = std::min(style.strokeWidth, TextObj::kMaxImportCoordinate);
+    const rgb_color fill = ShapeColour(style.fillColor, style.fillOpacity * style.fillColorAlpha);
+    const rgb_color line = ShapeColour(style.strokeColor, style.strokeOpacity * style.strokeColorAlpha);
     std::unique_ptr<M_Shape> shape =
-        fBuilder->BuildShape(firstCurve, lastCurve, hasFill, style.hasStroke, ShapeColour(style.fillColor, style.fillOpacity),
-                             ShapeColour(style.strokeColor, style.strokeOpacity), width);
+        fBuilder->BuildShape(firstCurve, lastCurve, hasFill, style.hasStroke, fill, line, width);
     if (shape)
         fShapes.push_back(std::move(shape));
 }
@@ -321,19 +376,21 @@ void SVGParser::Scan(char* text, size_t length)
 namespace {
 
 // An entity declaration ("!ENTITY st0 "fill:red;"") as the named_style element
-// it stands for; the entity's closing quote ends the attribute value.
+// it stands for; the entity's closing quote (either quote) ends the attribute
+// value, which opens with the same one.
 std::string NamedStyleElement(const char* declaration)
 {
     std::string rest(declaration);
     const auto notSpace = [](char c) { return !IsSpace(c); };
     rest.erase(rest.begin(), std::find_if(rest.begin(), rest.end(), notSpace));
     rest.erase(std::find_if(rest.rbegin(), rest.rend(), notSpace).base(), rest.end());
-    const size_t quote = rest.find('"');
+    const size_t quote = rest.find_first_of("\"'");
     std::string name = quote == std::string::npos ? std::string() : rest.substr(0, quote);
     while (!name.empty() && IsSpace(name.back()))
         name.pop_back();
     const std::string value = quote == std::string::npos ? rest : rest.substr(quote + 1);
-    return "named_style style=\"style_name:" + name + ";" + value;
+    const char opening = quote == std::string::npos ? '"' : rest[quote];
+    return std::string("named_style style=") + opening + "style_name:" + name + ";" + value;
 }
 
 }  // namespace
@@ -376,13 +433,14 @@ void SVGParser::HandleElement(char* text)
         char* attributeName = text;
         while (*text && !IsSpace(*text) && *text != '=')
             ++text;
-        char* open = *text ? std::strchr(text + 1, '"') : nullptr;
+        // A value is quoted with either quote, and ends at the same one.
+        char* open = *text ? std::strpbrk(text + 1, "\"'") : nullptr;
         if (*text)
             *text = 0;
         if (!open)
             break;  // no value: this attribute and the rest of the tag are dropped
         char* value = open + 1;
-        char* close = std::strchr(value, '"');
+        char* close = std::strchr(value, *open);
         if (close)
             *close = 0;
         text = close ? close + 1 : value + std::strlen(value);
@@ -513,10 +571,16 @@ const char* getNextPathItem(const char* s, char* item)
     while (*s == '+' || *s == '-')
         put(*s++);
     // A sign belongs to the number only as an exponent's sign; any other
-    // starts the next number.
+    // starts the next number. So does a second '.', or one in the exponent:
+    // "M.5.5" is the point (0.5, 0.5), as minified documents write it.
+    bool point = false, exponent = false;
     for (char previous = 0; svgIsNumberChar(*s); previous = *s++) {
         if ((*s == '+' || *s == '-') && previous != 'e' && previous != 'E')
             break;
+        if (*s == '.' && (point || exponent))
+            break;
+        point = point || *s == '.';
+        exponent = exponent || *s == 'e' || *s == 'E';
         put(*s);
     }
     item[length] = 0;

@@ -58,13 +58,29 @@ void SVGPath::Run(const char* data)
 {
     char item[kItemRoom];
     M_Mesh* mesh = fBuilder.Mesh();
-    for (const char* s = getNextPathItem(data, item); item[0] && mesh->CountPoints() <= fPointLimit;
-         s = getNextPathItem(s, item)) {
+    for (const char* s = NextItem(data, item); item[0] && mesh->CountPoints() <= fPointLimit;
+         s = NextItem(s, item)) {
         if (svgIsNumberChar(item[0]))
             Number(svgNumber(item));
         else
             Letter(item[0]);
     }
+}
+
+// An arc's two flags are one digit each and may be written without a
+// separator ("a5 5 0 01-5 5", as minified documents write them).
+const char* SVGPath::NextItem(const char* s, char* item) const
+{
+    const bool flagNext = (fCommand == 'A' || fCommand == 'a') && (fCount == 3 || fCount == 4);
+    if (!flagNext)
+        return getNextPathItem(s, item);
+    while (*s && (std::isspace(static_cast<unsigned char>(*s)) || *s == ','))
+        ++s;
+    if (*s != '0' && *s != '1')
+        return getNextPathItem(s, item);
+    item[0] = *s;
+    item[1] = 0;
+    return s + 1;
 }
 
 // A letter keeps the numbers already held: left over from an incomplete

@@ -26,6 +26,7 @@ public:
 private:
     static constexpr int kMaxArguments = 10;
 
+    const char* NextItem(const char* s, char* item) const;
     void Letter(char command);
     void Number(float value);
     void Execute();

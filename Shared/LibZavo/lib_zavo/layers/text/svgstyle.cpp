@@ -101,21 +101,46 @@ int HexValue(char c)
     return -1;
 }
 
-// "#RGB" stands for "#RRGGBB"; other lengths are read as one hexadecimal number.
-uint32_t HexColour(const char* digits)
+int HexDigits(const char* digits)
 {
-    uint32_t value = 0;
     int count = 0;
-    for (; HexValue(digits[count]) >= 0; ++count)
-        value = (value << 4) | static_cast<uint32_t>(HexValue(digits[count]));
-    if (count != 3)
-        return value;
+    while (HexValue(digits[count]) >= 0)
+        ++count;
+    return count;
+}
+
+// Each of the first `count` digits doubled ("f0a" as "ff00aa").
+uint32_t DoubledDigits(const char* digits, int count)
+{
     uint32_t expanded = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
         const uint32_t nibble = static_cast<uint32_t>(HexValue(digits[i]));
         expanded = (expanded << 8) | (nibble << 4) | nibble;
     }
     return expanded;
+}
+
+// "#RGB" stands for "#RRGGBB"; "#RRGGBBAA" and "#RGBA" carry an alpha after
+// the colour. Other lengths are read as one hexadecimal number.
+uint32_t HexColour(const char* digits)
+{
+    const int count = HexDigits(digits);
+    if (count == 3 || count == 4)
+        return DoubledDigits(digits, 3);
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 4) | static_cast<uint32_t>(HexValue(digits[i]));
+    return count == 8 ? value >> 8 : value;
+}
+
+float HexAlpha(const char* digits)
+{
+    const int count = HexDigits(digits);
+    if (count == 4)
+        return static_cast<float>(DoubledDigits(digits + 3, 1)) / 255.0f;
+    if (count == 8)
+        return static_cast<float>(HexValue(digits[6]) * 16 + HexValue(digits[7])) / 255.0f;
+    return 1.0f;
 }
 
 // One field of rgb(): an integer, or a percentage of 255 (rounded).
@@ -194,13 +219,24 @@ void ApplyNamedStyle(SVGParser& parser, const char* reference)
     if (!named)
         return;
     SVGStyle& current = parser.Current();
-    current.fillColor = named->fillColor;
-    current.strokeColor = named->strokeColor;
-    current.fillOpacity = named->fillOpacity;
-    current.strokeOpacity = named->strokeOpacity;
-    current.strokeWidth = named->strokeWidth;
-    if (named->hasStroke)
-        current.hasStroke = true;
+    const unsigned given = named->givenProperties;
+    if (given & SVGStyle::kFill) {
+        current.hasFill = named->hasFill;
+        current.fillColor = named->fillColor;
+        current.fillColorAlpha = named->fillColorAlpha;
+    }
+    if (given & SVGStyle::kStroke) {
+        current.hasStroke = named->hasStroke;
+        current.strokeColor = named->strokeColor;
+        current.strokeColorAlpha = named->strokeColorAlpha;
+    }
+    if (given & SVGStyle::kFillOpacity)
+        current.fillOpacity = named->fillOpacity;
+    if (given & SVGStyle::kStrokeOpacity)
+        current.strokeOpacity = named->strokeOpacity;
+    if (given & SVGStyle::kStrokeWidth)
+        current.strokeWidth = named->strokeWidth;
+    current.givenProperties |= given;
 }
 
 std::string Cut(std::string s)
@@ -228,10 +264,10 @@ void SVGStyle::ApplyTransformList(const char* text)
     static constexpr struct {
         const char* name;
         int limit;
-    } kFunctions[] = {{"matrix", 6}, {"translate", 2}, {"scale", 2}, {"rotate", 3}};
+    } kFunctions[] = {{"matrix", 6}, {"translate", 2}, {"scale", 2}, {"rotate", 3}, {"skewX", 1}, {"skewY", 1}};
     for (const char* p = text; *p;) {
         int which = -1;
-        for (int k = 0; k < 4 && which < 0; ++k)
+        for (int k = 0; k < static_cast<int>(std::size(kFunctions)) && which < 0; ++k)
             if (std::strncmp(p, kFunctions[k].name, std::strlen(kFunctions[k].name)) == 0)
                 which = k;
         if (which < 0) {
@@ -265,6 +301,10 @@ void SVGStyle::ApplyTransformList(const char* text)
             MultiplyTransform(rotation);
             if (centred)
                 MultiplyTransform(back);
+        } else if (which >= 4 && n > 0) {
+            const float t = std::tan(v[0] * kPi / 180.0f);
+            const float skew[6] = {1, which == 5 ? t : 0.0f, which == 4 ? t : 0.0f, 1, 0, 0};
+            MultiplyTransform(skew);
         }
         p = close;
     }
@@ -282,23 +322,33 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
         svgParseStyle(parser, value);
     } else if (std::strcmp(name, "display") == 0) {
     } else if (std::strcmp(name, "fill") == 0) {
+        style.givenProperties |= SVGStyle::kFill;
         style.hasFill = std::strcmp(value, "none") != 0;
-        if (style.hasFill)
+        if (style.hasFill) {
             style.fillColor = parseColor(value);
+            style.fillColorAlpha = parseColorAlpha(value);
+        }
     } else if (std::strcmp(name, "fill-opacity") == 0) {
         style.fillOpacity = NumberValue(value);
+        style.givenProperties |= SVGStyle::kFillOpacity;
     } else if (std::strcmp(name, "stroke") == 0) {
+        style.givenProperties |= SVGStyle::kStroke;
         style.hasStroke = std::strcmp(value, "none") != 0;
-        if (style.hasStroke)
+        if (style.hasStroke) {
             style.strokeColor = parseColor(value);
+            style.strokeColorAlpha = parseColorAlpha(value);
+        }
     } else if (std::strcmp(name, "stroke-width") == 0) {
         style.strokeWidth = NumberValue(value) * UnitFactor(value);
+        style.givenProperties |= SVGStyle::kStrokeWidth;
     } else if (std::strcmp(name, "stroke-opacity") == 0) {
         style.strokeOpacity = NumberValue(value);
+        style.givenProperties |= SVGStyle::kStrokeOpacity;
     } else if (std::strcmp(name, "opacity") == 0) {
         const float opacity = NumberValue(value);
         style.fillOpacity *= opacity;
         style.strokeOpacity *= opacity;
+        style.givenProperties |= SVGStyle::kFillOpacity | SVGStyle::kStrokeOpacity;
     } else if (std::strcmp(name, "transform") == 0) {
         style.ApplyTransformList(value);
     } else if (std::strcmp(name, "style_name") == 0) {
@@ -358,15 +408,23 @@ uint32_t parseColor(const char* text)
     return 0;
 }
 
+float parseColorAlpha(const char* text)
+{
+    text = SkipSpaces(text ? text : "");
+    return *text == '#' ? HexAlpha(text + 1) : 1.0f;
+}
+
 // ---- Named styles ----
 
-// A named style's outline is the one its own style text gives: a style without
-// a stroke colour leaves the outline as it was, as stroke-less styles do.
+// A named style holds the properties its own style text gives (those of the
+// named styles it refers to included): a style without a stroke leaves the
+// outline as it was, and its fill:none switches the fill off.
 void svgStartNamedStyle(SVGParser* parser, const char** attributes)
 {
     std::unique_ptr<SVGStyle> named;
     {
         const SVGElementStyle own(*parser);
+        parser->Current().givenProperties = 0;
         if (attributes && attributes[0])
             svgParseStyle(parser, attributes[1]);
         named = std::make_unique<SVGStyle>(parser->Current());

@@ -17,10 +17,17 @@ struct SVGStyle {
     uint32_t strokeColor = 0;  // 0xRRGGBB
     float fillOpacity = 1.0f;
     float strokeOpacity = 1.0f;
+    // The alpha of the colour values themselves ("#RRGGBBAA"), 0 to 1.
+    float fillColorAlpha = 1.0f;
+    float strokeColorAlpha = 1.0f;
     float strokeWidth = 1.0f;  // user units, taken as pixels
     bool hasFill = true;
     bool hasStroke = false;
     PF_String styleName;  // the name a named style is found by
+    // The properties a style text has given since the flags were cleared: a
+    // named style applies those and no others.
+    enum Property : unsigned { kFill = 1, kStroke = 2, kFillOpacity = 4, kStrokeOpacity = 8, kStrokeWidth = 16 };
+    unsigned givenProperties = 0;
 
     // M becomes M × F: F acts on points first.
     void MultiplyTransform(const float* f);
@@ -35,9 +42,13 @@ struct SVGStyle {
 bool svgParseAttr(SVGParser* parser, const char* name, const char* value);
 // A style text: declarations "name: value" separated by semicolons.
 void svgParseStyle(SVGParser* parser, const char* text);
-// "#RRGGBB", "#RGB", "rgb(r, g, b)" (numbers or percentages), "url(...)"
-// (white) or a colour keyword; 0xRRGGBB, black for anything else.
+// "#RRGGBB", "#RGB", "#RRGGBBAA", "#RGBA", "rgb(r, g, b)" (numbers or
+// percentages), "url(...)" (white) or a colour keyword; 0xRRGGBB, black for
+// anything else.
 uint32_t parseColor(const char* text);
+// The alpha a colour value gives, 0 to 1: that of "#RRGGBBAA" and "#RGBA",
+// 1 for every other form.
+float parseColorAlpha(const char* text);
 // The start of a `named_style` element: its first attribute's value is a style
 // text naming the style ("style_name:st0;fill:red").
 void svgStartNamedStyle(SVGParser* parser, const char** attributes);

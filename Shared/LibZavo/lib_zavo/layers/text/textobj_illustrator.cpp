@@ -155,7 +155,8 @@ private:
     void Other(const std::string& written, const std::string& lower);
     void BoundingBox(std::string lower);
     void MoveTo(const char* text);
-    void LineTo(PF_Vector2 to) { fBuilder.IterateLineTo(to, false); }
+    void EnsureContour();
+    void LineTo(PF_Vector2 to);
     void CurveTo(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end);
     Colour CMYKRule(const char* text);
     Colour ProcessColour(const char* text);
@@ -216,7 +217,9 @@ bool IllustratorReader::Interpret(const std::string& statement)
 }
 
 // Line widths are scaled by the frame height over the box's height. A box
-// whose height makes that divisor 0 is ignored.
+// whose height makes that divisor 0 is ignored, and so is one that does not
+// give its four numbers: "(atend)" puts the box at the file's end, and a box
+// read as 0 0 0 0 would widen every line to the frame's height.
 void IllustratorReader::BoundingBox(std::string lower)
 {
     std::replace(lower.begin(), lower.end(), ':', ' ');
@@ -229,10 +232,8 @@ void IllustratorReader::BoundingBox(std::string lower)
     for (long long& value : box) {
         const char* end = nullptr;
         value = PF_NumberText::ParseLongLong(p, &end);
-        if (end == p) {
-            value = 0;
-            break;
-        }
+        if (end == p)
+            return;
         p = end;
     }
     const double divisor = static_cast<double>(box[3]) - static_cast<double>(box[1]) + 1.0;
@@ -246,8 +247,24 @@ void IllustratorReader::MoveTo(const char* text)
     fBuilder.StartContour(PF_Vector2(fCoords[0], fCoords[1]));
 }
 
+// A segment after a painting (or before any move) begins a contour of its own
+// at the last position: drawn onto the painted contour, it would reopen a path
+// that already has its shape.
+void IllustratorReader::EnsureContour()
+{
+    if (fBuilder.StartPoint() < 0)
+        fBuilder.StartContour(fBuilder.LastPos());
+}
+
+void IllustratorReader::LineTo(PF_Vector2 to)
+{
+    EnsureContour();
+    fBuilder.IterateLineTo(to, false);
+}
+
 void IllustratorReader::CurveTo(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end)
 {
+    EnsureContour();
     const PF_Vector2 points[3] = {c1, c2, end};
     const char tags[3] = {2, 2, 1};
     fBuilder.IterateBezierTo(points, tags);
@@ -261,16 +278,19 @@ Colour IllustratorReader::CMYKRule(const char* text)
     return Colour{v[0], v[1], v[2], 1.0f};
 }
 
-// " k" and " x": process colours, grey when the file names black as its only one.
+// " k" and " x": process colours, grey when the file names black as its only
+// one. Four components are cyan, magenta, yellow and black also in a file
+// that declares no process colours (or not all four): its black stays black.
 Colour IllustratorReader::ProcessColour(const char* text)
 {
     if (fCMYKFile)
         return CMYKRule(text);
     float* v = fComponents;
-    ReadFloats(text, v, 4);
+    const int read = ReadFloats(text, v, 4);
     if (fBlackOnly)
         return Colour{1 - v[3], 1 - v[3], 1 - v[3], 1.0f};
-    return Colour{1 - v[0], 1 - v[1], 1 - v[2], 1.0f};
+    const float black = read == 4 ? v[3] : 0.0f;
+    return Colour{(1 - v[0]) * (1 - black), (1 - v[1]) * (1 - black), (1 - v[2]) * (1 - black), 1.0f};
 }
 
 Colour IllustratorReader::RGB(const char* text)
@@ -298,13 +318,15 @@ void IllustratorReader::Operands(const std::string& written, const std::string& 
                     PF_Vector2(fCoords[4], fCoords[5]));
         }
     } else if (EndsWith(lower, " v") || EndsWith(lower, " y")) {
-        // Both are taken as a quadratic from the current point, raised to a cubic.
+        // Cubics with one handle left out: v's first handle is the current
+        // point, y's second is the end.
         if (fInBody) {
             ReadFloats(text, fCoords, 4);
-            const PF_Vector2 end(fCoords[2], fCoords[3]);
-            PF_Vector2 handles[2];
-            TextObj::ConicToCubic(fBuilder.LastPos(), PF_Vector2(fCoords[0], fCoords[1]), end, handles);
-            CurveTo(handles[0], handles[1], end);
+            const PF_Vector2 handle(fCoords[0], fCoords[1]), end(fCoords[2], fCoords[3]);
+            if (EndsWith(lower, " v"))
+                CurveTo(fBuilder.LastPos(), handle, end);
+            else
+                CurveTo(handle, end, end);
         }
     } else if (EndsWith(lower, " k") || EndsWith(lower, " x")) {
         if (fInBody)

@@ -86,6 +86,15 @@ TEST(SVGImport, BasicShapes)
     mesh = ImportSVGText(Doc(R"~(<g transform="translate(5,5)"><rect width="1" height="1"/></g>)~"));
     ExpectPoints(CurvePositions(*mesh, 0), {{5, -5}, {6, -5}, {6, -6}, {5, -6}});
 
+    // Rounded corners: a line along each side and a quarter curve at each
+    // corner; one radius stands for both, and a radius is at most half a side.
+    mesh = ImportSVGText(Doc(R"~(<rect width="10" height="20" rx="2"/><rect x="20" width="10" height="20" rx="0" ry="3"/>
+<rect x="40" width="10" height="20" ry="30"/>)~"));
+    ASSERT_EQ(mesh->CountCurves(), 3);
+    ExpectPoints(CurvePositions(*mesh, 0), {{2, 0}, {8, 0}, {10, -2}, {10, -18}, {8, -20}, {2, -20}, {0, -18}, {0, -2}});
+    EXPECT_EQ(CurvePositions(*mesh, 1).size(), 4u);
+    ExpectPoints(CurvePositions(*mesh, 2), {{45, 0}, {50, -10}, {45, -20}, {40, -10}});
+
     // Negative sizes are accepted; zero sizes and radii build nothing.
     EXPECT_EQ(ImportSVGText(Doc(R"~(<rect width="-3" height="2"/>)~"))->CountShapes(), 1);
     for (const char* empty : {R"~(<rect width="0" height="5"/>)~", R"~(<circle cx="1" cy="1" r="0"/>)~",
@@ -248,7 +257,8 @@ TEST(SVGImport, PathItems)
     } cases[] = {
         {"10-5", {"10", "-5"}},
         {"1e-5,1E+5", {"1e-5", "1E+5"}},
-        {"1.5.5", {"1.5.5"}},
+        {"1.5.5", {"1.5", ".5"}},
+        {"M.5.5l1e2.5", {"M", ".5", ".5", "l", "1e2", ".5"}},
         {"M0,0L-1-2", {"M", "0", "0", "L", "-1", "-2"}},
         {"--3+4", {"--3", "+4"}},
         {" ,\t\n", {}},
@@ -281,9 +291,13 @@ TEST(SVGImport, ScannerQuirks)
     mesh = ImportSVGText(Doc(R"~(<path d="M0 0 L1 0 L1 1"><path d="M5 5 L6 5 L6 6"/></path><path d="M7 7 L8 7 L8 8"/>)~"));
     EXPECT_EQ(mesh->CountCurves(), 2);
 
-    // Single quotes are not read; a '>' inside a value ends the tag.
+    // Values in single quotes are read as those in double quotes, and either
+    // quote inside the other is part of the value.
     mesh = ImportSVGText(Doc(R"~(<rect x='5' y="0" width="1" height="1"/>)~"));
-    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 5.0f);
+    mesh = ImportSVGText(Doc(R"~(<rect style="font-family:'a b';fill:#ff0000" width='1' height='1' fill-opacity='0.5"'/>)~"));
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 1, 0, 0, 128 / 255.0f);
 
     // Style attributes after the path data still apply.
     mesh = Path("M0 0 L10 0 L10 10 Z", "fill=\"#00ff00\" fill-opacity=\"0.5\"");

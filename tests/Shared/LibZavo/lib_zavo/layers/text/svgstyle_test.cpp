@@ -54,7 +54,8 @@ TEST(SVGStyle, ColourForms)
         {"None", 0x000000},         {"red ", 0x000000},          {"  blue", 0x0000FF},
         {"RGB(1,2,3)", 0x010203},   {"rgb(50%, 100%, 0%)", 0x80FF00}, {"rgb(12.7, 0, 0)", 0x0C0000},
         {"mediumpurple", 0x9370D8}, {"palevioletred", 0xD87093}, {"", 0x000000},
-        {"#", 0x000000},            {"#12345", 0x012345},
+        {"#", 0x000000},            {"#12345", 0x012345},        {"#FF800040", 0xFF8000},
+        {"#0a78", 0x00AA77},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,9 +101,21 @@ TEST(SVGStyle, ColourKeywordsAgreeWithLibrsvg)
             EXPECT_EQ(parseColor(name), reference);
     }
     for (const char* value : {"#f00", "#0a7", "#1E90FF", "rgb(255, 128, 0)", "rgb(300,-5,0)", "rgb(50%, 100%, 0%)",
-                              "rgb(20%,40%,60%)", "rgb(33.3%, 66.7%, 99%)"}) {
+                              "rgb(20%,40%,60%)", "rgb(33.3%, 66.7%, 99%)", "#ff000080", "#0f08"}) {
         SCOPED_TRACE(value);
         EXPECT_EQ(parseColor(value), LibrsvgFill(value));
+    }
+    // A colour's own alpha reaches the shape, times the opacity.
+    for (const char* value : {"#ff000080", "#0f08", "#00ff00"}) {
+        SCOPED_TRACE(value);
+        const std::string rect =
+            std::string("<rect width=\"4\" height=\"4\" fill-opacity=\"0.5\" fill=\"") + value + "\"/>";
+        const auto reference =
+            RenderWithLibrsvg("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>" + rect + "</svg>", 4, 4);
+        ASSERT_NE(reference, nullptr);
+        const auto mesh = ImportSVGText("<svg>" + rect + "</svg>");
+        ASSERT_EQ(mesh->CountShapes(), 1);
+        EXPECT_NEAR(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0).a * 255.0f, reference->PixelAddress(1, 1)[0], 1.0f);
     }
 }
 
@@ -174,7 +187,9 @@ TEST(SVGStyle, TransformLists)
         {"rotate(90)", {1, 0}, {0, 1}},
         {"rotate(90, 10, 10)", {10, 10}, {10, 10}},
         {"rotate(90 10 10)", {11, 10}, {10, 11}},
-        {"skewX(30)", {1, 1}, {1, 1}},
+        {"skewX(30)", {1, 1}, {1.5773503f, 1}},
+        {"skewY(45)", {1, 0}, {1, 1}},
+        {"skewY()", {1, 1}, {1, 1}},
         {"matrix(1,0,0,1,5)", {1, 1}, {1, 1}},
         {"matrix(1 2 3 4 5 6)", {1, 1}, {9, 12}},
         {"translate(10-5)", {0, 0}, {10, 0}},
@@ -223,6 +238,37 @@ TEST(SVGStyle, NamedStyles)
     EXPECT_FALSE(mesh->Shape(2)->fHasOutline);
     ExpectColour(mesh->Shape(2)->fMyStyle.fFillCol.GetValue(0), 0, 1, 0, 1);
     EXPECT_NEAR(mesh->Shape(3)->fMyStyle.fFillCol.GetValue(0).r, 0x12 / 255.0f, 1e-6f);
+}
+
+// A named style changes the properties its text gives and no others: its
+// fill:none switches a fill off, and what it leaves out stays inherited. An
+// entity's value may be in either quote.
+TEST(SVGStyle, NamedStylesSetOnlyTheirOwnProperties)
+{
+    const auto mesh = ImportSVGText(R"~(<!DOCTYPE svg [
+<!ENTITY outline "fill:none;stroke:#0000FF;"> <!ENTITY red 'fill:#FF0000;'> <!ENTITY both "&red;&outline;">
+<!ENTITY faint "opacity:0.5;stroke-width:3;">]>
+<svg><rect class="outline" width="1" height="1"/>
+<g stroke="#00FF00" stroke-width="5" stroke-opacity="0.5"><rect class="red" width="1" height="1"/></g>
+<rect style="&both;" width="1" height="1"/>
+<g fill="#00FF00"><rect class="faint" width="1" height="1"/></g></svg>)~");
+    ASSERT_EQ(mesh->CountShapes(), 4);
+    EXPECT_FALSE(mesh->Shape(0)->fHasFill);
+    EXPECT_TRUE(mesh->Shape(0)->fHasOutline);
+    ExpectColour(mesh->Shape(0)->fMyStyle.fLineCol.GetValue(0), 0, 0, 1, 1);
+
+    EXPECT_TRUE(mesh->Shape(1)->fHasFill);
+    EXPECT_TRUE(mesh->Shape(1)->fHasOutline);
+    ExpectColour(mesh->Shape(1)->fMyStyle.fFillCol.GetValue(0), 1, 0, 0, 1);
+    ExpectColour(mesh->Shape(1)->fMyStyle.fLineCol.GetValue(0), 0, 1, 0, 128 / 255.0f);
+    EXPECT_FLOAT_EQ(mesh->Shape(1)->fMyStyle.fLineWidth, 5.0f / 480.0f);
+
+    // A named style made of others holds theirs.
+    EXPECT_FALSE(mesh->Shape(2)->fHasFill);
+    EXPECT_TRUE(mesh->Shape(2)->fHasOutline);
+
+    ExpectColour(mesh->Shape(3)->fMyStyle.fFillCol.GetValue(0), 0, 1, 0, 128 / 255.0f);
+    EXPECT_FLOAT_EQ(mesh->Shape(3)->fMyStyle.fLineWidth, 3.0f / 480.0f);
 }
 
 // A document holds a bounded number of named styles: a file of nothing but

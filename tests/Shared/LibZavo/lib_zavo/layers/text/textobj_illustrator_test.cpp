@@ -103,8 +103,11 @@ TEST_F(IllustratorImport, CurvesKeepTheFilesControlPoints)
     auto mesh = ImportIllustratorText("0 0 m\n10 20 30 20 40 0 c\n60 -20 80 0 v\nS\n");
     ASSERT_EQ(mesh->CountCurves(), 1);
     ExpectPoints(SegmentControls(*mesh, 0, 0), {{0, 0}, {10, 20}, {30, 20}, {40, 0}});
-    ExpectPoints(SegmentControls(*mesh, 0, 1),
-                 {{40, 0}, {40 + 20 * 2 / 3.0f, -40 / 3.0f}, {80 - 20 * 2 / 3.0f, -40 / 3.0f}, {80, 0}});
+    // v leaves out the first handle (it stays at the current point), y the second.
+    ExpectPoints(SegmentControls(*mesh, 0, 1), {{40, 0}, {40, 0}, {60, -20}, {80, 0}});
+    mesh = ImportIllustratorText("0 0 m\n10 20 30 20 40 0 c\n60 -20 80 0 y\nS\n");
+    ExpectPoints(SegmentControls(*mesh, 0, 1), {{40, 0}, {60, -20}, {80, 0}, {80, 0}});
+    EXPECT_TRUE(GeometryIsFinite(*mesh));
     // The PostScript forms: moveto is absolute, lineto and rcurveto relative.
     mesh = ImportIllustratorText("5 5 moveto\n10 0 lineto\n0 10 rlineto\n1 1 2 2 3 0 rcurveto\nS\n");
     ExpectPoints(CurvePositions(*mesh, 0), {{5, 5}, {15, 5}, {15, 15}, {18, 15}});
@@ -117,7 +120,8 @@ TEST_F(IllustratorImport, ColoursAndWidths)
         const char* colour;
         rgb_color fill;
     } cases[] = {
-        {"", "0 0 0 1 k", {255, 255, 255, 255}},
+        {"", "0 0 0 1 k", {0, 0, 0, 255}},
+        {"%%DocumentProcessColors: Magenta Black\n", "0 0.5 0 0.5 k", {128, 64, 128, 255}},
         {"%%DocumentProcessColors: Cyan Magenta Yellow Black\n", "0 0 0 1 k", {0, 0, 0, 255}},
         {"%%+ procset Adobe_cmykcolor 0 0\n", "0 0 0 1 k", {0, 0, 0, 255}},
         {"%%DocumentProcessColors: Black\n", "0 0 0 1 k", {0, 0, 0, 255}},
@@ -154,6 +158,11 @@ TEST_F(IllustratorImport, ColoursAndWidths)
     // A box whose height makes the divisor zero is ignored.
     mesh = ImportIllustratorText(std::string("%%BoundingBox: 0 10 400 9\n4 w\n") + kTriangle + "S\n", false, 400);
     EXPECT_FLOAT_EQ(mesh->Shape(0)->fMyStyle.fLineWidth, 4.0f / 400.0f);
+    // So is one without its four numbers, as a box given at the file's end.
+    for (const char* box : {"%%BoundingBox: (atend)\n", "%%BoundingBox: 0 0 400\n"}) {
+        mesh = ImportIllustratorText(box + std::string("4 w\n") + kTriangle + "S\n", false, 400);
+        EXPECT_FLOAT_EQ(mesh->Shape(0)->fMyStyle.fLineWidth, 4.0f / 400.0f) << box;
+    }
     mesh = ImportIllustratorText(std::string("%%BoundingBox: 0 -2147483648 9 2147483647\n4 w\n") + kTriangle + "S\n");
     EXPECT_TRUE(std::isfinite(mesh->Shape(0)->fMyStyle.fLineWidth));
 }
@@ -303,4 +312,24 @@ TEST_F(IllustratorImport, IllustratorFixture)
     EXPECT_NEAR(high.y, 200.0f, 1e-4f);
     EXPECT_EQ(mesh->Shape(1)->CountEdges(), 8);  // a ring: two closed four-point curves
     ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 1, 1, 0, 1);
+}
+
+// A painting ends the path: lines and curves drawn after it without a move
+// begin a path of their own at the closed path's start instead of reopening
+// the painted one.
+TEST_F(IllustratorImport, SegmentsAfterAPaintingBeginAPathOfTheirOwn)
+{
+    for (const char* segment : {"200 200 l\n", "150 150 200 150 200 200 c\n"}) {
+        SCOPED_TRACE(segment);
+        auto mesh = ImportIllustratorText(std::string(kTriangle) + "f\n" + segment + "300 300 l\nS\n");
+        ASSERT_EQ(mesh->CountCurves(), 2);
+        EXPECT_TRUE(mesh->Curve(0)->fClosed);
+        ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {100, 0}, {100, 100}});
+        EXPECT_FALSE(mesh->Curve(1)->fClosed);
+        ExpectPoints(CurvePositions(*mesh, 1), {{0, 0}, {200, 200}, {300, 300}});
+        ASSERT_EQ(mesh->CountShapes(), 2);
+        EXPECT_EQ(mesh->Shape(0)->CountEdges(), 3);
+        EXPECT_TRUE(mesh->Shape(1)->fHasOutline);
+        EXPECT_EQ(mesh->Shape(1)->CountEdges(), 2);
+    }
 }
