@@ -477,6 +477,36 @@ TEST_F(FileCommandsTest, RepeatingAnExportOfAHugeRangeDeletesBehindAProgressWhos
     EXPECT_EQ(Joined(gLog), "");
 }
 
+// Export Animation looks for an earlier output of the confirmed range, which
+// can be a million frame files, behind a progress too, whose Cancel starts no
+// export.
+TEST_F(FileCommandsTest, ExportAnimationLooksForAnEarlierOutputBehindAProgressWhoseCancelExportsNothing)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->SetPath(WriteFile("walk.zavo", "saved").c_str());
+    PreviousPngExport(doc, 1, 10);  // the range the dialog offers
+    fs::create_directories(PF_Path(fApp->ExporterSettingsPath()).Parent().Buffer());
+    const PF_String preferred = std::exchange(ZavoGlobals::PreferredExportFormat, PF_String("Image|PNG"));
+    // A zero timer fires on every pass of the event loop: the settings
+    // dialog's first, then the progress's.
+    bool cancellable = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (PF_ProgressDialog* progress = ShownProgressDialog()) {
+            cancellable = progress->fCancellable;
+            PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+            progress->HandleMessage(&cancel);
+            probe.stop();
+        }
+    });
+    probe.start();
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kOK));
+    EXPECT_EQ(ExportAnimation::Confirm(fWindow, doc), nullptr);
+    EXPECT_TRUE(cancellable);
+    ZavoGlobals::PreferredExportFormat = preferred;
+}
+
 // Overwriting, the movie or GIF of the previous export stays until the render
 // puts the new one in its place: a render that is cancelled or fails keeps it.
 TEST_F(FileCommandsTest, RepeatingAnExportThatOverwritesAMovieLeavesTheOldOneToTheRender)
