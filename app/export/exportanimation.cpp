@@ -71,14 +71,22 @@ void Remember(ZavoDoc* doc, const ZavoRenderOptions& options, ZavoExportSettings
 
 // The export writes beside an existing output. A range can reach a million
 // frame files to look at, and a share answers slowly: the look runs on a
-// worker behind a progress, whose Cancel (false) starts no export.
+// worker behind a progress, whose Cancel ends it and starts no export (false).
 bool MoveBesideExistingOutput(PF_Wnd* owner, ZavoRenderOptions* options)
 {
     std::atomic<bool> cancel{false};
     ModalProgressRun::RunBehindDialog(
         owner, ExportText("/Windows/Main/Exporting=Exporting"), options->savePath.Buffer(),
-        [options] {
-            if (ZavoExport::ExportPathExists(*options))
+        [options, &cancel] {
+            const bool exists =
+                ZavoExport::IsPerFrameOutput(*options)
+                    ? ZavoExport::AnyFramePath(*options,
+                                               [&cancel](const PF_Path& file) {
+                                                   return cancel.load() || file.FileExists();
+                                               }) &&
+                          !cancel.load()
+                    : ZavoExport::ExportPathExists(*options);
+            if (exists)
                 options->savePath = ZavoExport::RenameExportPath(*options);
             return 0;
         },
