@@ -78,15 +78,7 @@ bool MoveBesideExistingOutput(PF_Wnd* owner, ZavoRenderOptions* options)
     ModalProgressRun::RunBehindDialog(
         owner, ExportText("/Windows/Main/Exporting=Exporting"), options->savePath.Buffer(),
         [options, &cancel] {
-            const bool exists =
-                ZavoExport::IsPerFrameOutput(*options)
-                    ? ZavoExport::AnyFramePath(*options,
-                                               [&cancel](const PF_Path& file) {
-                                                   return cancel.load() || file.FileExists();
-                                               }) &&
-                          !cancel.load()
-                    : ZavoExport::ExportPathExists(*options);
-            if (exists)
+            if (ZavoExport::ExportPathExists(*options, &cancel))
                 options->savePath = ZavoExport::RenameExportPath(*options);
             return 0;
         },
