@@ -3,6 +3,7 @@
 
 #include "animwnd.h"
 #include "exportsettingsdlog.h"
+#include "modalprogressrun.h"
 #include "pf_app.h"
 #include "pf_datetime.h"
 #include "pf_screen.h"
@@ -13,6 +14,7 @@
 #include "zavorenderdocument.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -67,6 +69,23 @@ void Remember(ZavoDoc* doc, const ZavoRenderOptions& options, ZavoExportSettings
         database.SetSettings(doc->Path().Buffer(), std::make_unique<ZavoExportSettings>(settings));
 }
 
+// The export writes beside an existing output. A range can reach a million
+// frame files to look at, and a share answers slowly: the look runs on a
+// worker behind a progress, whose Cancel ends it and starts no export (false).
+bool MoveBesideExistingOutput(PF_Wnd* owner, ZavoRenderOptions* options)
+{
+    std::atomic<bool> cancel{false};
+    ModalProgressRun::RunBehindDialog(
+        owner, ExportText("/Windows/Main/Exporting=Exporting"), options->savePath.Buffer(),
+        [options, &cancel] {
+            if (ZavoExport::ExportPathExists(*options, &cancel))
+                options->savePath = ZavoExport::RenameExportPath(*options);
+            return 0;
+        },
+        &cancel);
+    return !cancel;
+}
+
 }  // namespace
 
 std::unique_ptr<ZavoRenderOptions> ExportAnimation::Confirm(PF_Wnd* owner, ZavoDoc* doc)
@@ -85,9 +104,8 @@ std::unique_ptr<ZavoRenderOptions> ExportAnimation::Confirm(PF_Wnd* owner, ZavoD
     }
     Remember(doc, *options, database);
     (void)database.Save();
-    // The export itself writes beside an existing output unless it may replace it.
-    if (!options->overwriteExistingFiles && ZavoExport::ExportPathExists(*options))
-        options->savePath = ZavoExport::RenameExportPath(*options);
+    if (!options->overwriteExistingFiles && !MoveBesideExistingOutput(owner, options.get()))
+        return nullptr;
     return options;
 }
 

@@ -16,7 +16,8 @@ public:
     // The export settings dialog: on OK the confirmed options, remembered as
     // the document's and as the database's record of its file, with the save
     // path moved to a free name when the output exists and may not be
-    // replaced. Null when the dialog was cancelled. `owner` parents the dialog.
+    // replaced. Null when the dialog, or the look for an existing output behind
+    // its progress, was cancelled. `owner` parents the dialog.
     static std::unique_ptr<ZavoRenderOptions> Confirm(PF_Wnd* owner, ZavoDoc* doc);
     // Confirm, then the progress window (which owns itself) rendering here;
     // null when the dialog was cancelled.

@@ -244,7 +244,7 @@ void ZavoWnd::ExportWithPreviousSettings()
     RunBehindModalProgress(
         AppText("/Windows/Main/Exporting=Exporting"), options.savePath.Buffer(),
         [&] {
-            if (ZavoExport::ExportPathExists(options)) {
+            if (ZavoExport::ExportPathExists(options, &cancel)) {
                 if (!options.overwriteExistingFiles)
                     options.savePath = ZavoExport::RenameExportPath(options);
                 else

@@ -79,11 +79,13 @@ bool ZavoExport::AnyFramePath(const ZavoRenderOptions& options, const std::funct
     return false;
 }
 
-bool ZavoExport::ExportPathExists(const ZavoRenderOptions& options)
+bool ZavoExport::ExportPathExists(const ZavoRenderOptions& options, const std::atomic<bool>* cancel)
 {
     if (!IsPerFrameOutput(options))
         return FileExistsAt(options.savePath);
-    return AnyFramePath(options, FileExistsAt);
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    return AnyFramePath(options, [&](const PF_Path& path) { return cancelled() || FileExistsAt(path); }) &&
+           !cancelled();
 }
 
 // A name is taken by frame 1 of a sequence there, and by the first frame of

@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_path.h"  // returned by value
 
+#include <atomic>
 #include <functional>
 
 struct ZavoRenderOptions;
@@ -24,8 +25,9 @@ public:
     // frame limit), and with layers saved one by one the file of its first
     // layer, until `visit` returns true; whether it did.
     static bool AnyFramePath(const ZavoRenderOptions& options, const std::function<bool(const PF_Path&)>& visit);
-    // Whether rendering with these options would write over an existing file.
-    static bool ExportPathExists(const ZavoRenderOptions& options);
+    // Whether rendering with these options would write over an existing file;
+    // false once `cancel` is set, which ends the walk over the frame files.
+    static bool ExportPathExists(const ZavoRenderOptions& options, const std::atomic<bool>* cancel = nullptr);
     // A variant of the save path that collides with no existing output.
     static PF_Path RenameExportPath(const ZavoRenderOptions& options);
     // Image sequences and SVG write one file per frame.

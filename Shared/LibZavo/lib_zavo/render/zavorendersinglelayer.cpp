@@ -106,6 +106,8 @@ int RenderSingleLayerToImage(ZavoLayer* layer, int frame, PF_BaseImage* image, i
     if (ZavoDoc* source = layer->Doc()) {
         documents.SetFrameSize(&copy, documents.FrameWidth(source), documents.FrameHeight(source));
         copy.fBackCol = documents.BackColor(source);
+        // Which movie frame shows, and how far simulations have run, follow it.
+        copy.SetFps(documents.FrameRate(source));
     }
     if (!keepBackground)
         copy.fBackCol.a = 0;

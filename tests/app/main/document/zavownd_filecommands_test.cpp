@@ -477,6 +477,63 @@ TEST_F(FileCommandsTest, RepeatingAnExportOfAHugeRangeDeletesBehindAProgressWhos
     EXPECT_EQ(Joined(gLog), "");
 }
 
+// Export Animation looks for an earlier output of the confirmed range, which
+// can be a million frame files, behind a progress too, whose Cancel starts no
+// export.
+TEST_F(FileCommandsTest, ExportAnimationLooksForAnEarlierOutputBehindAProgressWhoseCancelExportsNothing)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->SetPath(WriteFile("walk.zavo", "saved").c_str());
+    PreviousPngExport(doc, 1, 10);  // the range the dialog offers
+    fs::create_directories(PF_Path(fApp->ExporterSettingsPath()).Parent().Buffer());
+    // PNG chosen in the dialog, then OK: Untitled.png beside the document.
+    const auto confirm = [&] {
+        Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            PF_Message images(ExportSettingsDlog::kFirstFormatGroup);
+            dialog->FormatMenu()->UncheckAll();
+            dialog->FormatMenu()->SetChecked(images.fWhat, true);
+            dialog->HandleMessage(&images);
+            PF_Menu* presets = dialog->PresetMenu();
+            for (int i = 0; i < presets->CountItems(); ++i) {
+                if (presets->ItemAt(i)->fText == "PNG") {
+                    presets->UncheckAll();
+                    presets->ItemAt(i)->fChecked = true;
+                    PF_Message png(presets->ItemAt(i)->fCommand);
+                    dialog->HandleMessage(&png);
+                }
+            }
+            PF_Message ok(PF_Dialog::kOK);  // what its OK button sends
+            dialogWindow->HandleMessage(&ok);
+        }));
+        return ExportAnimation::Confirm(fWindow, doc);
+    };
+    // A zero timer fires on every pass of the event loop: the settings
+    // dialog's first, then the progress's.
+    bool cancellable = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (PF_ProgressDialog* progress = ShownProgressDialog()) {
+            cancellable = progress->fCancellable;
+            PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+            progress->HandleMessage(&cancel);
+            probe.stop();
+        }
+    });
+    probe.start();
+    EXPECT_EQ(confirm(), nullptr);
+    EXPECT_TRUE(cancellable);
+
+    // Let run, the look finds the earlier output and moves beside it.
+    std::ofstream(At("Untitled_00001.png")) << "x";
+    const std::unique_ptr<ZavoRenderOptions> confirmed = confirm();
+    ASSERT_NE(confirmed, nullptr);
+    EXPECT_EQ(std::string(confirmed->savePath.Buffer()), At("Untitled_1.png"));
+}
+
 // Overwriting, the movie or GIF of the previous export stays until the render
 // puts the new one in its place: a render that is cancelled or fails keeps it.
 TEST_F(FileCommandsTest, RepeatingAnExportThatOverwritesAMovieLeavesTheOldOneToTheRender)

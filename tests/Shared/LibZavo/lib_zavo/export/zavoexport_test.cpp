@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
 #include <set>
 #include <string>
@@ -52,6 +53,8 @@ TEST(ZavoExport, ExistingOutputIsFoundOnlyAtRenderedFrames)
     EXPECT_FALSE(ZavoExport::ExportPathExists(options));  // a folder is no file
     std::ofstream(folder / "r_00010.png") << "x";
     EXPECT_TRUE(ZavoExport::ExportPathExists(options));
+    const std::atomic<bool> cancelled{true};
+    EXPECT_FALSE(ZavoExport::ExportPathExists(options, &cancelled));  // the walk ends at a Cancel
     options.endFrame = 0;
     EXPECT_FALSE(ZavoExport::ExportPathExists(options));  // an empty range
 

@@ -16,9 +16,10 @@ class BoxLayer : public FrameLayer {
 public:
     ZavoLayer* Clone() const override { return new BoxLayer(*this); }
     PF_BBox Bounds(int, bool) override { return fBox; }
-    void RenderMe(ZavoDoc*, XGraphics*, const PF_image* target, const PF_image*, int, ZavoRenderOptions*) override
+    void RenderMe(ZavoDoc* doc, XGraphics*, const PF_image* target, const PF_image*, int, ZavoRenderOptions*) override
     {
         ++fDrawn;
+        fRenderedFps = doc->Fps();
         for (int y = 0; y < target->fHeight; ++y) {
             uint8_t* p = target->fPixels + static_cast<size_t>(y) * target->fRowBytes;
             for (int x = 0; x < target->fWidth; ++x, p += 4) {
@@ -31,11 +32,13 @@ public:
     }
     PF_BBox fBox;
     static int fDrawn;
+    static float fRenderedFps;
 
 protected:
     using FrameLayer::FrameLayer;
 };
 int BoxLayer::fDrawn = 0;
+float BoxLayer::fRenderedFps = 0.0f;
 
 }  // namespace
 
@@ -75,6 +78,26 @@ TEST(ZavoRenderSingleLayer, ImageSizeFollowsTheLayersShape)
         EXPECT_FLOAT_EQ(layer->fTranslation.value.x, 3.0f);
         EXPECT_EQ(doc->fBackCol.a, back.a);
     }
+}
+
+// The layer is drawn at its own document's frame rate, which times movies and
+// simulations, and once: the stereo views of its document are not taken over.
+TEST(ZavoRenderSingleLayer, TheLayerRendersWithItsDocumentsFrameRateInOneView)
+{
+    auto doc = MakeFrameDocument(64, 64, 0);
+    doc->fFps = 30.0f;
+    doc->fStereoMode = 2;
+    doc->fStereoSeparation = 0.1f;
+    auto* layer = new BoxLayer;
+    layer->fBox.AccumulatePoint(PF_Vector3(-1.0f, -1.0f, 0.0f));
+    layer->fBox.AccumulatePoint(PF_Vector3(1.0f, 1.0f, 0.0f));
+    doc->AddLayer(layer);
+    PF_BaseImage image;
+    const int drawn = BoxLayer::fDrawn;
+    EXPECT_EQ(RenderSingleLayerToImage(layer, 4, &image, 32, false, false, 0.0f, false, 0.0f), 0);
+    EXPECT_EQ(BoxLayer::fDrawn, drawn + 1);
+    EXPECT_EQ(BoxLayer::fRenderedFps, 30.0f);
+    EXPECT_EQ(doc->fStereoMode, 2);
 }
 
 TEST(ZavoRenderSingleLayer, NothingToDrawGivesASmallClearImage)
