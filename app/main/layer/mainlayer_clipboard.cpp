@@ -89,26 +89,12 @@ const char* DocumentPath(ZavoDoc* doc)
     return doc->Path().Buffer();
 }
 
-// A read of a snapshot made twice, first aside and then for real, asks the
-// user for a missing file only the second time.
-class MissingMediaAlertsOff {
-public:
-    MissingMediaAlertsOff() : fWere(ZavoGlobals::AllowMissingMediaAlerts)
-    {
-        ZavoGlobals::AllowMissingMediaAlerts = false;
-    }
-    ~MissingMediaAlertsOff() { ZavoGlobals::AllowMissingMediaAlerts = fWere; }
-    MissingMediaAlertsOff(const MissingMediaAlertsOff&) = delete;
-    MissingMediaAlertsOff& operator=(const MissingMediaAlertsOff&) = delete;
-
-private:
-    bool fWere;
-};
-
-// Reads the snapshot's styles into nothing; throws where one breaks off.
+// Reads the snapshot's styles into nothing; throws where one breaks off. A
+// read made twice, first aside and then for real, asks the user for a missing
+// file only the second time.
 void ReadStylesAside(const ZavoDocReader& reader, ZavoDoc* doc)
 {
-    const MissingMediaAlertsOff quiet;
+    const ZavoGlobals::MissingMediaAlertsScope quiet(false);
     reader.readArray("styles", false, [&](unsigned) {
         M_Style scratch(0);
         reader.readObject(true, [&] { scratch.Load(reader, false, false, DocumentPath(doc), doc); });
@@ -119,7 +105,7 @@ void ReadStylesAside(const ZavoDocReader& reader, ZavoDoc* doc)
 // breaks off half way would leave part of its points in the mesh.
 bool PointSnapshotReadsWhole(PF_Undoer& buffer, ZavoDoc* doc)
 {
-    const MissingMediaAlertsOff quiet;
+    const ZavoGlobals::MissingMediaAlertsScope quiet(false);
     return buffer.read([&](const ZavoDocReader& reader) {
         reader.readArray("meshes", false, [&](unsigned) {
             M_Mesh scratch;

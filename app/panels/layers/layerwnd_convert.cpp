@@ -613,12 +613,11 @@ bool LayerWnd::ReadOwnSource(const ZavoLayer* layer, std::unique_ptr<ZavoDoc>& s
 // The source document of a reference, or null when it cannot be read.
 std::unique_ptr<ZavoDoc> LayerWnd::LoadReferencedDocument(const PF_Path& path) const
 {
-    const bool alerts = ZavoGlobals::AllowMissingMediaAlerts;
-    ZavoGlobals::AllowMissingMediaAlerts = false;
     auto doc = std::make_unique<ZavoDoc>();
     doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
     bool loaded = false;
     const auto read = [&] {
+        const ZavoGlobals::MissingMediaAlertsScope quiet(false);
         PF_Error* error = nullptr;
         loaded = doc->Load(path.Buffer(), true, false, &error);
         delete error;
@@ -628,7 +627,6 @@ std::unique_ptr<ZavoDoc> LayerWnd::LoadReferencedDocument(const PF_Path& path) c
         window->ReadDocumentBehindProgress(path.Buffer(), read);
     else
         read();
-    ZavoGlobals::AllowMissingMediaAlerts = alerts;
     if (!loaded)
         return nullptr;
     doc->SetPath(path.Buffer());

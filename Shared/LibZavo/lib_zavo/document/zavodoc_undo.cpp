@@ -276,6 +276,9 @@ void ZavoDoc::WriteSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids
 void ZavoDoc::ReadSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren,
                            bool keepStyles)
 {
+    // A snapshot gives the layers back the media paths they had: a file missing
+    // then was asked for at the open, and no question stops an undo half way.
+    const ZavoGlobals::MissingMediaAlertsScope quiet(false);
     ForgetPreviewChannels();
     snapshot.readState([&](const ZavoDocReader& reader) {
         for (int i = 0; i < count; ++i) {

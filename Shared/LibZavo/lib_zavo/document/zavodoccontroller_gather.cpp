@@ -17,18 +17,6 @@ namespace {
 constexpr int kErrNoDocument = -3;
 constexpr const char* kCreationComment = "Created with Zavo, the 2D animation studio. All rights reserved.";
 
-// Missing-media alerts are allowed for the reload of the gathered copy only.
-class MissingMediaAlerts {
-public:
-    MissingMediaAlerts() : fWas(ZavoGlobals::AllowMissingMediaAlerts) { ZavoGlobals::AllowMissingMediaAlerts = true; }
-    ~MissingMediaAlerts() { ZavoGlobals::AllowMissingMediaAlerts = fWas; }
-    MissingMediaAlerts(const MissingMediaAlerts&) = delete;
-    MissingMediaAlerts& operator=(const MissingMediaAlerts&) = delete;
-
-private:
-    bool fWas;
-};
-
 bool IsOwnFile(const ZavoDoc& doc, const PF_Path& path)
 {
     return !doc.Path().IsEmpty() && PF_FileIdentity(doc.Path().Buffer()) == PF_FileIdentity(path.Buffer());
@@ -170,7 +158,8 @@ bool ZavoDocController::GatherTask(ZavoDoc* doc, const PF_Path& target, PF_Docum
     copy->fPathSources.fSources.insert(sources.fSources.begin(), sources.fSources.end());
     bool loaded = false;
     {
-        const MissingMediaAlerts alerts;
+        // Missing-media alerts are allowed for the reload of the gathered copy only.
+        const ZavoGlobals::MissingMediaAlertsScope alerts(true);
         loaded = copy->Load(target.Buffer(), true, false, nullptr);
     }
     if (!loaded)

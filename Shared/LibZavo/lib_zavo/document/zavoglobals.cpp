@@ -246,6 +246,16 @@ ZavoGlobals::FBXPreviewSuspension::~FBXPreviewSuspension()
 }
 
 bool ZavoGlobals::AllowMissingMediaAlerts = true;
+
+ZavoGlobals::MissingMediaAlertsScope::MissingMediaAlertsScope(bool allowed) : fWere(AllowMissingMediaAlerts)
+{
+    AllowMissingMediaAlerts = allowed;
+}
+
+ZavoGlobals::MissingMediaAlertsScope::~MissingMediaAlertsScope()
+{
+    AllowMissingMediaAlerts = fWere;
+}
 ZavoDoc* ZavoGlobals::ReferencedDocument = nullptr;
 
 namespace {

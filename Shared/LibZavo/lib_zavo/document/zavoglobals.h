@@ -203,6 +203,17 @@ public:
     static bool SwitchLayerShowTwoLayers;
     // Missing media may raise alerts (off while a referenced document loads).
     static bool AllowMissingMediaAlerts;
+    // Sets AllowMissingMediaAlerts while it lives, then gives the old value back.
+    class MissingMediaAlertsScope {
+    public:
+        explicit MissingMediaAlertsScope(bool allowed);
+        ~MissingMediaAlertsScope();
+        MissingMediaAlertsScope(const MissingMediaAlertsScope&) = delete;
+        MissingMediaAlertsScope& operator=(const MissingMediaAlertsScope&) = delete;
+
+    private:
+        bool fWere;
+    };
     // An already loaded source document that reference updates reuse; not owned.
     static ZavoDoc* ReferencedDocument;
 

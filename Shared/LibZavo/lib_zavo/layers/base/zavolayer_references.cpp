@@ -54,17 +54,6 @@ public:
     }
 };
 
-class AlertsOff {
-public:
-    AlertsOff() : fSaved(ZavoGlobals::AllowMissingMediaAlerts) { ZavoGlobals::AllowMissingMediaAlerts = false; }
-    ~AlertsOff() { ZavoGlobals::AllowMissingMediaAlerts = fSaved; }
-    AlertsOff(const AlertsOff&) = delete;
-    AlertsOff& operator=(const AlertsOff&) = delete;
-
-private:
-    bool fSaved;
-};
-
 }  // namespace
 
 ZavoLayer* ZavoLayer::GetLayerRefInfo(ZavoLayerRef& out) const
@@ -298,7 +287,7 @@ ZavoDoc* ZavoLayer::ReferenceSourceDocument(const PF_Path& path, std::unique_ptr
     if (levelsAbove >= ZavoDocLimits::kMaxLayerDepth)
         return nullptr;
     LoadingDocument guard(path.Buffer());
-    AlertsOff alertsOff;
+    const ZavoGlobals::MissingMediaAlertsScope alertsOff(false);
     loaded = std::make_unique<ZavoDoc>();
     loaded->fLevelsAbove = levelsAbove;
     // The referring document's copy of the controller's sources: workers that

@@ -342,3 +342,25 @@ TEST_F(MissingMediaTest, SharedResourceFoldersAreListedDepthFirstWithoutFollowin
     ZavoGlobals::UpdateUserSharedResourceFoldersList(nullptr);
     EXPECT_TRUE(ZavoGlobals::SharedUserResourceDirs.empty());
 }
+
+// The question belongs to the open: undo and redo give a layer back the path
+// it had and ask nothing half way through, whatever the alerts were left at.
+TEST_F(MissingMediaTest, UndoAndRedoAskNothing)
+{
+    Locator locator;
+    ZavoGlobals::SetMissingMediaHandler(&locator);
+    const std::string path = Touch("doc/one.zavoproj");
+    std::ofstream(path) << "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,"
+                           "\"layers\":[{\"type\":\"ImageLayer\",\"image_path\":\"/old/pic.png\"}]}";
+    ZavoDoc doc;
+    ASSERT_TRUE(doc.Load(path.c_str(), true, false, nullptr));
+    ASSERT_EQ(locator.fAsked, 1);
+    ZavoLayer* layer = doc.Layer(0);
+    doc.PrepUndo("rename", layer, false);
+    layer->SetName("renamed");
+    doc.Undo();
+    doc.Redo();
+    EXPECT_EQ(locator.fAsked, 1);
+    EXPECT_TRUE(ZavoGlobals::AllowMissingMediaAlerts);
+    EXPECT_STREQ(doc.Layer(0)->Name(), "renamed");
+}
