@@ -345,16 +345,26 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
         std::string path = prefix + listedEntry.fName;
         int kind;
         if (listedEntry.fLink) {
-            path = RealPath(path);
-            if (path.empty() || path == realFolder)
+            std::string target = RealPath(path);
+            if (target.empty() || target == realFolder)
                 continue;
-            // A target inside the folder is named through the folder's own path,
-            // which the tree is searched by, also when that path passes a link.
-            if (IsInside(path, realFolder) && !IsInside(path, folder)) {
-                const size_t rest = path.find_first_not_of('/', realFolder.size());
-                path = prefix + (rest == std::string::npos ? "" : path.substr(rest));
+            if (IsFolder(target)) {
+                // A folder inside is named through the folder's own path, which
+                // the tree is searched by, also when that path passes a link.
+                if (IsInside(target, realFolder) && !IsInside(target, folder)) {
+                    const size_t rest = target.find_first_not_of('/', realFolder.size());
+                    target = prefix + (rest == std::string::npos ? "" : target.substr(rest));
+                }
+                path = target;
+                kind = KindOfLinkedFolder(path, folder, realFolder);
+            } else {
+                // A linked file keeps the link's own name and place: renaming,
+                // duplicating or trashing its row acts on the link in the
+                // location, never on a file elsewhere that it leads to.
+                kind = LibraryFileTypeForPath(PF_Path(target.c_str()));
+                if (IsSiblingThumbnail(PF_Path(path.c_str()), kind))
+                    continue;
             }
-            kind = KindOfLinkTarget(path, folder, realFolder);
         } else if (listedEntry.fFolder) {
             kind = listedEntry.fName == ZavoLibrary::kLibraryDataFolderName ? LibraryItem::LIBITEM_NONE
                                                                             : LibraryItem::LIBITEM_FOLDER;
@@ -379,19 +389,15 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
     }
 }
 
-// What a link of the folder shows, found through the file system: a link that
-// leads out of the folder is not listed as a folder.
-int LibraryContentModel::KindOfLinkTarget(const std::string& target, const std::string& folder,
-                                          const std::string& realFolder)
+// What a link of the folder to a folder shows: one that leads out of the
+// folder is not listed.
+int LibraryContentModel::KindOfLinkedFolder(const std::string& target, const std::string& folder,
+                                            const std::string& realFolder)
 {
-    if (IsFolder(target)) {
-        if ((!IsInside(target, folder) && !IsInside(target, realFolder)) ||
-            PF_Path(target.c_str()).Name() == PF_String(ZavoLibrary::kLibraryDataFolderName))
-            return LibraryItem::LIBITEM_NONE;
-        return LibraryItem::LIBITEM_FOLDER;
-    }
-    const int kind = LibraryFileTypeForPath(PF_Path(target.c_str()));
-    return IsSiblingThumbnail(PF_Path(target.c_str()), kind) ? LibraryItem::LIBITEM_NONE : kind;
+    if ((!IsInside(target, folder) && !IsInside(target, realFolder)) ||
+        PF_Path(target.c_str()).Name() == PF_String(ZavoLibrary::kLibraryDataFolderName))
+        return LibraryItem::LIBITEM_NONE;
+    return LibraryItem::LIBITEM_FOLDER;
 }
 
 size_t LibraryContentModel::WaitingFolderCount() const

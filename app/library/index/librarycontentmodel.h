@@ -153,7 +153,7 @@ private:
 
     void ScannerLoop();
     void ScanFolder(LibraryItem& copy);
-    static int KindOfLinkTarget(const std::string& target, const std::string& folder, const std::string& realFolder);
+    static int KindOfLinkedFolder(const std::string& target, const std::string& folder, const std::string& realFolder);
     void StopScanner();
     void Watch(const std::string& path);
     void Unwatch(const char* path);

@@ -706,8 +706,8 @@ void LibraryDockingView::RemoveEntry(LibraryItem* item)
 }
 
 // Found by paths, since a listing merged while a question is open makes new
-// entries: a tree entry among its folder's children, as a linked file is
-// listed under its target's path, which may lie outside the tree.
+// entries: a tree entry among its folder's children, a search result among
+// the results.
 LibraryItem* LibraryDockingView::FindChosenAgain(const ChosenEntry& chosen) const
 {
     const LibraryItem::Children* list = &fContentView->SearchResults();

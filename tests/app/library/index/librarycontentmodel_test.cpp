@@ -152,14 +152,14 @@ TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
     int scans = 0;
     List(top, scans);
     EXPECT_EQ(Names(top->ChildList()), (std::vector<std::string> {"Sky.png:11", "Walk.zavo:8",
-                                                                  "far.zavostyle:9", "sub:2"}))
-        << "a link to a file is listed under the file's own path; pipes are no content";
+                                                                  "link.zavostyle:9", "sub:2"}))
+        << "a link to a file is listed under the link's own path; pipes are no content";
     EXPECT_FALSE(top->fRefreshing);
     for (const auto& child : *top->ChildList()) {
         EXPECT_TRUE(child->fReadOnly);
         EXPECT_EQ(child->fParent, top);
     }
-    EXPECT_STREQ((*top->ChildList())[2]->fPath.Buffer(), (elsewhere / "far.zavostyle").c_str());
+    EXPECT_STREQ((*top->ChildList())[2]->fPath.Buffer(), (root + "/link.zavostyle").c_str());
     const LibraryItem* walk = (*top->ChildList())[1].get();
     struct stat status;
     ASSERT_EQ(stat(walk->fPath.Buffer(), &status), 0);
@@ -198,7 +198,7 @@ TEST_F(ModelFixture, APictureBesideALinkThatLeadsToNoFileIsListed)
     model->Attach();
     int scans = 0;
     List(top, scans);
-    EXPECT_EQ(Names(top->ChildList()), (std::vector<std::string> {"far.zavo:8", "Sky.png:11", "Walk.png:11"}))
+    EXPECT_EQ(Names(top->ChildList()), (std::vector<std::string> {"Clip.zavo:8", "Sky.png:11", "Walk.png:11"}))
         << "only a document a link leads to makes a picture its thumbnail";
 }
 

@@ -949,6 +949,42 @@ TEST_F(LibraryPanelTest, RenamingADocumentInItsOwnFolderRenamesTheFolderAndTheSi
     EXPECT_EQ(std::string(document->fParent->fPath.Buffer()), run);
 }
 
+// A file linked into a location from elsewhere is the link there: renaming,
+// duplicating and trashing its row act on the link, and neither the file nor
+// the folder of its own name elsewhere changes.
+TEST_F(LibraryPanelTest, ALinkedFileIsRenamedCopiedAndTrashedAsTheLinkInItsLocation)
+{
+    fs::create_directories(At("data"));
+    Touch(At("elsewhere/Walk/Walk.zavo"), "walk");
+    const std::string props = UserLibrary() + "/Props";
+    fs::create_directories(props);
+    fs::create_symlink(At("elsewhere/Walk/Walk.zavo"), props + "/Walk.zavo");
+    MakePanel();
+    Listed(UserLibrary());
+    View().EnterFolder(Listed(props));
+    WaitForListings();
+    LibraryItem* walk = Entry(props + "/Walk.zavo");
+    ASSERT_NE(walk, nullptr) << "listed under the link's path";
+    ASSERT_TRUE(fPanel->RenameItem(walk, "Run.zavo", false));
+    EXPECT_TRUE(fs::is_symlink(props + "/Run.zavo"));
+    EXPECT_EQ(ReadText(At("elsewhere/Walk/Walk.zavo")), "walk");
+    EXPECT_EQ(std::string(walk->fParent->fPath.Buffer()), props) << "no folder goes along";
+
+    Select(Entry(props + "/Run.zavo"));
+    fPanel->Duplicate();
+    WaitForListings();
+    EXPECT_EQ(ReadText(props + "/Run Copy.zavo"), "walk");
+    EXPECT_NE(Entry(props + "/Run Copy.zavo"), nullptr);
+    EXPECT_FALSE(fs::exists(At("elsewhere/Walk/Walk Copy.zavo")));
+
+    Select(Entry(props + "/Run.zavo"));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_TRUE(fs::is_symlink(At("data/Trash/files/Run.zavo")));
+    EXPECT_EQ(ReadText(At("elsewhere/Walk/Walk.zavo")), "walk");
+    EXPECT_EQ(Entry(props + "/Run.zavo"), nullptr);
+}
+
 // A picture named like an image of another type is listed as its own: copying,
 // renaming or trashing the other image leaves it where it is.
 TEST_F(LibraryPanelTest, APictureNamedLikeAnImageOfAnotherTypeStaysWhenThatImageIsCopiedRenamedOrTrashed)
@@ -3446,9 +3482,9 @@ TEST_F(LibraryPanelTest, TheSelectedRowStaysInPlaceAsTheThumbnailSizeChanges)
     }
 }
 
-// A linked file is listed under its target's path, which may lie outside the
-// tree; a search result may have a listed twin in the tree. Either goes from
-// the table, the tree and the results, and its row never outlives it.
+// A linked file is listed as the link; a search result may have a listed twin
+// in the tree. Either goes from the table, the tree and the results, and its
+// row never outlives it.
 TEST_F(LibraryPanelTest, AnEntryIsTrashedWhereverItIsListedAndLeavesNoRowBehind)
 {
     fs::create_directories(At("data"));
@@ -3459,12 +3495,13 @@ TEST_F(LibraryPanelTest, AnEntryIsTrashedWhereverItIsListedAndLeavesNoRowBehind)
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
     View().EnterFolder(Entry(UserLibrary()));
     WaitForListings();
-    ASSERT_EQ(ShownNames(), (std::vector<std::string> {"far.zavostyle", "Walk.zavo"}));
+    ASSERT_EQ(ShownNames(), (std::vector<std::string> {"link.zavostyle", "Walk.zavo"}));
     Select(static_cast<LibraryItem*>(View().Table()->VisibleRowAt(0)->fObject));
     Answer(PF_ModalAnswer::Button("alert", 1));
     fPanel->MoveToTrash();
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert says it could not be removed";
-    EXPECT_TRUE(fs::exists(At("data/Trash/files/far.zavostyle")));
+    EXPECT_TRUE(fs::is_symlink(At("data/Trash/files/link.zavostyle")));
+    EXPECT_TRUE(fs::exists(At("elsewhere/far.zavostyle"))) << "the file it led to stays";
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
     ASSERT_EQ(Entry(UserLibrary())->ChildList()->size(), 1u) << "gone from the tree too";
 
