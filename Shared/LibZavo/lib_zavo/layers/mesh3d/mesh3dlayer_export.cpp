@@ -14,6 +14,7 @@
 #include "zavodoc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -312,6 +313,10 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
         Text(stream, NameInFolder(path));
         Text(stream, "\n");
     }
+    // A layer before this one in the file left its last material current, as
+    // readers keep it across groups: this layer's first faces name theirs even
+    // when it is the default.
+    const bool afterOtherLayers = message.HasKey("ptBase");
     const int ptBase = MessageInt(message, "ptBase", 1);
     const int normBase = MessageInt(message, "normBase", 1);
     const int texBase = MessageInt(message, "texBase", 1);
@@ -347,7 +352,7 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
         number(t.x), number(1.0f - t.y);
         Text(stream, "\n");
     }
-    int previous = -1;
+    int previous = afterOtherLayers ? INT_MIN : -1;
     const int texturePoints = fMesh.CountTexturePoints();
     for (const M_Face3D& f : fMesh.fFaces) {
         if (!WritableFace(f, fMesh.CountPoints()))

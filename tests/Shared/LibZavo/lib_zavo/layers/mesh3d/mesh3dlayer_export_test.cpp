@@ -183,6 +183,40 @@ TEST(Mesh3DLayerExport, EveryMaterialIsNamedOnceInTheExport)
     EXPECT_STREQ(back.fMaterials[back.fFaces[0].matID]->name.Buffer(), "Box_RedPaint");
 }
 
+// A later layer's faces without a material of their own read back with that
+// layer's default material, not with the material the layer before used last:
+// a reader keeps the current material across the groups of a file.
+TEST(Mesh3DLayerExport, FacesWithoutAMaterialKeepTheirLayersDefaultInASharedFile)
+{
+    TempFolder folder;
+    Mesh3DLayer painted, plain;
+    painted.SetName("Painted");
+    plain.SetName("Plain");
+    FillTexturedMesh(painted, "");
+    M_Mesh3D& mesh = *plain.Mesh();
+    mesh.SetDefaultColor(rgb_color{10, 20, 30, 255});
+    for (int i = 0; i < 3; ++i)
+        mesh.AddPoint(PF_Vector3(static_cast<float>(i), static_cast<float>(i * i), 0.0f));
+    mesh.AddFace(0, 1, 2);
+    ASSERT_EQ(mesh.fFaces[0].matID, -1);
+    const std::string objPath = folder.Path("scene.obj");
+    {
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(objPath.c_str(), "w"), 0);
+        PF_Message message;
+        painted.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        plain.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        ASSERT_TRUE(stream.Close(nullptr));
+    }
+    M_Mesh3D back;
+    ASSERT_TRUE(back.ImportOBJ(objPath.c_str()));
+    ASSERT_EQ(back.CountFaces(), 3);
+    const int matID = back.fFaces[2].matID;
+    ASSERT_GE(matID, 0) << folder.Read("scene.obj");
+    EXPECT_STREQ(back.fMaterials[static_cast<size_t>(matID)]->name.Buffer(), "Plain_");
+    EXPECT_EQ(back.fMaterials[static_cast<size_t>(matID)]->color, (rgb_color{10, 20, 30, 255}));
+}
+
 // The OBJ names its library relative to its own folder whatever form its
 // path has: assimp then finds both materials of the layer.
 TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
