@@ -414,6 +414,51 @@ TEST(Mesh3DLayerExport, POVRayRendersTheExport)
     EXPECT_GT(lit, 64 * 48 / 10) << log;
 }
 
+// POV-Ray looks for a map named without folders only in the folder it runs
+// in: a map that lies elsewhere than the scene is named by its whole path, so
+// that POV-Ray finds it instead of refusing the scene; one beside the scene
+// keeps its bare name.
+TEST(Mesh3DLayerExport, POVRayFindsATextureOutsideTheScenesFolder)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path("maps"));
+    std::filesystem::create_directories(folder.Path("scene"));
+    PF_BaseImage texture;
+    ASSERT_EQ(texture.Initialize(8, 8, 32), 0);
+    std::fill(texture.fPixels, texture.fPixels + texture.fRowBytes * 8, uint8_t{200});
+    const std::string header = "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n"
+                               "camera { location <0, 0, -4> look_at <0, 0, 0> }\n"
+                               "light_source { <2, 4, -6> color rgb <1, 1, 1> }\n";
+    const struct {
+        std::string map, pigment;
+    } cases[] = {{"maps/wood.png", "image_map { \"" + folder.Path("maps/wood.png") + "\" }"},
+                 {"scene/wood.png", "image_map { \"wood.png\" }"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        ASSERT_EQ(PF_ImageIo::SaveImage(folder.Path(c.map).c_str(), &texture), 0);
+        Mesh3DLayer layer;
+        FillTexturedMesh(layer, folder.Path(c.map));
+        const std::string scenePath = folder.Path("scene/scene.pov");
+        {
+            PF_FileStream stream;
+            ASSERT_EQ(stream.Open(scenePath.c_str(), "w"), 0);
+            stream.WriteBytes(header.data(), static_cast<int>(header.size()));
+            PF_Message message;
+            layer.Export(&stream, Mesh3DLayer::kExportPOV, message);
+            ASSERT_TRUE(stream.Close(nullptr));
+        }
+        const std::string scene = folder.Read("scene/scene.pov");
+        EXPECT_NE(scene.find("pigment { " + c.pigment + " }"), std::string::npos) << scene;
+        if (!HasProgram("povray"))
+            continue;
+        std::error_code error;
+        std::filesystem::remove(folder.Path("scene/out.png"), error);
+        const std::string log =
+            Output("cd '" + folder.Path("scene") + "' && povray +Iscene.pov +Oout.png +W32 +H24 -D -V +FN 2>&1");
+        EXPECT_TRUE(std::filesystem::exists(folder.Path("scene/out.png"), error)) << log;
+    }
+}
+
 // POV-Ray tells an image map's kind by its extension and refuses the whole
 // scene for a kind it does not read, even with the file beside the scene.
 TEST(Mesh3DLayerExport, POVRayReadsASceneWhoseTexturesItCannotRead)
