@@ -39,6 +39,7 @@ uint32_t SystemPaletteIndex(const rgb_color& color)
 // The fields of one of the two maps, so both go through the same code.
 struct M_Material3D::Map {
     PF_Path& path;
+    PF_Path& shownPath;  // the path the pictures were read from
     std::unique_ptr<PF_SecureAccess>& access;
     PF_BaseImage& image;
     bool& isMovie;
@@ -59,13 +60,13 @@ M_Material3D::~M_Material3D()
 
 M_Material3D::Map M_Material3D::TextureMap()
 {
-    return Map{lua_texturePath, textureAccess, textureImage, textureIsMovie, textureMovieFrame, textureMovie,
+    return Map{lua_texturePath, fTextureShownPath, textureAccess, textureImage, textureIsMovie, textureMovieFrame, textureMovie,
                textureObject, true};
 }
 
 M_Material3D::Map M_Material3D::OpacityMap()
 {
-    return Map{lua_opacityPath, opacityAccess, opacityImage, opacityIsMovie, opacityMovieFrame, opacityMovie,
+    return Map{lua_opacityPath, fOpacityShownPath, opacityAccess, opacityImage, opacityIsMovie, opacityMovieFrame, opacityMovie,
                textureObject, false};
 }
 
@@ -104,17 +105,18 @@ void M_Material3D::SetMapPath(Map map, const char* path, const PF_SecureAccess* 
 
 void M_Material3D::ForgetPictures(Map map)
 {
+    map.shownPath = map.path;
     map.image.Free();
     map.movie.reset();
     map.isMovie = false;
     map.movieFrame = -1;
 }
 
-void M_Material3D::MapFileChanged(const char* path)
+void M_Material3D::ForgetPicturesOfChangedPaths()
 {
     bool changed = false;
     for (Map map : {TextureMap(), OpacityMap()}) {
-        if (std::strcmp(map.path.Buffer(), path) == 0) {
+        if (std::strcmp(map.shownPath.Buffer(), map.path.Buffer()) != 0) {
             ForgetPictures(map);
             changed = true;
         }
@@ -125,6 +127,15 @@ void M_Material3D::MapFileChanged(const char* path)
     if (lua_texturePath.IsEmpty())
         textureImage.Free();
     ReleaseTexture();
+}
+
+void M_Material3D::MapFileChanged(const char* path)
+{
+    // The pictures read from that file are stale: shown from no path.
+    for (Map map : {TextureMap(), OpacityMap()})
+        if (std::strcmp(map.path.Buffer(), path) == 0)
+            map.shownPath = PF_Path();
+    ForgetPicturesOfChangedPaths();
 }
 
 void M_Material3D::SetTexturePath(const char* path, const PF_SecureAccess* access)
@@ -226,6 +237,7 @@ void M_Material3D::UpdateTextures(int frame, int depth)
         textureUse->AddUser();
     if (opacityUse)
         opacityUse->AddUser();
+    ForgetPicturesOfChangedPaths();
     UpdateMap(TextureMap(), frame, depth);
     UpdateMap(OpacityMap(), frame, depth);
     // An opacity map alone shows the material's colour through it.

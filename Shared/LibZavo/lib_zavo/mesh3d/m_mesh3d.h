@@ -111,6 +111,10 @@ public:
     std::unique_ptr<PF_MovieReader> opacityMovie;
 
 private:
+    // The paths the maps' pictures were read from: a script may assign a path
+    // field without SetTexturePath, which must not leave the old pictures.
+    PF_Path fTextureShownPath;
+    PF_Path fOpacityShownPath;
     struct Map;
     Map TextureMap();
     Map OpacityMap();
@@ -118,6 +122,7 @@ private:
     // Scripts may hold the access a map had: they are cut loose before it goes.
     void ReplaceAccess(std::unique_ptr<PF_SecureAccess>& access, const PF_SecureAccess* replacement);
     static void ForgetPictures(Map map);
+    void ForgetPicturesOfChangedPaths();
     static void UpdateMap(Map map, int frame, int depth);
 };
 
