@@ -179,10 +179,10 @@ void M_Material3D::ReplaceAccess(std::unique_ptr<PF_SecureAccess>& access, const
     access = std::move(copy);
 }
 
-void M_Material3D::UpdateMap(Map map, int frame, int depth)
+bool M_Material3D::UpdateMap(Map map, int frame, int depth)
 {
     if (map.path.IsEmpty())
-        return;
+        return false;
     if (!map.isMovie && std::strcmp(map.path.Supertype().Buffer(), "video") == 0) {
         auto movie = std::make_unique<PF_MovieReader>();
         movie->fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
@@ -197,35 +197,36 @@ void M_Material3D::UpdateMap(Map map, int frame, int depth)
         const int count = std::max(1, map.movie->FrameCount());
         const int wanted = std::clamp(frame, 0, count - 1);
         if (wanted == map.movieFrame)
-            return;
+            return false;
         map.movieFrame = wanted;
         map.movie->ReadFrame(wanted, &map.image, false);
         if (map.texture && map.uploadsTexture)
             PF_TextureCache::Instance()->UpdateTexturePixels(map.texture);
-        return;
+        return true;
     }
     if (map.image.fPixels && map.image.fDepth == depth)
-        return;
+        return false;
     map.image.Free();
     if (depth == 8 || depth == 15 || depth == 16) {
         PF_BaseImage full;
         if (PF_ImageIo::LoadImage(map.path.Buffer(), &full, kLargestMapSide, true) != 0 || !full.fPixels)
-            return;
+            return true;
         if (map.image.Initialize(full.fWidth, full.fHeight, depth) != PF_BaseImage::kOK)
-            return;
+            return true;
         if (depth == 16)
             PF_ImageOps::Dither32To16(&full, &map.image);
         else if (depth == 15)
             PF_ImageOps::Dither32To15(&full, &map.image);
         else
             PF_ImageOps::Dither32To8(&full, &map.image, true, nullptr, -1);
-        return;
+        return true;
     }
     // Defringed as the shared image cache loads pictures: the canvas samples
     // the map smoothly, and transparent pixels would bleed their own colour
     // into the edges of the visible ones.
     if (PF_ImageIo::LoadImage(map.path.Buffer(), &map.image, kLargestMapSide, true) != 0)
         map.image.Free();
+    return true;
 }
 
 void M_Material3D::UpdateTextures(int frame, int depth)
@@ -238,22 +239,49 @@ void M_Material3D::UpdateTextures(int frame, int depth)
     if (opacityUse)
         opacityUse->AddUser();
     ForgetPicturesOfChangedPaths();
-    UpdateMap(TextureMap(), frame, depth);
+    // The colour picture below is made here only: once the texture picture is
+    // gone or read from the map, it is no longer that colour's.
+    if (!textureImage.fPixels)
+        fColourFill.reset();
+    if (UpdateMap(TextureMap(), frame, depth))
+        fColourFill.reset();
     UpdateMap(OpacityMap(), frame, depth);
+    DropStaleColourFill();
     // An opacity map alone shows the material's colour through it.
-    if (opacityImage.fPixels && !textureImage.fPixels &&
-        textureImage.Initialize(opacityImage.fWidth, opacityImage.fHeight, opacityImage.fDepth) == PF_BaseImage::kOK) {
-        const rgb_color fill = color.a == 0 ? rgb_color{0, 0, 0, 255} : color;
-        const uint32_t value = textureImage.fDepth == 32   ? PF_image::PixelValue32(fill)
-                               : textureImage.fDepth == 16 ? PF_image::PixelValue16(fill)
-                               : textureImage.fDepth == 15 ? PF_image::PixelValue15(fill)
-                                                           : SystemPaletteIndex(fill);
-        for (int y = 0; y < textureImage.fHeight; ++y) {
-            uint8_t* row = textureImage.fPixels + static_cast<size_t>(y) * static_cast<size_t>(textureImage.fRowBytes);
-            for (int x = 0; x < textureImage.fWidth; ++x)
-                std::memcpy(row + static_cast<size_t>(x) * static_cast<size_t>(textureImage.fBytesPerPixel), &value,
-                            static_cast<size_t>(textureImage.fBytesPerPixel));
-        }
+    if (opacityImage.fPixels && !textureImage.fPixels)
+        FillWithColour(opacityImage.fWidth, opacityImage.fHeight, opacityImage.fDepth);
+}
+
+// The picture made for an opacity map alone follows the colour, which the
+// style panel and scripts set in place, and the map's size and depth.
+void M_Material3D::DropStaleColourFill()
+{
+    if (!fColourFill || !textureImage.fPixels)
+        return;
+    const bool current = opacityImage.fPixels && *fColourFill == color && textureImage.fWidth == opacityImage.fWidth &&
+                         textureImage.fHeight == opacityImage.fHeight && textureImage.fDepth == opacityImage.fDepth;
+    if (current)
+        return;
+    textureImage.Free();
+    fColourFill.reset();
+    ReleaseTexture();
+}
+
+void M_Material3D::FillWithColour(int width, int height, int depth)
+{
+    if (textureImage.Initialize(width, height, depth) != PF_BaseImage::kOK)
+        return;
+    fColourFill = color;
+    const rgb_color fill = color.a == 0 ? rgb_color{0, 0, 0, 255} : color;
+    const uint32_t value = textureImage.fDepth == 32   ? PF_image::PixelValue32(fill)
+                           : textureImage.fDepth == 16 ? PF_image::PixelValue16(fill)
+                           : textureImage.fDepth == 15 ? PF_image::PixelValue15(fill)
+                                                       : SystemPaletteIndex(fill);
+    for (int y = 0; y < textureImage.fHeight; ++y) {
+        uint8_t* row = textureImage.fPixels + static_cast<size_t>(y) * static_cast<size_t>(textureImage.fRowBytes);
+        for (int x = 0; x < textureImage.fWidth; ++x)
+            std::memcpy(row + static_cast<size_t>(x) * static_cast<size_t>(textureImage.fBytesPerPixel), &value,
+                        static_cast<size_t>(textureImage.fBytesPerPixel));
     }
 }
 
