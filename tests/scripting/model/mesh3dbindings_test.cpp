@@ -6,6 +6,7 @@
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
 #include "pf_baseimage.h"
+#include "pf_imageio.h"
 #include "pf_secureaccess.h"
 #include "scriptlock.h"
 #include "xgraphics.h"
@@ -167,6 +168,45 @@ TEST_F(Mesh3DBindingsTest, AMapCallWithoutAPathIsRefused)
     EXPECT_NE(Run("m3:Material(0).texturePath = nil").find("assignment 'texturePath'"), std::string::npos);
     EXPECT_STREQ(Mesh().fMaterials[0]->lua_texturePath.Buffer(), "/maps/a.png");
     EXPECT_STREQ(Mesh().fMaterials[0]->lua_opacityPath.Buffer(), "/maps/a.png");
+}
+
+// A script that gives a material another's map through the field sees the
+// new picture on the next drawing, as through SetTexturePath, not the one
+// read from the old path.
+TEST_F(Mesh3DBindingsTest, AMapPathAssignedThroughTheFieldShowsTheNewPicture)
+{
+    const std::string folder = testing::TempDir();
+    const struct {
+        std::string path;
+        uint8_t red;
+    } maps[] = {{folder + "/field_red.png", 255}, {folder + "/field_dark.png", 10}};
+    for (const auto& map : maps) {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(4, 4, 32), 0);
+        for (int i = 0; i < 16; ++i) {
+            uint8_t* p = image.fPixels + i * 4;
+            p[0] = 255, p[1] = map.red, p[2] = 0, p[3] = 0;
+        }
+        ASSERT_EQ(PF_ImageIo::SaveImage(map.path.c_str(), &image), 0);
+    }
+    M_Material3D& shown = *Mesh().CreateNewMaterial("shown");
+    M_Material3D& other = *Mesh().CreateNewMaterial("other");
+    for (const char* field : {"texturePath", "opacityPath"}) {
+        SCOPED_TRACE(field);
+        const bool texture = std::string(field) == "texturePath";
+        PF_BaseImage& picture = texture ? shown.textureImage : shown.opacityImage;
+        (texture ? shown.SetTexturePath(maps[0].path.c_str()) : shown.SetOpacityPath(maps[0].path.c_str()));
+        (texture ? other.SetTexturePath(maps[1].path.c_str()) : other.SetOpacityPath(maps[1].path.c_str()));
+        shown.UpdateTextures(0, 32);
+        ASSERT_NE(picture.fPixels, nullptr);
+        ASSERT_EQ(picture.fPixels[1], 255);
+        ASSERT_EQ(Run(std::string("m3:Material(1).") + field + " = m3:Material(2)." + field), "");
+        shown.UpdateTextures(0, 32);
+        ASSERT_NE(picture.fPixels, nullptr);
+        EXPECT_EQ(picture.fPixels[1], 10);
+    }
+    for (const auto& map : maps)
+        std::remove(map.path.c_str());
 }
 
 TEST_F(Mesh3DBindingsTest, MaterialsAreOwnedOnce)

@@ -39,6 +39,7 @@ uint32_t SystemPaletteIndex(const rgb_color& color)
 // The fields of one of the two maps, so both go through the same code.
 struct M_Material3D::Map {
     PF_Path& path;
+    PF_Path& shownPath;  // the path the pictures were read from
     std::unique_ptr<PF_SecureAccess>& access;
     PF_BaseImage& image;
     bool& isMovie;
@@ -59,13 +60,13 @@ M_Material3D::~M_Material3D()
 
 M_Material3D::Map M_Material3D::TextureMap()
 {
-    return Map{lua_texturePath, textureAccess, textureImage, textureIsMovie, textureMovieFrame, textureMovie,
+    return Map{lua_texturePath, fTextureShownPath, textureAccess, textureImage, textureIsMovie, textureMovieFrame, textureMovie,
                textureObject, true};
 }
 
 M_Material3D::Map M_Material3D::OpacityMap()
 {
-    return Map{lua_opacityPath, opacityAccess, opacityImage, opacityIsMovie, opacityMovieFrame, opacityMovie,
+    return Map{lua_opacityPath, fOpacityShownPath, opacityAccess, opacityImage, opacityIsMovie, opacityMovieFrame, opacityMovie,
                textureObject, false};
 }
 
@@ -104,17 +105,18 @@ void M_Material3D::SetMapPath(Map map, const char* path, const PF_SecureAccess* 
 
 void M_Material3D::ForgetPictures(Map map)
 {
+    map.shownPath = map.path;
     map.image.Free();
     map.movie.reset();
     map.isMovie = false;
     map.movieFrame = -1;
 }
 
-void M_Material3D::MapFileChanged(const char* path)
+void M_Material3D::ForgetPicturesOfChangedPaths()
 {
     bool changed = false;
     for (Map map : {TextureMap(), OpacityMap()}) {
-        if (std::strcmp(map.path.Buffer(), path) == 0) {
+        if (std::strcmp(map.shownPath.Buffer(), map.path.Buffer()) != 0) {
             ForgetPictures(map);
             changed = true;
         }
@@ -125,6 +127,15 @@ void M_Material3D::MapFileChanged(const char* path)
     if (lua_texturePath.IsEmpty())
         textureImage.Free();
     ReleaseTexture();
+}
+
+void M_Material3D::MapFileChanged(const char* path)
+{
+    // The pictures read from that file are stale: shown from no path.
+    for (Map map : {TextureMap(), OpacityMap()})
+        if (std::strcmp(map.path.Buffer(), path) == 0)
+            map.shownPath = PF_Path();
+    ForgetPicturesOfChangedPaths();
 }
 
 void M_Material3D::SetTexturePath(const char* path, const PF_SecureAccess* access)
@@ -168,10 +179,10 @@ void M_Material3D::ReplaceAccess(std::unique_ptr<PF_SecureAccess>& access, const
     access = std::move(copy);
 }
 
-void M_Material3D::UpdateMap(Map map, int frame, int depth)
+bool M_Material3D::UpdateMap(Map map, int frame, int depth)
 {
     if (map.path.IsEmpty())
-        return;
+        return false;
     if (!map.isMovie && std::strcmp(map.path.Supertype().Buffer(), "video") == 0) {
         auto movie = std::make_unique<PF_MovieReader>();
         movie->fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
@@ -186,35 +197,36 @@ void M_Material3D::UpdateMap(Map map, int frame, int depth)
         const int count = std::max(1, map.movie->FrameCount());
         const int wanted = std::clamp(frame, 0, count - 1);
         if (wanted == map.movieFrame)
-            return;
+            return false;
         map.movieFrame = wanted;
         map.movie->ReadFrame(wanted, &map.image, false);
         if (map.texture && map.uploadsTexture)
             PF_TextureCache::Instance()->UpdateTexturePixels(map.texture);
-        return;
+        return true;
     }
     if (map.image.fPixels && map.image.fDepth == depth)
-        return;
+        return false;
     map.image.Free();
     if (depth == 8 || depth == 15 || depth == 16) {
         PF_BaseImage full;
         if (PF_ImageIo::LoadImage(map.path.Buffer(), &full, kLargestMapSide, true) != 0 || !full.fPixels)
-            return;
+            return true;
         if (map.image.Initialize(full.fWidth, full.fHeight, depth) != PF_BaseImage::kOK)
-            return;
+            return true;
         if (depth == 16)
             PF_ImageOps::Dither32To16(&full, &map.image);
         else if (depth == 15)
             PF_ImageOps::Dither32To15(&full, &map.image);
         else
             PF_ImageOps::Dither32To8(&full, &map.image, true, nullptr, -1);
-        return;
+        return true;
     }
     // Defringed as the shared image cache loads pictures: the canvas samples
     // the map smoothly, and transparent pixels would bleed their own colour
     // into the edges of the visible ones.
     if (PF_ImageIo::LoadImage(map.path.Buffer(), &map.image, kLargestMapSide, true) != 0)
         map.image.Free();
+    return true;
 }
 
 void M_Material3D::UpdateTextures(int frame, int depth)
@@ -226,22 +238,50 @@ void M_Material3D::UpdateTextures(int frame, int depth)
         textureUse->AddUser();
     if (opacityUse)
         opacityUse->AddUser();
-    UpdateMap(TextureMap(), frame, depth);
+    ForgetPicturesOfChangedPaths();
+    // The colour picture below is made here only: once the texture picture is
+    // gone or read from the map, it is no longer that colour's.
+    if (!textureImage.fPixels)
+        fColourFill.reset();
+    if (UpdateMap(TextureMap(), frame, depth))
+        fColourFill.reset();
     UpdateMap(OpacityMap(), frame, depth);
+    DropStaleColourFill();
     // An opacity map alone shows the material's colour through it.
-    if (opacityImage.fPixels && !textureImage.fPixels &&
-        textureImage.Initialize(opacityImage.fWidth, opacityImage.fHeight, opacityImage.fDepth) == PF_BaseImage::kOK) {
-        const rgb_color fill = color.a == 0 ? rgb_color{0, 0, 0, 255} : color;
-        const uint32_t value = textureImage.fDepth == 32   ? PF_image::PixelValue32(fill)
-                               : textureImage.fDepth == 16 ? PF_image::PixelValue16(fill)
-                               : textureImage.fDepth == 15 ? PF_image::PixelValue15(fill)
-                                                           : SystemPaletteIndex(fill);
-        for (int y = 0; y < textureImage.fHeight; ++y) {
-            uint8_t* row = textureImage.fPixels + static_cast<size_t>(y) * static_cast<size_t>(textureImage.fRowBytes);
-            for (int x = 0; x < textureImage.fWidth; ++x)
-                std::memcpy(row + static_cast<size_t>(x) * static_cast<size_t>(textureImage.fBytesPerPixel), &value,
-                            static_cast<size_t>(textureImage.fBytesPerPixel));
-        }
+    if (opacityImage.fPixels && !textureImage.fPixels)
+        FillWithColour(opacityImage.fWidth, opacityImage.fHeight, opacityImage.fDepth);
+}
+
+// The picture made for an opacity map alone follows the colour, which the
+// style panel and scripts set in place, and the map's size and depth.
+void M_Material3D::DropStaleColourFill()
+{
+    if (!fColourFill || !textureImage.fPixels)
+        return;
+    const bool current = opacityImage.fPixels && *fColourFill == color && textureImage.fWidth == opacityImage.fWidth &&
+                         textureImage.fHeight == opacityImage.fHeight && textureImage.fDepth == opacityImage.fDepth;
+    if (current)
+        return;
+    textureImage.Free();
+    fColourFill.reset();
+    ReleaseTexture();
+}
+
+void M_Material3D::FillWithColour(int width, int height, int depth)
+{
+    if (textureImage.Initialize(width, height, depth) != PF_BaseImage::kOK)
+        return;
+    fColourFill = color;
+    const rgb_color fill = color.a == 0 ? rgb_color{0, 0, 0, 255} : color;
+    const uint32_t value = textureImage.fDepth == 32   ? PF_image::PixelValue32(fill)
+                           : textureImage.fDepth == 16 ? PF_image::PixelValue16(fill)
+                           : textureImage.fDepth == 15 ? PF_image::PixelValue15(fill)
+                                                       : SystemPaletteIndex(fill);
+    for (int y = 0; y < textureImage.fHeight; ++y) {
+        uint8_t* row = textureImage.fPixels + static_cast<size_t>(y) * static_cast<size_t>(textureImage.fRowBytes);
+        for (int x = 0; x < textureImage.fWidth; ++x)
+            std::memcpy(row + static_cast<size_t>(x) * static_cast<size_t>(textureImage.fBytesPerPixel), &value,
+                        static_cast<size_t>(textureImage.fBytesPerPixel));
     }
 }
 

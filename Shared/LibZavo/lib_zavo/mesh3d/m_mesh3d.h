@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -111,6 +112,13 @@ public:
     std::unique_ptr<PF_MovieReader> opacityMovie;
 
 private:
+    // The paths the maps' pictures were read from: a script may assign a path
+    // field without SetTexturePath, which must not leave the old pictures.
+    PF_Path fTextureShownPath;
+    PF_Path fOpacityShownPath;
+    // The colour the texture picture was filled with for an opacity map alone;
+    // none while the picture is not such a fill.
+    std::optional<rgb_color> fColourFill;
     struct Map;
     Map TextureMap();
     Map OpacityMap();
@@ -118,7 +126,11 @@ private:
     // Scripts may hold the access a map had: they are cut loose before it goes.
     void ReplaceAccess(std::unique_ptr<PF_SecureAccess>& access, const PF_SecureAccess* replacement);
     static void ForgetPictures(Map map);
-    static void UpdateMap(Map map, int frame, int depth);
+    void ForgetPicturesOfChangedPaths();
+    // True when the map's picture was read again (or let go).
+    static bool UpdateMap(Map map, int frame, int depth);
+    void DropStaleColourFill();
+    void FillWithColour(int width, int height, int depth);
 };
 
 // A polygon mesh of points, normals, texture points, materials and faces of

@@ -1350,6 +1350,32 @@ TEST_F(FileCommandsTest, AnObjExportWhoseLibraryCannotBeWrittenAlerts)
     EXPECT_TRUE(fs::exists(At("scene.obj")));
 }
 
+// A model's texture map lies in a folder of its own: File > Export POV-Ray
+// into another folder gives a scene that POV-Ray renders there.
+TEST_F(FileCommandsTest, APovExportRendersWithATextureFromAnotherFolder)
+{
+    if (std::system("command -v povray >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "povray missing";
+    ZavoDoc* doc = NewDocument();
+    fs::create_directories(At("maps"));
+    fs::create_directories(At("out"));
+    PF_BaseImage map;
+    ASSERT_EQ(map.Initialize(8, 8, 32), 0);
+    std::fill(map.fPixels, map.fPixels + map.fRowBytes * 8, uint8_t{200});
+    ASSERT_EQ(PF_ImageIo::SaveImage(At("maps/wood.png").c_str(), &map), 0);
+    WriteFile("model.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd maps/wood.png\n");
+    PF_Message import(MainCommand::kImport3DModel);
+    PathList(import, {WriteFile("model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                                              "usemtl wood\nf 1/1 2/2 3/3\n")});
+    fWindow->HandleMessage(&import);
+    ASSERT_NE(dynamic_cast<Mesh3DLayer*>(doc->Root()->LayerByName("model.obj")), nullptr);
+    SendWithPath(MainCommand::kFileExportPOV, At("out/scene.pov"));
+    ASSERT_TRUE(fs::exists(At("out/scene.pov")));
+    const std::string command = "cd '" + At("out") + "' && povray +Iscene.pov +Oout.png +W32 +H24 -D -V +FN >log.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(At("out/out.png")));
+}
+
 TEST_F(FileCommandsTest, APreviewWithAPathSavesThePictureThereAndCloses)
 {
     ZavoDoc* doc = NewDocument();

@@ -688,6 +688,48 @@ TEST_F(StyleColourTest, TheDefaultsForNewShapesGetNoKey)
     EXPECT_EQ(const_cast<AnimColor&>(fill).GetValue(0).AsColorStruct(), kBlue);
 }
 
+// A 3D material with an opacity map and no texture shows its colour through
+// the map: a colour chosen in the panel shows on the next drawing, not the
+// colour the material had when it was first drawn.
+TEST_F(StyleColourTest, A3DMaterialSeenThroughItsOpacityMapShowsTheChosenColour)
+{
+    const std::string mask = testing::TempDir() + "/style_mask.png";
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(4, 2, 32), 0);
+    ASSERT_EQ(PF_ImageIo::SaveImage(mask.c_str(), &image), 0);
+    auto* layer = new Mesh3DLayer;
+    fDoc->AddLayer(layer);
+    fDoc->SetSelLayer(layer, false, false);
+    M_Material3D& material = *layer->Mesh()->Material(0);
+    material.color = rgb_color{10, 200, 30, 255};
+    material.SetOpacityPath(mask.c_str(), nullptr);
+    material.UpdateTextures(0, 32);
+    ASSERT_NE(material.textureImage.fPixels, nullptr);
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurMaterial(), &material);
+    panel->fFillSwatch->SetValue(kBlue, false, false);
+    panel->SendMessage(StyleCommand::kFillColor);
+    ASSERT_EQ(material.color, kBlue);
+    material.UpdateTextures(0, 32);
+    ASSERT_NE(material.textureImage.fPixels, nullptr);
+    EXPECT_EQ(material.textureImage.fWidth, 4);
+    const uint8_t* px = material.textureImage.fPixels;
+    EXPECT_EQ((std::array<int, 3>{px[1], px[2], px[3]}), (std::array<int, 3>{kBlue.r, kBlue.g, kBlue.b}));
+    // A texture map of its own stays on show whatever the colour.
+    const std::string wood = testing::TempDir() + "/style_wood.png";
+    std::fill(image.fPixels, image.fPixels + image.fRowBytes * image.fHeight, uint8_t{77});
+    ASSERT_EQ(PF_ImageIo::SaveImage(wood.c_str(), &image), 0);
+    material.SetTexturePath(wood.c_str(), nullptr);
+    material.UpdateTextures(0, 32);
+    panel->fFillSwatch->SetValue(rgb_color{1, 2, 3, 255}, false, false);
+    panel->SendMessage(StyleCommand::kFillColor);
+    material.UpdateTextures(0, 32);
+    ASSERT_NE(material.textureImage.fPixels, nullptr);
+    EXPECT_EQ(material.textureImage.fPixels[1], 77);
+    std::remove(mask.c_str());
+    std::remove(wood.c_str());
+}
+
 // Dropping the selection hands the edited shape's style to the defaults for
 // new shapes, its colours flattened to one key at frame 0 holding what the
 // shape shows at the current frame (a colour halfway between its keys).

@@ -14,6 +14,7 @@
 #include "zavodoc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +192,20 @@ bool PovReadsImageKind(const PF_String& name)
     return false;
 }
 
+// How the scene names a texture map: POV-Ray looks for a name without folders
+// only in the folder it runs in, and refuses the whole scene when the file is
+// not there. A map beside the scene (or written into no file) keeps its bare
+// name; an existing map elsewhere is named by its whole path when that can be
+// quoted.
+std::string PovTextureReference(const PF_Path& texture, const PF_String& name, PF_IoStream* stream)
+{
+    const char* path = texture.Buffer();
+    if (!stream->IsDiskFile() || path[0] != '/' || !PF_RegularFile::Exists(path))
+        return name.Buffer();
+    const bool besideScene = std::strcmp(texture.Parent().Buffer(), PF_Path(stream->Path()).Parent().Buffer()) == 0;
+    return besideScene || !SafeQuotedName(PF_String(path)) ? name.Buffer() : path;
+}
+
 // A name on one line of OBJ or MTL text: a line break in a layer's, a
 // material's or a file's name would start a record of its own.
 std::string OneLine(const char* name)
@@ -312,6 +327,10 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
         Text(stream, NameInFolder(path));
         Text(stream, "\n");
     }
+    // A layer before this one in the file left its last material current, as
+    // readers keep it across groups: this layer's first faces name theirs even
+    // when it is the default.
+    const bool afterOtherLayers = message.HasKey("ptBase");
     const int ptBase = MessageInt(message, "ptBase", 1);
     const int normBase = MessageInt(message, "normBase", 1);
     const int texBase = MessageInt(message, "texBase", 1);
@@ -347,7 +366,7 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
         number(t.x), number(1.0f - t.y);
         Text(stream, "\n");
     }
-    int previous = -1;
+    int previous = afterOtherLayers ? INT_MIN : -1;
     const int texturePoints = fMesh.CountTexturePoints();
     for (const M_Face3D& f : fMesh.fFaces) {
         if (!WritableFace(f, fMesh.CountPoints()))
@@ -455,7 +474,7 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
         const rgb_color colour = m ? m->color : fMesh.DefaultColor();
         pov.Open("texture");
         if (m && !m->lua_texturePath.IsEmpty() && SafeQuotedName(name) && PovReadsImageKind(name))
-            pov.Line("pigment { image_map { \"" + std::string(name.Buffer()) + "\" } }");
+            pov.Line("pigment { image_map { \"" + PovTextureReference(m->lua_texturePath, name, stream) + "\" } }");
         else
             pov.Line("pigment { color rgb <" + Fixed(colour.r / 255.0f) + ", " + Fixed(colour.g / 255.0f) + ", " +
                      Fixed(colour.b / 255.0f) + "> }");

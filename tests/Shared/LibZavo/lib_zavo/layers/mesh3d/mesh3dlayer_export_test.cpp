@@ -183,6 +183,40 @@ TEST(Mesh3DLayerExport, EveryMaterialIsNamedOnceInTheExport)
     EXPECT_STREQ(back.fMaterials[back.fFaces[0].matID]->name.Buffer(), "Box_RedPaint");
 }
 
+// A later layer's faces without a material of their own read back with that
+// layer's default material, not with the material the layer before used last:
+// a reader keeps the current material across the groups of a file.
+TEST(Mesh3DLayerExport, FacesWithoutAMaterialKeepTheirLayersDefaultInASharedFile)
+{
+    TempFolder folder;
+    Mesh3DLayer painted, plain;
+    painted.SetName("Painted");
+    plain.SetName("Plain");
+    FillTexturedMesh(painted, "");
+    M_Mesh3D& mesh = *plain.Mesh();
+    mesh.SetDefaultColor(rgb_color{10, 20, 30, 255});
+    for (int i = 0; i < 3; ++i)
+        mesh.AddPoint(PF_Vector3(static_cast<float>(i), static_cast<float>(i * i), 0.0f));
+    mesh.AddFace(0, 1, 2);
+    ASSERT_EQ(mesh.fFaces[0].matID, -1);
+    const std::string objPath = folder.Path("scene.obj");
+    {
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(objPath.c_str(), "w"), 0);
+        PF_Message message;
+        painted.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        plain.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        ASSERT_TRUE(stream.Close(nullptr));
+    }
+    M_Mesh3D back;
+    ASSERT_TRUE(back.ImportOBJ(objPath.c_str()));
+    ASSERT_EQ(back.CountFaces(), 3);
+    const int matID = back.fFaces[2].matID;
+    ASSERT_GE(matID, 0) << folder.Read("scene.obj");
+    EXPECT_STREQ(back.fMaterials[static_cast<size_t>(matID)]->name.Buffer(), "Plain_");
+    EXPECT_EQ(back.fMaterials[static_cast<size_t>(matID)]->color, (rgb_color{10, 20, 30, 255}));
+}
+
 // The OBJ names its library relative to its own folder whatever form its
 // path has: assimp then finds both materials of the layer.
 TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
@@ -378,6 +412,51 @@ TEST(Mesh3DLayerExport, POVRayRendersTheExport)
             lit += (p[1] + p[2] + p[3]) > 30 ? 1 : 0;
         }
     EXPECT_GT(lit, 64 * 48 / 10) << log;
+}
+
+// POV-Ray looks for a map named without folders only in the folder it runs
+// in: a map that lies elsewhere than the scene is named by its whole path, so
+// that POV-Ray finds it instead of refusing the scene; one beside the scene
+// keeps its bare name.
+TEST(Mesh3DLayerExport, POVRayFindsATextureOutsideTheScenesFolder)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path("maps"));
+    std::filesystem::create_directories(folder.Path("scene"));
+    PF_BaseImage texture;
+    ASSERT_EQ(texture.Initialize(8, 8, 32), 0);
+    std::fill(texture.fPixels, texture.fPixels + texture.fRowBytes * 8, uint8_t{200});
+    const std::string header = "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n"
+                               "camera { location <0, 0, -4> look_at <0, 0, 0> }\n"
+                               "light_source { <2, 4, -6> color rgb <1, 1, 1> }\n";
+    const struct {
+        std::string map, pigment;
+    } cases[] = {{"maps/wood.png", "image_map { \"" + folder.Path("maps/wood.png") + "\" }"},
+                 {"scene/wood.png", "image_map { \"wood.png\" }"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        ASSERT_EQ(PF_ImageIo::SaveImage(folder.Path(c.map).c_str(), &texture), 0);
+        Mesh3DLayer layer;
+        FillTexturedMesh(layer, folder.Path(c.map));
+        const std::string scenePath = folder.Path("scene/scene.pov");
+        {
+            PF_FileStream stream;
+            ASSERT_EQ(stream.Open(scenePath.c_str(), "w"), 0);
+            stream.WriteBytes(header.data(), static_cast<int>(header.size()));
+            PF_Message message;
+            layer.Export(&stream, Mesh3DLayer::kExportPOV, message);
+            ASSERT_TRUE(stream.Close(nullptr));
+        }
+        const std::string scene = folder.Read("scene/scene.pov");
+        EXPECT_NE(scene.find("pigment { " + c.pigment + " }"), std::string::npos) << scene;
+        if (!HasProgram("povray"))
+            continue;
+        std::error_code error;
+        std::filesystem::remove(folder.Path("scene/out.png"), error);
+        const std::string log =
+            Output("cd '" + folder.Path("scene") + "' && povray +Iscene.pov +Oout.png +W32 +H24 -D -V +FN 2>&1");
+        EXPECT_TRUE(std::filesystem::exists(folder.Path("scene/out.png"), error)) << log;
+    }
 }
 
 // POV-Ray tells an image map's kind by its extension and refuses the whole
