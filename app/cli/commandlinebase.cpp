@@ -69,10 +69,10 @@ void CommandLineBase::Warn(const char* line)
     if (!fLogPath.IsEmpty()) {
         if (!fLogFile)
             fLogFile = OpenForAppending(fLogPath.Buffer());
-        if (fLogFile) {
-            NoteWrite(fputs(line, fLogFile) >= 0, fLogPath);
-            CloseLog();
-        }
+        // A log that cannot be opened loses the line, as progress is lost:
+        // the run must not end as if the log held it.
+        NoteWrite(fLogFile && fputs(line, fLogFile) >= 0, fLogPath);
+        CloseLog();
     }
 }
 

@@ -674,7 +674,8 @@ TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)
 }
 
 // A layer of a type no class has is skipped and named once for each render,
-// nested or not, the way of the error lines: not at all with -q, in the log with -log.
+// nested or not, the way of the error lines: not at all with -q, in the log with
+// -log; a log that cannot take the names fails the run.
 TEST(ZavoHostileDocuments, EachUnknownLayerTypeIsNamedOnceAsTheSwitchesSay)
 {
     ScratchFolder folder;
@@ -683,13 +684,18 @@ TEST(ZavoHostileDocuments, EachUnknownLayerTypeIsNamedOnceAsTheSwitchesSay)
           HostileDocument("{\"type\":\"WarpLayer\"},{\"type\":\"GroupLayer\",\"layers\":[{\"type\":\"MeltLayer\"}]}"));
     const std::string named = "Unknown layer type \"WarpLayer\"\nUnknown layer type \"MeltLayer\"\n";
     const std::string log = folder / "render.log";
+    const std::string unopenable = folder / "no-such-folder/render.log";
     const struct {
         std::vector<std::string> switches;
         std::string errors, logged;
+        int status;
     } kCases[] = {
-        {{}, named, ""},
-        {{"-q"}, "", ""},
-        {{"-q", "-log", log}, "", named},
+        {{}, named, "", 0},
+        {{"-q"}, "", "", 0},
+        {{"-q", "-log", log}, "", named, 0},
+        {{"-log", unopenable}, named + "Error (109): The log file could not be written: " + unopenable +
+                                   ": No such file or directory\n",
+         "", 109},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.switches.size());
@@ -697,7 +703,7 @@ TEST(ZavoHostileDocuments, EachUnknownLayerTypeIsNamedOnceAsTheSwitchesSay)
         std::vector<std::string> arguments{"-r", document, "-f", "png", "-o", folder / "out.png"};
         arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
         const BoundedRun run = RenderBounded(arguments);
-        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.status, c.status) << run.errors;
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(ReadBytes(log), c.logged);
     }
