@@ -3694,3 +3694,46 @@ TEST_F(LibraryPanelTest, AMediaFolderOfAnOpenDocumentIsARowThatDoesNotOpen)
     EXPECT_EQ(table->CountVisibleRows(), 2);
     EXPECT_FALSE(media->fRefreshing) << "no listing was asked for";
 }
+
+// The media file selected on the open-documents page stays selected and
+// previewed while the document is edited, and its preview follows a relink.
+TEST_F(LibraryPanelTest, ASelectedMediaFileStaysSelectedThroughEditsAndItsPreviewFollowsARelink)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        Touch(At(std::string("media/") + name), "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    for (const char* name : {"a.png", "b.png"}) {
+        auto* layer = new MeshLayer;
+        layer->fHsvImagePath = PF_Path(At(std::string("media/") + name).c_str());
+        walk.AddLayer(layer);
+    }
+    MakePanel();
+    fPanel->SetDoc(&walk, false);
+    fPanel->DocumentAdded(&walk, 100.0);
+    View().TabView()->ActivateTab(1);
+    PF_Table* table = View().OpenDocsTable();
+    LibraryItem* document = View().OpenDocItems()[0].get();
+    table->ExpandItem(document, true, false);
+    table->SelectItem((*document->ChildList())[1].get(), false, false);
+    ASSERT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "b.png");
+    const auto selectedPath = [&] {
+        const LibraryItem* selected = fPanel->SelectedItem();
+        return std::string(selected ? selected->fPath.Buffer() : "");
+    };
+
+    walk.AddLayer(new MeshLayer);
+    PF_Message edited(ZavoMessageId::kDocumentEdited);
+    View().HandleMessage(&edited);
+    EXPECT_EQ(selectedPath(), At("media/b.png"));
+    EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "b.png");
+
+    PF_Message moved(ZavoMessageId::kMediaPathChanged);
+    moved.SetPtr("ZavoDoc", &walk);
+    moved.Set("OriginalPath", At("media/b.png").c_str());
+    moved.Set("NewPath", At("media/c.png").c_str());
+    View().HandleMessage(&moved);
+    EXPECT_EQ(selectedPath(), At("media/c.png"));
+    EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "c.png");
+    EXPECT_EQ(std::string(fPanel->Preview()->PathText().Buffer()), At("media/c.png"));
+}
