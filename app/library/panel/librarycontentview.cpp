@@ -667,7 +667,8 @@ void LibraryContentView::RefreshDocumentMedia(ZavoDoc* doc)
         const auto& assets = *entry->ChildList();
         const auto kept = std::find_if(assets.begin(), assets.end(),
                                        [&](const auto& asset) { return selected[i] == asset->fPath.Buffer(); });
-        if (kept != assets.end())
+        // A row not shown would have the table choose another one.
+        if (kept != assets.end() && fOpenDocsTable->RowForItem(kept->get()) >= 0)
             fOpenDocsTable->SelectItem(kept->get(), true, false);
     }
     if (self.Gone())
