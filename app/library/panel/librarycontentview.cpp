@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <cstring>
 
 int LibraryContentView::fThumbnailHeight = 16;
@@ -622,11 +623,11 @@ void LibraryContentView::RemoveOpenDocument(ZavoDoc* doc)
 void LibraryContentView::ReloadOpenDocuments()
 {
     // Docking or floating the panel lists the documents again: a change
-    // acknowledged before stays acknowledged.
-    std::map<std::string, int64_t> acknowledged;
-    for (const auto& document : fOpenDocItems) {
-        for (const auto& asset : *document->ChildList())
-            acknowledged[asset->fPath.Buffer()] = asset->fCheckedTime;
+    // acknowledged before stays acknowledged, in its own document only.
+    std::map<std::pair<const ZavoDoc*, std::string>, int64_t> acknowledged;
+    for (size_t i = 0; i < fOpenDocItems.size() && i < fOpenDocs.size(); ++i) {
+        for (const auto& asset : *fOpenDocItems[i]->ChildList())
+            acknowledged.emplace(std::pair(fOpenDocs[i], asset->fPath.Buffer()), asset->fCheckedTime);
     }
     fOpenDocItems.clear();
     fOpenDocs.clear();
@@ -635,9 +636,10 @@ void LibraryContentView::ReloadOpenDocuments()
         const OpenDocumentState* state = window->DocumentState(i);
         AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
     }
-    for (const auto& document : fOpenDocItems) {
-        for (const auto& asset : *document->ChildList()) {
-            if (const auto found = acknowledged.find(asset->fPath.Buffer()); found != acknowledged.end())
+    for (size_t i = 0; i < fOpenDocItems.size() && i < fOpenDocs.size(); ++i) {
+        for (const auto& asset : *fOpenDocItems[i]->ChildList()) {
+            const auto found = acknowledged.find(std::pair(fOpenDocs[i], asset->fPath.Buffer()));
+            if (found != acknowledged.end())
                 asset->fCheckedTime = found->second;
         }
     }
