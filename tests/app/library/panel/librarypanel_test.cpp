@@ -3737,3 +3737,41 @@ TEST_F(LibraryPanelTest, ASelectedMediaFileStaysSelectedThroughEditsAndItsPrevie
     EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "c.png");
     EXPECT_EQ(std::string(fPanel->Preview()->PathText().Buffer()), At("media/c.png"));
 }
+
+// Switching the factory content makes the roots anew: a place of the history
+// that lies deeper than the new roots are listed is listed towards and shown
+// when Back or the history pop-up returns to it, not the roots in its stead.
+TEST_F(LibraryPanelTest, APlaceReturnedToAfterTheRootsWereMadeAnewIsShown)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Run");
+    Touch(UserLibrary() + "/Walk/Run/x.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk/Run"));
+    WaitForListings();
+    const auto shownPlace = [&] {
+        PF_Menu* menu = View().LocationMenu();
+        return std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer());
+    };
+
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
+    View().RebuildRoots();
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"x.zavo"});
+    EXPECT_EQ(shownPlace(), "Run");
+
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", true);
+    View().RebuildRoots();
+    WaitForListings();
+    View().PressBackForward(0, 1.0);
+    ASSERT_EQ(std::string(View().HistoryMenu()->ItemAt(1)->fText.Buffer()), "Walk");
+    View().ChooseHistoryItem(LibraryContentView::kHistoryBack, 1);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Run"});
+    EXPECT_EQ(shownPlace(), "Walk");
+}
