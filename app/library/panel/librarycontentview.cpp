@@ -663,7 +663,8 @@ void LibraryContentView::RefreshDocumentMedia(ZavoDoc* doc)
     for (auto& asset : media)
         entry->AddChild(std::move(asset));
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
-    fDockingView->SetReloading(true);
+    const bool reloading = fDockingView->IsReloading();
+    fDockingView->SetReloading(true);  // no audio preview plays for the selection kept
     fOpenDocsTable->ReloadItemChildren(entry);
     for (size_t i = 0; i < selected.size() && !self.Gone(); ++i) {
         const auto& assets = *entry->ChildList();
@@ -675,7 +676,7 @@ void LibraryContentView::RefreshDocumentMedia(ZavoDoc* doc)
     }
     if (self.Gone())
         return;
-    fDockingView->SetReloading(false);
+    fDockingView->SetReloading(reloading);
     fOpenDocsTable->SetDrawingSuspended(false);
     fOpenDocsTable->Redraw();
 }
