@@ -11,6 +11,7 @@
 #include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_deletionwatch.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_imageops.h"
@@ -28,6 +29,7 @@
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
+#include "pf_tableitem.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
@@ -43,6 +45,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <cstring>
 
 int LibraryContentView::fThumbnailHeight = 16;
@@ -620,11 +623,11 @@ void LibraryContentView::RemoveOpenDocument(ZavoDoc* doc)
 void LibraryContentView::ReloadOpenDocuments()
 {
     // Docking or floating the panel lists the documents again: a change
-    // acknowledged before stays acknowledged.
-    std::map<std::string, int64_t> acknowledged;
-    for (const auto& document : fOpenDocItems) {
-        for (const auto& asset : *document->ChildList())
-            acknowledged[asset->fPath.Buffer()] = asset->fCheckedTime;
+    // acknowledged before stays acknowledged, in its own document only.
+    std::map<std::pair<const ZavoDoc*, std::string>, int64_t> acknowledged;
+    for (size_t i = 0; i < fOpenDocItems.size() && i < fOpenDocs.size(); ++i) {
+        for (const auto& asset : *fOpenDocItems[i]->ChildList())
+            acknowledged.emplace(std::pair(fOpenDocs[i], asset->fPath.Buffer()), asset->fCheckedTime);
     }
     fOpenDocItems.clear();
     fOpenDocs.clear();
@@ -633,9 +636,10 @@ void LibraryContentView::ReloadOpenDocuments()
         const OpenDocumentState* state = window->DocumentState(i);
         AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
     }
-    for (const auto& document : fOpenDocItems) {
-        for (const auto& asset : *document->ChildList()) {
-            if (const auto found = acknowledged.find(asset->fPath.Buffer()); found != acknowledged.end())
+    for (size_t i = 0; i < fOpenDocItems.size() && i < fOpenDocs.size(); ++i) {
+        for (const auto& asset : *fOpenDocItems[i]->ChildList()) {
+            const auto found = acknowledged.find(std::pair(fOpenDocs[i], asset->fPath.Buffer()));
+            if (found != acknowledged.end())
                 asset->fCheckedTime = found->second;
         }
     }
@@ -649,15 +653,50 @@ void LibraryContentView::RefreshDocumentMedia(ZavoDoc* doc)
     if (!entry)
         return;
     LibraryItem::Children media = MediaEntries(doc, entry->ChildList());
+    // Every edit makes the entries anew: the files selected stay selected, or
+    // each edit would empty the preview.
+    const std::vector<std::string> selected = SelectedMediaPaths(entry);
     fOpenDocsTable->SetDrawingSuspended(true);
     // The old entries live until the table has let go of their rows.
     const LibraryItem::Children previous = std::move(*entry->ChildList());
     entry->ChildList()->clear();
     for (auto& asset : media)
         entry->AddChild(std::move(asset));
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    const bool reloading = fDockingView->IsReloading();
+    fDockingView->SetReloading(true);  // no audio preview plays for the selection kept
     fOpenDocsTable->ReloadItemChildren(entry);
+    for (size_t i = 0; i < selected.size() && !self.Gone(); ++i) {
+        const auto& assets = *entry->ChildList();
+        const auto kept = std::find_if(assets.begin(), assets.end(),
+                                       [&](const auto& asset) { return selected[i] == asset->fPath.Buffer(); });
+        // A row not shown would have the table choose another one.
+        if (kept != assets.end() && fOpenDocsTable->RowForItem(kept->get()) >= 0)
+            fOpenDocsTable->SelectItem(kept->get(), true, false);
+    }
+    if (self.Gone())
+        return;
+    fDockingView->SetReloading(reloading);
     fOpenDocsTable->SetDrawingSuspended(false);
     fOpenDocsTable->Redraw();
+}
+
+// The selected media entries of the document, the one the preview shows last.
+std::vector<std::string> LibraryContentView::SelectedMediaPaths(const LibraryItem* document) const
+{
+    const PF_TableItem* anchor = fOpenDocsTable->AnchorItem();
+    const auto media = [document](const PF_TableItem* row) {
+        const auto* asset = row ? static_cast<const LibraryItem*>(row->fObject) : nullptr;
+        return asset && asset->fParent == document ? asset : nullptr;
+    };
+    std::vector<std::string> paths;
+    for (const PF_TableItem* row : fOpenDocsTable->Selection()) {
+        if (row != anchor && media(row))
+            paths.emplace_back(media(row)->fPath.Buffer());
+    }
+    if (anchor && fOpenDocsTable->IsSelected(anchor) && media(anchor))
+        paths.emplace_back(media(anchor)->fPath.Buffer());
+    return paths;
 }
 
 void LibraryContentView::DocumentRetitled(ZavoDoc* doc)
@@ -700,6 +739,9 @@ void LibraryContentView::DocumentMediaMoved(ZavoDoc* doc, const char* original, 
             asset->fFileSize = 0;
             asset->fDisplayName = fDockingView->GetDisplayNameForItem(asset);
             fOpenDocsTable->ReloadItem(asset);
+            // The preview of the selected file would go on naming the file it replaced.
+            if (ShownTable() == fOpenDocsTable && fDockingView->SelectedItem() == asset)
+                fDockingView->Preview()->UpdateDisplay(asset, true);
         } else {
             fOpenDocsTable->RemoveItem(asset);
             media.erase(found);

@@ -211,6 +211,7 @@ private:
     // A click on a media row's mark: that file's change is acknowledged, or
     // with `all` those of every media file of its document.
     void AcknowledgeAssets(LibraryItem* asset, bool all);
+    std::vector<std::string> SelectedMediaPaths(const LibraryItem* document) const;
     void PostToSelf(int what);
     std::string SearchColumn() const;
     PF_String RootLabel(const LibraryItem* root) const;

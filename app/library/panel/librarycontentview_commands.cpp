@@ -282,10 +282,10 @@ void LibraryContentView::ShowHistoryEntry(int index)
 {
     LeaveSearchMode();
     fModel->SetHistoryIndex(index);
-    LibraryItem* folder = fModel->CurrentLocationItem();
-    if (folder && !folder->ChildList())
-        fModel->ListFolder(folder);
-    ShowLocation(folder);
+    // The roots made anew since the place was left hold it only once the
+    // folders on the way to it are listed.
+    ListTowardsCurrentLocation();
+    ShowLocation(fModel->CurrentLocationItem());
 }
 
 void LibraryContentView::PressBackForward(int segment, double heldSeconds)

@@ -495,6 +495,14 @@ TEST_F(LibraryDragDropTest, AnAcknowledgedChangeStaysAcknowledgedWhenThePanelMov
     auto* layer = new MeshLayer;
     layer->fHsvImagePath = PF_Path(picture.c_str());
     doc->AddLayer(layer);
+    // Another document uses the same file, and its change is not acknowledged.
+    document->HandleMessage(&create);
+    ZavoDoc* other = document->CurrentDocument();
+    ASSERT_NE(other, doc);
+    document->DocumentState(1)->fOpenTime = static_cast<double>(now - 1000);
+    auto* otherLayer = new MeshLayer;
+    otherLayer->fHsvImagePath = PF_Path(picture.c_str());
+    other->AddLayer(otherLayer);
 
     DropPanel();
     fWindow = std::make_unique<PF_Wnd>();
@@ -504,11 +512,13 @@ TEST_F(LibraryDragDropTest, AnAcknowledgedChangeStaysAcknowledgedWhenThePanelMov
     fPanel = new LibraryDockingView(document, doc, {});
     fPanel->SetShape(400, 600);
     fHolder->AddChild(fPanel);
-    const auto asset = [&]() -> LibraryItem* {
-        LibraryItem* entry = View().EntryOfDocument(doc);
+    const auto assetOf = [&](ZavoDoc* owner) -> LibraryItem* {
+        LibraryItem* entry = View().EntryOfDocument(owner);
         return entry && entry->ChildList()->size() == 1 ? (*entry->ChildList())[0].get() : nullptr;
     };
+    const auto asset = [&] { return assetOf(doc); };
     ASSERT_NE(asset(), nullptr);
+    ASSERT_NE(assetOf(other), nullptr);
     ASSERT_TRUE(AssetModifiedControl::ShowsChange(asset()));
     PF_Message click(LibraryContentView::kAcknowledge);
     click.SetPtr(AssetModifiedControl::kAssetKey, asset());
@@ -519,6 +529,8 @@ TEST_F(LibraryDragDropTest, AnAcknowledgedChangeStaysAcknowledgedWhenThePanelMov
     fHolder->AddChild(fPanel);
     ASSERT_NE(asset(), nullptr);
     EXPECT_FALSE(AssetModifiedControl::ShowsChange(asset()));
+    ASSERT_NE(assetOf(other), nullptr);
+    EXPECT_TRUE(AssetModifiedControl::ShowsChange(assetOf(other))) << "only its own document's";
 
     fPanel->SetDoc(nullptr, false);
     DropPanel();

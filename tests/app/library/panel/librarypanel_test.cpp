@@ -3731,3 +3731,84 @@ TEST_F(LibraryPanelTest, AMediaFolderOfAnOpenDocumentIsARowThatDoesNotOpen)
     EXPECT_EQ(table->CountVisibleRows(), 2);
     EXPECT_FALSE(media->fRefreshing) << "no listing was asked for";
 }
+
+// The media file selected on the open-documents page stays selected and
+// previewed while the document is edited, and its preview follows a relink.
+TEST_F(LibraryPanelTest, ASelectedMediaFileStaysSelectedThroughEditsAndItsPreviewFollowsARelink)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        Touch(At(std::string("media/") + name), "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    for (const char* name : {"a.png", "b.png"}) {
+        auto* layer = new MeshLayer;
+        layer->fHsvImagePath = PF_Path(At(std::string("media/") + name).c_str());
+        walk.AddLayer(layer);
+    }
+    MakePanel();
+    fPanel->SetDoc(&walk, false);
+    fPanel->DocumentAdded(&walk, 100.0);
+    View().TabView()->ActivateTab(1);
+    PF_Table* table = View().OpenDocsTable();
+    LibraryItem* document = View().OpenDocItems()[0].get();
+    table->ExpandItem(document, true, false);
+    table->SelectItem((*document->ChildList())[1].get(), false, false);
+    ASSERT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "b.png");
+    const auto selectedPath = [&] {
+        const LibraryItem* selected = fPanel->SelectedItem();
+        return std::string(selected ? selected->fPath.Buffer() : "");
+    };
+
+    walk.AddLayer(new MeshLayer);
+    PF_Message edited(ZavoMessageId::kDocumentEdited);
+    View().HandleMessage(&edited);
+    EXPECT_EQ(selectedPath(), At("media/b.png"));
+    EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "b.png");
+
+    PF_Message moved(ZavoMessageId::kMediaPathChanged);
+    moved.SetPtr("ZavoDoc", &walk);
+    moved.Set("OriginalPath", At("media/b.png").c_str());
+    moved.Set("NewPath", At("media/c.png").c_str());
+    View().HandleMessage(&moved);
+    EXPECT_EQ(selectedPath(), At("media/c.png"));
+    EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "c.png");
+    EXPECT_EQ(std::string(fPanel->Preview()->PathText().Buffer()), At("media/c.png"));
+}
+
+// Switching the factory content makes the roots anew: a place of the history
+// that lies deeper than the new roots are listed is listed towards and shown
+// when Back or the history pop-up returns to it, not the roots in its stead.
+TEST_F(LibraryPanelTest, APlaceReturnedToAfterTheRootsWereMadeAnewIsShown)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Run");
+    Touch(UserLibrary() + "/Walk/Run/x.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk/Run"));
+    WaitForListings();
+    const auto shownPlace = [&] {
+        PF_Menu* menu = View().LocationMenu();
+        return std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer());
+    };
+
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
+    View().RebuildRoots();
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"x.zavo"});
+    EXPECT_EQ(shownPlace(), "Run");
+
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", true);
+    View().RebuildRoots();
+    WaitForListings();
+    View().PressBackForward(0, 1.0);
+    ASSERT_EQ(std::string(View().HistoryMenu()->ItemAt(1)->fText.Buffer()), "Walk");
+    View().ChooseHistoryItem(LibraryContentView::kHistoryBack, 1);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Run"});
+    EXPECT_EQ(shownPlace(), "Walk");
+}
