@@ -6,6 +6,7 @@
 #include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
+#include "pf_siblingtemporaryfile_p.h"
 #include "workersettings.h"
 #include "zavodoc.h"
 #include "zavorenderdocument.h"
@@ -13,8 +14,11 @@
 #include "zavorenderoptions.h"
 
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -133,15 +137,63 @@ bool ZavoThreadedRenderMgr::StopsAt(int frame) const
     return fThreadFailed && (ForMovie() || frame > fFailedFrame.load());
 }
 
+namespace {
+
+// A hidden name beside the file, of this process and this call.
+std::string KeptPathFor(const std::string& target)
+{
+    static std::atomic<unsigned> sCount{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + "." + name + ".previous-" + std::to_string(getpid()) + "-" + std::to_string(++sCount);
+}
+
+}  // namespace
+
+// The frame is written beside its file and renamed over it: a second link
+// keeps the file it replaces. The first frame to fail decides only later
+// whether this one stays.
+void ZavoThreadedRenderMgr::KeepPrevious(const char* path)
+{
+    const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+    struct stat status;
+    if (lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fKept.count(path))
+        return;  // the run's own file, written once before
+    const std::string kept = KeptPathFor(target);
+    if (link(target.c_str(), kept.c_str()) == 0)
+        fKept.emplace(path, kept);
+}
+
 // A thread ahead of the failed frame may have written its own meanwhile: the
-// sequence would have a gap.
+// sequence would have a gap, and the file of the earlier render that stood
+// there would be lost where a render on one thread keeps it.
 void ZavoThreadedRenderMgr::RemoveFramesAfterFailure()
 {
     std::lock_guard<std::mutex> lock(fMutex);
     if (fFailedFrame.load() == kNoFrame)
         return;
-    for (auto file = fWrittenFiles.upper_bound(fFailedFrame.load()); file != fWrittenFiles.end(); ++file)
-        std::remove(file->second.c_str());
+    for (auto file = fWrittenFiles.upper_bound(fFailedFrame.load()); file != fWrittenFiles.end(); ++file) {
+        const auto kept = fKept.find(file->second);
+        if (kept == fKept.end()) {
+            std::remove(file->second.c_str());
+            continue;
+        }
+        const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(file->second.c_str());
+        if (std::rename(kept->second.c_str(), target.c_str()) == 0)
+            fKept.erase(kept);
+    }
+}
+
+void ZavoThreadedRenderMgr::DropKeptFiles()
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    for (const auto& [file, kept] : fKept)
+        std::remove(kept.c_str());
+    fKept.clear();
 }
 
 void ZavoThreadedRenderMgr::SetOptions(ZavoRenderOptions* options)
@@ -236,6 +288,7 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
     copy.halfFps = o->halfFps;
     copy.masterStartFrame = o->startFrame;
     thread->manager.SetFrameWrittenHandler([this](int frame, const char* path) { FrameWritten(frame, path); });
+    thread->manager.SetFrameWritingHandler([this](int, const char* path) { KeepPrevious(path); });
     {
         std::lock_guard<std::mutex> lock(fMutex);
         ++fRunning;
@@ -510,6 +563,7 @@ void ZavoThreadedRenderMgr::Finish()
         thread->target.Free();
         thread->quality.Free();
     }
+    DropKeptFiles();
     // Frames of a stopped or failed run that the writer never took.
     std::lock_guard<std::mutex> lock(fMutex);
     fWaiting.clear();

@@ -18,6 +18,9 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -317,6 +320,64 @@ TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
     ASSERT_NE(second.Error(), nullptr);
     EXPECT_STREQ(second.Error()->Reason(), "Frame 4: this frame cannot be drawn");
     EXPECT_EQ(FilesIn(images.Path()).count("r_00004.png"), 0u);
+}
+
+namespace {
+
+// Fails its frame only once another frame's file no longer holds `fOld`: a
+// thread ahead has written that frame over the file of an earlier render.
+class LateFailingLayer : public FrameLayer {
+public:
+    ZavoLayer* Clone() const override { return new LateFailingLayer(*this); }
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* pass, int index,
+                  ZavoRenderOptions* options) override
+    {
+        // Bounded, so that a render that never writes the other frame fails instead of hanging.
+        for (int i = 0; doc->CurrentFrame() == fFailAt && ReadBytes(fWaitFor) == fOld && i < 20000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        FrameLayer::RenderMe(doc, g, target, pass, index, options);
+    }
+
+    std::string fWaitFor, fOld;
+};
+
+}  // namespace
+
+// On one thread the frames after a failed one are never written, and the
+// files of an earlier render there stay; several threads must leave them too,
+// though a thread ahead wrote its frames over them before the failure came.
+TEST(ZavoThreadedRenderMgr, FilesAfterAFailedFrameAreThoseOfTheEarlierRender)
+{
+    if (ZavoThreadedRenderMgr::ProcessorCount() < 2)
+        GTEST_SKIP() << "one processor renders on one thread";
+    ThreadLimit limit(2);
+    ScratchFolder folder;
+    const auto frameFile = [&](int frame) { return folder / ("r_0000" + std::to_string(frame) + ".png"); };
+    const auto earlier = [](int frame) { return "frame " + std::to_string(frame) + " of an earlier render"; };
+    for (int frame = 0; frame <= 5; ++frame)
+        std::ofstream(frameFile(frame)) << earlier(frame);
+    auto doc = MakeFrameDocument(32, 16, 0);
+    auto* layer = new LateFailingLayer;
+    layer->fFailAt = 2;  // on the first thread, while the second renders 1, 3 and 5
+    layer->fWaitFor = frameFile(3);
+    layer->fOld = earlier(3);
+    doc->AddLayer(layer);
+    RenderRun run(doc.get(), folder / "r.png", "Image|PNG", 0, 5);
+    ZavoThreadedRenderMgr manager;
+    run.Ticks(manager);
+    ASSERT_NE(manager.Error(), nullptr);
+    EXPECT_STREQ(manager.Error()->Reason(), "Frame 2: this frame cannot be drawn");
+    for (int frame = 0; frame <= 5; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::string bytes = ReadBytes(frameFile(frame));
+        EXPECT_EQ(bytes == earlier(frame), frame >= 2);
+        EXPECT_FALSE(bytes.empty());
+    }
+    // Nothing else is left in the folder, hidden or not.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 6u);
 }
 
 // Paused threads wait, rendering nothing, until the run resumes; the resume
