@@ -154,18 +154,32 @@ std::string KeptPathFor(const std::string& target)
 // The frame is written beside its file and renamed over it: a second link
 // keeps the file it replaces. The first frame to fail decides only later
 // whether this one stays.
-void ZavoThreadedRenderMgr::KeepPrevious(const char* path)
+void ZavoThreadedRenderMgr::KeepPrevious(int frame, const char* path)
 {
     const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     struct stat status;
     if (lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
     std::lock_guard<std::mutex> lock(fMutex);
-    if (fKept.count(path))
-        return;  // the run's own file, written once before
+    const auto [first, last] = fKept.equal_range(frame);
+    for (auto kept = first; kept != last; ++kept)
+        if (kept->second.first == path)
+            return;  // the run's own file, written once before
     const std::string kept = KeptPathFor(target);
     if (link(target.c_str(), kept.c_str()) == 0)
-        fKept.emplace(path, kept);
+        fKept.emplace(frame, std::make_pair(std::string(path), kept));
+}
+
+// Each thread renders its frames in order and fails, if at all, at the frame
+// it is on: the frames before all of theirs are settled. Their links would
+// otherwise hold a second copy of a whole earlier sequence on the disk.
+void ZavoThreadedRenderMgr::DropSettledKeptFiles()
+{
+    int settled = fFailedFrame.load();
+    for (const auto& thread : fThreads)
+        settled = std::min(settled, thread->manager.CurFrame());
+    std::lock_guard<std::mutex> lock(fMutex);
+    DropKeptFiles(std::min(settled, fFailedFrame.load()));
 }
 
 // A thread ahead of the failed frame may have written its own meanwhile: the
@@ -177,23 +191,24 @@ void ZavoThreadedRenderMgr::RemoveFramesAfterFailure()
     if (fFailedFrame.load() == kNoFrame)
         return;
     for (auto file = fWrittenFiles.upper_bound(fFailedFrame.load()); file != fWrittenFiles.end(); ++file) {
-        const auto kept = fKept.find(file->second);
-        if (kept == fKept.end()) {
+        const auto [first, last] = fKept.equal_range(file->first);
+        auto kept = std::find_if(first, last, [&](const auto& entry) { return entry.second.first == file->second; });
+        if (kept == last) {
             std::remove(file->second.c_str());
             continue;
         }
         const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(file->second.c_str());
-        if (std::rename(kept->second.c_str(), target.c_str()) == 0)
+        if (std::rename(kept->second.second.c_str(), target.c_str()) == 0)
             fKept.erase(kept);
     }
 }
 
-void ZavoThreadedRenderMgr::DropKeptFiles()
+void ZavoThreadedRenderMgr::DropKeptFiles(int before)
 {
-    std::lock_guard<std::mutex> lock(fMutex);
-    for (const auto& [file, kept] : fKept)
-        std::remove(kept.c_str());
-    fKept.clear();
+    const auto end = fKept.lower_bound(before);
+    for (auto kept = fKept.begin(); kept != end; ++kept)
+        std::remove(kept->second.second.c_str());
+    fKept.erase(fKept.begin(), end);
 }
 
 void ZavoThreadedRenderMgr::SetOptions(ZavoRenderOptions* options)
@@ -288,7 +303,7 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
     copy.halfFps = o->halfFps;
     copy.masterStartFrame = o->startFrame;
     thread->manager.SetFrameWrittenHandler([this](int frame, const char* path) { FrameWritten(frame, path); });
-    thread->manager.SetFrameWritingHandler([this](int, const char* path) { KeepPrevious(path); });
+    thread->manager.SetFrameWritingHandler([this](int frame, const char* path) { KeepPrevious(frame, path); });
     {
         std::lock_guard<std::mutex> lock(fMutex);
         ++fRunning;
@@ -482,6 +497,8 @@ bool ZavoThreadedRenderMgr::Tick()
         return false;
     }
     WaitForProgress(written, running);
+    if (!ForMovie())
+        DropSettledKeptFiles();
     return true;
 }
 
@@ -563,9 +580,11 @@ void ZavoThreadedRenderMgr::Finish()
         thread->target.Free();
         thread->quality.Free();
     }
-    DropKeptFiles();
     // Frames of a stopped or failed run that the writer never took.
     std::lock_guard<std::mutex> lock(fMutex);
+    for (const auto& [frame, kept] : fKept)
+        std::remove(kept.second.c_str());
+    fKept.clear();
     fWaiting.clear();
     fSpare.clear();
     fHeld = 0;
