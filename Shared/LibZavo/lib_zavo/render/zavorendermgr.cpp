@@ -656,6 +656,8 @@ void ZavoRenderMgr::WriteFrameFile()
         insert = PF_String::StringWithFormat("_%03d", ++fLayerCounter);
     insert += PF_String::StringWithFormat("_%05d", FileFrameNumber());
     const PF_Path path = ZavoExport::InsertBeforeExtension(o->savePath, insert);
+    if (fFrameWriting)
+        fFrameWriting(fFrame.load(), path.Buffer());
     bool written = false;
     PF_String cause;
     if (o->outputFormat.IsEqual("Movie|SVG")) {
@@ -683,10 +685,12 @@ void ZavoRenderMgr::FinishPsdFrame()
     fOptions->psdWriter = nullptr;
     if (!fPsd)
         return;
+    const PF_Path path = ZavoExport::FramePathForPath(fOptions->savePath, FileFrameNumber());
+    if (fFrameWriting)
+        fFrameWriting(fFrame.load(), path.Buffer());
     const int finished = fPsd->Finish(fOptions->targetImage);
     const PF_String cause = PF_Error::CauseOfErrno(fPsd->Failure());
     fPsd.reset();
-    const PF_Path path = ZavoExport::FramePathForPath(fOptions->savePath, FileFrameNumber());
     if (finished == PF_PsdWriter::kErrTooLarge)
         Fail(kErrNotWritten, "a Photoshop file holds at most 32767 layers and 4 GB of them", nullptr, path.Buffer());
     else if (finished != PF_PsdWriter::kOK)

@@ -57,6 +57,12 @@ public:
     {
         fFrameWritten = std::move(handler);
     }
+    // Called with each frame and the file it goes to just before the file is
+    // written, over one that may be there (from the rendering thread).
+    void SetFrameWritingHandler(std::function<void(int frame, const char* path)> handler)
+    {
+        fFrameWriting = std::move(handler);
+    }
     // Each finished frame goes to `handOver` (from the rendering thread) in place
     // of any output of the options; false fails the frame.
     void SetFrameHandOver(std::function<bool(int frame, const PF_image& pixels)> handOver)
@@ -115,6 +121,7 @@ private:
     std::unique_ptr<XGraphics> fGraphics;
     std::unique_ptr<PF_PsdWriter> fPsd;
     std::function<void(int, const char*)> fFrameWritten;
+    std::function<void(int, const char*)> fFrameWriting;
     std::function<bool(int, const PF_image&)> fHandOver;
     bool fNewFrame = true;
     bool fFirstTick = true;

@@ -6,6 +6,7 @@
 #include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
+#include "pf_siblingtemporaryfile_p.h"
 #include "workersettings.h"
 #include "zavodoc.h"
 #include "zavorenderdocument.h"
@@ -13,8 +14,11 @@
 #include "zavorenderoptions.h"
 
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -133,15 +137,78 @@ bool ZavoThreadedRenderMgr::StopsAt(int frame) const
     return fThreadFailed && (ForMovie() || frame > fFailedFrame.load());
 }
 
+namespace {
+
+// A hidden name beside the file, of this process and this call.
+std::string KeptPathFor(const std::string& target)
+{
+    static std::atomic<unsigned> sCount{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + "." + name + ".previous-" + std::to_string(getpid()) + "-" + std::to_string(++sCount);
+}
+
+}  // namespace
+
+// The frame is written beside its file and renamed over it: a second link
+// keeps the file it replaces. The first frame to fail decides only later
+// whether this one stays.
+void ZavoThreadedRenderMgr::KeepPrevious(int frame, const char* path)
+{
+    const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+    struct stat status;
+    if (lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    std::lock_guard<std::mutex> lock(fMutex);
+    const auto [first, last] = fKept.equal_range(frame);
+    for (auto kept = first; kept != last; ++kept)
+        if (kept->second.first == path)
+            return;  // the run's own file, written once before
+    const std::string kept = KeptPathFor(target);
+    if (link(target.c_str(), kept.c_str()) == 0)
+        fKept.emplace(frame, std::make_pair(std::string(path), kept));
+}
+
+// Each thread renders its frames in order and fails, if at all, at the frame
+// it is on: the frames before all of theirs are settled. Their links would
+// otherwise hold a second copy of a whole earlier sequence on the disk.
+void ZavoThreadedRenderMgr::DropSettledKeptFiles()
+{
+    int settled = fFailedFrame.load();
+    for (const auto& thread : fThreads)
+        settled = std::min(settled, thread->manager.CurFrame());
+    std::lock_guard<std::mutex> lock(fMutex);
+    DropKeptFiles(std::min(settled, fFailedFrame.load()));
+}
+
 // A thread ahead of the failed frame may have written its own meanwhile: the
-// sequence would have a gap.
+// sequence would have a gap, and the file of the earlier render that stood
+// there would be lost where a render on one thread keeps it.
 void ZavoThreadedRenderMgr::RemoveFramesAfterFailure()
 {
     std::lock_guard<std::mutex> lock(fMutex);
     if (fFailedFrame.load() == kNoFrame)
         return;
-    for (auto file = fWrittenFiles.upper_bound(fFailedFrame.load()); file != fWrittenFiles.end(); ++file)
-        std::remove(file->second.c_str());
+    for (auto file = fWrittenFiles.upper_bound(fFailedFrame.load()); file != fWrittenFiles.end(); ++file) {
+        const auto [first, last] = fKept.equal_range(file->first);
+        auto kept = std::find_if(first, last, [&](const auto& entry) { return entry.second.first == file->second; });
+        if (kept == last) {
+            std::remove(file->second.c_str());
+            continue;
+        }
+        const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(file->second.c_str());
+        if (std::rename(kept->second.second.c_str(), target.c_str()) == 0)
+            fKept.erase(kept);
+    }
+}
+
+void ZavoThreadedRenderMgr::DropKeptFiles(int before)
+{
+    const auto end = fKept.lower_bound(before);
+    for (auto kept = fKept.begin(); kept != end; ++kept)
+        std::remove(kept->second.second.c_str());
+    fKept.erase(fKept.begin(), end);
 }
 
 void ZavoThreadedRenderMgr::SetOptions(ZavoRenderOptions* options)
@@ -236,6 +303,7 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
     copy.halfFps = o->halfFps;
     copy.masterStartFrame = o->startFrame;
     thread->manager.SetFrameWrittenHandler([this](int frame, const char* path) { FrameWritten(frame, path); });
+    thread->manager.SetFrameWritingHandler([this](int frame, const char* path) { KeepPrevious(frame, path); });
     {
         std::lock_guard<std::mutex> lock(fMutex);
         ++fRunning;
@@ -429,6 +497,8 @@ bool ZavoThreadedRenderMgr::Tick()
         return false;
     }
     WaitForProgress(written, running);
+    if (!ForMovie())
+        DropSettledKeptFiles();
     return true;
 }
 
@@ -512,6 +582,9 @@ void ZavoThreadedRenderMgr::Finish()
     }
     // Frames of a stopped or failed run that the writer never took.
     std::lock_guard<std::mutex> lock(fMutex);
+    for (const auto& [frame, kept] : fKept)
+        std::remove(kept.second.c_str());
+    fKept.clear();
     fWaiting.clear();
     fSpare.clear();
     fHeld = 0;

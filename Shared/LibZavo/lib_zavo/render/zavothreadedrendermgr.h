@@ -28,7 +28,8 @@ class PF_String;
 // waits for room, unless its frame is the one the writer needs next. Tick
 // waits until a frame is finished or a thread ends, and a paused thread until
 // the run resumes or stops; neither polls. A run that fails reports the
-// earliest frame that failed; an image sequence keeps no frame after it.
+// earliest frame that failed; an image sequence keeps no frame after it, and
+// the files those frames replaced come back.
 class ZavoThreadedRenderMgr : public ZavoRenderMgrBase {
 public:
     static constexpr int kMaxThreads = 32;
@@ -108,8 +109,17 @@ private:
     // Whether a thread about to render `frame` should stop: a movie misses a
     // frame, a sequence has failed at an earlier one.
     bool StopsAt(int frame) const;
-    // Removes the frame files written after the failed frame.
+    // Keeps the file at a frame's path, which the frame is about to replace,
+    // as a link beside it while a failure may still remove the frame (from a
+    // render thread).
+    void KeepPrevious(int frame, const char* path);
+    // Drops the links of the frames that no failure can remove any more: those
+    // before every thread's frame and before a failed one.
+    void DropSettledKeptFiles();
+    // Removes the frame files written after the failed frame, putting back
+    // the files they replaced.
     void RemoveFramesAfterFailure();
+    void DropKeptFiles(int before);  // under fMutex
     // The first frame of the range not rendered, or one past the end (in 64
     // bits: the range may end at the largest int).
     long long FirstMissingFrame() const;
@@ -138,6 +148,8 @@ private:
     std::unique_ptr<PF_Error> fError;      // the failure of the earliest frame
     std::atomic<int> fFailedFrame{kNoFrame};  // its frame; changed under fMutex
     std::multimap<int, std::string> fWrittenFiles;  // image files by frame; a file per layer when they go one by one
+    // By frame: a frame file and a link to the file it replaced.
+    std::multimap<int, std::pair<std::string, std::string>> fKept;
     int fRunning = 0;                      // threads still in their loops
     int fFramesWritten = 0;
     std::atomic<long long> fMovieFrame{0};  // next frame for the writer, past the largest int after it; changed under fMutex

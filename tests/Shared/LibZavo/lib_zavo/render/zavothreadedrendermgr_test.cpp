@@ -18,7 +18,11 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <system_error>
@@ -317,6 +321,133 @@ TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
     ASSERT_NE(second.Error(), nullptr);
     EXPECT_STREQ(second.Error()->Reason(), "Frame 4: this frame cannot be drawn");
     EXPECT_EQ(FilesIn(images.Path()).count("r_00004.png"), 0u);
+}
+
+namespace {
+
+// Fails its frame only once another frame's file no longer holds `fOld`: a
+// thread ahead has written that frame over the file of an earlier render.
+class LateFailingLayer : public FrameLayer {
+public:
+    ZavoLayer* Clone() const override { return new LateFailingLayer(*this); }
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* pass, int index,
+                  ZavoRenderOptions* options) override
+    {
+        // Bounded, so that a render that never writes the other frame fails instead of hanging.
+        for (int i = 0; doc->CurrentFrame() == fFailAt && ReadBytes(fWaitFor) == fOld && i < 20000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        FrameLayer::RenderMe(doc, g, target, pass, index, options);
+    }
+
+    std::string fWaitFor, fOld;
+};
+
+}  // namespace
+
+// On one thread the frames after a failed one are never written, and the
+// files of an earlier render there stay; several threads must leave them too,
+// though a thread ahead wrote its frames over them before the failure came.
+TEST(ZavoThreadedRenderMgr, FilesAfterAFailedFrameAreThoseOfTheEarlierRender)
+{
+    if (ZavoThreadedRenderMgr::ProcessorCount() < 2)
+        GTEST_SKIP() << "one processor renders on one thread";
+    ThreadLimit limit(2);
+    ScratchFolder folder;
+    const auto frameFile = [&](int frame) { return folder / ("r_0000" + std::to_string(frame) + ".png"); };
+    const auto earlier = [](int frame) { return "frame " + std::to_string(frame) + " of an earlier render"; };
+    for (int frame = 0; frame <= 5; ++frame)
+        std::ofstream(frameFile(frame)) << earlier(frame);
+    auto doc = MakeFrameDocument(32, 16, 0);
+    auto* layer = new LateFailingLayer;
+    layer->fFailAt = 2;  // on the first thread, while the second renders 1, 3 and 5
+    layer->fWaitFor = frameFile(3);
+    layer->fOld = earlier(3);
+    doc->AddLayer(layer);
+    RenderRun run(doc.get(), folder / "r.png", "Image|PNG", 0, 5);
+    ZavoThreadedRenderMgr manager;
+    run.Ticks(manager);
+    ASSERT_NE(manager.Error(), nullptr);
+    EXPECT_STREQ(manager.Error()->Reason(), "Frame 2: this frame cannot be drawn");
+    for (int frame = 0; frame <= 5; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::string bytes = ReadBytes(frameFile(frame));
+        EXPECT_EQ(bytes == earlier(frame), frame >= 2);
+        EXPECT_FALSE(bytes.empty());
+    }
+    // Nothing else is left in the folder, hidden or not.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 6u);
+}
+
+namespace {
+
+// Whether the folder holds a hidden entry beside one of the frame files
+// "r_00000.png" up to the one before `frame`.
+bool KeepsAFileBefore(const std::string& folder, int frame)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        int number = 0;
+        if (name[0] == '.' && std::sscanf(name.c_str(), ".r_%5d.png", &number) == 1 && number < frame)
+            return true;
+    }
+    return false;
+}
+
+// At frame `fWaitAt`, once the first thread has written frame `fSettled` over
+// the file of an earlier render, sees whether the run still keeps a file of
+// the earlier render from before that frame.
+class SettlingLayer : public FrameLayer {
+public:
+    ZavoLayer* Clone() const override { return new SettlingLayer(*this); }
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* pass, int index,
+                  ZavoRenderOptions* options) override
+    {
+        if (doc->CurrentFrame() == fWaitAt) {
+            const std::string written = fFolder + "/r_000" + std::to_string(fSettled) + ".png";
+            for (int i = 0; ReadBytes(written) == "earlier" && i < 20000; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int i = 0; KeepsAFileBefore(fFolder, fSettled) && i < 20000; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            *fKeptEarlierFiles = KeepsAFileBefore(fFolder, fSettled);
+        }
+        FrameLayer::RenderMe(doc, g, target, pass, index, options);
+    }
+
+    std::string fFolder;
+    int fWaitAt = 0, fSettled = 0;
+    std::atomic<bool>* fKeptEarlierFiles = nullptr;
+};
+
+}  // namespace
+
+// The files of an earlier render are kept aside only while a failure could
+// still remove the frames written over them: a render over a long sequence
+// does not hold a second copy of it on the disk until its end.
+TEST(ZavoThreadedRenderMgr, FilesOfAnEarlierRenderAreLetGoOnceTheFramesBeforeAreDone)
+{
+    if (ZavoThreadedRenderMgr::ProcessorCount() < 2)
+        GTEST_SKIP() << "one processor renders on one thread";
+    ThreadLimit limit(2);
+    ScratchFolder folder;
+    for (int frame = 0; frame <= 29; ++frame)
+        std::ofstream(folder / PF_String::StringWithFormat("r_%05d.png", frame).Buffer()) << "earlier";
+    auto doc = MakeFrameDocument(32, 16, 0);
+    std::atomic<bool> keptEarlierFiles{true};
+    auto* layer = new SettlingLayer;
+    layer->fFolder = folder.Path();
+    layer->fWaitAt = 11;  // on the second thread, while the first renders on
+    layer->fSettled = 10;
+    layer->fKeptEarlierFiles = &keptEarlierFiles;
+    doc->AddLayer(layer);
+    RenderRun run(doc.get(), folder / "r.png", "Image|PNG", 0, 29);
+    ZavoThreadedRenderMgr manager;
+    run.Ticks(manager);
+    EXPECT_FALSE(manager.Failed());
+    EXPECT_FALSE(keptEarlierFiles);
+    EXPECT_FALSE(KeepsAFileBefore(folder.Path(), 30));
 }
 
 // Paused threads wait, rendering nothing, until the run resumes; the resume
