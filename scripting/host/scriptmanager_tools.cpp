@@ -412,7 +412,7 @@ void AddNewTools(Entries& user, const Entries& factory)
 // The user's layout is older than the factory's: the reference copy of the
 // factory layout is refreshed, and with automatic updates the new factory
 // groups and tools are merged into the user's layout, which is written back
-// and used. False: this run uses the factory layout.
+// and used (a damaged one is not written). False: this run uses the factory layout.
 bool ScriptManager::UpgradeToolList(ToolList& user, const ToolList& factory, int factoryVersion)
 {
     ToolList reference;
@@ -430,7 +430,10 @@ bool ScriptManager::UpgradeToolList(ToolList& user, const ToolList& factory, int
         AddNewTools(user.fEntries, newer.fEntries);
         user.fVersion = newer.fVersion;
     }
-    if (!user.Write())
+    // A damaged layout keeps its file: writing it would drop what follows the damage.
+    if (user.fDamaged)
+        PrintError((PF_String(user.fPath.Buffer()) + ": damaged; the merged layout serves this run only").Buffer());
+    else if (!user.Write())
         PrintError((PF_String(user.fPath.Buffer()) + ": could not be written; the merged layout serves this run only").Buffer());
     return true;
 }

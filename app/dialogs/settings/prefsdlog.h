@@ -315,4 +315,8 @@ private:
     bool fToolEditingUnavailable = true;
     bool fScriptsFolderExists = false;
     bool fToolListChanged = false;
+    // The user's layout file stops at damage: what follows it was not read,
+    // so the list is shown but not written over until the factory list is
+    // restored.
+    bool fToolListDamaged = false;
 };

@@ -198,6 +198,7 @@ void PrefsDlog::InitToolListView()
     while (fToolListView->CountEntries() > 0)
         fToolListView->RemoveEntry(0, false);
     fUserToolList.reset();
+    fToolListDamaged = false;
     const PF_Path path = fAutoUpdateTools->Value() ? UserToolListPath() : PF_Path();
     if (!path.IsEmpty()) {
         // First use: the user's layout starts as the factory's.
@@ -207,6 +208,7 @@ void PrefsDlog::InitToolListView()
             auto list = std::make_unique<ToolList>();
             list->fPath = path;
             if (list->Read()) {
+                fToolListDamaged = list->fDamaged;
                 fUserToolList = std::move(list);
                 fToolEditingUnavailable = false;
                 UpdateToolListView(false);
@@ -403,6 +405,17 @@ void PrefsDlog::UpdateControls_ToolsTab()
         fToolExplanation->SetValue(text.Buffer(), true, false);
         return;
     }
+    if (fToolListDamaged) {
+        fToolListView->Enable(false);
+        for (int i = kAddGroup; i < kRestore; ++i)
+            enable(i, false);
+        enable(kRestore, true);
+        fGroupName->Enable(false);
+        fToolExplanation->SetValue(AppText("/Dialogs/Preferences/ToolPrefs/DamagedToolList=Your tools list file is "
+                                           "damaged and is kept as it is. Restore the factory tool list to edit it."),
+                                   true, false);
+        return;
+    }
     const std::vector<ToolListEntry>& entries = fUserToolList->fEntries;
     const int s = SelectedToolRow();
     const int otherIndex = OtherToolsGroupIndex();
@@ -552,6 +565,7 @@ void PrefsDlog::RestoreFactoryToolList()
     if (answer != 0)
         return;
     fUserToolList->fEntries = fFactoryToolList->fEntries;
+    fToolListDamaged = false;
     UpdateToolListView(true);
     fToolListChanged = true;
     UpdateControls_ToolsTab();
@@ -618,7 +632,7 @@ void PrefsDlog::FillToolLayout()
 
 void PrefsDlog::StoreToolLayout()
 {
-    if (!fToolEditingUnavailable && fUserToolList && fToolListChanged)
+    if (!fToolEditingUnavailable && !fToolListDamaged && fUserToolList && fToolListChanged)
         (void)ListWithoutOtherGroups(*fUserToolList).Write();
     ZavoGlobals::AutoUpdateToolList = fAutoUpdateTools->Value();
     if (!fToolListChanged)

@@ -761,6 +761,18 @@ TEST_F(ToolListUpgradeTest, AutomaticUpdatesMergeTheFactoryLayout)
     EXPECT_EQ(PaletteOf(*fManager)[1], "Draw:T_pf_b");
 }
 
+// An old user layout that stops at damage is merged for this run only: its
+// file keeps the groups after the damage.
+TEST_F(ToolListUpgradeTest, ADamagedOldLayoutKeepsItsFile)
+{
+    ZavoGlobals::AutoUpdateToolList = true;
+    const std::string damaged = std::string(kVersion5) + "group Draw\ntool pf_b\ncolor 1 x\ngroup Mine\ntool mine\n";
+    Put("user/Tool/_tool_list.txt", damaged);
+    fManager->ReloadScripts();
+    EXPECT_EQ(UserFile(), damaged);
+    EXPECT_EQ(PaletteOf(*fManager)[0], "G1:T_pf_g1") << "the merged layout serves";
+}
+
 // The merged user layout, byte for byte, beside an independent Python model
 // of the upgrade, over layouts that meet each of its placement rules.
 TEST_F(LoadedScriptsTest, TheUpgradedLayoutMatchesAPythonModel)

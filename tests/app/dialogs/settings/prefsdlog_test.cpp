@@ -1202,3 +1202,44 @@ TEST_F(PrefsDlogTest, TheDialogFitsAScreenOf1280By760)
     PF_App::gItalicFont = saved[2];
     PF_App::gMenuFont = saved[3];
 }
+
+// A user layout that stops at damage is shown but not written over: OK after
+// an edit keeps the groups after the damage; restoring the factory list,
+// asked for, replaces it.
+TEST_F(PrefsDlogTest, ADamagedUserLayoutKeepsItsFileUntilRestored)
+{
+    MakeToolFolders("group Draw\ntool pen\n");
+    InstallTool("pen", "Draw");
+    InstallTool("brush", "Paint");
+    std::filesystem::create_directories(At("content/Scripts/Tool"));
+    const std::string user = At("content/Scripts/Tool/_tool_list.txt");
+    const std::string damaged = "group Draw\ntool pen\ncolor 1 2 x 4\ngroup Paint\ntool brush\n";
+    std::ofstream(user) << damaged;
+    RunDialog(
+        [](PrefsDlog& dialog) {
+            EXPECT_FALSE(dialog.ToolButton(PrefsDlog::kToolAddSpacer)->IsEnabled());
+            EXPECT_TRUE(dialog.ToolButton(PrefsDlog::kToolRestore)->IsEnabled());
+            EXPECT_NE(std::string(dialog.ToolExplanation()->Value()).find("damaged"), std::string::npos);
+            dialog.ToolListView()->SelectOnlyEntry(1);
+            Send(dialog, PrefsDlog::kToolAddSpacer);
+            dialog.AutoUpdateToolsBox()->SetValue(false, false, false);
+            Send(dialog, PrefsDlog::kToolAutoUpdate);
+            dialog.AutoUpdateToolsBox()->SetValue(true, false, false);
+            Send(dialog, PrefsDlog::kToolAutoUpdate);
+        },
+        PF_Dialog::kOK);
+    EXPECT_EQ(ReadText(user), damaged);
+
+    RunDialog(
+        [this](PrefsDlog& dialog) {
+            AnswerAlert(0);
+            Send(dialog, PrefsDlog::kToolRestore);
+            EXPECT_TRUE(dialog.ToolListView()->IsEnabled());
+        },
+        PF_Dialog::kOK);
+    ToolList written;
+    written.fPath = PF_Path(user.c_str());
+    ASSERT_TRUE(written.Read());
+    EXPECT_FALSE(written.fDamaged);
+    EXPECT_EQ(written.fEntries, (std::vector<ToolListEntry>{{TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "pen"}}));
+}
