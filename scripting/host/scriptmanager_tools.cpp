@@ -412,7 +412,7 @@ void AddNewTools(Entries& user, const Entries& factory)
 // The user's layout is older than the factory's: the reference copy of the
 // factory layout is refreshed, and with automatic updates the new factory
 // groups and tools are merged into the user's layout, which is written back
-// and used. False: this run uses the factory layout.
+// (unless damaged) and used. False: this run uses the factory layout.
 bool ScriptManager::UpgradeToolList(ToolList& user, const ToolList& factory, int factoryVersion)
 {
     ToolList reference;
@@ -430,6 +430,9 @@ bool ScriptManager::UpgradeToolList(ToolList& user, const ToolList& factory, int
         AddNewTools(user.fEntries, newer.fEntries);
         user.fVersion = newer.fVersion;
     }
+    // A layout read only up to its damage would lose the lines after it.
+    if (user.fDamaged)
+        return true;
     if (!user.Write())
         PrintError((PF_String(user.fPath.Buffer()) + ": could not be written; the merged layout serves this run only").Buffer());
     return true;

@@ -761,6 +761,18 @@ TEST_F(ToolListUpgradeTest, AutomaticUpdatesMergeTheFactoryLayout)
     EXPECT_EQ(PaletteOf(*fManager)[1], "Draw:T_pf_b");
 }
 
+// A user layout read only up to damage is merged for this run alone: writing
+// it back would lose every line after the damage.
+TEST_F(ToolListUpgradeTest, ADamagedUserLayoutIsNotWrittenBack)
+{
+    ZavoGlobals::AutoUpdateToolList = true;
+    const std::string damaged = std::string(kVersion5) + "group Draw\ntool pf_b\ncolor 1 2 x\ntool mine\ngroup Mine\n";
+    Put("user/Tool/_tool_list.txt", damaged);
+    fManager->ReloadScripts();
+    EXPECT_EQ(UserFile(), damaged);
+    EXPECT_EQ(PaletteOf(*fManager)[1], "Draw:T_pf_a");
+}
+
 // The merged user layout, byte for byte, beside an independent Python model
 // of the upgrade, over layouts that meet each of its placement rules.
 TEST_F(LoadedScriptsTest, TheUpgradedLayoutMatchesAPythonModel)
