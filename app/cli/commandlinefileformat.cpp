@@ -142,7 +142,10 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
         loaded = documents.LoadUpToThisVersion(doc, path);
     else if (FILE* probe = PF_RegularFile::OpenForReading(path); probe) {
         fclose(probe);
-        loaded = documents.LoadLegacy(doc, path, nullptr) ? ZavoRenderDocument::kLoaded : ZavoRenderDocument::kDamaged;
+        // Legacy text cut after its header loads without layers, which no
+        // JSON reader takes back: its conversion would be a file none opens.
+        const bool whole = documents.LoadLegacy(doc, path, nullptr) && documents.CountLayers(doc) > 0;
+        loaded = whole ? ZavoRenderDocument::kLoaded : ZavoRenderDocument::kDamaged;
     }
     switch (loaded) {
     case ZavoRenderDocument::kNotOpened:

@@ -424,7 +424,12 @@ bool ScriptManager::UpgradeToolList(ToolList& user, const ToolList& factory, int
         return false;
     ToolList newer;
     newer.fPath = factory.fPath;
-    if (newer.Read() && user.fVersion < newer.fVersion) {
+    // A factory layout read only up to its damage lacks the tools after it,
+    // which the merge would take for retired ones.
+    const bool whole = newer.Read() && !newer.fDamaged;
+    if (newer.fDamaged)
+        PrintError((PF_String(newer.fPath.Buffer()) + ": damaged; the user's layout is not updated").Buffer());
+    if (whole && user.fVersion < newer.fVersion) {
         DropRetiredTools(user.fEntries, newer.fEntries);
         AddNewGroups(user.fEntries, newer.fEntries);
         AddNewTools(user.fEntries, newer.fEntries);

@@ -393,6 +393,18 @@ TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)
     EXPECT_EQ(RunZavo({"-ff-convert", "zavoproj", folder / "cut.zavo"}, &errors), 110);
     EXPECT_EQ(errors, "Error (110): Unable to load file: cut.zavo\n");
     EXPECT_EQ(FilesIn(folder.Path()), before);
+
+    // Legacy text cut after its header reads as a document without layers,
+    // which the JSON reader refuses: converting it would write a file no one opens.
+    Touch(folder / "header.orva", "application/x-vnd.pf_zavodoc\nversion 56\n");
+    const std::set<std::string> withHeader = FilesIn(folder.Path());
+    for (const char* target : {"zavo", "zavoproj"}) {
+        errors.clear();
+        EXPECT_EQ(RunZavo({"-ff-convert", target, folder / "header.orva"}, &errors), 110) << target;
+        EXPECT_EQ(errors, "Error (110): Unable to load file: header.orva\n");
+    }
+    EXPECT_EQ(RunZavo({"-ff-roundtrip", folder / "header.orva"}, &errors), 110);
+    EXPECT_EQ(FilesIn(folder.Path()), withHeader);
 }
 
 // A saved document or a rendered frame lasts through a power cut only once the

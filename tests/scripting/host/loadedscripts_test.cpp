@@ -773,6 +773,25 @@ TEST_F(ToolListUpgradeTest, ADamagedOldLayoutKeepsItsFile)
     EXPECT_EQ(PaletteOf(*fManager)[0], "G1:T_pf_g1") << "the merged layout serves";
 }
 
+// A factory layout read only up to damage lacks the tools after it: the user's
+// entries stay as they are rather than losing those tools as retired ones.
+TEST_F(ToolListUpgradeTest, ADamagedFactoryLayoutRetiresNoTool)
+{
+    ZavoGlobals::AutoUpdateToolList = true;
+    Put("factory/Tool/_tool_list.txt", "/* orvia_version 6 */\ngroup Draw\ntool pf_a\ncolor 1 2 x\ntool pf_b\n");
+    fManager->ReloadScripts();
+    ToolList kept;
+    kept.fPath = (fFolder + "/user/Tool/_tool_list.txt").c_str();
+    ASSERT_TRUE(kept.Read());
+    EXPECT_EQ(kept.fVersion, 5);
+    std::vector<std::string> entries;
+    for (const ToolListEntry& entry : kept.fEntries)
+        entries.push_back(entry.name.Buffer());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Draw", "pf_b", "mine", "pf_a", "pf_old", "Mine"}));
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("damaged; the user's layout is not updated"), std::string::npos) << Console()[0];
+}
+
 // The merged user layout, byte for byte, beside an independent Python model
 // of the upgrade, over layouts that meet each of its placement rules.
 TEST_F(LoadedScriptsTest, TheUpgradedLayoutMatchesAPythonModel)
