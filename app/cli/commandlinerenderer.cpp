@@ -778,8 +778,7 @@ int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRend
     const int span = o.endFrame - o.startFrame;
     const auto started = std::chrono::steady_clock::now();
     int reported = -1;
-    const auto printProgress = [&](ZavoRenderMgrBase& manager) {
-        const int f = manager.CurFrame();
+    const auto printProgress = [&](int f) {
         if (!fVerbose || f == reported)
             return;
         reported = f;
@@ -796,7 +795,10 @@ int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRend
         }
         Print((line + "\n").Buffer());
     };
-    (void)session.Run(nullptr, printProgress);
+    // A frame drawn within one tick is behind the manager before the first
+    // line, so the first frame has its line as the render begins.
+    printProgress(o.startFrame);
+    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) { printProgress(manager.CurFrame()); });
     if (!session.Finish(false)) {
         const PF_String& why = session.Failure();
         return Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",

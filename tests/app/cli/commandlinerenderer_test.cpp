@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include <set>
+#include <sstream>
 
 TEST(CommandLineRenderer, ParsesOptionsWhateverTheirCase)
 {
@@ -378,6 +379,39 @@ TEST(CommandLineRenderer, VerboseSummaryAndProgressLines)
                              " secs remaining\n", "Pixel Depth: 24\n", "Done!\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(r.err.Text(), "");
+}
+
+// Every frame of the range has its line, also one without layers to draw,
+// which the manager finishes within one tick, and none lies outside the range.
+TEST(CommandLineRenderer, EveryFrameOfTheRangeHasOneProgressLine)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    const struct {
+        int layers;
+        const char* start;
+        const char* end;
+        std::vector<std::string> lines;
+    } kCases[] = {
+        {0, "3", "3", {"Frame 3 (1/1)"}},
+        {0, "2", "4", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
+        {2, "2", "4", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
+        {0, "4", "2", {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.layers) + " " + c.start + "-" + c.end);
+        documents.fLayers = c.layers;
+        Renderer r({"-r", doc, "-f", "png", "-start", c.start, "-end", c.end, "-multithread", "no", "-v"});
+        EXPECT_EQ(r.renderer.Render(), 0);
+        std::vector<std::string> lines;
+        std::istringstream text(r.out.Text());
+        for (std::string line; std::getline(text, line);)
+            if (line.rfind("Frame ", 0) == 0)
+                lines.push_back(line.substr(0, line.find('\t')));
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 // The run goes on after a failed document, but the result is the first failure.
