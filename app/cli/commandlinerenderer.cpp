@@ -707,6 +707,15 @@ void CommandLineRenderer::WarnOfMissingFonts(ZavoDoc* doc)
     std::fflush(fStandardError);
 }
 
+// A comp name the document lacks renders the document as it is: the user
+// learns of it, since those are not the frames asked for.
+void CommandLineRenderer::WarnOfMissingLayerComp(const char* path, const char* layerComp, const ZavoRenderOptions* o)
+{
+    if (layerComp && *layerComp && o->exportLayerCompIndex < 0)
+        Warn(PF_String::StringWithFormat("Warning: missing layer comp: %s (rendered without one): %s\n", layerComp, path)
+                 .Buffer());
+}
+
 int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, const char* layerComp)
 {
     PF::PF_Activity awake;
@@ -723,6 +732,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     if (!session.MakeTargetImage())
         return Error(kErrNotWritten, "Unable to create the frame image for: %s", path);
     ChooseLayerComp(&doc, o, layerComp, fLayerCompIndex);
+    WarnOfMissingLayerComp(path, layerComp, o);
     if (fVerbose)
         PrintSummary(&doc, o, layerComp);
     int result = OpenOutput(session, *o);

@@ -95,6 +95,7 @@ private:
     int LoadReportingUnknownTypes(ZavoDoc* doc, const char* path);
     void WarnOfMissingMedia();
     void WarnOfMissingFonts(ZavoDoc* doc);
+    void WarnOfMissingLayerComp(const char* path, const char* layerComp, const ZavoRenderOptions* options);
     void PauseIfAsked();
 
     bool fRenderingEveryComp = false;  // the comps of one document, one render each

@@ -545,6 +545,33 @@ TEST(CommandLineRenderer, LayerCompsOneRenderEach)
         EXPECT_EQ(documents.fApplied, c.applied) << c.asked;
     }
 
+    // A comp the document lacks: the document renders as it is, and says so
+    // the way of the error lines.
+    documents.fComps = {"Wide", "Close Up"};
+    const struct {
+        const char* asked;
+        bool quiet;
+        std::string warning;
+        std::vector<int> applied;
+    } kMissing[] = {
+        {"Close", false, "Warning: missing layer comp: Close (rendered without one): " + doc + "\n", {}},
+        {"Close", true, "", {}},
+        {"close up", false, "", {1}},
+        {"", false, "", {}},
+    };
+    for (const auto& c : kMissing) {
+        SCOPED_TRACE(c.asked);
+        documents.fApplied.clear();
+        std::vector<std::string> words = {"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", c.asked,
+                                          "-multithread", "no"};
+        if (c.quiet)
+            words.push_back("-q");
+        Renderer missing(words);
+        EXPECT_EQ(missing.renderer.Render(), 0);
+        EXPECT_EQ(missing.err.Text(), c.warning);
+        EXPECT_EQ(documents.fApplied, c.applied);
+    }
+
     documents.fComps.clear();
     documents.fApplied.clear();
     Renderer none({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "Wide", "-addlayercompsuffix",
