@@ -517,6 +517,16 @@ TEST(CommandLineRenderer, LayerCompsOneRenderEach)
     EXPECT_TRUE(FileThere(folder / "Wide/walk.gif"));
     EXPECT_TRUE(FileThere(folder / "Close Up/walk.gif"));
 
+    // Comps that share a name each render, to outputs of their own.
+    documents.fComps = {"Wide", "Wide", "Wide (2)", "a/b", "a_b"};
+    documents.fApplied.clear();
+    Renderer same({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "all", "-multithread", "no"});
+    EXPECT_EQ(same.renderer.Render(), 0);
+    EXPECT_EQ(documents.fApplied, (std::vector<int>{0, 1, 2, 3, 4}));
+    for (const char* name : {"walk-Wide_00001.png", "walk-Wide (2)_00001.png", "walk-Wide (2) (2)_00001.png",
+                             "walk-a_b_00001.png", "walk-a_b (2)_00001.png"})
+        EXPECT_TRUE(FileThere(folder / name)) << name;
+
     documents.fApplied.clear();
     documents.fComps = {"Wide", "All"};
     documents.fApplied.clear();
