@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,21 @@ bool NamesAComp(const std::vector<PF_String>& comps, const PF_String& text)
 {
     const PF_String wanted = Lower(text);
     return std::any_of(comps.begin(), comps.end(), [&](const PF_String& comp) { return Lower(comp) == wanted; });
+}
+
+// Comps that share a name, or a file name, each have outputs of their own:
+// the later ones are told apart by a count, as "Wide (2)".
+std::vector<PF_String> CompOutputNames(const std::vector<PF_String>& comps)
+{
+    std::vector<PF_String> names;
+    std::set<std::string> taken;
+    for (const PF_String& comp : comps) {
+        PF_String name = comp;
+        for (int count = 2; !taken.insert(CompAsFileName(name.Buffer()).Buffer()).second; ++count)
+            name = comp + PF_String::StringWithFormat(" (%d)", count);
+        names.push_back(name);
+    }
+    return names;
 }
 
 // The words that ask for every comp ask for one when a comp bears that name.
@@ -541,13 +557,13 @@ int CommandLineRenderer::RenderAll()
         const bool given = fLayerCompGiven && !comps.empty();
         const PF_String text = given ? fLayerComp : PF_String();
         bool complete = true;
-        auto renderOne = [&](const PF_String& comp) {
+        auto renderOne = [&](const PF_String& comp, const PF_String& outputName, int place) {
             options.startFrame = start;
             options.endFrame = end;
             options.extraImageQuality = extraQuality;
             options.exportLayerCompIndex = -1;
-            options.savePath = GetOutputPath(i, &options, comp.Buffer());
-            const int result = RenderDocument(path.Buffer(), &options, given ? comp.Buffer() : nullptr);
+            options.savePath = GetOutputPath(i, &options, outputName.Buffer());
+            const int result = RenderDocument(path.Buffer(), &options, given ? comp.Buffer() : nullptr, place);
             if (result != 0) {
                 complete = false;
                 if (firstFailure == 0)
@@ -556,11 +572,12 @@ int CommandLineRenderer::RenderAll()
         };
         if (AsksForEveryComp(comps, text)) {
             fRenderingEveryComp = true;
-            for (const PF_String& comp : comps)
-                renderOne(comp);
+            const std::vector<PF_String> outputNames = CompOutputNames(comps);
+            for (size_t place = 0; place < comps.size(); ++place)
+                renderOne(comps[place], outputNames[place], static_cast<int>(place));
             fRenderingEveryComp = false;
         } else {
-            renderOne(text);
+            renderOne(text, text, fLayerCompIndex);
         }
         if (!complete && failed.IndexOf(path.Buffer()) < 0)
             failed.Add(path.Buffer());
@@ -707,7 +724,16 @@ void CommandLineRenderer::WarnOfMissingFonts(ZavoDoc* doc)
     std::fflush(fStandardError);
 }
 
-int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, const char* layerComp)
+// A comp name the document lacks renders the document as it is: the user
+// learns of it, since those are not the frames asked for.
+void CommandLineRenderer::WarnOfMissingLayerComp(const char* path, const char* layerComp, const ZavoRenderOptions* o)
+{
+    if (layerComp && *layerComp && o->exportLayerCompIndex < 0)
+        Warn(PF_String::StringWithFormat("Warning: missing layer comp: %s (rendered without one): %s\n", layerComp, path)
+                 .Buffer());
+}
+
+int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, const char* layerComp, int place)
 {
     PF::PF_Activity awake;
     awake.Begin("Rendering a document");
@@ -722,7 +748,8 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     ZavoRenderSession session(&doc, *o, ZavoRenderSession::MovieLayers::kIgnore);
     if (!session.MakeTargetImage())
         return Error(kErrNotWritten, "Unable to create the frame image for: %s", path);
-    ChooseLayerComp(&doc, o, layerComp, fLayerCompIndex);
+    ChooseLayerComp(&doc, o, layerComp, place);
+    WarnOfMissingLayerComp(path, layerComp, o);
     if (fVerbose)
         PrintSummary(&doc, o, layerComp);
     int result = OpenOutput(session, *o);
@@ -778,8 +805,7 @@ int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRend
     const int span = o.endFrame - o.startFrame;
     const auto started = std::chrono::steady_clock::now();
     int reported = -1;
-    const auto printProgress = [&](ZavoRenderMgrBase& manager) {
-        const int f = manager.CurFrame();
+    const auto printProgress = [&](int f) {
         if (!fVerbose || f == reported)
             return;
         reported = f;
@@ -796,7 +822,10 @@ int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRend
         }
         Print((line + "\n").Buffer());
     };
-    (void)session.Run(nullptr, printProgress);
+    // A frame drawn within one tick is behind the manager before the first
+    // line, so the first frame has its line as the render begins.
+    printProgress(o.startFrame);
+    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) { printProgress(manager.CurFrame()); });
     if (!session.Finish(false)) {
         const PF_String& why = session.Failure();
         return Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",

@@ -30,9 +30,10 @@ public:
     // Loads a document and fits the frame range and size to the output; 0, 107 or 108.
     // Each layer type the document names but no class has gets its line through Warn.
     int InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* options);
-    // Renders one document, as the comp `layerComp` where not null; 0 when
-    // every frame was written, else the code that was reported.
-    int RenderDocument(const char* path, ZavoRenderOptions* options, const char* layerComp);
+    // Renders one document, as the comp `layerComp` where not null (the one at
+    // `place` when that one bears the name); 0 when every frame was written,
+    // else the code that was reported.
+    int RenderDocument(const char* path, ZavoRenderOptions* options, const char* layerComp, int place = -1);
     // The comp at `place` when it is named `layerComp` exactly, else the first
     // of the document's comps named `layerComp`, whatever the case, becomes the
     // one to render; null or an unknown name leaves the choice.
@@ -95,6 +96,7 @@ private:
     int LoadReportingUnknownTypes(ZavoDoc* doc, const char* path);
     void WarnOfMissingMedia();
     void WarnOfMissingFonts(ZavoDoc* doc);
+    void WarnOfMissingLayerComp(const char* path, const char* layerComp, const ZavoRenderOptions* options);
     void PauseIfAsked();
 
     bool fRenderingEveryComp = false;  // the comps of one document, one render each

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include <set>
+#include <sstream>
 
 TEST(CommandLineRenderer, ParsesOptionsWhateverTheirCase)
 {
@@ -380,6 +381,39 @@ TEST(CommandLineRenderer, VerboseSummaryAndProgressLines)
     EXPECT_EQ(r.err.Text(), "");
 }
 
+// Every frame of the range has its line, also one without layers to draw,
+// which the manager finishes within one tick, and none lies outside the range.
+TEST(CommandLineRenderer, EveryFrameOfTheRangeHasOneProgressLine)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    const struct {
+        int layers;
+        const char* start;
+        const char* end;
+        std::vector<std::string> lines;
+    } kCases[] = {
+        {0, "3", "3", {"Frame 3 (1/1)"}},
+        {0, "2", "4", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
+        {2, "2", "4", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
+        {0, "4", "2", {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.layers) + " " + c.start + "-" + c.end);
+        documents.fLayers = c.layers;
+        Renderer r({"-r", doc, "-f", "png", "-start", c.start, "-end", c.end, "-multithread", "no", "-v"});
+        EXPECT_EQ(r.renderer.Render(), 0);
+        std::vector<std::string> lines;
+        std::istringstream text(r.out.Text());
+        for (std::string line; std::getline(text, line);)
+            if (line.rfind("Frame ", 0) == 0)
+                lines.push_back(line.substr(0, line.find('\t')));
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 // The run goes on after a failed document, but the result is the first failure.
 TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
 {
@@ -483,6 +517,16 @@ TEST(CommandLineRenderer, LayerCompsOneRenderEach)
     EXPECT_TRUE(FileThere(folder / "Wide/walk.gif"));
     EXPECT_TRUE(FileThere(folder / "Close Up/walk.gif"));
 
+    // Comps that share a name each render, to outputs of their own.
+    documents.fComps = {"Wide", "Wide", "Wide (2)", "a/b", "a_b"};
+    documents.fApplied.clear();
+    Renderer same({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "all", "-multithread", "no"});
+    EXPECT_EQ(same.renderer.Render(), 0);
+    EXPECT_EQ(documents.fApplied, (std::vector<int>{0, 1, 2, 3, 4}));
+    for (const char* name : {"walk-Wide_00001.png", "walk-Wide (2)_00001.png", "walk-Wide (2) (2)_00001.png",
+                             "walk-a_b_00001.png", "walk-a_b (2)_00001.png"})
+        EXPECT_TRUE(FileThere(folder / name)) << name;
+
     documents.fApplied.clear();
     documents.fComps = {"Wide", "All"};
     documents.fApplied.clear();
@@ -509,6 +553,33 @@ TEST(CommandLineRenderer, LayerCompsOneRenderEach)
         Renderer one({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", c.asked, "-multithread", "no"});
         EXPECT_EQ(one.renderer.Render(), 0) << c.asked;
         EXPECT_EQ(documents.fApplied, c.applied) << c.asked;
+    }
+
+    // A comp the document lacks: the document renders as it is, and says so
+    // the way of the error lines.
+    documents.fComps = {"Wide", "Close Up"};
+    const struct {
+        const char* asked;
+        bool quiet;
+        std::string warning;
+        std::vector<int> applied;
+    } kMissing[] = {
+        {"Close", false, "Warning: missing layer comp: Close (rendered without one): " + doc + "\n", {}},
+        {"Close", true, "", {}},
+        {"close up", false, "", {1}},
+        {"", false, "", {}},
+    };
+    for (const auto& c : kMissing) {
+        SCOPED_TRACE(c.asked);
+        documents.fApplied.clear();
+        std::vector<std::string> words = {"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", c.asked,
+                                          "-multithread", "no"};
+        if (c.quiet)
+            words.push_back("-q");
+        Renderer missing(words);
+        EXPECT_EQ(missing.renderer.Render(), 0);
+        EXPECT_EQ(missing.err.Text(), c.warning);
+        EXPECT_EQ(documents.fApplied, c.applied);
     }
 
     documents.fComps.clear();
