@@ -576,15 +576,29 @@ void PF_Lua::AddArgument()
     ++fCalls.back().numArgs;
 }
 
-// Lua hands a memory error to no handler; an untrusted run past its own
-// ceiling reports that itself.
+// Lua hands a memory error and the error of a finalizer to no handler; an
+// untrusted run past its own ceiling reports that itself.
 bool PF_Lua::Call(int results)
 {
     const PreparedCall& call = fCalls.back();
     const int status = lua_pcall(fState, call.numArgs, results, call.errFuncIndex);
     if (status == LUA_ERRMEM && !tolua_memoryrefused(fState))
         PrintError("The script ran out of memory and was stopped.");
+    if (status == LUA_ERRGCMM)
+        ReportFinalizerError();
     return status == LUA_OK;
+}
+
+// The error of a finalizer on top (a "__gc" that failed while the collector
+// ran, outside the handler of the call it stopped), printed as "_ALERT"
+// prints an error, and left on the stack.
+void PF_Lua::ReportFinalizerError()
+{
+    if (!lua_checkstack(fState, 2))
+        return;
+    lua_pushcfunction(fState, PFi_LuaError);
+    lua_pushvalue(fState, -2);
+    lua_pcall(fState, 1, 0, 0);
 }
 
 void PF_Lua::FinishCall()
@@ -630,8 +644,8 @@ void PF_Lua::ReleaseObjectInAllHosts(const void* object, std::size_t size)
 // The collector's own check, which every allocation of the state makes: a
 // step only when the collector runs and owes one. (A forced step would also
 // collect while a script has stopped the collector.) It runs protected: the
-// allocation may be refused, and a finalizer the step runs may fail, which
-// "_ALERT" reports as any script error.
+// allocation may be refused, and a finalizer the step runs may fail, which is
+// reported as any script error.
 void PF_Lua::StepGarbageCollector()
 {
     ScriptLock lock;
@@ -643,6 +657,7 @@ void PF_Lua::StepGarbageCollector()
         lua_createtable(state, 0, 0);
         return 0;
     });
-    (void)lua_pcall(fState, 0, 0, top + 1);
+    if (lua_pcall(fState, 0, 0, top + 1) == LUA_ERRGCMM)
+        ReportFinalizerError();
     lua_settop(fState, top);
 }
