@@ -448,7 +448,7 @@ int PF_Lua::PrepareToCallObject(const char* object, const char* method)
 
 // object[key] onto the stack, with the ordinary indexing rules: an
 // "__index" function runs script code, which may fail (reported through
-// `handler`, none when 0) or run on, and is then stopped by time as a tool's
+// `handler`, none when 0; a finalizer's failure always) or run on, and is then stopped by time as a tool's
 // drawing is. Under a hook (a watch, a bound) that hook serves. The fast
 // path, a plain table that holds the key itself, runs no script code at all.
 // False, with nothing pushed, when the lookup failed.
@@ -473,8 +473,11 @@ bool PF_Lua::Index(int object, const char* key, int handler)
     std::optional<ScriptTimeLimit> bound;
     if (!lua_gethook(fState))
         bound.emplace(fState);
-    if (lua_pcall(fState, 2, 1, handler) == LUA_OK)
+    const int status = lua_pcall(fState, 2, 1, handler);
+    if (status == LUA_OK)
         return true;
+    if (status == LUA_ERRGCMM)
+        ReportFinalizerError();
     lua_pop(fState, 1);
     return false;
 }
