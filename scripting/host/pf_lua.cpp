@@ -448,7 +448,7 @@ int PF_Lua::PrepareToCallObject(const char* object, const char* method)
 
 // object[key] onto the stack, with the ordinary indexing rules: an
 // "__index" function runs script code, which may fail (reported through
-// `handler`, none when 0) or run on, and is then stopped by time as a tool's
+// `handler`, none when 0; a finalizer's failure always) or run on, and is then stopped by time as a tool's
 // drawing is. Under a hook (a watch, a bound) that hook serves. The fast
 // path, a plain table that holds the key itself, runs no script code at all.
 // False, with nothing pushed, when the lookup failed.
@@ -473,8 +473,11 @@ bool PF_Lua::Index(int object, const char* key, int handler)
     std::optional<ScriptTimeLimit> bound;
     if (!lua_gethook(fState))
         bound.emplace(fState);
-    if (lua_pcall(fState, 2, 1, handler) == LUA_OK)
+    const int status = lua_pcall(fState, 2, 1, handler);
+    if (status == LUA_OK)
         return true;
+    if (status == LUA_ERRGCMM)
+        ReportFinalizerError();
     lua_pop(fState, 1);
     return false;
 }
@@ -576,15 +579,29 @@ void PF_Lua::AddArgument()
     ++fCalls.back().numArgs;
 }
 
-// Lua hands a memory error to no handler; an untrusted run past its own
-// ceiling reports that itself.
+// Lua hands a memory error and the error of a finalizer to no handler; an
+// untrusted run past its own ceiling reports that itself.
 bool PF_Lua::Call(int results)
 {
     const PreparedCall& call = fCalls.back();
     const int status = lua_pcall(fState, call.numArgs, results, call.errFuncIndex);
     if (status == LUA_ERRMEM && !tolua_memoryrefused(fState))
         PrintError("The script ran out of memory and was stopped.");
+    if (status == LUA_ERRGCMM)
+        ReportFinalizerError();
     return status == LUA_OK;
+}
+
+// The error of a finalizer on top (a "__gc" that failed while the collector
+// ran, outside the handler of the call it stopped), printed as "_ALERT"
+// prints an error, and left on the stack.
+void PF_Lua::ReportFinalizerError()
+{
+    if (!lua_checkstack(fState, 2))
+        return;
+    lua_pushcfunction(fState, PFi_LuaError);
+    lua_pushvalue(fState, -2);
+    lua_pcall(fState, 1, 0, 0);
 }
 
 void PF_Lua::FinishCall()
@@ -630,8 +647,8 @@ void PF_Lua::ReleaseObjectInAllHosts(const void* object, std::size_t size)
 // The collector's own check, which every allocation of the state makes: a
 // step only when the collector runs and owes one. (A forced step would also
 // collect while a script has stopped the collector.) It runs protected: the
-// allocation may be refused, and a finalizer the step runs may fail, which
-// "_ALERT" reports as any script error.
+// allocation may be refused, and a finalizer the step runs may fail, which is
+// reported as any script error.
 void PF_Lua::StepGarbageCollector()
 {
     ScriptLock lock;
@@ -643,6 +660,7 @@ void PF_Lua::StepGarbageCollector()
         lua_createtable(state, 0, 0);
         return 0;
     });
-    (void)lua_pcall(fState, 0, 0, top + 1);
+    if (lua_pcall(fState, 0, 0, top + 1) == LUA_ERRGCMM)
+        ReportFinalizerError();
     lua_settop(fState, top);
 }

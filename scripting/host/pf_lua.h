@@ -119,6 +119,7 @@ private:
     // the call failed.
     bool Call(int results);
     void FinishCall();
+    void ReportFinalizerError();
     // Loads the opened file as the chunk of `path` onto the stack and closes
     // it; false with the message on top.
     bool LoadFile(FILE* file, const char* path, const char* mode);

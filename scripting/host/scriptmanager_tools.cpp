@@ -109,9 +109,11 @@ void AddToolAction(PF_KeyBinding* group, const ToolScript& tool, int platformMas
 
 }  // namespace
 
+// A spacer has no file, and so no pictures beside it: its path would name
+// pictures of the working folder.
 void ScriptManager::LoadToolScriptImages(ToolScript* tool)
 {
-    if (!tool)
+    if (!tool || tool->fSpacer)
         return;
     std::string base;
     std::string customBase;

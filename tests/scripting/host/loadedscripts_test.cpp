@@ -213,6 +213,19 @@ TEST_F(LoadedScriptsTest, ToolImagesComeFromBesideTheFileOrItsCustomMirror)
     EXPECT_EQ(bare->fIcon.fPixels, nullptr);
     EXPECT_EQ(bare->fLargeIcon.fPixels, nullptr);
     EXPECT_EQ(bare->fCursor, nullptr);
+
+    // A palette spacer has no file: it takes no pictures of the working folder.
+    PutImage("work/.png", 8);
+    PutImage("work/_cursor.png", 4);
+    const fs::path working = fs::current_path();
+    fs::current_path(fFolder + "/work");
+    ToolScript spacer(fManager.get());
+    spacer.fSpacer = true;
+    fManager->LoadToolScriptImages(&spacer);
+    fs::current_path(working);
+    EXPECT_EQ(spacer.fIcon.fPixels, nullptr);
+    EXPECT_EQ(spacer.fLargeIcon.fPixels, nullptr);
+    EXPECT_EQ(spacer.fCursor, nullptr);
 }
 
 // A picture far bigger than a palette cell is scaled down before it is

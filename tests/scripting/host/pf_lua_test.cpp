@@ -242,6 +242,38 @@ TEST_F(PF_LuaTest, AMethodLookupThatRunsOnIsStopped)
     PF_SetClockSource(previous);
 }
 
+// Lua hands the error of a "__gc" finalizer to no message handler: it still
+// reaches the console, whether it stops a call, a method lookup or the
+// collector's step.
+TEST_F(PF_LuaTest, AFinalizerErrorIsReported)
+{
+    Run("Tool = {}\n"
+        "function Tool:Go() setmetatable({}, {__gc = function() error('in the call', 0) end}) collectgarbage() end");
+    bool flag = false;
+    ASSERT_EQ(fLua.PrepareToCallObject("Tool", "Go"), 0);
+    fLua.CompleteCall(&flag);
+    EXPECT_EQ(Console(), std::vector<std::string>{"error in __gc metamethod (in the call)"});
+    Run("Looked = setmetatable({}, {__index = function()\n"
+        "    setmetatable({}, {__gc = function() error('in the lookup', 0) end}) collectgarbage()\n"
+        "end})");
+    EXPECT_EQ(fLua.PrepareToCallObject("Looked", "Go"), -3);
+    EXPECT_EQ(Console().back(), "error in __gc metamethod (in the lookup)");
+    // The newest objects are finalized first, a few at each step: the quick
+    // ones go in the step that finds them all, the failing ones wait.
+    Run("for i = 1, 8 do setmetatable({}, {__gc = function() error('later', 0) end}) end\n"
+        "quick = 0\n"
+        "for i = 1, 4 do setmetatable({}, {__gc = function() quick = quick + 1 end}) end\n"
+        "repeat collectgarbage('step', 0) until quick > 0");
+    lua_State* state = fLua.State();
+    lua_gc(state, LUA_GCRESTART, 0);  // owes a step from the next allocation on
+    lua_pushliteral(state, "owed");
+    lua_pop(state, 1);
+    fLua.StepGarbageCollector();
+    ASSERT_EQ(Console().size(), 3u);
+    EXPECT_EQ(Console().back(), "error in __gc metamethod (later)");
+    EXPECT_EQ(lua_gettop(state), 0);
+}
+
 TEST_F(PF_LuaTest, CompletionsDeliverResultsOfTheirKind)
 {
     Run(R"(
