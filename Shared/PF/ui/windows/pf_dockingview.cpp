@@ -63,8 +63,12 @@ void PF_DockingView::Discard()
 {
     StoreWindowShape();
     PF_DockingWnd* window = fFloatingWindow;
+    // The panel leaves its layer while it is whole, docked or floating, so
+    // that its own leaving steps run (a panel's stored state, its timers).
     if (fDockedLayer)
         fDockedLayer->RemoveChild(this);
+    else
+        LeaveHolder();
     delete this;
     if (window)
         window->CloseWhenIdle();

@@ -21,6 +21,7 @@
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
+#include "pf_dockingwnd.h"
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "imagelayer.h"
@@ -64,6 +65,7 @@
 #include <functional>
 #include <future>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +99,39 @@ TEST_F(LibraryPanelTest, AStateFileTheDiskCannotTakeKeepsTheOneBeforeAndAsksNoth
     PF_SetAlertHook(previous);
     EXPECT_EQ(ReadText(stateFile), before);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A floating panel closed with its window's close box or the Window menu
+// went without leaving its window, so the folders opened and the split set
+// since it opened were lost.
+TEST_F(LibraryPanelTest, ClosingTheFloatingPanelKeepsItsOpenFoldersAndSplit)
+{
+    const struct {
+        const char* how;
+        void (*close)(LibraryDockingView& panel);
+    } cases[] = {
+        {"the close box", [](LibraryDockingView& panel) { panel.FloatingWindow()->OnClose(); }},
+        {"the Window menu", [](LibraryDockingView& panel) { panel.Close(); }},
+    };
+    Touch(UserLibrary() + "/a.zavo");
+    const std::string stateFile = LibraryDockingView::StateFile().Buffer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        DropPanel();
+        fs::remove(stateFile);
+        fApp->fPrefs.Remove(LibraryDockingView::kSplitKey);
+        fWindow = std::make_unique<PF_Wnd>();
+        fPanel = new LibraryDockingView(fWindow.get(), nullptr, {});
+        fPanel->Float();
+        WaitForListings();
+        fPanel->ContentView()->Table()->ExpandItem(Listed(UserLibrary()), true, false);
+        const float split = fPanel->SplitView()->SplitPositions()[0];
+        ASSERT_GT(split, 1.0f);
+        c.close(*std::exchange(fPanel, nullptr));
+        EXPECT_EQ(ReadText(stateFile), "{\"DisclosedPaths\":[\"" + UserLibrary() + "\"]}");
+        EXPECT_NEAR(fApp->fPrefs.GetFloat(LibraryDockingView::kSplitKey), split, 0.01f);
+        QCoreApplication::processEvents();  // the window goes
+    }
 }
 
 TEST_F(LibraryPanelTest, ForgettingAFolderForgetsWhatLiesInsideItAndNothingThatOnlyBeginsAlike)
