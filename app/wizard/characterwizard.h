@@ -188,6 +188,11 @@ public:
     M_Skeleton* fSkeleton = nullptr;  // not owned
     M_Bone* fBones[kBoneRoles] = {};  // not owned
     MeshLayer* fPartLayers[kPartRoles] = {};  // in the view's tree; not owned
+    int fViewsToBuild = 1;  // the views of the character still to build, this one included
+
+    // The most layers one view makes itself, itself included: its body parts,
+    // the holders of its hands, its Head group and the patches over its joints.
+    static constexpr size_t kMostLayersOfAView = 34;
 
 private:
     M_Bone* RoleBone(int role) const { return fBones[role]; }
@@ -198,8 +203,9 @@ private:
     GroupLayer* CreateHeadGroup(BoneLayer* view, CharacterDirection direction, bool appendFirst);
     // Whether a copy of a part layer, put `levelsBelow` levels below the view
     // beside `pending` layers made for it but not in its tree yet, keeps the
-    // target document within the layers its file may hold; false comes with
-    // a console error.
+    // target document within the layers its file may hold, room kept for the
+    // layers the views still to build make themselves; false comes with a
+    // console error.
     bool CopyFits(const ZavoLayer& part, const BoneLayer& view, size_t levelsBelow, size_t pending) const;
     void CreateGenericHand(BoneLayer* view, bool left, CharacterDirection direction);
     void CreateGenericFoot(BoneLayer* view, bool left, CharacterDirection direction);

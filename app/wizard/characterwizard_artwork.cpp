@@ -177,7 +177,8 @@ bool CharacterWizard::CopyFits(const ZavoLayer& part, const BoneLayer& view, siz
     for (; top->Parent(); top = top->Parent())
         ++viewLevel;
     const ZavoDoc::LayerTreeShape copied = ZavoDoc::MeasureLayerTree(part);
-    const size_t added = ZavoDoc::MeasureLayerTree(*top).count + pending + copied.count;
+    const size_t generated = kMostLayersOfAView * static_cast<size_t>(std::max(fViewsToBuild, 1));
+    const size_t added = ZavoDoc::MeasureLayerTree(*top).count + pending + copied.count + generated;
     const size_t height = viewLevel + levelsBelow + copied.height;
     if (!fTargetDoc)
         return added <= ZavoDocLimits::kMaxLayers && height <= ZavoDocLimits::kMaxLayerDepth;

@@ -9,6 +9,8 @@
 #include "switchlayer.h"
 #include "zavodoc.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -75,6 +77,7 @@ ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimel
     }
     BoneLayer* built = nullptr;
     CharacterDirection builtDirection = DIRECTION_FRONT;
+    fViewsToBuild = direction == DIRECTION_ALL ? static_cast<int>(std::size(kBuildOrder)) : 1;
     for (CharacterDirection d : kBuildOrder) {
         if (direction != DIRECTION_ALL && direction != d)
             continue;
@@ -114,6 +117,7 @@ ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimel
             holder->SetValue(0, view->Name());
         built = view;
         builtDirection = d;
+        fViewsToBuild = std::max(fViewsToBuild - 1, 1);
     }
     ZavoLayer* top = holder ? static_cast<ZavoLayer*>(holder) : built;
     top->fScale.SetValue(0, PF_Vector3(Scale.value, Scale.value, Scale.value));

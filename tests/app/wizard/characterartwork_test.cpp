@@ -14,6 +14,7 @@
 #include "patchlayer.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 
 #include <gtest/gtest.h>
 
@@ -779,4 +780,37 @@ TEST(CharacterArtwork, APartTooLargeOrTooDeepForTheDocumentIsLeftOutAndTheDocume
         EXPECT_EQ(head->LayerByName("Head Prop") != nullptr, kept);
         EXPECT_STREQ(doc.ReasonAFileWouldNotReopen(false).Buffer(), "");
     }
+}
+
+// A copy that fits only if no view made anything after it must still be left
+// out: the layers every view goes on to make would carry the document past
+// what its file may hold.
+TEST(CharacterArtwork, ACopyLeavesRoomForTheLayersTheViewsStillMake)
+{
+    for (int preset : {CharacterWizard::kBoySpiky, CharacterWizard::kCreaturePreset,
+                       CharacterWizard::kMannequinPreset}) {
+        CharacterWizard wizard;
+        wizard.InitializePreset(preset);
+        wizard.fHeadDoc = wizard.fHandDoc = wizard.fFeetDoc = nullptr;
+        wizard.PantsType = wizard.ShirtType = 1;
+        ZavoDoc doc;
+        doc.SetShape(640, 480);
+        auto* holder = static_cast<GroupLayer*>(
+            wizard.InsertCharacter(&doc, true, DIRECTION_ALL, false, false, true, nullptr));
+        for (int i = 0; i < holder->CountLayers(); ++i)
+            EXPECT_LE(ZavoDoc::MeasureLayerTree(*holder->Layer(i)).count, CharacterWizard::kMostLayersOfAView)
+                << preset << " " << holder->Layer(i)->Name();
+    }
+    auto* hand = new GroupLayer;
+    hand->SetName("Left Front");
+    for (size_t i = 0; i < ZavoDocLimits::kMaxLayers - 100; ++i)
+        hand->InsertLayer(new MeshLayer, nullptr, false, false);
+    auto hands = std::make_unique<ZavoDoc>();
+    hands->AddLayer(hand);
+    CharacterWizard wizard;
+    wizard.fHandDoc = hands.get();
+    ZavoDoc doc;
+    doc.SetShape(640, 480);
+    wizard.InsertCharacter(&doc, true, DIRECTION_ALL, false, false, true, nullptr);
+    EXPECT_STREQ(doc.ReasonAFileWouldNotReopen(false).Buffer(), "");
 }

@@ -525,6 +525,48 @@ TEST(CharacterShapes, StylingTurnsTheMarkerColoursIntoTheCharactersOwn)
     EXPECT_TRUE(SameColour(mesh->Shape(0)->fMyStyle.fFillCol.value, wizard.HairColor));
 }
 
+// A copied part may be a group of turned and scaled drawings: each drawing
+// inside is restyled, its outline thinned by its own scale and the character's.
+TEST(CharacterShapes, StylingReachesEveryDrawingOfACopyAndUndoesItsScale)
+{
+    CharacterWizard wizard;
+    ZavoDoc doc;
+    doc.SetShape(640, 480);
+    wizard.fTargetDoc = &doc;
+    wizard.LineWidth = 6;
+    wizard.Scale.value = 0.5f;
+    wizard.ScaleCompensation = true;
+    wizard.RandomizeLineWidth = true;
+    GroupLayer copy;
+    copy.SetScaleCompensation(false);
+    copy.fScale.SetValue(0, PF_Vector3(2, 2, 2));
+    auto* drawing = new MeshLayer;
+    drawing->SetScaleCompensation(false);
+    drawing->fScale.SetValue(0, PF_Vector3(1.5f, 1.5f, 1.5f));
+    drawing->fRotationZ.SetValue(0, 0.7f);
+    copy.InsertLayer(drawing, nullptr, false, true);
+    M_Mesh* mesh = drawing->Mesh();
+    DrawSelectedStroke(mesh);
+    const rgb_color yellow{255, 255, 0, 255};
+    wizard.CreateShape(false, mesh, &yellow);
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    int draws = 0;
+    const auto saved = CharacterWizard::gRandom;
+    CharacterWizard::gRandom = [&draws] {
+        ++draws;
+        return 0L;
+    };
+    wizard.ApplyStyle(&copy);
+    CharacterWizard::gRandom = saved;
+    EXPECT_TRUE(copy.HasScaleCompensation());
+    EXPECT_TRUE(drawing->HasScaleCompensation());
+    const M_Style& style = mesh->Shape(0)->fMyStyle;
+    EXPECT_TRUE(SameColour(style.fFillCol.value, wizard.SkinColor));
+    EXPECT_NEAR(style.fLineWidth, 6.0f / 480 / 0.5f / 3, 1e-7f);
+    EXPECT_EQ(draws, mesh->CountPoints());
+    EXPECT_FLOAT_EQ(mesh->Point(0)->fWidth.GetValue(0), 0.3f);
+}
+
 TEST(CharacterShapes, APatchSitsAtItsBonesBaseAndTakesOnlyAVectorLayerAsTarget)
 {
     CharacterWizard wizard;
