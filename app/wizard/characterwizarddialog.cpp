@@ -39,6 +39,7 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kSliderLength = 200;
 constexpr int kPreviewWidth = 300, kPreviewHeight = 500;
 constexpr float kLargestNumber = 1000000.0f;
+constexpr float kWidestStroke = 255.0f;  // what OK accepts
 
 using W = CharacterWizard;
 
@@ -468,9 +469,9 @@ void CharacterWizardDialog::UpdateData(bool fromControls)
 bool CharacterWizardDialog::ValidateData()
 {
     float value = 0;
-    if (!ParseNumber(fLineWidthField->Value(), &value) || (value >= 0 && value <= 255))
+    if (!ParseNumber(fLineWidthField->Value(), &value) || (value >= 0 && value <= kWidestStroke))
         return true;
-    fLineWidthField->SetValue(value < 0 ? 0.0f : 255.0f, true, true);
+    fLineWidthField->SetValue(value < 0 ? 0.0f : kWidestStroke, true, true);
     // Setting the field sends nothing: the record and the preview take the
     // corrected width as if it had been typed, so the next OK inserts it.
     Send(kParameterChanged);
@@ -657,7 +658,11 @@ void CharacterWizardDialog::HandleMessage(PF_Message* message)
         return;
     case kAddPreset: AddUserPreset(); return;
     case kDeletePreset: DeleteUserPreset(); return;
-    case kSetAsDefault: ZavoGlobals::CharWizLineWidth = StrokeWidthText(); return;
+    case kSetAsDefault:
+        // The next dialogs start with it: a width their OK would refuse is
+        // stored as the nearer end, as the preferences hold it at start-up.
+        ZavoGlobals::CharWizLineWidth = std::clamp(StrokeWidthText(), 0.0f, kWidestStroke);
+        return;
     case kBoySpiky:
     case kCreature: ApplyBuiltInPreset(what); return;
     case kMannequin: ApplyBuiltInPreset(what); return;

@@ -18,6 +18,7 @@
 #include "m_skeleton.h"
 #include "m_style.h"
 #include "meshlayer.h"
+#include "messagerecordingwnd.h"
 #include "pf_checkbox.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -40,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -725,6 +727,34 @@ TEST_F(CharacterWizardDialogTest, SetAsDefaultStoresTheStrokeWidthForTheNextDial
     ZavoGlobals::CharWizLineWidth = saved;
 }
 
+// A default is one the next dialog's OK takes: a width beyond what the field
+// allows is stored as the nearer end, as the preferences hold it at start-up.
+TEST_F(CharacterWizardDialogTest, SetAsDefaultStoresAWidthTheFieldAllows)
+{
+    const float saved = ZavoGlobals::CharWizLineWidth;
+    const struct {
+        const char* typed;
+        float stored;
+    } kCases[] = {{"300", 255.0f}, {"-1e400", 0.0f}, {"12.5", 12.5f}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        RunDialog(
+            [&c](CharacterWizardDialog& dialog) {
+                dialog.StrokeWidthField()->SetValue(c.typed, false, false);
+                Send(dialog, CharacterWizardDialog::kSetAsDefault);
+            },
+            PF_Dialog::kCancel);
+        EXPECT_FLOAT_EQ(ZavoGlobals::CharWizLineWidth, c.stored);
+        RunDialog(
+            [&c](CharacterWizardDialog& dialog) {
+                EXPECT_FLOAT_EQ(dialog.Wizard().LineWidth, c.stored);
+                EXPECT_TRUE(dialog.ValidateData());
+            },
+            PF_Dialog::kCancel);
+    }
+    ZavoGlobals::CharWizLineWidth = saved;
+}
+
 // The open dialog's own timer walks the preview on the Movement tab and
 // zooms it on the head when the Face tab comes up; nothing sends it ticks.
 TEST_F(CharacterWizardDialogTest, TheDialogsTimerWalksAndZoomsThePreview)
@@ -808,4 +838,25 @@ TEST(CharacterWizardSliders, ValuesBecomeRoundedThousandths)
                  {-0.25f, -250}, {0.0f, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(CharacterWizardDialog::SliderUnits(c.value), c.units) << c.value;
+}
+
+// The document window under the dialog learns of the inserted character, the
+// new current layer, and redraws its panels; a cancelled dialog tells it nothing.
+TEST_F(CharacterWizardDialogTest, OKTellsTheWindowBelowOfTheNewCurrentLayer)
+{
+    for (const int end : {PF_Dialog::kOK, PF_Dialog::kCancel}) {
+        SCOPED_TRACE(end);
+        MessageRecordingWnd owner;
+        auto* dialog = new CharacterWizardDialog(fDoc.get(), &owner);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, &owner, end](PF_ModalRun&) {
+            owner.fSeen.clear();
+            Send(*dialog, end);
+        }));
+        EXPECT_EQ(dialog->DoModal(), end);
+        const std::vector<int> told = end == PF_Dialog::kOK ? std::vector<int>{1005, 1006} : std::vector<int>{};
+        std::vector<int> seen;
+        std::copy_if(owner.fSeen.begin(), owner.fSeen.end(), std::back_inserter(seen),
+                     [](int what) { return what == 1005 || what == 1006; });
+        EXPECT_EQ(seen, told);
+    }
 }
