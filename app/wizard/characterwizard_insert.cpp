@@ -41,6 +41,18 @@ void DropLinksOutside(ZavoLayer* layer, const ZavoDoc& doc)
     }
 }
 
+// Of several action documents of one file name, the last in the list is the
+// one copied, as the later one is the one a name finds (the user's own over
+// the factory's): copying each would make one action of their mixed keys.
+bool NamedAgainLater(const std::vector<ZavoDoc*>& actions, size_t i)
+{
+    const PF_String name = ActionName(actions[i]);
+    for (size_t later = i + 1; later < actions.size(); ++later)
+        if (ActionName(actions[later]) == name)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimeline, CharacterDirection direction,
@@ -92,9 +104,10 @@ ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimel
             } else {
                 InsertAction(fActionDoc, d);
             }
-            for (ZavoDoc* action : actions) {
-                view->ActivatePose(ActionName(action).Buffer(), true);
-                InsertAction(action, d);
+            for (size_t i = 0; i < actions.size(); ++i) {
+                view->ActivatePose(ActionName(actions[i]).Buffer(), true);
+                if (!NamedAgainLater(actions, i))
+                    InsertAction(actions[i], d);
             }
             if (returnToMainTimeline)
                 view->ActivatePose(nullptr, true);
