@@ -43,6 +43,18 @@ void DropLinksOutside(ZavoLayer* layer, const ZavoDoc& doc)
     }
 }
 
+// Whether a document from `from` on gives an action of the name. Of several
+// animations for one action the last is the one keyed, as the later document
+// is the one a name finds (the user's own over the factory's): keying each
+// would make one action of their mixed keys.
+bool NamedLater(const char* name, const std::vector<ZavoDoc*>& actions, size_t from)
+{
+    for (size_t later = from; later < actions.size(); ++later)
+        if (ActionName(actions[later]) == name)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimeline, CharacterDirection direction,
@@ -91,13 +103,16 @@ ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimel
         if (animate) {
             if (!fActionDoc) {
                 view->ActivatePose(walk, true);
-                CreateWalkCycle(d);
+                // An action document of the walk's name walks instead.
+                if (!walk || !NamedLater(walk, actions, 0))
+                    CreateWalkCycle(d);
             } else {
                 InsertAction(fActionDoc, d);
             }
-            for (ZavoDoc* action : actions) {
-                view->ActivatePose(ActionName(action).Buffer(), true);
-                InsertAction(action, d);
+            for (size_t i = 0; i < actions.size(); ++i) {
+                view->ActivatePose(ActionName(actions[i]).Buffer(), true);
+                if (!NamedLater(ActionName(actions[i]).Buffer(), actions, i + 1))
+                    InsertAction(actions[i], d);
             }
             if (returnToMainTimeline)
                 view->ActivatePose(nullptr, true);

@@ -288,6 +288,55 @@ TEST_F(CharacterInsertTest, EveryActionDocumentBecomesAnActionOfItsFileNameOnEve
     EXPECT_FALSE(side->Skeleton()->Bone(0)->fAnimAngle.HasKey(10)) << "the copied key stays in its action";
 }
 
+// A side view action keying the root's angle at the frame.
+std::unique_ptr<ZavoDoc> SideAction(const char* path, int frame)
+{
+    auto source = std::make_unique<ZavoDoc>();
+    source->SetPath(path);
+    auto* side = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    side->SetName("Side");
+    M_Bone* root = side->Skeleton()->AddBone(0);
+    root->SetName("Root");
+    root->fAnimAngle.SetValue(frame, 1.0f);
+    source->AddLayer(side);
+    return source;
+}
+
+// The factory's and the user's content folders may both hold an action of one
+// file name: the character gets the later one, not one action of both.
+TEST_F(CharacterInsertTest, OfTwoActionDocumentsOfOneNameTheLaterIsCopied)
+{
+    std::vector<std::unique_ptr<ZavoDoc>> sources;
+    for (const auto& [path, frame] : {std::pair{"/factory/Wave.zavo", 10}, {"/user/Wave.zavo", 20}}) {
+        sources.push_back(SideAction(path, frame));
+    }
+    const std::vector<ZavoDoc*> actions = {sources[0].get(), sources[1].get()};
+    ZavoLayer* view = fWizard.InsertCharacter(&fDoc, true, DIRECTION_SIDE, true, false, false, &actions);
+    EXPECT_EQ(view->CountActions(), 2);
+    view->ActivatePose("Wave", false);
+    ASSERT_STREQ(view->CurrentAction(), "Wave");
+    const AnimVal& angle = static_cast<BoneLayer*>(view)->Skeleton()->Bone(0)->fAnimAngle;
+    EXPECT_TRUE(angle.HasKey(20));
+    EXPECT_FALSE(angle.HasKey(10)) << "the earlier document's key is no part of the action";
+}
+
+// An action document named like the generated walk is the character's walk.
+TEST_F(CharacterInsertTest, AnActionDocumentNamedWalkWalksInsteadOfTheGeneratedWalk)
+{
+    const std::unique_ptr<ZavoDoc> source = SideAction("/user/Walk.zavo", 7);
+    const std::vector<ZavoDoc*> actions = {source.get()};
+    int keys[5];
+    CharacterWizard::WalkKeyFrames(fWizard.StepsPerSecond.value, fDoc.Fps(), keys);
+    ASSERT_NE(keys[0], 7);
+    ZavoLayer* view = fWizard.InsertCharacter(&fDoc, true, DIRECTION_SIDE, true, false, false, &actions);
+    EXPECT_EQ(view->CountActions(), 1);
+    view->ActivatePose("Walk", false);
+    ASSERT_STREQ(view->CurrentAction(), "Walk");
+    const AnimVal& angle = static_cast<BoneLayer*>(view)->Skeleton()->Bone(0)->fAnimAngle;
+    EXPECT_TRUE(angle.HasKey(7));
+    EXPECT_FALSE(angle.HasKey(keys[0])) << "no generated step is mixed in";
+}
+
 TEST_F(CharacterInsertTest, TheSameSeedGivesTheSameCharacter)
 {
     fWizard.RandomizeLineWidth = true;
