@@ -698,12 +698,14 @@ void** BoxOf(lua_State* state, int index)
     return lua_type(state, index) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(state, index)) : nullptr;
 }
 
-// The block of a box: the address of its object (null once released) and
+// The block of a box: the address of its object (null once released),
 // whether scripts gave it a peer, so that reads of boxes without one (nearly
-// all) need not look.
+// all) need not look, and the class its object is known to be when a script
+// cast the box to a class that object is not (null otherwise).
 struct BoxBlock {
     void* address;
     bool peered;
+    const Type* castFrom;
 };
 
 // The block of a value copy's box: the address the box holds (the copy's,
@@ -712,19 +714,26 @@ struct BoxBlock {
 struct CopyBlock : BoxBlock {
     void (*destroy)(void* copy);
 };
-constexpr std::size_t kCopyOffset = 24;
+constexpr std::size_t kCopyOffset = 32;
 static_assert(sizeof(CopyBlock) <= kCopyOffset);
+
+// Whether the value at `index` is a box of a registered type.
+bool IsBox(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index))
+        return false;
+    const bool isBox = TypeOfMetatable(state, -1) != nullptr;
+    lua_pop(state, 1);
+    return isBox;
+}
 
 // The block of the box at `index` when it holds a value copy; null for any
 // other value (other libraries' userdata are told apart by their metatable).
 CopyBlock* CopyOf(lua_State* state, int index)
 {
-    if (lua_type(state, index) != LUA_TUSERDATA || lua_rawlen(state, index) <= kCopyOffset ||
-        !lua_getmetatable(state, index))
+    if (lua_type(state, index) != LUA_TUSERDATA || lua_rawlen(state, index) <= kCopyOffset || !IsBox(state, index))
         return nullptr;
-    const bool isBox = TypeOfMetatable(state, -1) != nullptr;
-    lua_pop(state, 1);
-    return isBox ? static_cast<CopyBlock*>(lua_touserdata(state, index)) : nullptr;
+    return static_cast<CopyBlock*>(lua_touserdata(state, index));
 }
 
 // Whether the value at `index` is a box of a registered type whose object was
@@ -738,12 +747,24 @@ bool IsReleasedBox(lua_State* state, int index)
     return isBox && !*static_cast<void**>(lua_touserdata(state, index));
 }
 
+// The class the object of the box at `index` is known to be when a script
+// cast the box to another; null for any other value.
+const Type* CastFromOf(lua_State* state, int index)
+{
+    return IsBox(state, index) ? static_cast<const BoxBlock*>(lua_touserdata(state, index))->castFrom : nullptr;
+}
+
 // Pushes and answers the name an argument error gives the value found: its
-// type, or "deleted object" for a box whose object is gone.
+// type, "deleted object" for a box whose object is gone, or the class a box
+// cast to another really holds.
 const char* FoundTypeName(lua_State* state, int index)
 {
     if (index >= 1 && index <= lua_gettop(state) && IsReleasedBox(state, index)) {
         lua_pushstring(state, "deleted object");
+        return lua_tostring(state, -1);
+    }
+    if (const Type* castFrom = index >= 1 && index <= lua_gettop(state) ? CastFromOf(state, index) : nullptr) {
+        lua_pushstring(state, castFrom->name.c_str());
         return lua_tostring(state, -1);
     }
     return tolua_typename(state, index);
@@ -819,9 +840,8 @@ void NewRegistryTable(lua_State* state, const char* key, const char* mode)
 
 // Whether the metatable at `mt` is known to satisfy the type `name`: its own
 // name, or one of its bases and constant types.
-bool Satisfies(lua_State* state, int mt, const char* name)
+bool TypeSatisfies(const Type* type, const char* name)
 {
-    const Type* type = TypeOfMetatable(state, mt);
     if (!type || !name)
         return false;
     // The checks of self, the most frequent, ask for the type or its constant.
@@ -829,6 +849,20 @@ bool Satisfies(lua_State* state, int mt, const char* name)
         return true;
     const std::string_view wanted = TypeName(name);
     return type->name == wanted || type->satisfies.count(wanted);
+}
+
+bool Satisfies(lua_State* state, int mt, const char* name)
+{
+    return TypeSatisfies(TypeOfMetatable(state, mt), name);
+}
+
+// Whether the box at `index`, whose metatable satisfies `name`, may be read as
+// `name`: a box cast to a class its object is not must not hand that object
+// to the other class's functions, which would read and write past it.
+bool CastFits(lua_State* state, int index, const char* name)
+{
+    const auto* box = static_cast<const BoxBlock*>(lua_touserdata(state, index));
+    return !box->castFrom || TypeSatisfies(box->castFrom, name);
 }
 
 // The hooks of the names a type satisfies (its own, its constant type's and
@@ -1320,9 +1354,40 @@ int ScriptReleaseOwnership(lua_State* state)
     return 1;
 }
 
+// The class the object of the box at 1 is known to be when casting it to
+// `type` would make it what it is not; null when the cast fits. A copy and an
+// object a script made are exactly their class; what native code handed out
+// is its box's class or one derived from it, so a cast down its line fits.
+const Type* CastFrom(lua_State* state, const char* type)
+{
+    if (lua_type(state, 1) != LUA_TUSERDATA)
+        return nullptr;
+    const Type* known = CastFromOf(state, 1);
+    bool exact = CopyOf(state, 1) != nullptr;
+    PushRegistryTable(state, kMadeAsKey);
+    lua_pushlightuserdata(state, AddressOf(state, 1));
+    lua_rawget(state, -2);
+    if (const char* made = lua_tostring(state, -1)) {
+        known = known ? known : FindType(TypesOf(state), made);
+        exact = true;
+    }
+    lua_pop(state, 2);
+    if (!known && lua_getmetatable(state, 1)) {
+        known = TypeOfMetatable(state, -1);
+        lua_pop(state, 1);
+    }
+    if (!known || TypeSatisfies(known, type))
+        return nullptr;
+    const Type* target = FindType(TypesOf(state), type);
+    const bool down = !exact && TypeSatisfies(target, known->name.c_str());
+    return down ? nullptr : known;
+}
+
 int ScriptCast(lua_State* state)
 {
-    void* object = AddressOf(state, 1);
+    // Another library's userdata holds no object of ours, only its own block.
+    const bool foreign = lua_type(state, 1) == LUA_TUSERDATA && !IsBox(state, 1);
+    void* object = foreign ? nullptr : AddressOf(state, 1);
     if (!object) {
         lua_pushnil(state);
         return 1;
@@ -1333,6 +1398,7 @@ int ScriptCast(lua_State* state)
     PushMetatable(state, type);
     if (lua_isnil(state, -1))
         return luaL_error(state, "%s", "Unknown 'type' for 'tolua.cast' function");
+    const Type* castFrom = CastFrom(state, type);
     if (CopyOf(state, 1)) {
         // A copy has no entry in "tolua_ubox": its own box changes type.
         lua_getmetatable(state, 1);
@@ -1341,9 +1407,11 @@ int ScriptCast(lua_State* state)
             lua_setmetatable(state, 1);
         }
         lua_settop(state, 1);
-        return 1;
+    } else {
+        tolua_pushusertype(state, object, type);
     }
-    tolua_pushusertype(state, object, type);
+    if (lua_type(state, -1) == LUA_TUSERDATA)
+        static_cast<BoxBlock*>(lua_touserdata(state, -1))->castFrom = castFrom;
     return 1;
 }
 
@@ -1737,7 +1805,7 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         // Making the box may run a collection cycle's end, which numbers the
         // slots anew: then the table and the slot are looked up again.
         const unsigned numbering = boxes ? boxes->numbering : 0;
-        *static_cast<BoxBlock*>(lua_newuserdata(state, sizeof(BoxBlock))) = {object, false};
+        *static_cast<BoxBlock*>(lua_newuserdata(state, sizeof(BoxBlock))) = {object, false, nullptr};
         if (boxes) {
             PushSlotTable(state, boxes);
             if (boxes->numbering != numbering)
@@ -1755,6 +1823,8 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         const bool collected = lua_istable(state, -1) && IsCollecting(state, -1);
         lua_pop(state, 1);
         if (!keep) {
+            // Native code knows what its object is: no earlier cast holds.
+            static_cast<BoxBlock*>(lua_touserdata(state, -1))->castFrom = nullptr;
             PushMetatableOf(state, boxType, collected);
             lua_setmetatable(state, -2);
             RunBoxHooks(types, boxType, object, type);
@@ -1788,6 +1858,7 @@ void* tolua_newcopyblock(lua_State* state, std::size_t size, void (*destroy)(voi
     auto* block = static_cast<CopyBlock*>(lua_newuserdata(state, kCopyOffset + size));
     block->address = reinterpret_cast<char*>(block) + kCopyOffset;
     block->peered = false;
+    block->castFrom = nullptr;
     block->destroy = destroy;
     PushCollectingMetatable(state, type);
     lua_setmetatable(state, -2);
@@ -1858,7 +1929,7 @@ bool tolua_isusertype(lua_State* state, int index, const char* type, tolua_Error
     if (lua_isuserdata(state, index) && lua_getmetatable(state, index)) {
         const bool fits = Satisfies(state, -1, type);
         lua_pop(state, 1);
-        if (fits)
+        if (fits && (lua_type(state, index) != LUA_TUSERDATA || CastFits(state, index, type)))
             return true;
     }
     return Fail(error, index, type);
@@ -1873,7 +1944,7 @@ void* tolua_toobject(lua_State* state, int index, const char* type, tolua_Error*
     }
     const bool fits = Satisfies(state, -1, type);
     lua_pop(state, 1);
-    void* object = fits ? *static_cast<void**>(lua_touserdata(state, index)) : nullptr;
+    void* object = fits && CastFits(state, index, type) ? *static_cast<void**>(lua_touserdata(state, index)) : nullptr;
     if (!object)
         Fail(error, index, type);
     return object;

@@ -438,6 +438,38 @@ TEST_F(BindingRuntimeTest, AnObjectCastToAnotherClassIsDestroyedOnlyAsItsOwn)
     EXPECT_EQ(Counted::gDestroyed, 1);
 }
 
+// A box cast to a class its object is not reaches none of that class's
+// functions: a Point cast to the larger Holder had its fields read and
+// written past its end. A cast down the line of a handed-out object still
+// reaches the derived class, and a cast back makes the box whole again.
+TEST_F(BindingRuntimeTest, AnObjectCastToAClassItIsNotReachesNoneOfItsFunctions)
+{
+    Shape shape;
+    SetGlobal("shape", &shape, "Shape");
+    Circle circle;
+    SetGlobal("circle", &circle, "Shape");
+    EXPECT_EQ(Run("made = FIX.Point:new(3, 4)  copy = made + made  owned = FIX.Point:new(1, 0)"
+                  "  tolua.takeownership(owned)"),
+              "");
+    for (const char* name : {"made", "copy", "owned", "shape"}) {
+        SCOPED_TRACE(name);
+        const std::string cast = std::string("tolua.cast(") + name + ", 'Holder')";
+        const std::string found = name == std::string("shape") ? "Shape" : "Point";
+        EXPECT_EQ(Text("tolua.type(" + cast + ")"), "Holder");
+        for (const char* use : {".center.x = 9", ":Center()", ":Copy()"}) {
+            const std::string error = Run(cast + use);
+            EXPECT_NE(error.find("argument #1 is '" + found + "'; 'Holder' expected"), std::string::npos)
+                << use << ": " << error;
+        }
+    }
+    EXPECT_EQ(Text("tolua.cast(made, 'Point'):Length() + tolua.cast(copy, 'Point'):Length()"), "15");
+    EXPECT_EQ(Text("tolua.cast(circle, 'Circle'):Radius()"), "2.5");
+    EXPECT_EQ(Text("tolua.cast(shape, 'Shape'):Corners()"), "0");
+    // Another library's userdata holds no object of any class.
+    EXPECT_EQ(Text("tolua.cast(io.stdout, 'Holder')"), "nil");
+    EXPECT_EQ(Run("made:delete()  made, copy, owned, shape, circle = nil"), "");
+}
+
 TEST_F(BindingRuntimeTest, MembersAreBoxedInsideTheirOwnerAndReleasedWithIt)
 {
     auto* holder = new Holder;
