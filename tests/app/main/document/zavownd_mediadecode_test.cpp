@@ -28,6 +28,7 @@
 #include "zavoview.h"
 
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -779,6 +780,41 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
         }
         c.check();
     }
+}
+
+// A layered file saved from another program while this one is in the
+// background is not read then: the window reads it once it is in front.
+TEST_F(MediaDecodeTest, ALayeredFileChangedWhileTheWindowIsInTheBackgroundIsReadOnlyInFront)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    AnswerAlert(0);
+    SendWithPath(MainCommand::kImportImage, WriteLayeredPhotoshopFile("scene.psd"));
+    ProcessEvents();
+    ASSERT_FALSE(WriteLayeredPhotoshopFile("scene.psd").empty());
+    const auto reportChange = [&] {
+        PF_Message notice(MainCommand::kWatchedFileChanged);
+        notice.Set("path", At("scene.psd").c_str());
+        notice.SetPtr("UserData", doc);
+        Window()->HandleMessage(&notice);
+        ProcessEvents();
+    };
+    auto* front = static_cast<QWidget*>(Window()->fSystemWindow);
+    front->activateWindow();
+    ProcessEvents();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ProcessEvents();
+    ASSERT_FALSE(Window()->IsKeyWindow());
+    EXPECT_TRUE(DecodesOf(reportChange).empty()) << "read in the background";
+    const std::vector<Decode> inFront = DecodesOf([&] {
+        front->activateWindow();
+        ProcessEvents();
+        reportChange();
+    });
+    ASSERT_TRUE(Window()->IsKeyWindow());
+    EXPECT_FALSE(inFront.empty());
 }
 
 // An action file saved again, reported by the watcher or found by Refresh
