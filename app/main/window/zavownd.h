@@ -473,6 +473,10 @@ private:
     bool HandleWorkspaceCommand(PF_Message* message);
     void OpenContentFolderCommand();
     void NewWorkspaceCommand();
+    // Copies the template behind a progress with Cancel; a failure is reported and gives false.
+    bool CopyWorkspace(const PF_Path& workspaceTemplate, const PF_Path& workspace);
+    // Opens the workspace's project, saving a new one first when none is there.
+    void OpenWorkspaceProject(const PF_Path& workspace);
     // Saves a new document with one vector layer at `project`; a failure is reported and gives false.
     bool SaveNewProject(const PF_Path& project);
     // --- Script installation (zavownd_scripts.cpp) ---

@@ -112,21 +112,29 @@ void ZavoWnd::NewWorkspaceCommand()
                    AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
-    // A template of many or large files copies behind the window's progress,
-    // whose Cancel ends the command quietly; what was copied by then stays.
+    if (CopyWorkspace(choice.templatePath, workspace) && choice.createProject)
+        OpenWorkspaceProject(workspace);
+    // Files handed over and a quit asked for meanwhile follow the copy.
+    OpenDeferredFiles();
+}
+
+// A template of many or large files copies behind the window's progress,
+// whose Cancel ends the command quietly; what was copied by then stays.
+bool ZavoWnd::CopyWorkspace(const PF_Path& workspaceTemplate, const PF_Path& workspace)
+{
     std::atomic<bool> cancel{false};
     const int copied = RunBehindModalProgress(
         AppText("/Windows/Main/CreatingWorkspace=Creating workspace"), workspace.Buffer(),
-        [&] { return PF_FileOp::CopyDirectory(choice.templatePath.Buffer(), workspace.Buffer(), &cancel) ? 1 : 0; },
+        [&] { return PF_FileOp::CopyDirectory(workspaceTemplate.Buffer(), workspace.Buffer(), &cancel) ? 1 : 0; },
         &cancel);
-    if (!copied && cancel.load())
-        return;
-    if (!copied) {
-        PF_DoAlert(this, 1, notCreated.Buffer(), workspace.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
-        return;
-    }
-    if (!choice.createProject)
-        return;
+    if (!copied && !cancel.load())
+        PF_DoAlert(this, 1, AppText("/Windows/Main/WorkspaceNotCreated=The workspace could not be created."),
+                   workspace.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+    return copied != 0;
+}
+
+void ZavoWnd::OpenWorkspaceProject(const PF_Path& workspace)
+{
     const PF_Path project = ProjectPathIn(workspace);
     if (!IsTaken(project) && !SaveNewProject(project))
         return;

@@ -438,6 +438,36 @@ TEST_F(ZavoWndWorkspaceTest, TheCopyCanBeCancelledFromItsProgress)
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
+// A quit asked for and a file handed over while the template copies wait
+// for the copy, then follow it, whether it made a project or not.
+TEST_F(ZavoWndWorkspaceTest, AQuitOrAFileHandedOverDuringTheCopyFollowsIt)
+{
+    for (const bool createProject : {false, true}) {
+        SCOPED_TRACE(createProject ? "with a project" : "without a project");
+        const std::string handedOver = SavedDocument(createProject ? "second.zavo" : "first.zavo");
+        Send(MainCommand::kFileClose);
+        const int before = Window()->DocumentCount();
+        ChooseInDialog(-1007, createProject);
+        Answer(PF_ModalAnswer::Path("save", At(createProject ? "With" : "Without").c_str()));
+        QuitRequests quits;
+        bool refused = false;
+        QTimer watch;  // the save panel runs the loop first: the progress is waited for
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!ShownProgressDialog())
+                return;
+            watch.stop();
+            refused = !Window()->CloseOK();
+            Window()->OpenFile(handedOver.c_str(), false);
+        });
+        watch.start(0);
+        Send(MainCommand::kFileNewWorkspace);
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(quits.fCount, 1);
+        EXPECT_EQ(Window()->DocumentCount(), before + (createProject ? 2 : 1));
+        EXPECT_GE(Window()->DocumentIsOpen(handedOver.c_str()), 0);
+    }
+}
+
 // A disk too full for the template's files, or for the new project, is
 // reported with what could not be written, the project also with why; nothing
 // is opened.
