@@ -123,12 +123,12 @@ protected:
     }
     // The window with documents of 320 x 240 and 400 frames rendered as PNG
     // sequences: runs long enough to act on while they render.
-    BatchExportWnd* OpenForLongRuns()
+    BatchExportWnd* OpenForLongRuns(bool standalone = false)
     {
         fDocuments.fWidth = 320;
         fDocuments.fHeight = 240;
         fDocuments.fEnd = 400;
-        BatchExportWnd* window = Open();
+        BatchExportWnd* window = Open(standalone);
         window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
         return window;
     }
@@ -1761,11 +1761,7 @@ TEST_F(BatchExportWndTest, TheBatchProcessIsAskedToQuitOnceWhenItsWindowClosesAf
 // the window is not closed under the first.
 TEST_F(BatchExportWndTest, AQuitWhileClosingIsAskedAboutWaitsForTheAnswer)
 {
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 400;
-    BatchExportWnd* window = Open(true);
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForLongRuns(true);
     Drop(window, {"first.zavo"});
     Send(window, BatchExportWnd::kStart);
     ASSERT_TRUE(window->RenderRunning());
@@ -1788,11 +1784,7 @@ TEST_F(BatchExportWndTest, AQuitWhileClosingIsAskedAboutWaitsForTheAnswer)
 // is left to that close: no second question, no second wait inside the first.
 TEST_F(BatchExportWndTest, AQuitWhileTheStoppedRunEndsIsLeftToTheClose)
 {
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 400;
-    BatchExportWnd* window = Open(true);
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForLongRuns(true);
     Drop(window, {"first.zavo"});
     Send(window, BatchExportWnd::kStart);
     ASSERT_TRUE(window->RenderRunning());
