@@ -331,12 +331,7 @@ TEST_F(LibraryPanelTest, AHistoryChoiceWhosePlacesWentWhileThePopUpWasUpGoesNowh
 {
     fs::create_directories(UserLibrary() + "/Walk/Run");
     MakePanel();
-    View().EnterFolder(Entry(UserLibrary()));
-    WaitForListings();
-    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
-    WaitForListings();
-    View().EnterFolder(Listed(UserLibrary() + "/Walk/Run"));
-    WaitForListings();
+    EnterUserFolders({"/Walk", "/Walk/Run"});
     for (int i = 0; i < 3; ++i)
         View().PressBackForward(0, 0.1);
     ASSERT_EQ(Model().HistoryIndex(), 0);
@@ -3579,12 +3574,7 @@ TEST_F(LibraryPanelTest, TheHistoryFollowsARenamedFolder)
 {
     Touch(UserLibrary() + "/Props/Set/a.zavo");
     MakePanel();
-    View().EnterFolder(Entry(UserLibrary()));
-    WaitForListings();
-    View().EnterFolder(Listed(UserLibrary() + "/Props"));
-    WaitForListings();
-    View().EnterFolder(Listed(UserLibrary() + "/Props/Set"));
-    WaitForListings();
+    EnterUserFolders({"/Props", "/Props/Set"});
     View().PressBackForward(0, 0.1);
     View().PressBackForward(0, 0.1);
     ASSERT_TRUE(fPanel->RenameItem(Entry(UserLibrary() + "/Props"), "Sets", false));
@@ -3711,12 +3701,7 @@ TEST_F(LibraryPanelTest, ListingTheParentAgainKeepsTheFolderShownAndDropsOnlyPla
     fs::create_directories(UserLibrary() + "/Walk/Jump");
     Touch(UserLibrary() + "/Walk/a.zavo");
     MakePanel();
-    View().EnterFolder(Entry(UserLibrary()));
-    WaitForListings();
-    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
-    WaitForListings();
-    View().EnterFolder(Listed(UserLibrary() + "/Walk/Run"));
-    WaitForListings();
+    EnterUserFolders({"/Walk", "/Walk/Run"});
     View().PressBackForward(0, 0.1);
     ASSERT_EQ(ShownNames(), (std::vector<std::string> {"a.zavo", "Jump", "Run"}));
 
@@ -3818,12 +3803,7 @@ TEST_F(LibraryPanelTest, APlaceReturnedToAfterTheRootsWereMadeAnewIsShown)
     fs::create_directories(UserLibrary() + "/Walk/Run");
     Touch(UserLibrary() + "/Walk/Run/x.zavo");
     MakePanel();
-    View().EnterFolder(Entry(UserLibrary()));
-    WaitForListings();
-    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
-    WaitForListings();
-    View().EnterFolder(Listed(UserLibrary() + "/Walk/Run"));
-    WaitForListings();
+    EnterUserFolders({"/Walk", "/Walk/Run"});
     const auto shownPlace = [&] {
         PF_Menu* menu = View().LocationMenu();
         return std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer());

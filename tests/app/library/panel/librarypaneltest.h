@@ -28,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -174,6 +175,17 @@ protected:
             entry = Entry(path);
         }
         return entry;
+    }
+    // Enters the user library, then each of its folders in turn (paths below
+    // it, "/Walk" then "/Walk/Run"), as double clicks do.
+    void EnterUserFolders(std::initializer_list<const char*> folders)
+    {
+        View().EnterFolder(Entry(UserLibrary()));
+        WaitForListings();
+        for (const char* folder : folders) {
+            View().EnterFolder(Listed(UserLibrary() + folder));
+            WaitForListings();
+        }
     }
     void Select(LibraryItem* entry)
     {
