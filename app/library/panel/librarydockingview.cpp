@@ -6,6 +6,7 @@
 
 #include "apptext.h"
 #include "librarycontentview.h"
+#include "librarypanelstate.h"
 #include "librarypreview.h"
 #include "librarysounddecoder.h"
 #include "librarythumbnailloader.h"
@@ -225,11 +226,9 @@ void LibraryDockingView::UpdateLayout()
 void LibraryDockingView::RestoreSplit()
 {
     float position = static_cast<float>(fStoredSplit);
-    if (!fHasStoredSplit) {
-        const int height = fSplitView->Height();
-        position = static_cast<float>(height - fPreview->MinSize().y - kDividerThickness - 10) /
-                   (static_cast<float>(height) / 100.0f);
-    }
+    if (!fHasStoredSplit)
+        position = static_cast<float>(
+            LibraryPanelState::DefaultSplit(fSplitView->Height(), fPreview->MinSize().y, kDividerThickness));
     fSplitView->SetSplitPositions(&position, 1);
     fSplitView->AdjustSubviews();
 }
