@@ -42,6 +42,16 @@ bool IsUsableMediaFile(const PF_Path& path)
     return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The panel's filter: "*." and the extension, unless the extension holds a
+// character the filter reads as a separator or a wildcard (as "Mr. Smith"
+// or "take.[1]" do): such a filter would hide the very file asked for.
+PF_String FilterFor(const PF_String& extension)
+{
+    if (extension.IsEmpty() || std::strpbrk(extension.Buffer(), " ;*?[]") != nullptr)
+        return PF_String();
+    return PF_String("*.") + extension;
+}
+
 // The 33rd folder takes the first slot again.
 void AddSearchFolder(const PF_Path& folder)
 {
@@ -81,8 +91,7 @@ void ZavoWnd::LocateMissingFile(PF_Message* message)
     // A name without an extension gets no filter: "*." would hide every file it
     // could be. The extension is the name's, not that of a folder written with
     // backslashes on another system.
-    const PF_String extension = PF_Path(name.Buffer()).Extension();
-    const PF_String pattern = extension.IsEmpty() ? PF_String() : PF_String("*.") + extension;
+    const PF_String pattern = FilterFor(PF_Path(name.Buffer()).Extension());
     while (PF_DoAlert(nullptr, info) == kYesAnswer) {
         OpenFileHandler chosen;
         PF_App::OpenFileDialog(nullptr, prompt.Buffer(), &chosen, OpenFileHandler::kChosenPath,

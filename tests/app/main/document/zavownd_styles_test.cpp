@@ -408,7 +408,8 @@ TEST_F(ZavoWndFilesTest, APipeOrDeviceChosenForAMissingFileAsksAgain)
 }
 
 // The panel shows the files of the missing one's type; a name without an
-// extension narrows nothing, or no file could be seen to choose.
+// extension, or with one a filter would split or read as a wildcard, narrows
+// nothing, or no file could be seen to choose.
 TEST_F(ZavoWndFilesTest, ThePanelShowsTheFilesTheMissingOneCouldBe)
 {
     const struct {
@@ -418,7 +419,10 @@ TEST_F(ZavoWndFilesTest, ThePanelShowsTheFilesTheMissingOneCouldBe)
     } kCases[] = {{"/gone/walk.png", "walk.png", "take1"},
                   {"/gone/take1", "take1", nullptr},
                   {"C:\\Media\\walk.png", "walk.png", "take1"},
-                  {"C:\\Media.Old\\take1", "take1", nullptr}};
+                  {"C:\\Media.Old\\take1", "take1", nullptr},
+                  {"/gone/Mr. Smith", "Mr. Smith", nullptr},
+                  {"/gone/walk.png;1", "walk.png;1", nullptr},
+                  {"/gone/take.[1]", "take.[1]", nullptr}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.missing);
         Write(At(c.found), "x");
