@@ -24,6 +24,7 @@ namespace {
 constexpr int kLayerMarkersID = 10025;
 constexpr int kDocumentMarkersID = 10130;
 constexpr int kLongestShownName = 1000;
+const PF_Rect kNoName(0, 0, -1, -1);
 
 rgb_color Average(rgb_color a, rgb_color b, int weightA, uint8_t alpha)
 {
@@ -88,6 +89,9 @@ void TimelineWnd::DrawStandardMode(PF_image* image, bool)
     ZavoLayer* headerOwner = nullptr;
     for (int i = 0; i < RowCount(); ++i) {
         TimelineChannelData& row = *Row(i);
+        // Only the rows drawn with a name now take a press on it: the rows
+        // shown change with the selection, between two rebuilds.
+        row.fRect = kNoName;
         if (!IsChannelVisible(i)) {
             if (row.fInfo.lastInGroup && anyDrawn && !spacerSinceDrawn) {
                 y += kRowSpacing;

@@ -1,12 +1,14 @@
 // Presses, drags and releases over the timeline: what they pick, select and
 // change, driven the way the pointer drives the panel.
 #include "animstring.h"
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "markerdlog.h"
 #include "particlelayer.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_textcontrol.h"
+#include "timelinechannelshow.h"
 #include "timelinetest.h"
 #include "zavocommands.h"
 
@@ -393,6 +395,43 @@ TEST_F(TimelinePointerTest, ALayersNameIsPickedWhereItShowsOnly)
         Release(PF_Point(x, c.y));
         EXPECT_EQ(fDoc->SelLayer() == second, c.picked);
     }
+}
+
+// A layer whose rows all went out of view when the selection changed shows
+// no name: the place where its name was belongs to the layer drawn there now.
+TEST_F(TimelinePointerTest, ANameNoLongerShownTakesNoPress)
+{
+    auto* rig = new BoneLayer;
+    rig->SetName("Rig");
+    fDoc->AddLayer(rig);
+    M_Bone* bone = rig->fSkeleton.AddBone(0);
+    bone->fAnimAngle.SetValue(10, 1.0f);
+    bone->fSelected = true;
+    TimelineChannelShow::Set(10053, TimelineChannelShow::kNever);  // only the selected bone's angle shows
+    rig->SetShownOnTimeline(true);
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    MakePanel();
+    ASSERT_EQ(fPanel->Row(0)->fOwner, rig);
+    const auto penY = [&](const char* name) {
+        for (const auto& words : Entries("text")) {
+            if (words[1] == name)
+                return std::stoi(words[3]);
+        }
+        return -1000;
+    };
+    Redraw();
+    const int rigY = penY("Rig");
+    ASSERT_NE(rigY, -1000);
+    bone->fSelected = false;
+    fLog.clear();
+    fPanel->UpdateSelChannels();
+    ASSERT_EQ(penY("Rig"), -1000);
+    ASSERT_EQ(penY("Layer 1"), rigY);
+    fDoc->SetSelLayer(rig, false, true);
+    const PF_Point name(fPanel->KeyframeRect().left + 26, fPanel->KeyframeRect().top + fPanel->fRowHeight + rigY - 2);
+    Press(name);
+    Release(name);
+    EXPECT_EQ(fDoc->SelLayer(), fLayer);
 }
 
 // Handles are picked per Bezier segment: a segment's out-handle end and its
