@@ -97,6 +97,17 @@ protected:
         return layer;
     }
     lua_Integer Global(const std::string& name) { return ScriptTest::Global(fHost->State(), name); }
+    // The console gained one line after its first `before`: the refusal of
+    // memory past the untrusted scripts' ceiling.
+    static ::testing::AssertionResult RefusedPastTheCeiling(size_t before)
+    {
+        const std::vector<std::string> lines = Console();
+        if (lines.size() != before + 1)
+            return ::testing::AssertionFailure() << lines.size() << " console lines, " << before + 1 << " expected";
+        if (lines.back().find("more memory than untrusted scripts may have") == std::string::npos)
+            return ::testing::AssertionFailure() << lines.back();
+        return ::testing::AssertionSuccess();
+    }
     // The script files of these tests are trusted: they reach the real globals.
     std::string Write(const char* name, const char* text)
     {
@@ -1012,8 +1023,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMemoryPastTheCeiling)
     ZavoDoc doc;
     PlainLayer* layer = AddLayer(doc, "G", ScriptTest::Write("greedy.lua", greedy));
     layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
+    ASSERT_TRUE(RefusedPastTheCeiling(0));
     lua_gc(fHost->State(), LUA_GCCOLLECT, 0);
     PlainLayer* counting = AddLayer(doc, "C", Write("count.lua", kCountingScript));
     counting->RunLayerScript();
@@ -1117,9 +1127,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedDrawingPastTheCeiling)
         const std::string name = "drawing" + std::to_string(lines) + ".lua";
         layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
         layer->RunLayerScript();
-        ASSERT_EQ(Console().size(), ++lines);
-        EXPECT_NE(Console().back().find("more memory than untrusted scripts may have"), std::string::npos)
-            << Console().back();
+        ASSERT_TRUE(RefusedPastTheCeiling(lines++));
         EXPECT_LE(c.kept(mesh), ScriptBudget::kUntrustedBytes);
     }
 }
@@ -1137,8 +1145,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
     for (int i = 0; i < 500; ++i)
         doc.AddLayer(new PlainLayer);
     layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
+    ASSERT_TRUE(RefusedPastTheCeiling(0));
     size_t copied = 0;
     for (int i = 0; i < doc.CountLayers(); ++i)
         copied += doc.Layer(i)->fRotationZ.CountKeys() * sizeof(InterpSetting);
@@ -1167,9 +1174,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedTextCopiesPastTheCeiling)
         for (int i = 0; i < 300; ++i)
             doc.AddLayer(new PlainLayer);
         layer->RunLayerScript();
-        ASSERT_EQ(Console().size(), ++lines);
-        EXPECT_NE(Console().back().find("more memory than untrusted scripts may have"), std::string::npos)
-            << Console().back();
+        ASSERT_TRUE(RefusedPastTheCeiling(lines++));
         size_t copied = 0;
         for (int i = 0; i < doc.CountLayers(); ++i)
             copied += doc.Layer(i)->fTimelineMarkers.value.Length();
@@ -1226,9 +1231,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMessageTextsPastTheCeiling)
         ZavoDoc doc;
         PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write(c.file, c.greedy));
         layer->RunLayerScript();
-        ASSERT_EQ(Console().size(), before + 1) << c.file;
-        EXPECT_NE(Console()[before].find("more memory than untrusted scripts may have"), std::string::npos)
-            << Console()[before];
+        ASSERT_TRUE(RefusedPastTheCeiling(before)) << c.file;
     }
 }
 
@@ -1241,8 +1244,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedPreviewsPastTheCeiling)
     ZavoDoc doc;
     PlainLayer* layer = AddLayer(doc, "V", ScriptTest::Write("previews.lua", greedy));
     layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
+    ASSERT_TRUE(RefusedPastTheCeiling(0));
 }
 
 // Controls, menus, items and rows a script makes stay in native memory too
@@ -1262,9 +1264,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
         ZavoDoc doc;
         PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write(c.file, c.greedy));
         layer->RunLayerScript();
-        ASSERT_EQ(Console().size(), before + 1) << c.file;
-        EXPECT_NE(Console()[before].find("more memory than untrusted scripts may have"), std::string::npos)
-            << Console()[before];
+        ASSERT_TRUE(RefusedPastTheCeiling(before)) << c.file;
     }
 }
 
