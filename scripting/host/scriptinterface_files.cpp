@@ -10,17 +10,16 @@
 #include "pf_message.h"
 #include "pf_path.h"
 #include "pf_pathlist.h"
+#include "pf_resourcesfolder.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <system_error>
 
 using namespace ScriptInterfacePrivate;
 
@@ -96,9 +95,7 @@ PF_String ScriptInterface::UserAppDir()
 
 PF_String ScriptInterface::ExporterPath()
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? PF_String() : PF_String(program.c_str());
+    return Text(PF_ExecutablePath());
 }
 
 PF_String ScriptInterface::UserPrefsDir()

@@ -3,6 +3,10 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -10,14 +14,29 @@
 #define ZAVO_SOURCE_RESOURCES ""
 #endif
 
-PF_Path PF_ExecutableFolder()
+PF_Path PF_ExecutablePath()
 {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0)
         return PF_Path();
     buffer[n] = 0;
-    return PF_Path(buffer).Parent();
+    return PF_ProgramNamedByLink(buffer);
+}
+
+PF_Path PF_ProgramNamedByLink(const char* link)
+{
+    static constexpr std::string_view kGone = " (deleted)";
+    const std::string_view named(link);
+    struct stat status;
+    if (stat(link, &status) == 0 || !named.ends_with(kGone))
+        return PF_Path(link);
+    return PF_Path(std::string(named.substr(0, named.size() - kGone.size())).c_str());
+}
+
+PF_Path PF_ExecutableFolder()
+{
+    return PF_ExecutablePath().Parent();
 }
 
 PF_Path PF_ResourcesFolder()

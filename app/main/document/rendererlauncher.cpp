@@ -6,6 +6,7 @@
 #include "pf_documentformat.h"
 #include "pf_launchapp.h"
 #include "pf_message.h"
+#include "pf_resourcesfolder.h"
 #include "pf_tempfile.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
@@ -13,13 +14,11 @@
 #include "zavorenderoptions.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -122,25 +121,7 @@ std::function<void(const char*, PF_ArgumentList&)> RendererLauncher::sLaunch = P
 
 PF_Path RendererLauncher::GetZavoExporterPath()
 {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return PF_Path();
-    buffer[length] = '\0';
-    return ProgramNamedByLink(buffer);
-}
-
-// An update that replaces the program while it runs leaves the link naming
-// "<path> (deleted)", where nothing can be started: the program now at the
-// path is the one that renders.
-PF_Path RendererLauncher::ProgramNamedByLink(const char* link)
-{
-    static constexpr std::string_view kGone = " (deleted)";
-    const std::string_view named(link);
-    struct stat status;
-    if (stat(link, &status) == 0 || !named.ends_with(kGone))
-        return PF_Path(link);
-    return PF_Path(std::string(named.substr(0, named.size() - kGone.size())).c_str());
+    return PF_ExecutablePath();
 }
 
 PF_ArgumentList RendererLauncher::Arguments(const char* copyPath) const

@@ -17,8 +17,6 @@ class RendererLauncher {
 public:
     // The program that runs the render and export modes: this program.
     static PF_Path GetZavoExporterPath();
-    // The program that the link text of the running program names.
-    static PF_Path ProgramNamedByLink(const char* link);
 
     // Saves the copy and starts the renderer; returns once the start is asked
     // for. A copy that cannot be reserved is logged and nothing starts; one

@@ -7,6 +7,7 @@
 #include "layercomp.h"
 #include "pf_argumentlist.h"
 #include "pf_message.h"
+#include "pf_resourcesfolder.h"
 #include "pf_scratchfolder.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -277,13 +278,13 @@ TEST_F(RendererLauncherTest, AProgramReplacedWhileItRunsStartsFromItsPath)
     std::FILE* file = std::fopen(program.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
-    EXPECT_EQ(std::string(RendererLauncher::ProgramNamedByLink((program + " (deleted)").c_str()).Buffer()), program);
-    EXPECT_EQ(std::string(RendererLauncher::ProgramNamedByLink(program.c_str()).Buffer()), program);
+    EXPECT_EQ(std::string(PF_ProgramNamedByLink((program + " (deleted)").c_str()).Buffer()), program);
+    EXPECT_EQ(std::string(PF_ProgramNamedByLink(program.c_str()).Buffer()), program);
     const std::string named = At("zavo (deleted)");
     file = std::fopen(named.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
-    EXPECT_EQ(std::string(RendererLauncher::ProgramNamedByLink(named.c_str()).Buffer()), named)
+    EXPECT_EQ(std::string(PF_ProgramNamedByLink(named.c_str()).Buffer()), named)
         << "a program that bears the words in its name is itself";
 }
 
