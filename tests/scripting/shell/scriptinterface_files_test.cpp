@@ -18,9 +18,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -333,4 +335,30 @@ exporter = si:ExporterPath())");
     ZavoGlobals::EditableFilesDir = PF_Path();
     EXPECT_EQ(Text("folders"), "[][][][][][/content/here]");
     EXPECT_NE(Text("exporter").find("zavo_scripting_shell_tests"), std::string::npos);
+}
+
+// An update replaces the program on disk while it runs: the exporter is the
+// program now at its path, not the "<path> (deleted)" its link then reads,
+// where nothing starts.
+TEST_F(ScriptFilesTest, TheExporterIsTheProgramAtItsPathAfterAnUpdate)
+{
+    const std::string program = fFolder + "/zavo";
+    std::error_code linkFailure;
+    std::filesystem::create_hard_link(ZAVO_LUATEST, program, linkFailure);
+    if (linkFailure)
+        ASSERT_TRUE(std::filesystem::copy_file(ZAVO_LUATEST, program));
+    const std::string script = Write("update.lua", ("function TestDocument(si)\n"
+                                                    "os.remove('" + program + "')\n"
+                                                    "io.open('" + program + "', 'w'):close()\n"
+                                                    "io.write('[', si:ExporterPath(), ']')\nend\n")
+                                                       .c_str());
+    const std::string document = SavedDocument("updated.zavo");
+    FILE* pipe = popen(("'" + program + "' '" + document + "' '" + script + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char block[512];
+    while (std::fgets(block, sizeof block, pipe))
+        out += block;
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_NE(out.find("[" + program + "]"), std::string::npos) << out;
 }
