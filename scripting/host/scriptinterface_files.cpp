@@ -34,10 +34,13 @@ constexpr const char* kDocumentType = "application/x-vnd.pf_zavodoc";
 std::mutex gLoadedLock;
 std::set<ZavoDoc*> gLoaded;
 
+// Without a path the command is the menu's, which asks for one: an empty
+// path would be taken for the file to write.
 void SendPath(int what, const char* path)
 {
     PF_Message message(what);
-    message.Set("path", path);
+    if (path)
+        message.Set("path", path);
     SendToMainWindow(&message);
 }
 

@@ -285,6 +285,12 @@ si:FileSaveAs("/x/b.zavo") si:FileRender("/x/c.mp4") si:OpenKarvexPalette())");
             entries.push_back("mode=2");
         EXPECT_EQ(fWindow.fReceived[0].entries, entries) << c.path;
     }
+    // Without a path the window runs its own command, which asks for one.
+    fWindow.fReceived.clear();
+    Run("si:FileSaveAs() si:FileRender()");
+    ASSERT_EQ(fWindow.Whats(), (std::vector<int>{MainCommand::kFileSaveAs, MainCommand::kFilePreview}));
+    EXPECT_TRUE(fWindow.fReceived[0].entries.empty());
+    EXPECT_TRUE(fWindow.fReceived[1].entries.empty());
     PF_Lua::gMainWnd = nullptr;
     fWindow.fReceived.clear();
     Run("si:FileNew() si:FileImport('/x/a.png')");

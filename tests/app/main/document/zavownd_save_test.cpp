@@ -303,6 +303,25 @@ TEST_F(ZavoWndLifeTest, AFailedSaveAsByMessageKeepsThePreviousFileAndName)
     }
 }
 
+// A script's Save As without a path asks for one, as the menu's does: the
+// window used to be handed an empty path, and the document's title and the
+// recent files took the emptiness on while the panel was up.
+TEST_F(ZavoWndLifeTest, AScriptsSaveAsWithoutAPathAsksAndKeepsTheDocumentsFile)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    ZavoDoc* doc = Window()->CurrentDocument();
+    Answer(PF_ModalAnswer::Cancel("save"));
+    ScriptInterface::FileSaveAs(nullptr);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(doc->Path().Buffer(), walk.c_str());
+    EXPECT_EQ(CurrentName(), "walk.zavo");
+    EXPECT_EQ(Title(), "walk.zavo - Zavo");
+    EXPECT_STRNE(ZavoGlobals::LastSavedDocument.Buffer(), "");
+    for (int i = 0; i < Window()->fRecentFiles.Count(); ++i)
+        EXPECT_STRNE(Window()->fRecentFiles[i], "") << i;
+}
+
 // A thumbnail size written by hand into the preferences beyond what the
 // Preferences dialog offers makes previews of the factory size, not pictures
 // of any size a save would have to allocate.
