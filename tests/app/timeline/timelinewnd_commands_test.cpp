@@ -288,7 +288,9 @@ TEST_F(TimelineCommandsTest, SelectedKeyQueriesReadOnlyTheChannelsKeyedThere)
     s.tags = 3;
     fLayer->fBlur.SetKeyInterp(10, s);
     fLayer->fBlur.SetKeyInterp(10, INTERP_NOISY, 2.0f, 0.25f);
-    fPanel->SelectKey(row, 10, true, true);
+    Press(KeyPoint(row, 10), 2);  // the key menu
+    Release(KeyPoint(row, 10), 2);
+    EXPECT_TRUE(fPanel->fIntervalMenu->IsChecked(TimelineCommand::kIntervalBase + 4));
     EXPECT_EQ(fPanel->SelectedKeysIntervalValues(), 4);
     EXPECT_EQ(fPanel->SelectedKeysLabel(), 7048);
     float amplitude = 0, period = 0;
