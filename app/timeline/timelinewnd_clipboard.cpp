@@ -15,6 +15,7 @@
 #include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+#include "zavoglobals.h"
 #include "zavolayer.h"
 
 #include <algorithm>
@@ -388,6 +389,9 @@ void TimelineWnd::PasteKeys(bool relative)
     std::vector<std::unique_ptr<ZavoLayer>> others(targets.size());  // by target
     PF_String pose;
     const int F = fDoc->CurrentFrame();
+    // The copies are read for their keys alone: a media file gone since the
+    // copy is no question for the user at every paste.
+    const ZavoGlobals::MissingMediaAlertsScope noQuestions(false);
     const bool read = fKeyClipboard.readKeys([&](const ZavoDocReader& r) {
         int type = 0;
         r.readValue("sel_type", type, false);

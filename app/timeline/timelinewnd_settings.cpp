@@ -3,6 +3,7 @@
 
 #include "animchannel.h"
 #include "pf_numbertext.h"
+#include "saturatedframe.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -36,7 +37,10 @@ InterpSetting Scratch()
 }  // namespace
 
 // Every selected key of every row, then every sub-channel of it:
-// visit(row, document frame F, channel, channel frame f).
+// visit(row, document frame F, channel, channel frame f). The queries
+// (keysOutside) visit only the sub-channels keyed there: in a row gathering
+// several channels most have no key at a selected frame, and their defaults
+// would blur the settings of the keys that are there.
 static void ForEachSelected(TimelineWnd& wnd, bool keysOutside,
                             const std::function<void(int, int, AnimChannel*, int)>& visit)
 {
@@ -45,8 +49,9 @@ static void ForEachSelected(TimelineWnd& wnd, bool keysOutside,
         AnimVal& track = row.fKeys;
         const auto visitKey = [&](int i, int sub) {
             AnimChannel* channel = row.Channel(sub, wnd.fDoc, true);
-            if (channel)
-                visit(r, track.GetKeyWhen(i), channel, track.GetKeyWhen(i) + wnd.RowOffset(r));
+            const int f = Saturated(static_cast<long long>(track.GetKeyWhen(i)) + wnd.RowOffset(r));
+            if (channel && (!keysOutside || channel->HasKey(f)))
+                visit(r, track.GetKeyWhen(i), channel, f);
         };
         if (keysOutside) {
             for (int i = 0; i < track.CountKeys(); ++i) {
@@ -196,7 +201,7 @@ int TimelineWnd::SelectedKeysInterpType()
     int result = -1;
     bool mixed = false;
     ForEachSelected(*this, true, [&](int, int, AnimChannel* channel, int f) {
-        if (mixed || !channel->HasKey(f))
+        if (mixed)
             return;
         const int mode = channel->GetKeyInterpMode(f);
         if (mode < 0)

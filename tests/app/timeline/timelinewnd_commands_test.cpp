@@ -272,6 +272,34 @@ TEST_F(TimelineCommandsTest, ElasticValuesAverageOnlyTheFirstKeysKind)
     EXPECT_FLOAT_EQ(b, 1.0f);
 }
 
+// A row that gathers several channels holds a key where most of them have
+// none: the key menu and the keyframe panel show the settings of the keys
+// that are there, not defaults or a neighbour's setting repeated.
+TEST_F(TimelineCommandsTest, SelectedKeyQueriesReadOnlyTheChannelsKeyedThere)
+{
+    fLayer->SetConsolidatedChannels(true);
+    KeyBlur({10}, {});
+    const int row = RowIndex(10026);
+    ASSERT_GE(row, 0);
+    ASSERT_GT(fPanel->Row(row)->fInfo.subChannelCount, 2);
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    s.interval = 4;
+    s.tags = 3;
+    fLayer->fBlur.SetKeyInterp(10, s);
+    fLayer->fBlur.SetKeyInterp(10, INTERP_NOISY, 2.0f, 0.25f);
+    Press(KeyPoint(row, 10), 2);  // the key menu
+    Release(KeyPoint(row, 10), 2);
+    EXPECT_TRUE(fPanel->fIntervalMenu->IsChecked(TimelineCommand::kIntervalBase + 4));
+    EXPECT_EQ(fPanel->SelectedKeysIntervalValues(), 4);
+    EXPECT_EQ(fPanel->SelectedKeysLabel(), 7048);
+    float amplitude = 0, period = 0;
+    ZavoGlobals::DefaultInterp = INTERP_NOISY;  // what a channel without a key there reports
+    fPanel->SelectedKeysNoiseValues(amplitude, period);
+    EXPECT_FLOAT_EQ(amplitude, 2.0f);
+    EXPECT_FLOAT_EQ(period, 4.0f);
+}
+
 TEST_F(TimelineCommandsTest, PastedKeysLandFromTheCurrentFrameOnDeselectedAndMerged)
 {
     KeyBlur({10, 12, 20}, {10, 12, 20});

@@ -392,6 +392,34 @@ TEST_F(TimelineModesTest, PastingASoundLayersKeysDecodesNoSound)
     EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
 }
 
+// A sound file gone since the keys were copied is no question for the user
+// at a paste: the copy is read for its keys alone.
+TEST_F(TimelineModesTest, PastingASoundLayersKeysAsksForNoMissingFile)
+{
+    const std::string path = At("gone.wav");
+    WriteSineWAV(path, 48000, {{1.0f, 0.5f}});
+    auto* sound = new AudioLayer;
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+    std::remove(path.c_str());
+    fDoc->SetSelLayer(sound, false, true);
+    sound->fAudioLevel.SetValue(6, 0.5f);
+    sound->fAudioLevel.SetKeySelected(6, true);
+    MakePanel();
+    fPanel->CopyKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    struct Asked : PF_Handler {
+        void HandleMessage(PF_Message*) override { ++fCount; }
+        int fCount = 0;
+    } asked;
+    const ZavoGlobals::MissingMediaAlertsScope alerts(true);  // as after a save
+    ZavoGlobals::SetMissingMediaHandler(&asked);
+    fPanel->PasteKeys(false);
+    ZavoGlobals::SetMissingMediaHandler(nullptr);
+    EXPECT_EQ(asked.fCount, 0);
+    EXPECT_TRUE(sound->fAudioLevel.HasKey(30));
+}
+
 TEST_F(TimelineModesTest, ASilentOrHiddenSoundDrawsNoWaveform)
 {
     const std::string path = At("tone.wav");
