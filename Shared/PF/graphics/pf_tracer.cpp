@@ -152,6 +152,7 @@ bool PF_Tracer::FitSplines(const PF_TraceFitting& fitting)
     param->alphamax = std::clamp(1.0 * (180.0 - fitting.cornerThreshold) / 120.0, 0.0, 1.3334);
     param->opttolerance = std::max(0.0, 0.5 * static_cast<double>(fitting.errorThreshold));
     param->opticurve = fitting.lineThreshold > 0 ? 1 : 0;
+    param->turdsize = std::max(0, fitting.speckArea);
     potrace_state_t* state = potrace_trace(param, fBitmap);
     potrace_param_free(param);
     if (!state || state->status != POTRACE_STATUS_OK) {
