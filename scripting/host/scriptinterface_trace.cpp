@@ -234,7 +234,9 @@ int ScriptInterface::TraceImage(PF_image* image, int pixelScale, int frame, int 
     PF_Tracer tracer(PF_TraceBitmap{height, width, pixels.data(), 4});
     PF_Path eps = PF_App::TempDir();
     eps.Append("tracing_image.eps");
-    if (tracer.FitSplines(PF_TraceFitting{}) && tracer.WriteEPS(eps.Buffer(), "trace.eps", 0, 0, width, height) == 0)
+    // The white areas are painted on purpose: one of a single pixel is no speck.
+    const PF_TraceFitting fitting{.speckArea = 0};
+    if (tracer.FitSplines(fitting) && tracer.WriteEPS(eps.Buffer(), "trace.eps", 0, 0, width, height) == 0)
         fDoc->ImportIllustrator(eps.Buffer(), false, nullptr, true, false, nullptr, true);
     eps.DeleteFile();
     if (mesh->CountShapes() == firstShape)

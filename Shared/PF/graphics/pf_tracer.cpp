@@ -77,12 +77,24 @@ double TwiceSignedArea(const potrace_curve_t& curve)
     return sum;
 }
 
-// Numbers as PostScript reads them: a point, whatever the process locale.
+// Positions are written on a grid of binary fractions of a pixel, finer than
+// the eye sees: the pieces' offsets then add up exactly, also in a reader's
+// single precision, so that an outline ends on the point it began at and
+// closes there without a tiny extra piece.
+constexpr double kGrid = 256.0;
+
+double OnGrid(double v)
+{
+    return std::round(v * kGrid) / kGrid;
+}
+
+// Numbers as PostScript reads them: a point, whatever the process locale,
+// and every digit of a grid position.
 void WriteNumbers(FILE* file, std::initializer_list<double> values, const char* operation)
 {
-    char text[48];
+    char text[64];
     for (double value : values) {
-        const auto written = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 3);
+        const auto written = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 8);
         std::fwrite(text, 1, static_cast<size_t>(written.ptr - text), file);
         std::fputc(' ', file);
     }
@@ -91,18 +103,19 @@ void WriteNumbers(FILE* file, std::initializer_list<double> values, const char* 
 
 void WriteOutline(FILE* file, const potrace_curve_t& curve)
 {
-    potrace_dpoint_t at = StartOf(curve);
+    const auto grid = [](potrace_dpoint_t p) { return potrace_dpoint_t{OnGrid(p.x), OnGrid(p.y)}; };
+    potrace_dpoint_t at = grid(StartOf(curve));
     WriteNumbers(file, {at.x, at.y}, "moveto");
     for (int i = 0; i < curve.n; ++i) {
-        const potrace_dpoint_t* c = curve.c[i];
+        const potrace_dpoint_t c0 = grid(curve.c[i][0]), c1 = grid(curve.c[i][1]), c2 = grid(curve.c[i][2]);
         if (curve.tag[i] == POTRACE_CORNER) {
-            WriteNumbers(file, {c[1].x - at.x, c[1].y - at.y}, "rlineto");
-            WriteNumbers(file, {c[2].x - c[1].x, c[2].y - c[1].y}, "rlineto");
+            WriteNumbers(file, {c1.x - at.x, c1.y - at.y}, "rlineto");
+            WriteNumbers(file, {c2.x - c1.x, c2.y - c1.y}, "rlineto");
         } else {
-            WriteNumbers(file, {c[0].x - at.x, c[0].y - at.y, c[1].x - at.x, c[1].y - at.y, c[2].x - at.x, c[2].y - at.y},
+            WriteNumbers(file, {c0.x - at.x, c0.y - at.y, c1.x - at.x, c1.y - at.y, c2.x - at.x, c2.y - at.y},
                          "rcurveto");
         }
-        at = c[2];
+        at = c2;
     }
     std::fprintf(file, "closepath\n");
 }
@@ -152,6 +165,7 @@ bool PF_Tracer::FitSplines(const PF_TraceFitting& fitting)
     param->alphamax = std::clamp(1.0 * (180.0 - fitting.cornerThreshold) / 120.0, 0.0, 1.3334);
     param->opttolerance = std::max(0.0, 0.5 * static_cast<double>(fitting.errorThreshold));
     param->opticurve = fitting.lineThreshold > 0 ? 1 : 0;
+    param->turdsize = std::max(0, fitting.speckArea);
     potrace_state_t* state = potrace_trace(param, fBitmap);
     potrace_param_free(param);
     if (!state || state->status != POTRACE_STATUS_OK) {

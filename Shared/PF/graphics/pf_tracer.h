@@ -20,7 +20,8 @@ struct PF_TraceBitmap {
 // uses the corner threshold (its corner sharpness), the error threshold (its
 // curve-joining tolerance) and the line threshold (whether curves are
 // joined at all); the other values have no use in it and are kept only so
-// callers can fill the record completely.
+// callers can fill the record completely. The speck area is the tracer's
+// own: dark areas of at most that many pixels are left out.
 struct PF_TraceFitting {
     float alignThreshold = 0.5f;
     float secondOption = 0.0f;
@@ -43,6 +44,7 @@ struct PF_TraceFitting {
     int subdivideSurround = 4;
     float subdivideThreshold = 0.03f;
     int tangentSurround = 3;
+    int speckArea = 2;
 };
 
 // Traces the dark areas of a bitmap into closed cubic outlines and writes

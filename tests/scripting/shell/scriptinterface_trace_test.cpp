@@ -136,6 +136,52 @@ TEST_F(ScriptTraceTest, WhiteDiscsBecomeShapesOfTheirArea)
     EXPECT_EQ(row[10], 0xFFFFFFFFu);
 }
 
+// A traced outline closes on the point it began at: its last piece used to
+// end a thousandth of a pixel short of it, and the outline took a point
+// there, which the view's whole pixels put on the first one, denting the
+// shape at that corner.
+TEST_F(ScriptTraceTest, ATracedOutlineClosesWhereItBegan)
+{
+    for (const int r : {50, 80, 120}) {
+        SCOPED_TRACE(r);
+        fLayer->Mesh()->Empty();
+        Disc(400, 300, r);
+        ScriptInterface context(&fDoc, nullptr);
+        ASSERT_EQ(Trace(context, 0, 0), 0);
+        M_Mesh* mesh = fLayer->Mesh();
+        ASSERT_EQ(mesh->CountCurves(), 1);
+        const M_Curve* curve = mesh->Curve(0);
+        EXPECT_EQ(curve->CountPoints(), mesh->CountPoints());
+        for (int i = 0; i < curve->CountPoints(); ++i) {
+            const PF_Vector2 a = curve->Point(i)->fPos, b = curve->Point((i + 1) % curve->CountPoints())->fPos;
+            EXPECT_FALSE(a.x == b.x && a.y == b.y) << i;
+        }
+        const double disc = std::numbers::pi * r * r;
+        EXPECT_NEAR(Area(curve), disc, 0.02 * disc);
+    }
+}
+
+// A white area of a pixel or two becomes a shape where it is, as a larger
+// one does: the tracer used to leave such an area out as a speck, and the
+// call found nothing to trace.
+TEST_F(ScriptTraceTest, AWhiteAreaOfAPixelOrTwoIsTraced)
+{
+    for (const int width : {1, 2}) {
+        SCOPED_TRACE(width);
+        fLayer->Mesh()->Empty();
+        Fill([width](int x, int y) { return y == 300 && x >= 400 && x < 400 + width; });
+        ScriptInterface context(&fDoc, nullptr);
+        EXPECT_EQ(Trace(context, 0, 0), 0);
+        M_Mesh* mesh = fLayer->Mesh();
+        EXPECT_EQ(mesh->CountShapes(), 1);
+        for (int i = 0; i < mesh->CountPoints(); ++i) {
+            const PF_Vector2 p = mesh->Point(i)->fPos;
+            EXPECT_NEAR(p.x, 400 + width / 2.0, 1.5) << i;
+            EXPECT_NEAR(p.y, kHeight - 300.5, 1.5) << i;
+        }
+    }
+}
+
 // A view on a screen of two pixels per point has an image of twice its size
 // in points: the whole image is traced, and the outlines come back in view
 // points. A white area in the image's lower right used to be left out, or
