@@ -382,11 +382,11 @@ void TimelineWnd::Refresh(int command)
     const PF_Point range = fVScroll ? fVScroll->GetRange() : PF_Point(0, 0);
     UpdatePalette(command == AppMessage::kRefreshKeys);
     InitBackground();
-    if (command == AppMessage::kRefreshPanels) {
-        FixupScrollbars();
-        if (fVScroll && (fVScroll->GetRange().x != range.x || fVScroll->GetRange().y != range.y))
-            InitBackground();
-    }
+    // The rows' height is known once they are drawn: rows shorter than the
+    // panel was scrolled by bring the view back within them.
+    FixupScrollbars();
+    if (fVScroll && (fVScroll->GetRange().x != range.x || fVScroll->GetRange().y != range.y))
+        InitBackground();
     DrawMe(false);
     RefreshPanel();
     // The keyframe panel shows the settings of the keys just rebuilt.

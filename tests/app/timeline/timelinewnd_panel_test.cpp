@@ -433,3 +433,47 @@ TEST_F(TimelinePanelTest, ClosingADockedPanelTakesItOutOfItsLayer)
     fPanel = nullptr;
     EXPECT_TRUE(fHolder->Views().empty());
 }
+
+// The rows of another document, or of a full reset, may take less height
+// than the panel was scrolled down by: the panel comes back within them
+// instead of showing an empty rows area under a stale scroll bar.
+TEST_F(TimelinePanelTest, RowsShorterThanTheScrollOffsetBringTheViewBackWithinThem)
+{
+    for (int f : {6, 12})
+        fLayer->fTranslation.SetValue(f, PF_Vector3(f, 0, 0));
+    fLayer->fBlur.SetValue(6, 2.0f);
+    fLayer->fRotationZ.SetValue(6, 1.0f);
+    fLayer->fScale.SetValue(6, PF_Vector3(2, 2, 1));
+    fLayer->fAlpha.SetValue(6, 0.5f);
+    ZavoDoc other;
+    auto* plain = new MeshLayer;
+    other.AddLayer(plain);
+    other.SetSelLayer(plain, false, true);
+    const struct {
+        const char* name;
+        bool otherDocument;
+    } cases[] = {{"another document", true}, {"a full reset", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePanel(640, 150);
+        Redraw();
+        fPanel->FixupScrollbars();
+        const int deepest = fPanel->fVScroll->GetRange().y;
+        ASSERT_GT(deepest, 0);
+        fPanel->fVScroll->SetValue(deepest, true, true);
+        fPanel->fVScrollPos = deepest;
+        if (c.otherDocument) {
+            fPanel->SetDoc(&other, false);
+        } else {
+            fLayer->fTranslation.Clear(0);
+            fLayer->fBlur.Clear(0);
+            fLayer->fRotationZ.Clear(0);
+            fLayer->fScale.Clear(0);
+            fLayer->fAlpha.Clear(0);
+            fPanel->Refresh(AppMessage::kRefreshKeys);
+        }
+        EXPECT_EQ(fPanel->fVScrollPos, 0);
+        EXPECT_FALSE(fPanel->fVScroll->IsEnabled());
+        DropPanel();
+    }
+}
