@@ -150,14 +150,21 @@ bool TimelineWnd::IsSubClassOf(const char* name) const
 
 void TimelineWnd::LoadImages()
 {
-    fSequenceMoverImage = Picture("sequence_mover", true);
-    fMuteOnImage = Picture("mute_channel_on", true);
-    fMuteOffImage = Picture("mute_channel_off", true);
-    fMutePartialImage = Picture("mute_channel_partial", true);
-    fExpanderImage = Picture("TimelineExpanderUp", true);
-    fDimensionImages[0] = Picture("lib_zavo/dimension_x", false);
-    fDimensionImages[1] = Picture("lib_zavo/dimension_y", false);
-    fDimensionImages[2] = Picture("lib_zavo/dimension_z", false);
+    fSequenceMoverImage = PanelImage("sequence_mover", true);
+    fMuteOnImage = PanelImage("mute_channel_on", true);
+    fMuteOffImage = PanelImage("mute_channel_off", true);
+    fMutePartialImage = PanelImage("mute_channel_partial", true);
+    fExpanderImage = PanelImage("TimelineExpanderUp", true);
+    fDimensionImages[0] = PanelImage("lib_zavo/dimension_x", false);
+    fDimensionImages[1] = PanelImage("lib_zavo/dimension_y", false);
+    fDimensionImages[2] = PanelImage("lib_zavo/dimension_z", false);
+}
+
+const PF_image* TimelineWnd::PanelImage(const char* name, bool recolor)
+{
+    if (const PF_image* image = Picture(name, recolor))
+        return image;
+    return PF_App::gApp ? PF_App::gApp->ResourceImage(name, recolor, nullptr) : nullptr;
 }
 
 const PF_image* TimelineWnd::Picture(const char* name, bool recolor, const rgb_color* tint)

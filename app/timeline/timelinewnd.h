@@ -100,6 +100,9 @@ public:
     // A resource image of the panel, loaded once; null when it is missing
     // (the panel then draws without it). A tint recolours it towards that colour.
     const PF_image* Picture(const char* name, bool recolor, const rgb_color* tint = nullptr);
+    // One of the panel's own images, which size and make its label column: a
+    // missing one is announced and stands as the application's placeholder.
+    const PF_image* PanelImage(const char* name, bool recolor);
     // A channel row's icon: recoloured like the interface's icons, and in the
     // key-selection colour for the rows of selected items.
     const PF_image* RowIcon(const ZavoLayerChannel& info);

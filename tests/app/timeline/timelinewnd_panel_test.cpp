@@ -1,5 +1,6 @@
 // The timeline panel: its geometry, document binding, channel colours, the
 // current frame, keys the editor adds and the small input events.
+#include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
@@ -16,6 +17,8 @@
 
 #include <climits>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -476,4 +479,48 @@ TEST_F(TimelinePanelTest, RowsShorterThanTheScrollOffsetBringTheViewBackWithinTh
         EXPECT_FALSE(fPanel->fVScroll->IsEnabled());
         DropPanel();
     }
+}
+
+namespace {
+
+std::vector<std::string> gPanelAlerts;
+
+int RecordPanelAlert(PF_AlertInfo& info)
+{
+    gPanelAlerts.push_back(std::string(info.fExplanation.Buffer()) + "|" + info.fDetail.Buffer());
+    return 0;
+}
+
+}  // namespace
+
+// A damaged installation lacks the panel's images: each one missing is
+// announced once, and the placeholder stands in its place, so that the label
+// column keeps room for the mute buttons and shows where they are.
+TEST_F(TimelinePanelTest, MissingPanelImagesAreAnnouncedAndDrawnAsPlaceholders)
+{
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    char empty[] = "/tmp/zavo-panel-images-XXXXXX";
+    ASSERT_NE(mkdtemp(empty), nullptr);
+    setenv("ZAVO_RESOURCES", empty, 1);
+    gPanelAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(RecordPanelAlert);
+    MakePanel();
+    Redraw();
+    PF_SetAlertHook(previous);
+    rmdir(empty);
+    for (const char* name : {"mute_channel_on", "mute_channel_off", "mute_channel_partial", "sequence_mover",
+                             "TimelineExpanderUp", "lib_zavo/dimension_x"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::count(gPanelAlerts.begin(), gPanelAlerts.end(),
+                             std::string("Missing resource image!|") + name),
+                  1);
+    }
+    ASSERT_NE(fPanel->fMuteOnImage, nullptr);
+    EXPECT_EQ(fPanel->LabelWidth(), fPanel->fMuteOnImage->fWidth + 36);
+    EXPECT_GT(fPanel->fMuteOnImage->fWidth, 0);
+    EXPECT_FALSE(Entries("image").empty());
+    int mutes = 0;
+    for (const auto& words : Entries("image"))
+        mutes += words[1] == "mute_channel_on";
+    EXPECT_GE(mutes, 1);
 }
