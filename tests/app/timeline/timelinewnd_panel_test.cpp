@@ -524,3 +524,37 @@ TEST_F(TimelinePanelTest, MissingPanelImagesAreAnnouncedAndDrawnAsPlaceholders)
         mutes += words[1] == "mute_channel_on";
     EXPECT_GE(mutes, 1);
 }
+
+// A change of theme recolours the interface's icons: the panel's own (its
+// mute buttons, its toolbar's buttons) follow at its next redraw instead of
+// keeping the colours of the theme they were loaded in.
+TEST_F(TimelinePanelTest, ThePanelsImagesFollowAChangeOfTheme)
+{
+    const float saved = ZavoGlobals::UILightness;
+    const auto pixels = [](const PF_image& image) {
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < image.fHeight; ++y)
+            for (int x = 0; x < image.fWidth; ++x)
+                bytes.insert(bytes.end(), image.PixelAddress(x, y), image.PixelAddress(x, y) + 4);
+        return bytes;
+    };
+    for (float lightness : {0.088f, 0.75f}) {
+        SCOPED_TRACE(lightness);
+        PF_ColorOps::SetUILightness(lightness == 0.75f ? 0.088f : 0.75f);
+        fApp->RecolorResourceImages();
+        MakePanel();
+        PF_ColorOps::SetUILightness(lightness);
+        fApp->RecolorResourceImages();  // as a change of theme does
+        fPanel->Refresh(AppMessage::kRefreshPanels);
+        for (const char* name : {"mute_channel_on", "zoom_in"}) {
+            SCOPED_TRACE(name);
+            PF_BaseImage fresh;
+            ASSERT_TRUE(fApp->LoadResourceImage(name, true, &fresh, nullptr));
+            const PF_image* shown = fPanel->Picture(name, true);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(pixels(*shown), pixels(fresh));
+        }
+    }
+    PF_ColorOps::SetUILightness(saved);
+    fApp->RecolorResourceImages();
+}
