@@ -9,6 +9,7 @@
 #include "pf_colorvector.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
+#include "pf_imageops.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -75,6 +76,8 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
 {
     SetFollowFlags(FOLLOW_TOP | FOLLOW_RIGHT);
     fGlyphs.Build(8, 1);
+    fPictureText = PF_ColorOps::Text;
+    fPictureHighlight = PF_ColorOps::HighlightColor;
     LoadImages();
     fDoc = doc;
     fCondensedToolbar = PF_App::gApp && PF_App::gApp->fPrefs.HasKey("CondenseTimelineToolbar") &&
@@ -150,14 +153,21 @@ bool TimelineWnd::IsSubClassOf(const char* name) const
 
 void TimelineWnd::LoadImages()
 {
-    fSequenceMoverImage = Picture("sequence_mover", true);
-    fMuteOnImage = Picture("mute_channel_on", true);
-    fMuteOffImage = Picture("mute_channel_off", true);
-    fMutePartialImage = Picture("mute_channel_partial", true);
-    fExpanderImage = Picture("TimelineExpanderUp", true);
-    fDimensionImages[0] = Picture("lib_zavo/dimension_x", false);
-    fDimensionImages[1] = Picture("lib_zavo/dimension_y", false);
-    fDimensionImages[2] = Picture("lib_zavo/dimension_z", false);
+    fSequenceMoverImage = PanelImage("sequence_mover", true);
+    fMuteOnImage = PanelImage("mute_channel_on", true);
+    fMuteOffImage = PanelImage("mute_channel_off", true);
+    fMutePartialImage = PanelImage("mute_channel_partial", true);
+    fExpanderImage = PanelImage("TimelineExpanderUp", true);
+    fDimensionImages[0] = PanelImage("lib_zavo/dimension_x", false);
+    fDimensionImages[1] = PanelImage("lib_zavo/dimension_y", false);
+    fDimensionImages[2] = PanelImage("lib_zavo/dimension_z", false);
+}
+
+const PF_image* TimelineWnd::PanelImage(const char* name, bool recolor)
+{
+    if (const PF_image* image = Picture(name, recolor))
+        return image;
+    return PF_App::gApp ? PF_App::gApp->ResourceImage(name, recolor, nullptr) : nullptr;
 }
 
 const PF_image* TimelineWnd::Picture(const char* name, bool recolor, const rgb_color* tint)
@@ -169,11 +179,39 @@ const PF_image* TimelineWnd::Picture(const char* name, bool recolor, const rgb_c
         key += "@" + std::to_string(tint->r) + "," + std::to_string(tint->g) + "," + std::to_string(tint->b);
     auto [slot, added] = fPictures.try_emplace(key);
     if (added) {
+        CachedPicture& picture = slot->second;
+        picture.name = name;
+        picture.recolor = recolor;
+        picture.tinted = recolor && tint;
+        picture.tint = picture.tinted ? *tint : rgb_color{};
         auto image = std::make_unique<PF_BaseImage>();
-        if (PF_App::gApp->LoadResourceImage(name, recolor, image.get(), recolor ? tint : nullptr))
-            slot->second = std::move(image);
+        if (PF_App::gApp->LoadResourceImage(name, recolor, image.get(), picture.tinted ? tint : nullptr))
+            picture.image = std::move(image);
     }
-    return slot->second.get();
+    return slot->second.image.get();
+}
+
+void TimelineWnd::FollowTheme()
+{
+    if (fPictureText == PF_ColorOps::Text && fPictureHighlight == PF_ColorOps::HighlightColor)
+        return;
+    fPictureText = PF_ColorOps::Text;
+    fPictureHighlight = PF_ColorOps::HighlightColor;
+    if (!PF_App::gApp)
+        return;
+    for (auto& [key, picture] : fPictures) {
+        PF_BaseImage reloaded;
+        if (!picture.image || !picture.recolor ||
+            !PF_App::gApp->LoadResourceImage(picture.name.c_str(), true, &reloaded,
+                                             picture.tinted ? &picture.tint : nullptr))
+            continue;
+        PF_BaseImage* shown = picture.image.get();
+        if (reloaded.fWidth != shown->fWidth || reloaded.fHeight != shown->fHeight)
+            continue;
+        PF_ImageOps::Blit(&reloaded, shown, 0, 0);
+        if (reloaded.fHiRes && shown->fHiRes)
+            PF_ImageOps::Blit(reloaded.fHiRes, shown->fHiRes, 0, 0);
+    }
 }
 
 const PF_image* TimelineWnd::RowIcon(const ZavoLayerChannel& info)
@@ -382,11 +420,11 @@ void TimelineWnd::Refresh(int command)
     const PF_Point range = fVScroll ? fVScroll->GetRange() : PF_Point(0, 0);
     UpdatePalette(command == AppMessage::kRefreshKeys);
     InitBackground();
-    if (command == AppMessage::kRefreshPanels) {
-        FixupScrollbars();
-        if (fVScroll && (fVScroll->GetRange().x != range.x || fVScroll->GetRange().y != range.y))
-            InitBackground();
-    }
+    // The rows' height is known once they are drawn: rows shorter than the
+    // panel was scrolled by bring the view back within them.
+    FixupScrollbars();
+    if (fVScroll && (fVScroll->GetRange().x != range.x || fVScroll->GetRange().y != range.y))
+        InitBackground();
     DrawMe(false);
     RefreshPanel();
     // The keyframe panel shows the settings of the keys just rebuilt.
@@ -450,6 +488,7 @@ MainLayer* TimelineWnd::MainWindowLayer() const
 
 void TimelineWnd::InitBackground()
 {
+    FollowTheme();
     PF_Graphics* g = BeginPanelDrawing();
     if (!g)
         return;

@@ -97,9 +97,15 @@ public:
     // Pixel scale of the window the panel is in (or of the drawing surface).
     int BackingScale() const;
 
-    // A resource image of the panel, loaded once; null when it is missing
-    // (the panel then draws without it). A tint recolours it towards that colour.
+    // A resource image of the panel, loaded once and recoloured in place with
+    // the theme; null when it is missing (the panel then draws without it).
+    // A tint recolours it towards that colour.
     const PF_image* Picture(const char* name, bool recolor, const rgb_color* tint = nullptr);
+    // One of the panel's own images, which size and make its label column: a
+    // missing one is announced and stands as the application's placeholder.
+    const PF_image* PanelImage(const char* name, bool recolor);
+    // Recolours the pictures after a change of theme.
+    void FollowTheme();
     // A channel row's icon: recoloured like the interface's icons, and in the
     // key-selection colour for the rows of selected items.
     const PF_image* RowIcon(const ZavoLayerChannel& info);
@@ -452,5 +458,15 @@ private:
     std::unique_ptr<PF_Graphics> fSurfaceGraphics;
     std::vector<std::string>* fDrawLog = nullptr;  // not owned
     bool fRebuilding = false;
-    std::map<std::string, std::unique_ptr<PF_BaseImage>> fPictures;
+    // A loaded picture and what it was loaded as, to recolour it in place
+    // (buttons and members point at it) when the theme changes.
+    struct CachedPicture {
+        std::unique_ptr<PF_BaseImage> image;
+        std::string name;
+        bool recolor = false;
+        bool tinted = false;
+        rgb_color tint{};
+    };
+    std::map<std::string, CachedPicture> fPictures;
+    rgb_color fPictureText{}, fPictureHighlight{};  // the theme colours the pictures are in
 };

@@ -89,6 +89,7 @@ void TimelineWnd::DrawMe(bool quick)
 {
     if (!fDoc)
         return;
+    FollowTheme();
     const int cur = fDoc->CurrentFrame();
     int first = 0, last = 0;
     VisibleFrameRange(&first, &last);

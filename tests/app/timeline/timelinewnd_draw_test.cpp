@@ -403,6 +403,45 @@ TEST_F(TimelineDrawTest, HiddenFramesAreTintedOnlyWhereTheLayerIsOff)
     }
 }
 
+// The sound's level at a frame stands as a bar behind the keys, as far above
+// the middle of the rows area as below it: a level of 1/1.1 (the loudest) spans
+// 1/1.1 of its half height; a level of 0.000001 or less, and the sequencer,
+// show none.
+TEST_F(TimelineDrawTest, WaveformBarsStandAboutTheMiddleOfTheRowsArea)
+{
+    const struct {
+        int frame;
+        float level;
+        bool drawn;
+    } cases[] = {{10, 1.0f / 1.1f, true}, {20, 0.25f, true}, {30, 0.000001f, false}, {40, 0.0f, false}};
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        MakePanel(640, 241);
+        fPanel->fMode = mode;
+        fPanel->fHasWaveform = true;
+        for (const auto& c : cases)
+            fPanel->fWaveform[static_cast<size_t>(c.frame)] = c.level;
+        Redraw();
+        const PF_Rect k = fPanel->KeyframeRect();
+        const int height = k.bottom - k.top + 1, mid = k.top + height / 2;
+        const int fw = fPanel->fFrameWidth;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.frame);
+            const int x0 = k.left + 1 + fw / 2 + fw * c.frame;
+            std::vector<std::pair<int, int>> bars;
+            for (const auto& words : Entries("fill")) {
+                if (Int(words[1]) == x0 && Int(words[3]) == x0 + fw - 1 && Int(words[2]) != k.top)
+                    bars.emplace_back(Int(words[2]), Int(words[4]));
+            }
+            const int h = static_cast<int>(std::lround(c.level * height * 0.5));
+            const std::vector<std::pair<int, int>> expected =
+                c.drawn && mode != 3 ? std::vector<std::pair<int, int>>{{mid - h, mid + h}}
+                                     : std::vector<std::pair<int, int>>{};
+            EXPECT_EQ(bars, expected);
+        }
+    }
+}
+
 // The start handle's tip points at the middle row of the ruler, a whole pixel
 // row whether the ruler's height is odd or even, with or without the toolbar.
 TEST_F(TimelineDrawTest, TheStartHandlePointsAtTheRulersMiddleRow)

@@ -1,5 +1,6 @@
 // The timeline panel: its geometry, document binding, channel colours, the
 // current frame, keys the editor adds and the small input events.
+#include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
@@ -16,6 +17,8 @@
 
 #include <climits>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -432,4 +435,126 @@ TEST_F(TimelinePanelTest, ClosingADockedPanelTakesItOutOfItsLayer)
     fPanel->Close();
     fPanel = nullptr;
     EXPECT_TRUE(fHolder->Views().empty());
+}
+
+// The rows of another document, or of a full reset, may take less height
+// than the panel was scrolled down by: the panel comes back within them
+// instead of showing an empty rows area under a stale scroll bar.
+TEST_F(TimelinePanelTest, RowsShorterThanTheScrollOffsetBringTheViewBackWithinThem)
+{
+    for (int f : {6, 12})
+        fLayer->fTranslation.SetValue(f, PF_Vector3(f, 0, 0));
+    fLayer->fBlur.SetValue(6, 2.0f);
+    fLayer->fRotationZ.SetValue(6, 1.0f);
+    fLayer->fScale.SetValue(6, PF_Vector3(2, 2, 1));
+    fLayer->fAlpha.SetValue(6, 0.5f);
+    ZavoDoc other;
+    auto* plain = new MeshLayer;
+    other.AddLayer(plain);
+    other.SetSelLayer(plain, false, true);
+    const struct {
+        const char* name;
+        bool otherDocument;
+    } cases[] = {{"another document", true}, {"a full reset", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePanel(640, 150);
+        Redraw();
+        fPanel->FixupScrollbars();
+        const int deepest = fPanel->fVScroll->GetRange().y;
+        ASSERT_GT(deepest, 0);
+        fPanel->fVScroll->SetValue(deepest, true, true);
+        fPanel->fVScrollPos = deepest;
+        if (c.otherDocument) {
+            fPanel->SetDoc(&other, false);
+        } else {
+            fLayer->fTranslation.Clear(0);
+            fLayer->fBlur.Clear(0);
+            fLayer->fRotationZ.Clear(0);
+            fLayer->fScale.Clear(0);
+            fLayer->fAlpha.Clear(0);
+            fPanel->Refresh(AppMessage::kRefreshKeys);
+        }
+        EXPECT_EQ(fPanel->fVScrollPos, 0);
+        EXPECT_FALSE(fPanel->fVScroll->IsEnabled());
+        DropPanel();
+    }
+}
+
+namespace {
+
+std::vector<std::string> gPanelAlerts;
+
+int RecordPanelAlert(PF_AlertInfo& info)
+{
+    gPanelAlerts.push_back(std::string(info.fExplanation.Buffer()) + "|" + info.fDetail.Buffer());
+    return 0;
+}
+
+}  // namespace
+
+// A damaged installation lacks the panel's images: each one missing is
+// announced once, and the placeholder stands in its place, so that the label
+// column keeps room for the mute buttons and shows where they are.
+TEST_F(TimelinePanelTest, MissingPanelImagesAreAnnouncedAndDrawnAsPlaceholders)
+{
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    char empty[] = "/tmp/zavo-panel-images-XXXXXX";
+    ASSERT_NE(mkdtemp(empty), nullptr);
+    setenv("ZAVO_RESOURCES", empty, 1);
+    gPanelAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(RecordPanelAlert);
+    MakePanel();
+    Redraw();
+    PF_SetAlertHook(previous);
+    rmdir(empty);
+    for (const char* name : {"mute_channel_on", "mute_channel_off", "mute_channel_partial", "sequence_mover",
+                             "TimelineExpanderUp", "lib_zavo/dimension_x"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::count(gPanelAlerts.begin(), gPanelAlerts.end(),
+                             std::string("Missing resource image!|") + name),
+                  1);
+    }
+    ASSERT_NE(fPanel->fMuteOnImage, nullptr);
+    EXPECT_EQ(fPanel->LabelWidth(), fPanel->fMuteOnImage->fWidth + 36);
+    EXPECT_GT(fPanel->fMuteOnImage->fWidth, 0);
+    EXPECT_FALSE(Entries("image").empty());
+    int mutes = 0;
+    for (const auto& words : Entries("image"))
+        mutes += words[1] == "mute_channel_on";
+    EXPECT_GE(mutes, 1);
+}
+
+// A change of theme recolours the interface's icons: the panel's own (its
+// mute buttons, its toolbar's buttons) follow at its next redraw instead of
+// keeping the colours of the theme they were loaded in.
+TEST_F(TimelinePanelTest, ThePanelsImagesFollowAChangeOfTheme)
+{
+    const float saved = ZavoGlobals::UILightness;
+    const auto pixels = [](const PF_image& image) {
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < image.fHeight; ++y)
+            for (int x = 0; x < image.fWidth; ++x)
+                bytes.insert(bytes.end(), image.PixelAddress(x, y), image.PixelAddress(x, y) + 4);
+        return bytes;
+    };
+    for (float lightness : {0.088f, 0.75f}) {
+        SCOPED_TRACE(lightness);
+        PF_ColorOps::SetUILightness(lightness == 0.75f ? 0.088f : 0.75f);
+        fApp->RecolorResourceImages();
+        MakePanel();
+        PF_ColorOps::SetUILightness(lightness);
+        fApp->RecolorResourceImages();  // as a change of theme does
+        fPanel->Refresh(AppMessage::kRefreshPanels);
+        for (const char* name : {"mute_channel_on", "zoom_in"}) {
+            SCOPED_TRACE(name);
+            PF_BaseImage fresh;
+            ASSERT_TRUE(fApp->LoadResourceImage(name, true, &fresh, nullptr));
+            const PF_image* shown = fPanel->Picture(name, true);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(pixels(*shown), pixels(fresh));
+        }
+    }
+    PF_ColorOps::SetUILightness(saved);
+    fApp->RecolorResourceImages();
 }
