@@ -41,11 +41,13 @@ void Normalise(PF_Rect& r)
         std::swap(r.top, r.bottom);
 }
 
-// Clips r to (0, 0, right, bottom); false when nothing is left.
+// Clips r to (0, 0, right, bottom); false when nothing is left. Bounds with
+// no area (a view shrunk to nothing) keep nothing: turned round, they would
+// clip to a strip beside the view.
 bool ClipToBounds(PF_Rect& r, int right, int bottom)
 {
     Normalise(r);
-    if (r.right < 0 || r.bottom < 0 || r.left > right || r.top > bottom)
+    if (right < 0 || bottom < 0 || r.right < 0 || r.bottom < 0 || r.left > right || r.top > bottom)
         return false;
     r.Set(std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, right), std::min(r.bottom, bottom));
     return true;

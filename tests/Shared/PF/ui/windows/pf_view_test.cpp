@@ -552,6 +552,19 @@ TEST_F(PF_ViewTest, ClippingAndTheImageAreaOfAView)
         PF_Rect whole(0, 0, view->Width() - 1, view->Height() - 1);
         EXPECT_FALSE(view->ClipToLayer(whole));
     }
+
+    // A view shrunk to nothing (a pane or column closed up, a layout short of
+    // room) shows nothing, and paints no strip over the views beside it.
+    const PF_Point noArea[] = {{0, 20}, {30, 0}, {-5, 20}, {30, -5}, {INT_MIN, INT_MIN}};
+    view->MoveTo(40, 10);
+    for (const PF_Point& size : noArea) {
+        SCOPED_TRACE(std::to_string(size.x) + " by " + std::to_string(size.y));
+        view->SetShape(size.x, size.y);
+        EXPECT_EQ(view->ViewImage(), nullptr);
+        EXPECT_EQ(view->ViewGraphics(), nullptr);
+        PF_Rect whole(0, 0, view->Width() - 1, view->Height() - 1);
+        EXPECT_FALSE(view->ClipToLayer(whole));
+    }
 }
 
 }  // namespace
