@@ -57,16 +57,18 @@ PF_Layer::~PF_Layer()
 
 // What a view does as it hears may change the list or close this layer: a
 // view taken out meanwhile hears nothing, and the walk ends with the layer.
-template <typename Visit> void PF_Layer::ForEachStayingView(Visit visit)
+// False when the layer has gone.
+template <typename Visit> bool PF_Layer::ForEachStayingView(Visit visit)
 {
     const PF_DeletionWatch self(this);
     const std::vector<PF_View*> views = fViews;
     for (PF_View* view : views) {
         if (self.Gone())
-            return;
+            return false;
         if (std::find(fViews.begin(), fViews.end(), view) != fViews.end())
             visit(view);
     }
+    return !self.Gone();
 }
 
 const char* PF_Layer::ClassName() const { return "PF_Layer"; }
@@ -126,13 +128,17 @@ void PF_Layer::RemoveChild(PF_View* view)
 {
     if (!view)
         return;
-    if (fWindow)
+    // A panel that leaves waits for its workers, serving events meanwhile, and
+    // the focus loss may commit a field's text: either may close this layer.
+    const PF_DeletionWatch self(this);
+    if (fWindow) {
         view->DetachedFromWindow();
+        if (self.Gone())
+            return;
+    }
     if (fMouseDownView == view)
         fMouseDownView = nullptr;
     if (fFocusView) {
-        // The focus loss may commit a field's text and close this layer.
-        const PF_DeletionWatch self(this);
         PF_View* focus = fFocusView;
         PF_View::LoseFocus(focus);
         if (self.Gone())
@@ -161,8 +167,10 @@ void PF_Layer::SetShape(int width, int height)
     fFrame.bottom = fFrame.top + height - 1;
     AllocateImage();
     if (fWindow) {
+        const PF_DeletionWatch self(this);
         AttachedToWindow();
-        OnDraw(PF_Rect(0, 0, width - 1, height - 1));
+        if (!self.Gone())
+            OnDraw(PF_Rect(0, 0, width - 1, height - 1));
     }
 }
 
@@ -275,9 +283,11 @@ void PF_Layer::AttachedToWindow()
     if (fAttached)
         return;
     AllocateImage();
+    // A view's capture or its joining may change the views or close the layer.
+    const PF_DeletionWatch self(this);
     InitBackground();
-    for (PF_View* view : fViews)
-        view->AttachedToWindow();
+    if (self.Gone() || !ForEachStayingView([](PF_View* view) { view->AttachedToWindow(); }))
+        return;
     fAttached = true;
     if (fMenuBar) {
         gMenuLayer = this;
@@ -286,11 +296,12 @@ void PF_Layer::AttachedToWindow()
     }
 }
 
+// A panel that leaves waits for its workers, serving events meanwhile, which
+// may change the views or close the layer.
 void PF_Layer::DetachedFromWindow()
 {
-    for (PF_View* view : fViews)
-        view->DetachedFromWindow();
-    fAttached = false;
+    if (ForEachStayingView([](PF_View* view) { view->DetachedFromWindow(); }))
+        fAttached = false;
 }
 
 // --- Drawing ---
@@ -331,7 +342,9 @@ void PF_Layer::RefreshNow(PF_Rect r)
 }
 
 // Through a device context whose clip leaves out the layers above this one
-// and the views that draw themselves.
+// and the views that draw themselves. A field edited natively needs no hole:
+// its editor is a toolkit widget over the window, drawn over these pixels,
+// and a read-only one lets them show through.
 void PF_Layer::CopyToWindow(PF_Rect r)
 {
     PF_DC dc(fWindow);

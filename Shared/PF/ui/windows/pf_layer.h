@@ -153,7 +153,7 @@ private:
     using KeyHandler = void (PF_View::*)(int key, unsigned int modifiers, int plainKey);
     void DeliverKey(int key, unsigned int modifiers, int plainKey, KeyHandler handler);
     PF_View* ViewAt(PF_Point where) const;
-    template <typename Visit> void ForEachStayingView(Visit visit);
+    template <typename Visit> bool ForEachStayingView(Visit visit);
     void AllocateImage();
     void CopyToWindow(PF_Rect r);  // layer coordinates
     void CycleFocus(bool backward);

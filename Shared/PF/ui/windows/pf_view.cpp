@@ -41,11 +41,13 @@ void Normalise(PF_Rect& r)
         std::swap(r.top, r.bottom);
 }
 
-// Clips r to (0, 0, right, bottom); false when nothing is left.
+// Clips r to (0, 0, right, bottom); false when nothing is left. Bounds with
+// no area (a view shrunk to nothing) keep nothing: turned round, they would
+// clip to a strip beside the view.
 bool ClipToBounds(PF_Rect& r, int right, int bottom)
 {
     Normalise(r);
-    if (r.right < 0 || r.bottom < 0 || r.left > right || r.top > bottom)
+    if (right < 0 || bottom < 0 || r.right < 0 || r.bottom < 0 || r.left > right || r.top > bottom)
         return false;
     r.Set(std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, right), std::min(r.bottom, bottom));
     return true;
@@ -341,22 +343,30 @@ void PF_View::RemoveChild(PF_View* child)
 {
     if (!child)
         return;
-    PF_Layer* layer = Layer();
-    if (layer) {
+    // The last move the view left hears, a panel that leaves waiting for its
+    // workers as it serves events, and a field committing its text as it
+    // loses the focus may each close this view, the child or the layer.
+    const PF_DeletionWatch self(this), removed(child);
+    const auto gone = [&] { return self.Gone() || removed.Gone(); };
+    if (PF_Layer* layer = Layer()) {
         // A field that gave back the focus a press gave it stays the layer's
         // focus view without the flag, which the focus steps below go by.
         if (IsWithin(layer->FocusView(), child))
             layer->SetFocusView(nullptr);
         if (IsWithin(layer->MouseMovedView(), child))
             layer->SetMouseMovedView(nullptr);
-        if (layer->Window())
+        if (gone())
+            return;
+        if (Layer() == layer && layer->Window()) {
             child->DetachedFromWindow();
-        if (child->fParent == this)
+            if (gone())
+                return;
+        }
+        if (Layer() == layer && child->fParent == this)
             layer->ViewLeaves(child);
     }
     if (fMouseTarget == child)
         fMouseTarget = nullptr;
-    const PF_DeletionWatch self(this), removed(child);
     if (child->fFocus)
         LoseFocus(child);
     if (!removed.Gone())
@@ -377,16 +387,16 @@ void PF_View::_RemoveView(PF_View* child)
 
 void PF_View::AttachedToWindow()
 {
-    for (PF_View* child : fChildren)
-        child->AttachedToWindow();
+    ForEachStayingChild([](PF_View* child) { child->AttachedToWindow(); });
 }
 
+// A panel that leaves waits for its workers, serving events meanwhile, which
+// may rebuild or close the views around it.
 void PF_View::DetachedFromWindow()
 {
     if (fToolTip)
         fToolTip->LeaveWindow();
-    for (PF_View* child : fChildren)
-        child->DetachedFromWindow();
+    ForEachStayingChild([](PF_View* child) { child->DetachedFromWindow(); });
 }
 
 // --- Drawing ---

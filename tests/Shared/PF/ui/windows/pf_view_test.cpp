@@ -51,14 +51,20 @@ public:
         gLog.push_back(fName + " pinch");
         Then(fOnWheel);
     }
+    void AttachedToWindow() override { Paint(" attach", [this] { PF_View::AttachedToWindow(); }, fOnJoin); }
+    void DetachedFromWindow() override { Paint(" detach", [this] { PF_View::DetachedFromWindow(); }, fOnJoin); }
     void OnDraw() override { Paint(" draw", [this] { PF_View::OnDraw(); }); }
     void InitBackground() override { Paint(" background", [this] { PF_View::InitBackground(); }); }
     // As a canvas whose tool may close it, its panel or its layer as it draws.
     void Paint(const char* what, const std::function<void()>& children)
     {
+        Paint(what, children, fOnPaint);
+    }
+    void Paint(const char* what, const std::function<void()>& children, std::function<void()>& action)
+    {
         gLog.push_back(fName + what);
         const PF_DeletionWatch self(this);
-        Then(fOnPaint);
+        Then(action);
         if (!self.Gone())
             children();
     }
@@ -88,6 +94,7 @@ public:
     bool fFocusable;
     bool fGivesFocusBack = false;  // as a field scrolled partly out of sight
     std::function<void()> fOnMove, fOnWheel, fOnUnfocus, fOnPaint;
+    std::function<void()> fOnJoin;  // as it joins or leaves a window
 };
 
 // A layer whose Tab moves the focus, as dialogs do.
@@ -332,6 +339,61 @@ TEST_F(PF_ViewTest, ADrawingThatClosesViewsOrTheLayerDrawsNoGoneView)
     }
 }
 
+// A panel that leaves waits for its workers, serving events meanwhile, and a
+// capture or a joining may rebuild the views: whatever closes meanwhile, the
+// views still there join or leave once each, and nothing reaches a gone one.
+TEST_F(PF_ViewTest, AJoiningOrLeavingThatClosesViewsOrTheLayerReachesNoGoneView)
+{
+    struct Built {
+        PF_Layer* layer;
+        Probe* top;
+        Probe* first;
+        Probe* second;
+        Probe* other;
+    };
+    enum Step { kCapture, kJoin, kLeave };
+    const struct {
+        const char* name;
+        Step step;
+        std::function<void(Built&)> closes;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"leaving closes the view beside it", kLeave, [](Built& b) { b.top->RemoveChild(b.second); delete b.second; },
+         {"top detach", "first detach", "second gone", "third detach", "other detach"}},
+        {"leaving closes the next top view", kLeave, [](Built& b) { b.layer->RemoveChild(b.other); delete b.other; },
+         {"top detach", "first detach", "other gone", "second detach", "third detach"}},
+        {"leaving closes the layer", kLeave, [](Built& b) { delete b.layer; b.layer = nullptr; },
+         {"top detach", "first detach", "top gone", "first gone", "second gone", "third gone", "other gone"}},
+        {"joining closes the view beside it", kJoin, [](Built& b) { b.top->RemoveChild(b.second); delete b.second; },
+         {"top background", "first background", "second background", "third background", "other background",
+          "top attach", "first attach", "second gone", "third attach", "other attach"}},
+        {"capturing closes the layer", kCapture, [](Built& b) { delete b.layer; b.layer = nullptr; },
+         {"top background", "first background", "top gone", "first gone", "second gone", "third gone", "other gone"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built b {new PF_Layer(), new Probe("top", {0, 0, 99, 99}), new Probe("first", {0, 0, 9, 9}),
+                 new Probe("second", {10, 0, 19, 9}), new Probe("other", {100, 0, 199, 99})};
+        b.layer->SetShape(200, 100);
+        b.top->AddChild(b.first);
+        b.top->AddChild(b.second);
+        b.top->AddChild(new Probe("third", {20, 0, 29, 9}));
+        b.layer->AddChild(b.top);
+        b.layer->AddChild(b.other);
+        if (c.step == kLeave)
+            b.layer->AttachedToWindow();
+        (c.step == kCapture ? b.first->fOnPaint : b.first->fOnJoin) = [&b, &c] { c.closes(b); };
+        gLog.clear();
+        if (c.step == kLeave)
+            b.layer->DetachedFromWindow();
+        else
+            b.layer->AttachedToWindow();
+        EXPECT_EQ(gLog, c.log);
+        delete b.layer;
+        gLog.clear();
+    }
+}
+
 // A field's focus loss commits its text, and the commit may close the panel:
 // removing or disabling a tree goes on only with the views still in it.
 TEST_F(PF_ViewTest, AFocusLossThatChangesTheTreeWhileItIsRemovedOrDisabledReachesNoGoneView)
@@ -487,6 +549,19 @@ TEST_F(PF_ViewTest, ClippingAndTheImageAreaOfAView)
         EXPECT_EQ(view->Width(), 30);
         EXPECT_EQ(view->Height(), 20);
         EXPECT_EQ(view->ViewImage(), nullptr);
+        PF_Rect whole(0, 0, view->Width() - 1, view->Height() - 1);
+        EXPECT_FALSE(view->ClipToLayer(whole));
+    }
+
+    // A view shrunk to nothing (a pane or column closed up, a layout short of
+    // room) shows nothing, and paints no strip over the views beside it.
+    const PF_Point noArea[] = {{0, 20}, {30, 0}, {-5, 20}, {30, -5}, {INT_MIN, INT_MIN}};
+    view->MoveTo(40, 10);
+    for (const PF_Point& size : noArea) {
+        SCOPED_TRACE(std::to_string(size.x) + " by " + std::to_string(size.y));
+        view->SetShape(size.x, size.y);
+        EXPECT_EQ(view->ViewImage(), nullptr);
+        EXPECT_EQ(view->ViewGraphics(), nullptr);
         PF_Rect whole(0, 0, view->Width() - 1, view->Height() - 1);
         EXPECT_FALSE(view->ClipToLayer(whole));
     }

@@ -4,6 +4,7 @@
 
 #include "pf_app.h"
 #include "pf_contentview_qt.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -108,6 +109,31 @@ public:
     }
     int fDraws = 0;
     std::function<void()> fOnDraw;
+};
+
+// A view whose leaving or last move may run something (a panel that waits for
+// its workers serves events as it leaves); it may delete this view.
+class LeaveView : public PF_View {
+public:
+    explicit LeaveView(PF_Rect frame)
+    {
+        MoveTo(frame.left, frame.top);
+        SetShape(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+    }
+    void DetachedFromWindow() override
+    {
+        const PF_DeletionWatch self(this);
+        if (fOnLeave)
+            std::exchange(fOnLeave, nullptr)();
+        if (!self.Gone())
+            PF_View::DetachedFromWindow();
+    }
+    void OnMouseMove(PF_Point, unsigned int, PF_Message*) override
+    {
+        if (fOnMove)
+            std::exchange(fOnMove, nullptr)();
+    }
+    std::function<void()> fOnLeave, fOnMove;
 };
 
 // A window that reports its close and its end.
@@ -263,6 +289,48 @@ TEST_F(PF_WndTest, ALayerTakenOutByADrawingBelowItIsNotDrawn)
     delete layers[1];
     window->CloseWhenIdle();
     EXPECT_TRUE(gone);
+}
+
+// Taking a view out of a shown layer, from its parent or from the layer, when
+// its leaving or the last move it hears closes the layer: the removal goes no
+// further into the layer or the views it deleted.
+TEST_F(PF_WndTest, AViewWhoseLeavingClosesItsLayerIsTakenOutNoFurther)
+{
+    enum From { kParent, kLayer };
+    const struct {
+        const char* name;
+        From from;
+        bool byMove;  // else by its leaving
+    } cases[] = {{"from its parent, leaving", kParent, false},
+                 {"from its parent, by the last move", kParent, true},
+                 {"from the layer, leaving", kLayer, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool gone = false;
+        auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+        PF_Layer* layer = LayerOfSize(100, 60);
+        auto* top = new LeaveView(PF_Rect(0, 0, 99, 59));
+        auto* panel = new LeaveView(PF_Rect(0, 0, 49, 59));
+        top->AddChild(panel);
+        layer->AddChild(top);
+        window->AddLayer(layer);
+        window->Show();
+        layer->SetMouseMovedView(panel);
+        LeaveView* leaving = c.from == kLayer ? top : panel;
+        const PF_DeletionWatch layerWatch(layer);
+        (c.byMove ? leaving->fOnMove : leaving->fOnLeave) = [&] {
+            window->RemoveLayer(layer);
+            delete layer;
+        };
+        if (c.from == kLayer)
+            layer->RemoveChild(top);
+        else
+            top->RemoveChild(panel);
+        EXPECT_TRUE(layerWatch.Gone());
+        EXPECT_EQ(window->LayerCount(), 0);
+        window->CloseWhenIdle();
+        EXPECT_TRUE(gone);
+    }
 }
 
 TEST_F(PF_WndTest, AStoredShapeIsKeptTo64To4096)
