@@ -369,7 +369,7 @@ private:
     bool HitGraphHandle(PF_Point where);
     void AddKeysByDoubleClick(int row, int frame);
     void PressKey(PF_Point where, int row, int key, int button, unsigned int modifiers);
-    void GatherScaleSnapshot(PF_Point where);
+    void GatherScaleSnapshot(int grabbed);
     void OpenKeyMenu(PF_Point where, int row, int frame, bool onKey);
     void FinishScrubPress(PF_Point where);
     PF_Point WindowPoint(PF_Point where);

@@ -672,12 +672,14 @@ void TimelineWnd::PressKey(PF_Point where, int r, int key, int button, unsigned 
             fMoveMode = 1;
         return;
     }
-    GatherScaleSnapshot(where);
+    GatherScaleSnapshot(key);
 }
 
 // An Option-press on a key: several keys over several frames scale, one key
-// (or keys on one frame) drag their holds, except on step rows.
-void TimelineWnd::GatherScaleSnapshot(PF_Point)
+// (or keys on one frame) drag their holds, except on step rows. `grabbed`
+// is the frame of the key hit, which the pointer may have reached through
+// its hold.
+void TimelineWnd::GatherScaleSnapshot(int grabbed)
 {
     int smallest = 1000000, largest = -1000000, count = 0;
     bool allStep = true;
@@ -703,9 +705,10 @@ void TimelineWnd::GatherScaleSnapshot(PF_Point)
         fMovingKeys = false;
         fScalingKeys = true;
         // The grabbed frame follows the pointer, so that a press that does not
-        // travel scales nothing; the far end of the selection stays.
+        // travel scales nothing; the far end of the selection stays, also
+        // when the first key is grabbed by its hold.
         fScaleStart = fDragFrame;
-        fScalePivot = fDragFrame == smallest ? largest : smallest;
+        fScalePivot = grabbed == smallest && fDragFrame != largest ? largest : smallest;
         return;
     }
     if (allStep) {

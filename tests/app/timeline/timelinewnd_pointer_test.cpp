@@ -521,9 +521,9 @@ TEST_F(TimelinePointerTest, AHoldDraggedRightStopsOneFrameBeforeTheNextKey)
     EXPECT_EQ(fDoc->fUndoCount, steps + 1);
 }
 
-// An Option-drag over several selected keys scales them about the first one,
-// the grabbed frame following the pointer: a click that does not travel
-// leaves every key where it was, wherever the key was grabbed.
+// An Option-drag over several selected keys scales them about the far end of
+// the selection, the grabbed frame following the pointer: a click that does
+// not travel leaves every key where it was, wherever the key was grabbed.
 TEST_F(TimelinePointerTest, AnOptionDragScalesWithTheGrabbedFrameFollowingThePointer)
 {
     const struct {
@@ -535,16 +535,20 @@ TEST_F(TimelinePointerTest, AnOptionDragScalesWithTheGrabbedFrameFollowingThePoi
         {"a click within the last key's hold", 32, 32, {0, 10, 20, 30}},
         {"the middle key dragged", 20, 25, {0, 10, 25, 40}},
         {"the last key dragged", 30, 40, {0, 10, 25, 40}},
+        // The far end stays, not the key grabbed by its hold.
+        {"the first key dragged by its hold", 12, 14, {0, 12, 21, 30}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         while (fLayer->fBlur.CountKeys() > 1)
             fLayer->fBlur.DeleteKeyByID(1);
         const int row = KeyBlur({10, 20, 30}, {10, 20, 30});
-        InterpSetting s;
-        fLayer->fBlur.GetKeyInterp(30, s);
-        s.hold = 4;
-        fLayer->fBlur.SetKeyInterp(30, s);
+        for (int held : {10, 30}) {
+            InterpSetting s;
+            fLayer->fBlur.GetKeyInterp(held, s);
+            s.hold = 4;
+            fLayer->fBlur.SetKeyInterp(held, s);
+        }
         fPanel->UpdatePalette(false);
         Press(KeyPoint(row, c.from), 1, PF_Modifier::Option);
         ASSERT_TRUE(fPanel->fScalingKeys);
