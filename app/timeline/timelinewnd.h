@@ -138,6 +138,7 @@ public:
     // --- Moving and scaling keys (timelinewnd_movekeys.cpp) ---
     void MoveKeys(int start, int frame, float valueOffset, int mode);
     void ScaleKeys(int start, int current, int pivot, bool commit);
+    ZavoLayer* GraphScaleLayer();
     void MakeKeyframesConsistent();
     // One undo step for the row owners (only those with a selected key).
     void PrepTimelineUndo(bool selectedOnly);

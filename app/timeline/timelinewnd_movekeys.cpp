@@ -450,7 +450,7 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
         fUndoPending = false;
         fDoc->SetDirty();
         if (fMode == 2)
-            fDoc->BeginPreviewingChanges(fDoc->SelLayer());
+            fDoc->BeginPreviewingChanges(GraphScaleLayer());
         else
             PrepTimelineUndo(true);
     }
@@ -615,6 +615,13 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
     }
     DrawMe(false);
     RefreshPanel();
+}
+
+// The layer whose keys a motion-graph scale changes: the graph row's, which
+// need not be the current layer when the timeline lists several.
+ZavoLayer* TimelineWnd::GraphScaleLayer()
+{
+    return fGraphRow >= 0 && fGraphRow < RowCount() ? Row(fGraphRow)->fOwner : fDoc->SelLayer();
 }
 
 void TimelineWnd::MakeKeyframesConsistent()

@@ -686,7 +686,9 @@ void TimelineWnd::GatherScaleSnapshot(int grabbed)
     for (int r = 0; r < RowCount(); ++r) {
         TimelineChannelData& row = *Row(r);
         row.fScratchFrames.clear();
-        if (!IsChannelVisible(r))
+        // The motion graph scales the keys of the curve it shows, as it moves
+        // them: the preview each step starts from holds that row's layer only.
+        if (!IsChannelVisible(r) || (fMode == 2 && r != fGraphRow))
             continue;
         AnimVal& track = row.fKeys;
         for (int i = 0; i < track.CountKeys(); ++i) {

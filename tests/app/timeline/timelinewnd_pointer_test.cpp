@@ -935,6 +935,44 @@ TEST_F(TimelinePointerTest, InTheMotionGraphAKeyDragsInValueAndAShiftDragInOneDi
     }
 }
 
+// A motion-graph scale of another listed layer's curve starts every step from
+// the keys as they were at the press, and leaves the keys of rows the graph
+// does not show alone.
+TEST_F(TimelinePointerTest, AGraphScaleOfAnotherListedLayersCurveScalesItOnce)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(fLayer), static_cast<ZavoLayer*>(second)}) {
+        auto& blur = static_cast<MeshLayer*>(layer)->fBlur;
+        blur.SetValue(10, 10.0f);
+        blur.SetValue(20, 20.0f);
+        blur.SetKeySelected(10, true);
+        blur.SetKeySelected(20, true);
+    }
+    fDoc->SetSelLayer(fLayer, false, true);
+    MakePanel();
+    int row = -1;
+    for (int i = 0; i < fPanel->RowCount(); ++i) {
+        if (fPanel->Row(i)->ChannelID() == kBlur && fPanel->Row(i)->fOwner == second)
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    const auto yOf = ShowGraph(row, 40.0f, -15.0f);
+    const PF_Point press(FrameX(20), yOf(20.0f));
+    Press(press, 1, PF_Modifier::Option);
+    ASSERT_TRUE(fPanel->fScalingKeys);
+    const PF_Point to(press.x + 1, press.y - 20);
+    for (int step = 0; step < 3; ++step)
+        Move(to, PF_Modifier::Option);
+    Release(to, 1, PF_Modifier::Option);
+    const PF_Rect k = fPanel->KeyframeRect();
+    const float factor = -20.0f * -5.0f / static_cast<float>(k.bottom - k.top + 1) + 1.0f;
+    EXPECT_NEAR(second->fBlur.GetValue(10), 15.0f - 5.0f * factor, 1e-3f);
+    EXPECT_NEAR(second->fBlur.GetValue(20), 15.0f + 5.0f * factor, 1e-3f);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(10), 10.0f);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 20.0f);
+}
+
 TEST_F(TimelinePointerTest, AVerticalGraphPanMovesTheCentreByTheScaleOverTheRowsAreasHeight)
 {
     const int row = KeyBlur({10, 20}, {});
