@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -208,12 +209,18 @@ bool TimelineWnd::PressLabelColumn(PF_Point where, int button, bool doubleClick)
         return true;
     }
     if (fMode == 1) {
+        // The markers' placeholder key, never shown, is left as it is, as
+        // Select All Keyframes leaves it.
         AnimVal& track = row.fKeys;
-        bool anySelected = false;
-        for (int i = track.CountKeys() - 1; i >= 0 && !anySelected; --i)
-            anySelected = KeySelected(track, track.GetKeyWhen(i));
-        for (int i = track.CountKeys() - 1; i >= 0; --i)
-            SelectKey(r, track.GetKeyWhen(i), !anySelected, true);
+        std::vector<int> shown;
+        for (int i = track.CountKeys() - 1; i >= 0; --i) {
+            if (!IsHiddenKey(r, track.GetKeyWhen(i)))
+                shown.push_back(track.GetKeyWhen(i));
+        }
+        const bool anySelected =
+            std::any_of(shown.begin(), shown.end(), [&](int frame) { return KeySelected(track, frame); });
+        for (int frame : shown)
+            SelectKey(r, frame, !anySelected, true);
         ZavoGlobals::ActiveSelectionIsKeyframes = true;
         PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
     } else {

@@ -219,6 +219,31 @@ TEST_F(TimelinePointerTest, AnOnionMarkerDraggedToTheRightEdgeScrollsToStayTwoFr
     EXPECT_EQ(fDoc->fOnionFrames[7], last);
 }
 
+// A click on a row's name selects its keys, or deselects them when some are
+// selected; the markers' placeholder key counts for neither, also where a
+// layer's shift puts it among the frames the rows lay out.
+TEST_F(TimelinePointerTest, ALabelClickTogglesTheShownKeysOfItsRow)
+{
+    constexpr int kShift = -2000000;
+    fLayer->SetTimingOffset(kShift);
+    auto& markers = fLayer->fTimelineMarkers;
+    markers.Clear(0);
+    markers.SetValue(ZavoLayer::kMarkerDefaultFrame, "");
+    markers.DeleteKey(0);
+    markers.SetValue(kShift + 5, "a");
+    markers.SetKeySelected(ZavoLayer::kMarkerDefaultFrame, true);  // as a file may leave it
+    KeyBlur({}, {});
+    const int row = RowIndex(kLayerMarkers);
+    ASSERT_GE(row, 0);
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        Press(PF_Point(2, RowY(row)));
+        Release(PF_Point(2, RowY(row)));
+        EXPECT_EQ(markers.IsKeySelected(kShift + 5), selected);
+        EXPECT_TRUE(markers.IsKeySelected(ZavoLayer::kMarkerDefaultFrame));
+    }
+}
+
 TEST_F(TimelinePointerTest, ClicksSelectKeysByTheirModifiers)
 {
     const int row = KeyBlur({10, 20, 30}, {});
