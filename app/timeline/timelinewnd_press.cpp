@@ -688,26 +688,32 @@ void TimelineWnd::PressKey(PF_Point where, int r, int key, int button, unsigned 
 // its hold.
 void TimelineWnd::GatherScaleSnapshot(int grabbed)
 {
-    int smallest = 1000000, largest = -1000000, count = 0;
+    int smallest = 1000000, largest = -1000000, count = 0;  // of the keys a scale takes
+    int first = 1000000, last = -1000000;                  // of every selected key shown
     bool allStep = true;
     for (int r = 0; r < RowCount(); ++r) {
         TimelineChannelData& row = *Row(r);
         row.fScratchFrames.clear();
+        if (!IsChannelVisible(r))
+            continue;
         // The motion graph scales the keys of the curve it shows, as it moves
         // them: the preview each step starts from holds that row's layer only.
-        if (!IsChannelVisible(r) || (fMode == 2 && r != fGraphRow))
-            continue;
+        const bool scaled = fMode != 2 || r == fGraphRow;
         AnimVal& track = row.fKeys;
         for (int i = 0; i < track.CountKeys(); ++i) {
             const int frame = track.GetKeyWhen(i);
             // The markers' placeholder key keeps its place, as in a move.
             if (!KeySelected(track, frame) || IsHiddenKey(r, frame))
                 continue;
+            first = std::min(first, frame);
+            last = std::max(last, frame);
+            allStep = allStep && IsStepRow(row);
+            if (!scaled)
+                continue;
             row.fScratchFrames.push_back(frame);
             smallest = std::min(smallest, frame);
             largest = std::max(largest, frame);
             ++count;
-            allStep = allStep && IsStepRow(row);
         }
     }
     if (smallest != largest && count > 1) {
@@ -720,7 +726,9 @@ void TimelineWnd::GatherScaleSnapshot(int grabbed)
         fScalePivot = grabbed == smallest && fDragFrame != largest ? largest : smallest;
         return;
     }
-    if (allStep) {
+    // A hold drag takes every selected key, up to one limit: the keys must
+    // share a frame, also those of rows the motion graph does not show.
+    if (allStep || first != last) {
         fMoveMode = 0;
         return;
     }

@@ -962,40 +962,65 @@ TEST_F(TimelinePointerTest, InTheMotionGraphAKeyDragsInValueAndAShiftDragInOneDi
 
 // A motion-graph scale of another listed layer's curve starts every step from
 // the keys as they were at the press, and leaves the keys of rows the graph
-// does not show alone.
+// does not show alone; so does an Option-drag of the curve's one selected key.
 TEST_F(TimelinePointerTest, AGraphScaleOfAnotherListedLayersCurveScalesItOnce)
 {
     MeshLayer* second = AddVectorLayer("Layer 2");
     second->SetShownOnTimeline(true);
-    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(fLayer), static_cast<ZavoLayer*>(second)}) {
-        auto& blur = static_cast<MeshLayer*>(layer)->fBlur;
-        blur.SetValue(10, 10.0f);
-        blur.SetValue(20, 20.0f);
-        blur.SetKeySelected(10, true);
-        blur.SetKeySelected(20, true);
-    }
     fDoc->SetSelLayer(fLayer, false, true);
-    MakePanel();
-    int row = -1;
-    for (int i = 0; i < fPanel->RowCount(); ++i) {
-        if (fPanel->Row(i)->ChannelID() == kBlur && fPanel->Row(i)->fOwner == second)
-            row = i;
+    const struct {
+        const char* name;
+        std::vector<int> selected;  // of the curve shown, at 10 and 20 (values 10 and 20)
+    } cases[] = {
+        {"several keys scale", {10, 20}},
+        {"one key moves", {20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (MeshLayer* layer : {fLayer, second}) {
+            layer->fBlur.Clear(0);
+            layer->fBlur.SetValue(10, 10.0f);
+            layer->fBlur.SetValue(20, 20.0f);
+            InterpSetting s;
+            layer->fBlur.GetKeyInterp(10, s);
+            s.hold = 5;
+            layer->fBlur.SetKeyInterp(10, s);
+        }
+        fLayer->fBlur.SetKeySelected(10, true);
+        for (int f : c.selected)
+            second->fBlur.SetKeySelected(f, true);
+        MakePanel();
+        int row = -1;
+        for (int i = 0; i < fPanel->RowCount(); ++i) {
+            if (fPanel->Row(i)->ChannelID() == kBlur && fPanel->Row(i)->fOwner == second)
+                row = i;
+        }
+        ASSERT_GE(row, 0);
+        const auto yOf = ShowGraph(row, 40.0f, -15.0f);
+        const PF_Rect k = fPanel->KeyframeRect();
+        const int up = (k.bottom - k.top + 1) / 10;  // a tenth of the rows area: half as far apart again
+        const PF_Point press(FrameX(20), yOf(20.0f));
+        Press(press, 1, PF_Modifier::Option);
+        EXPECT_FALSE(fPanel->fDraggingHold);
+        const PF_Point to(press.x + 1, press.y - up);
+        for (int step = 0; step < 3; ++step)
+            Move(to, PF_Modifier::Option);
+        Release(to, 1, PF_Modifier::Option);
+        const float factor = static_cast<float>(up) * 5.0f / static_cast<float>(k.bottom - k.top + 1) + 1.0f;
+        if (c.selected.size() > 1) {
+            EXPECT_NEAR(second->fBlur.GetValue(10), 15.0f - 5.0f * factor, 1e-3f);
+            EXPECT_NEAR(second->fBlur.GetValue(20), 15.0f + 5.0f * factor, 1e-3f);
+        } else {
+            EXPECT_FLOAT_EQ(second->fBlur.GetValue(10), 10.0f);
+            EXPECT_GT(second->fBlur.GetValue(20), 20.0f);  // moved up with the pointer
+        }
+        EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(10), 10.0f);
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 20.0f);
+        InterpSetting kept;
+        fLayer->fBlur.GetKeyInterp(10, kept);
+        EXPECT_EQ(kept.hold, 5);
     }
-    ASSERT_GE(row, 0);
-    const auto yOf = ShowGraph(row, 40.0f, -15.0f);
-    const PF_Point press(FrameX(20), yOf(20.0f));
-    Press(press, 1, PF_Modifier::Option);
-    ASSERT_TRUE(fPanel->fScalingKeys);
-    const PF_Point to(press.x + 1, press.y - 20);
-    for (int step = 0; step < 3; ++step)
-        Move(to, PF_Modifier::Option);
-    Release(to, 1, PF_Modifier::Option);
-    const PF_Rect k = fPanel->KeyframeRect();
-    const float factor = -20.0f * -5.0f / static_cast<float>(k.bottom - k.top + 1) + 1.0f;
-    EXPECT_NEAR(second->fBlur.GetValue(10), 15.0f - 5.0f * factor, 1e-3f);
-    EXPECT_NEAR(second->fBlur.GetValue(20), 15.0f + 5.0f * factor, 1e-3f);
-    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(10), 10.0f);
-    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 20.0f);
 }
 
 TEST_F(TimelinePointerTest, AVerticalGraphPanMovesTheCentreByTheScaleOverTheRowsAreasHeight)
