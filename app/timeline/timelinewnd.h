@@ -144,6 +144,7 @@ public:
     // --- Moving and scaling keys (timelinewnd_movekeys.cpp) ---
     void MoveKeys(int start, int frame, float valueOffset, int mode);
     void ScaleKeys(int start, int current, int pivot, bool commit);
+    ZavoLayer* GraphScaleLayer();
     void MakeKeyframesConsistent();
     // One undo step for the row owners (only those with a selected key).
     void PrepTimelineUndo(bool selectedOnly);
@@ -375,7 +376,7 @@ private:
     bool HitGraphHandle(PF_Point where);
     void AddKeysByDoubleClick(int row, int frame);
     void PressKey(PF_Point where, int row, int key, int button, unsigned int modifiers);
-    void GatherScaleSnapshot(PF_Point where);
+    void GatherScaleSnapshot(int grabbed);
     void OpenKeyMenu(PF_Point where, int row, int frame, bool onKey);
     void FinishScrubPress(PF_Point where);
     PF_Point WindowPoint(PF_Point where);

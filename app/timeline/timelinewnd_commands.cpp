@@ -284,7 +284,8 @@ void TimelineWnd::SelectAllKeys()
 bool TimelineWnd::IsHiddenKey(int row, int frame) const
 {
     static_assert(ZavoDoc::kMarkerHiddenFrame == ZavoLayer::kMarkerDefaultFrame);
-    return frame + RowOffset(row) == ZavoDoc::kMarkerHiddenFrame;
+    // Rows may hold frames at the ends of the int range.
+    return static_cast<long long>(frame) + RowOffset(row) == ZavoDoc::kMarkerHiddenFrame;
 }
 
 void TimelineWnd::SelectKeysToRight()

@@ -212,7 +212,7 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
         fLastPoint = where;
         if (fMode == 2 && !fUndoPending) {
             fDoc->CancelPreview(true);
-            fDoc->BeginPreviewingChanges(fDoc->SelLayer());
+            fDoc->BeginPreviewingChanges(GraphScaleLayer());
         }
         ScaleKeys(fScaleStart, PickFrame(where), fScalePivot, fMode == 2);
         worked = true;

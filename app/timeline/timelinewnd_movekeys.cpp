@@ -210,9 +210,10 @@ int LatestChannelFrame(const std::vector<std::pair<int, int>>& keys, const std::
     return latest;
 }
 
-// Mode 3: a block of a stepped row exchanged with its neighbours. Returns the
-// key's new frame (its old one when nothing was exchanged).
-int MoveBlock(AnimChannel* channel, int k, int delta)
+// Mode 3: a block of a stepped row exchanged with its neighbours; no block
+// starts before channel frame `lowest`. Returns the key's new frame (its old
+// one when nothing was exchanged).
+int MoveBlock(AnimChannel* channel, int k, int delta, int lowest)
 {
     const int count = channel->CountKeys();
     const int K = channel->GetKeyWhen(k);
@@ -240,12 +241,12 @@ int MoveBlock(AnimChannel* channel, int k, int delta)
         return K;
     // As to the right: the block swaps with each block it reaches, the rest of
     // the movement carried on. No key goes onto frame 0 or before it, so the
-    // key at frame 0 is never swapped.
+    // key at frame 0 is never swapped, nor one the rows do not show.
     const int length = channel->GetKeyWhen(k + 1) - K;
     int p = K, r = delta;
     for (int e = k - 1; e >= 0; --e) {
         const int frame = channel->GetKeyWhen(e);
-        if (frame < 1 || p + r > frame)
+        if (frame < lowest || p + r > frame)
             break;
         channel->SetKeyWhenNoRestriction(k, frame);
         channel->SetKeyWhenNoRestriction(e, frame + length);
@@ -364,6 +365,10 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
                 if (mode == 1) {
                     if (d > 0 && k + 1 < count)
                         d = std::min(d, gap(channel->GetKeyWhen(k + 1), -1));
+                    // Its neighbour before may be a key a layer's shift hides
+                    // before frame 0: the key stops at frame 1 all the same.
+                    if (d < 0)
+                        d = std::max(d, 1 - F);
                     if (d < 0 && k > 0)
                         d = std::max(d, gap(channel->GetKeyWhen(k - 1), 1));
                     channel->SetKeyWhenNoRestriction(k, K + d);
@@ -375,7 +380,7 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
                         channel->SetKeyWhenNoRestriction(j, channel->GetKeyWhen(j) + d);
                     fDragFrame = target;
                 } else {
-                    const int moved = MoveBlock(channel, k, d);
+                    const int moved = MoveBlock(channel, k, d, Saturated(std::max(1LL, 1LL + RowOffset(r))));
                     if (moved != K)
                         fDragFrame = start + (moved - K);
                 }
@@ -445,7 +450,7 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
         fUndoPending = false;
         fDoc->SetDirty();
         if (fMode == 2)
-            fDoc->BeginPreviewingChanges(fDoc->SelLayer());
+            fDoc->BeginPreviewingChanges(GraphScaleLayer());
         else
             PrepTimelineUndo(true);
     }
@@ -610,6 +615,13 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
     }
     DrawMe(false);
     RefreshPanel();
+}
+
+// The layer whose keys a motion-graph scale changes: the graph row's, which
+// need not be the current layer when the timeline lists several.
+ZavoLayer* TimelineWnd::GraphScaleLayer()
+{
+    return fGraphRow >= 0 && fGraphRow < RowCount() ? Row(fGraphRow)->fOwner : fDoc->SelLayer();
 }
 
 void TimelineWnd::MakeKeyframesConsistent()

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -208,12 +209,18 @@ bool TimelineWnd::PressLabelColumn(PF_Point where, int button, bool doubleClick)
         return true;
     }
     if (fMode == 1) {
+        // The markers' placeholder key, never shown, is left as it is, as
+        // Select All Keyframes leaves it.
         AnimVal& track = row.fKeys;
-        bool anySelected = false;
-        for (int i = track.CountKeys() - 1; i >= 0 && !anySelected; --i)
-            anySelected = KeySelected(track, track.GetKeyWhen(i));
-        for (int i = track.CountKeys() - 1; i >= 0; --i)
-            SelectKey(r, track.GetKeyWhen(i), !anySelected, true);
+        std::vector<int> shown;
+        for (int i = track.CountKeys() - 1; i >= 0; --i) {
+            if (!IsHiddenKey(r, track.GetKeyWhen(i)))
+                shown.push_back(track.GetKeyWhen(i));
+        }
+        const bool anySelected =
+            std::any_of(shown.begin(), shown.end(), [&](int frame) { return KeySelected(track, frame); });
+        for (int frame : shown)
+            SelectKey(r, frame, !anySelected, true);
         ZavoGlobals::ActiveSelectionIsKeyframes = true;
         PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
     } else {
@@ -672,43 +679,56 @@ void TimelineWnd::PressKey(PF_Point where, int r, int key, int button, unsigned 
             fMoveMode = 1;
         return;
     }
-    GatherScaleSnapshot(where);
+    GatherScaleSnapshot(key);
 }
 
 // An Option-press on a key: several keys over several frames scale, one key
-// (or keys on one frame) drag their holds, except on step rows.
-void TimelineWnd::GatherScaleSnapshot(PF_Point)
+// (or keys on one frame) drag their holds, except on step rows. `grabbed`
+// is the frame of the key hit, which the pointer may have reached through
+// its hold.
+void TimelineWnd::GatherScaleSnapshot(int grabbed)
 {
-    int smallest = 1000000, largest = -1000000, count = 0;
+    int smallest = 1000000, largest = -1000000, count = 0;  // of the keys a scale takes
+    int first = 1000000, last = -1000000;                  // of every selected key shown
     bool allStep = true;
     for (int r = 0; r < RowCount(); ++r) {
         TimelineChannelData& row = *Row(r);
         row.fScratchFrames.clear();
         if (!IsChannelVisible(r))
             continue;
+        // The motion graph scales the keys of the curve it shows, as it moves
+        // them: the preview each step starts from holds that row's layer only.
+        const bool scaled = fMode != 2 || r == fGraphRow;
         AnimVal& track = row.fKeys;
         for (int i = 0; i < track.CountKeys(); ++i) {
             const int frame = track.GetKeyWhen(i);
             // The markers' placeholder key keeps its place, as in a move.
             if (!KeySelected(track, frame) || IsHiddenKey(r, frame))
                 continue;
+            first = std::min(first, frame);
+            last = std::max(last, frame);
+            allStep = allStep && IsStepRow(row);
+            if (!scaled)
+                continue;
             row.fScratchFrames.push_back(frame);
             smallest = std::min(smallest, frame);
             largest = std::max(largest, frame);
             ++count;
-            allStep = allStep && IsStepRow(row);
         }
     }
     if (smallest != largest && count > 1) {
         fMovingKeys = false;
         fScalingKeys = true;
         // The grabbed frame follows the pointer, so that a press that does not
-        // travel scales nothing; the far end of the selection stays.
+        // travel scales nothing; the far end of the selection stays, also
+        // when the first key is grabbed by its hold.
         fScaleStart = fDragFrame;
-        fScalePivot = fDragFrame == smallest ? largest : smallest;
+        fScalePivot = grabbed == smallest && fDragFrame != largest ? largest : smallest;
         return;
     }
-    if (allStep) {
+    // A hold drag takes every selected key, up to one limit: the keys must
+    // share a frame, also those of rows the motion graph does not show.
+    if (allStep || first != last) {
         fMoveMode = 0;
         return;
     }

@@ -151,6 +151,31 @@ TEST_F(TimelineMoveKeysTest, ABlockMovedLeftSwapsOnlyWithTheBlocksItReaches)
     }
 }
 
+// A layer shifted later in time hides its first keys before frame 0: a key
+// or block dragged left from within its span stops at frame 1 all the same,
+// never passing behind frame 0 where the rows would no longer show it.
+TEST_F(TimelineMoveKeysTest, AShiftedLayersKeysDraggedLeftStayInView)
+{
+    fLayer->SetTimingOffset(10);  // row frames are channel frames less 10
+    const struct {
+        int mode;
+        std::vector<int> keys;  // channel frames, the one at 20 selected
+        std::vector<int> expected;
+    } cases[] = {
+        {1, {20, 30}, {0, 11, 30}},     // one key between its neighbours
+        {3, {5, 20, 30}, {0, 5, 20, 30}},  // the block before starts out of view: no swap
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fLayer->fBlur.Clear(0);
+        KeyBlur(c.keys, {20});
+        fPanel->fDragFrame = 19;  // grabbed within the key's span
+        fPanel->MoveKeys(19, 1, 0.0f, c.mode);
+        fPanel->MakeKeyframesConsistent();
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+    }
+}
+
 TEST_F(TimelineMoveKeysTest, KeysBeyondTheFrameArrayMoveToo)
 {
     const int far = 5000;

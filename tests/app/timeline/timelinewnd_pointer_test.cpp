@@ -219,6 +219,31 @@ TEST_F(TimelinePointerTest, AnOnionMarkerDraggedToTheRightEdgeScrollsToStayTwoFr
     EXPECT_EQ(fDoc->fOnionFrames[7], last);
 }
 
+// A click on a row's name selects its keys, or deselects them when some are
+// selected; the markers' placeholder key counts for neither, also where a
+// layer's shift puts it among the frames the rows lay out.
+TEST_F(TimelinePointerTest, ALabelClickTogglesTheShownKeysOfItsRow)
+{
+    constexpr int kShift = -2000000;
+    fLayer->SetTimingOffset(kShift);
+    auto& markers = fLayer->fTimelineMarkers;
+    markers.Clear(0);
+    markers.SetValue(ZavoLayer::kMarkerDefaultFrame, "");
+    markers.DeleteKey(0);
+    markers.SetValue(kShift + 5, "a");
+    markers.SetKeySelected(ZavoLayer::kMarkerDefaultFrame, true);  // as a file may leave it
+    KeyBlur({}, {});
+    const int row = RowIndex(kLayerMarkers);
+    ASSERT_GE(row, 0);
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        Press(PF_Point(2, RowY(row)));
+        Release(PF_Point(2, RowY(row)));
+        EXPECT_EQ(markers.IsKeySelected(kShift + 5), selected);
+        EXPECT_TRUE(markers.IsKeySelected(ZavoLayer::kMarkerDefaultFrame));
+    }
+}
+
 TEST_F(TimelinePointerTest, ClicksSelectKeysByTheirModifiers)
 {
     const int row = KeyBlur({10, 20, 30}, {});
@@ -521,9 +546,9 @@ TEST_F(TimelinePointerTest, AHoldDraggedRightStopsOneFrameBeforeTheNextKey)
     EXPECT_EQ(fDoc->fUndoCount, steps + 1);
 }
 
-// An Option-drag over several selected keys scales them about the first one,
-// the grabbed frame following the pointer: a click that does not travel
-// leaves every key where it was, wherever the key was grabbed.
+// An Option-drag over several selected keys scales them about the far end of
+// the selection, the grabbed frame following the pointer: a click that does
+// not travel leaves every key where it was, wherever the key was grabbed.
 TEST_F(TimelinePointerTest, AnOptionDragScalesWithTheGrabbedFrameFollowingThePointer)
 {
     const struct {
@@ -535,16 +560,20 @@ TEST_F(TimelinePointerTest, AnOptionDragScalesWithTheGrabbedFrameFollowingThePoi
         {"a click within the last key's hold", 32, 32, {0, 10, 20, 30}},
         {"the middle key dragged", 20, 25, {0, 10, 25, 40}},
         {"the last key dragged", 30, 40, {0, 10, 25, 40}},
+        // The far end stays, not the key grabbed by its hold.
+        {"the first key dragged by its hold", 12, 14, {0, 12, 21, 30}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         while (fLayer->fBlur.CountKeys() > 1)
             fLayer->fBlur.DeleteKeyByID(1);
         const int row = KeyBlur({10, 20, 30}, {10, 20, 30});
-        InterpSetting s;
-        fLayer->fBlur.GetKeyInterp(30, s);
-        s.hold = 4;
-        fLayer->fBlur.SetKeyInterp(30, s);
+        for (int held : {10, 30}) {
+            InterpSetting s;
+            fLayer->fBlur.GetKeyInterp(held, s);
+            s.hold = 4;
+            fLayer->fBlur.SetKeyInterp(held, s);
+        }
         fPanel->UpdatePalette(false);
         Press(KeyPoint(row, c.from), 1, PF_Modifier::Option);
         ASSERT_TRUE(fPanel->fScalingKeys);
@@ -928,6 +957,69 @@ TEST_F(TimelinePointerTest, InTheMotionGraphAKeyDragsInValueAndAShiftDragInOneDi
         Release(PF_Point(FrameX(c.toFrame), yOf(c.toValue)), 1, c.modifiers);
         ASSERT_TRUE(fLayer->fBlur.HasKey(c.frame));
         EXPECT_NEAR(fLayer->fBlur.GetValue(c.frame), c.value, 0.3f);
+    }
+}
+
+// A motion-graph scale of another listed layer's curve starts every step from
+// the keys as they were at the press, and leaves the keys of rows the graph
+// does not show alone; so does an Option-drag of the curve's one selected key.
+TEST_F(TimelinePointerTest, AGraphScaleOfAnotherListedLayersCurveScalesItOnce)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    fDoc->SetSelLayer(fLayer, false, true);
+    const struct {
+        const char* name;
+        std::vector<int> selected;  // of the curve shown, at 10 and 20 (values 10 and 20)
+    } cases[] = {
+        {"several keys scale", {10, 20}},
+        {"one key moves", {20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (MeshLayer* layer : {fLayer, second}) {
+            layer->fBlur.Clear(0);
+            layer->fBlur.SetValue(10, 10.0f);
+            layer->fBlur.SetValue(20, 20.0f);
+            InterpSetting s;
+            layer->fBlur.GetKeyInterp(10, s);
+            s.hold = 5;
+            layer->fBlur.SetKeyInterp(10, s);
+        }
+        fLayer->fBlur.SetKeySelected(10, true);
+        for (int f : c.selected)
+            second->fBlur.SetKeySelected(f, true);
+        MakePanel();
+        int row = -1;
+        for (int i = 0; i < fPanel->RowCount(); ++i) {
+            if (fPanel->Row(i)->ChannelID() == kBlur && fPanel->Row(i)->fOwner == second)
+                row = i;
+        }
+        ASSERT_GE(row, 0);
+        const auto yOf = ShowGraph(row, 40.0f, -15.0f);
+        const PF_Rect k = fPanel->KeyframeRect();
+        const int up = (k.bottom - k.top + 1) / 10;  // a tenth of the rows area: half as far apart again
+        const PF_Point press(FrameX(20), yOf(20.0f));
+        Press(press, 1, PF_Modifier::Option);
+        EXPECT_FALSE(fPanel->fDraggingHold);
+        const PF_Point to(press.x + 1, press.y - up);
+        for (int step = 0; step < 3; ++step)
+            Move(to, PF_Modifier::Option);
+        Release(to, 1, PF_Modifier::Option);
+        const float factor = static_cast<float>(up) * 5.0f / static_cast<float>(k.bottom - k.top + 1) + 1.0f;
+        if (c.selected.size() > 1) {
+            EXPECT_NEAR(second->fBlur.GetValue(10), 15.0f - 5.0f * factor, 1e-3f);
+            EXPECT_NEAR(second->fBlur.GetValue(20), 15.0f + 5.0f * factor, 1e-3f);
+        } else {
+            EXPECT_FLOAT_EQ(second->fBlur.GetValue(10), 10.0f);
+            EXPECT_GT(second->fBlur.GetValue(20), 20.0f);  // moved up with the pointer
+        }
+        EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(10), 10.0f);
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 20.0f);
+        InterpSetting kept;
+        fLayer->fBlur.GetKeyInterp(10, kept);
+        EXPECT_EQ(kept.hold, 5);
     }
 }
 
