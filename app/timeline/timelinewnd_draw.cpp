@@ -89,6 +89,8 @@ void TimelineWnd::DrawMe(bool quick)
 {
     if (!fDoc)
         return;
+    if (DropRowsOfRemovedLayers())
+        quick = false;
     const int cur = fDoc->CurrentFrame();
     int first = 0, last = 0;
     VisibleFrameRange(&first, &last);
