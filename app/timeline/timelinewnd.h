@@ -386,7 +386,8 @@ private:
     void EndHeldGesture();
     // Whether the dragged layer or a row's layer left the document.
     bool HoldsRemovedLayer() const;
-    void DropRowsOfRemovedLayers();
+    bool RowsHoldRemovedLayer() const;
+    bool DropRowsOfRemovedLayers();
     void UpdateHoverFrames(PF_Point where);
     void ShowHoverTip(PF_Point where);
     void DragLayerTime(PF_Point where, ZavoLayer* layer);

@@ -698,6 +698,11 @@ void TimelineWnd::EndHeldGesture()
 
 bool TimelineWnd::HoldsRemovedLayer() const
 {
+    return RowsHoldRemovedLayer() || (fDoc && fDragLayer && !fDoc->IsLayerValid(fDragLayer));
+}
+
+bool TimelineWnd::RowsHoldRemovedLayer() const
+{
     if (!fDoc)
         return false;
     const ZavoLayer* checked = nullptr;  // rows of one layer come together
@@ -708,7 +713,7 @@ bool TimelineWnd::HoldsRemovedLayer() const
         if (checked && !fDoc->IsLayerValid(checked))
             return true;
     }
-    return fDragLayer && !fDoc->IsLayerValid(fDragLayer);
+    return false;
 }
 
 void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* message)

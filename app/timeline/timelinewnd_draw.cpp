@@ -90,6 +90,8 @@ void TimelineWnd::DrawMe(bool quick)
     if (!fDoc)
         return;
     FollowTheme();
+    if (DropRowsOfRemovedLayers())
+        quick = false;
     const int cur = fDoc->CurrentFrame();
     int first = 0, last = 0;
     VisibleFrameRange(&first, &last);

@@ -62,6 +62,7 @@ void TimelineWnd::SetFrame(int frame, bool playing)
     fPrevFrame = fCurFrame;
     if (frame == fCurFrame || !fDoc)
         return;
+    const bool rowsRebuilt = DropRowsOfRemovedLayers();
     if (frame > fWaveformLen && GrowWaveform(int64_t{frame} + kWaveformMargin))
         FixupScrollbars();
     fCurFrame = frame;
@@ -87,8 +88,8 @@ void TimelineWnd::SetFrame(int frame, bool playing)
     }
     const int w = PF_View::Width() - 1, h = PF_View::Height() - 1;
     // A view that moved, also back to a playhead the user scrolled past,
-    // shows other frames in every row.
-    if (!playing || value != v0) {
+    // shows other frames in every row; rows made anew show other rows.
+    if (!playing || value != v0 || rowsRebuilt) {
         DrawMe(false);
         ShowOnScreen(PF_Rect(0, 0, w, h));
         return;
@@ -116,6 +117,7 @@ void TimelineWnd::AddKey(int channelID)
 {
     if (!fDoc)
         return;
+    DropRowsOfRemovedLayers();
     ZavoLayer* layer = fDoc->SelLayer();
     const int frame = fDoc->CurrentFrame();
     for (auto& row : fRows) {

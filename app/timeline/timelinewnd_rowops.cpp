@@ -64,11 +64,14 @@ int TimelineWnd::FindRow(const RowKey& key, int hint) const
 
 // A script, an undo or a closing tab may take a layer away while a menu is
 // up or before the refresh that follows reaches the panel: an operation over
-// the rows rebuilds them first, so that none reaches the layer that went.
-void TimelineWnd::DropRowsOfRemovedLayers()
+// the rows, and every drawing of them, rebuilds them first, so that none
+// reaches the layer that went. True when the rows were made anew.
+bool TimelineWnd::DropRowsOfRemovedLayers()
 {
-    if (HoldsRemovedLayer())
-        UpdatePalette(false);
+    if (!RowsHoldRemovedLayer())
+        return false;
+    UpdatePalette(false);
+    return true;
 }
 
 int TimelineWnd::KeyMenuRow() const { return FindRow(fKeyMenuTarget, fKeyMenuRow); }

@@ -15,7 +15,9 @@
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <limits>
 
 #include <unistd.h>
@@ -187,6 +189,38 @@ TEST_F(TimelinePanelTest, AddKeyAlsoKeysTheAllChannelsRowWithTheDefaultOrPreviou
             ASSERT_TRUE(keys.HasKey(12)) << id;
             EXPECT_EQ(keys.GetKeyInterpMode(12), c.mode) << id;
         }
+    }
+}
+
+// A script or an undo may free a listed layer before the refresh that follows
+// reaches the panel: a frame shown, a key added or the pointer leaving in
+// between draws rows made anew, never the freed layer's.
+TEST_F(TimelinePanelTest, ALayerFreedBeforeTheRefreshIsNotDrawn)
+{
+    const struct {
+        const char* name;
+        std::function<void(TimelineWnd&)> act;
+    } cases[] = {{"frame", [](TimelineWnd& p) { p.SetFrame(7, false); }},
+                 {"playing", [](TimelineWnd& p) { p.SetFrame(7, true); }},
+                 {"key", [](TimelineWnd& p) { p.AddKey(kTranslation); }},
+                 {"pointer left", [](TimelineWnd& p) {
+                      p.fHoverFrame = 3;
+                      p.OnMouseExitedWnd();
+                  }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gone = std::unique_ptr<MeshLayer>(AddVectorLayer("Gone"));
+        gone->SetShownOnTimeline(true);
+        gone->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+        MakePanel();
+        fPanel->SetFrame(6, false);
+        const void* freed = gone.get();
+        ASSERT_TRUE(std::ranges::any_of(fPanel->fRows, [&](const auto& row) { return row->fOwner == freed; }));
+        fDoc->Root()->RemoveLayer(gone.get(), true);
+        gone.reset();
+        c.act(*fPanel);
+        for (int r = 0; r < fPanel->RowCount(); ++r)
+            EXPECT_NE(static_cast<const void*>(fPanel->Row(r)->fOwner), freed);
     }
 }
 
