@@ -8,6 +8,7 @@
 #include "pf_wnd.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,8 +135,12 @@ bool PF_GLView::PreCreateContext()
         fUseOpenGL = false;
         return false;
     }
-    if (FILE* file = std::fopen(marker.Buffer(), "w"))
-        std::fclose(file);  // a marker that cannot be written does not stop OpenGL
+    // Made new or not at all: whatever else lies in its place (a link, a pipe
+    // put there since) is neither followed, waited on nor written through.
+    // A marker that cannot be made does not stop OpenGL.
+    const int file = open(marker.Buffer(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (file >= 0)
+        close(file);
     return true;
 }
 

@@ -157,6 +157,20 @@ TEST_F(GLViewTest, AFolderInTheMarkersPlaceIsLeftAloneAndOpenGLStaysOn)
     std::filesystem::remove(fMarker);
 }
 
+// A link in the marker's place that leads nowhere is no marker of a crash;
+// the marker is not written through it, so nothing appears where it leads.
+TEST_F(GLViewTest, ALinkInTheMarkersPlaceIsNotWrittenThrough)
+{
+    const std::filesystem::path target = std::filesystem::path(fApp->PrefsDir().Buffer()) / "elsewhere";
+    std::filesystem::create_symlink(target, fMarker);
+    ClearView* view = MakeWindow(true);
+    ASSERT_NE(Native(view), nullptr);
+    EXPECT_EQ(Native(view)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
+    EXPECT_TRUE(view->UsesOpenGL());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    std::filesystem::remove(fMarker);
+}
+
 // The marker of the first new view is no crash to the second, made before
 // the first context: both draw through OpenGL, and the marker goes once the
 // contexts are made.
