@@ -530,3 +530,34 @@ TEST_F(NewLayerTest, CommandsAddingALayerToAFullDocumentBeepAndAddNothing)
     }
     PF_SetBeepHook(previous);
 }
+
+// Where a new layer goes: the bottom of the list without a current layer (a
+// 3D layer too, which only a binding makes); beside a switch's current child
+// it is the switch's active child from the current frame on, under a name of
+// its own there.
+TEST_F(NewLayerTest, WithoutACurrentLayerANewLayerGoesToTheBottomAndBesideASwitchChildItBecomesTheActiveChild)
+{
+    MeshLayer* bottom = AddVectorLayer("bottom");
+    AddVectorLayer("top");
+    MakePanel();
+    fDoc->SetSelLayer(nullptr, false, true);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNew3DLayer).get());
+    ASSERT_EQ(fDoc->CountLayers(), 3);
+    EXPECT_EQ(fDoc->Root()->Layer(0)->LayerType(), LT_3D);
+    EXPECT_EQ(fDoc->Root()->Layer(1), bottom);
+
+    auto* sw = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    sw->SetName("sw");
+    fDoc->AddLayer(sw);
+    MeshLayer* a = AddVectorLayer("a", sw);
+    AddVectorLayer("Layer 3", sw);
+    fDoc->SetCurFrame(5, true, kMuteHonoured);
+    fDoc->SetSelLayer(a, false, true);
+    fPanel->RefreshLayersTable();
+    fPanel->LayerNew(LayerCommand::kNewVectorLayer, nullptr);
+    ZavoLayer* made = fDoc->SelLayer();
+    ASSERT_EQ(made->Parent(), sw);
+    EXPECT_STRNE(made->Name(), "Layer 3");
+    EXPECT_STREQ(sw->GetValue(5), made->Name());
+    EXPECT_EQ(sw->ActiveChild(5), made);
+}

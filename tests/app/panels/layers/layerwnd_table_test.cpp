@@ -1226,3 +1226,25 @@ TEST_F(LayerTableTest, AContainerWithItsOwnLayerOrderWearsTheOrderingBadge)
     EXPECT_TRUE(ShowsBadge(fPanel, ordered, badge));
     EXPECT_FALSE(ShowsBadge(fPanel, plain, badge));
 }
+
+// Typing picks the row by the layer's name whichever column sorts the rows.
+TEST_F(LayerTableTest, TypingTheStartOfANameSelectsItsLayerInAnySortColumn)
+{
+    MeshLayer* apple = AddVectorLayer("Apple");
+    MeshLayer* banana = AddVectorLayer("Banana");
+    AddVectorLayer("Berry");
+    fDoc->SetSelLayer(apple, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    ASSERT_NE(table->HeaderBar(), nullptr);
+    int kind = 0;
+    while (kind < table->CountColumns() && table->ColumnAt(kind)->fIdentifier != "Kind")
+        ++kind;
+    ASSERT_LT(kind, table->CountColumns());
+    table->HeaderBar()->SetActiveTab(kind);
+    table->OnKeyDown('b', 0, 'b');
+    table->OnKeyDown('a', 0, 'a');
+    EXPECT_EQ(fDoc->SelLayer(), banana);
+    ASSERT_EQ(table->Selection().size(), 1u);
+    EXPECT_EQ(table->Selection()[0]->fObject, banana);
+}
