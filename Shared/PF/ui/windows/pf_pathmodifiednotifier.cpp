@@ -32,6 +32,14 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether what was just made at `path` came whole, so that no write of it
+// follows: a link to another file, or another name of one.
+bool MadeWhole(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && (S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1));
+}
+
 // The folder part (with its "/") and the last part of a path.
 std::pair<std::string, std::string> SplitPath(const std::string& path)
 {
@@ -276,7 +284,7 @@ void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name, 
         if (folder->fWatch != watch)
             continue;
         for (Watcher& watcher : folder->fWatchers)
-            if (watcher.fName.empty() || (watcher.fName == name && !made))
+            if (watcher.fName.empty() || (watcher.fName == name && (!made || MadeWhole(folder->fPath + name))))
                 ReportIfChanged(*folder, watcher);
     }
 }

@@ -89,7 +89,8 @@ private:
     void UnwatchFolder(int watch);
     // On the notifier thread: something happened to `name` (empty: the folder
     // itself). A watched file just `made` is reported once it is closed after
-    // writing: its making alone would give a second notice of one save.
+    // writing: its making alone would give a second notice of one save. A link
+    // or a second name, which no write follows, is reported as it is made.
     void FolderChanged(int watch, const std::string& name, bool made);
     // On the notifier thread: the kernel dropped events; every watcher is checked.
     void EventsLost();

@@ -227,6 +227,19 @@ TEST_F(PF_PathModifiedNotifierTest, AFileMadeAnewAndWrittenGivesOneNotice)
     EXPECT_EQ(fRecorder.CountFor(file), 1);
 }
 
+// A file that appears at once whole, as a link to another or a second name of
+// one, is never written there: its appearing is its change.
+TEST_F(PF_PathModifiedNotifierTest, AFileThatAppearsAsALinkIsReported)
+{
+    OldFile("v2.zavo");
+    const std::string linked = fRoot + "linked.zavo", named = fRoot + "named.zavo";
+    Watch(linked);
+    Watch(named);
+    Shell("ln -s v2.zavo linked.zavo && ln v2.zavo named.zavo");
+    EXPECT_TRUE(WaitFor([&] { return fRecorder.CountFor(linked) == 1 && fRecorder.CountFor(named) == 1; }))
+        << fRecorder.CountFor(linked) << " " << fRecorder.CountFor(named);
+}
+
 // A document put back from a backup keeps the backup's time, older than the
 // one last seen: it changed all the same.
 TEST_F(PF_PathModifiedNotifierTest, AFilePutBackFromAnOlderCopyIsReported)
