@@ -240,6 +240,27 @@ TEST_F(PF_PathModifiedNotifierTest, AFileThatAppearsAsALinkIsReported)
         << fRecorder.CountFor(linked) << " " << fRecorder.CountFor(named);
 }
 
+// A picture used through a link is changed where the link leads, in a folder
+// of its own: it is reported by the path it was watched by, until that watch goes.
+TEST_F(PF_PathModifiedNotifierTest, AFileWatchedThroughALinkIsReportedWhenWhatItLeadsToChanges)
+{
+    std::filesystem::create_directory(fRoot + "pictures");
+    const std::string target = OldFile("pictures/real.png"), marker = OldFile("marker");
+    const std::string linked = fRoot + "used.png";
+    std::filesystem::create_symlink(target, linked);
+    Watch(linked);
+    Watch(marker);
+
+    Shell("echo edited > pictures/real.png");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(linked) == 1; }));
+    EXPECT_EQ(fRecorder.CountFor(target), 0);
+
+    Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, linked.c_str(), false);
+    Shell("echo again > pictures/real.png");
+    ChangeAndAwait(marker);
+    EXPECT_EQ(fRecorder.CountFor(linked), 1);
+}
+
 // A document put back from a backup keeps the backup's time, older than the
 // one last seen: it changed all the same.
 TEST_F(PF_PathModifiedNotifierTest, AFilePutBackFromAnOlderCopyIsReported)
