@@ -18,6 +18,13 @@ public:
     bool IsOpen() const { return fFd >= 0; }
     // Closes now and reports whether the close succeeded.
     bool Close() { return close(std::exchange(fFd, -1)) == 0; }
+    // Holds `fd` instead, closing the one held.
+    void Reset(int fd)
+    {
+        if (fFd >= 0)
+            close(fFd);
+        fFd = fd;
+    }
 
 private:
     int fFd;

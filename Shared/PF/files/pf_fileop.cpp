@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <climits>
 #include <memory>
@@ -244,37 +245,50 @@ bool CopyFileAt(int from, int to, const char* name, const PF_Path& source, const
     return false;
 }
 
-bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination, const std::atomic<bool>* cancel);
+bool CopyFolderAt(PFi_FileDescriptor& from, const PF_Path& source, const PF_Path& destination,
+                  const std::atomic<bool>* cancel);
 
-// Copies the folder `name` of the folder `from` (at `source`) to
-// `destination`, which it makes when missing.
-bool CopySubfolderAt(int from, const char* name, const PF_Path& source, const PF_Path& destination,
-                     const std::atomic<bool>* cancel)
+// Whether two descriptors' items are one.
+bool SameItem(const struct stat& one, const struct stat& other)
 {
-    PFi_FileDescriptor folder(openat(from, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Copies the folder `name` of the open folder `from` (at `source`) to
+// `destination`, which it makes when missing. Only the folder being copied is
+// held open: `from` is closed while its subfolder is copied and found again
+// through that subfolder's "..", so a deep tree needs no descriptor per level.
+// A folder moved away meanwhile ends the copy.
+bool CopySubfolderAt(PFi_FileDescriptor& from, const char* name, const PF_Path& source,
+                     const PF_Path& destination, const std::atomic<bool>* cancel)
+{
+    struct stat parent, back;
+    PFi_FileDescriptor folder(openat(from.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.IsOpen() || fstat(from.Get(), &parent) != 0)
+        return false;
+    from.Reset(-1);
     PF_Path subsource(source);
     subsource.Append(name);
     PF_Path subdestination(destination);
     subdestination.Append(name);
-    return folder.IsOpen() && CopyFolderAt(folder.Get(), subsource, subdestination, cancel);
+    const bool copied = CopyFolderAt(folder, subsource, subdestination, cancel);
+    from.Reset(folder.IsOpen() ? openat(folder.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    return copied && from.IsOpen() && fstat(from.Get(), &back) == 0 && SameItem(parent, back);
 }
 
-// Copies the entries of the open folder `from` (at `source`) into
-// `destination`, made when missing: folders whose names begin with "." are
-// left out, links are copied as links. The first failure, or a cancel, ends
-// the copy.
-bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination, const std::atomic<bool>* cancel)
+struct Entry {
+    std::string fName;
+    unsigned char fType;  // DT_DIR, DT_LNK or DT_REG (anything else)
+};
+
+// The entries of the open folder `from`, without "." and "..", read whole so
+// that the listing is closed before anything below is entered.
+bool ReadEntries(int from, std::vector<Entry>& entries)
 {
-    const auto cancelled = [cancel] { return cancel && cancel->load(); };
-    if (cancelled() || !destination.CreateDir(false, false))
+    Folder listing(OpenListing(from));
+    if (!listing)
         return false;
-    PFi_FileDescriptor to(open(destination.Buffer(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    Folder entries(to.IsOpen() ? OpenListing(from) : nullptr);
-    if (!entries)
-        return false;
-    while (const dirent* entry = readdir(entries.get())) {
-        if (cancelled())
-            return false;
+    while (const dirent* entry = readdir(listing.get())) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
@@ -285,13 +299,40 @@ bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination, c
                 return false;
             type = S_ISDIR(status.st_mode) ? DT_DIR : (S_ISLNK(status.st_mode) ? DT_LNK : DT_REG);
         }
-        bool copied = true;
-        if (type == DT_DIR)
-            copied = name[0] == '.' || CopySubfolderAt(from, name, source, destination, cancel);
-        else if (type == DT_LNK)
-            copied = CopyLinkAt(from, to.Get(), name);
-        else
-            copied = CopyFileAt(from, to.Get(), name, source, destination);
+        entries.push_back({name, type});
+    }
+    return true;
+}
+
+// Copies the entries of the open folder `from` (at `source`) into
+// `destination`, made when missing: folders whose names begin with "." are
+// left out, links are copied as links. The first failure, or a cancel, ends
+// the copy.
+bool CopyFolderAt(PFi_FileDescriptor& from, const PF_Path& source, const PF_Path& destination,
+                  const std::atomic<bool>* cancel)
+{
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    std::vector<Entry> entries;
+    if (cancelled() || !destination.CreateDir(false, false) || !ReadEntries(from.Get(), entries))
+        return false;
+    PFi_FileDescriptor to(-1);
+    for (const Entry& entry : entries) {
+        if (cancelled())
+            return false;
+        const char* name = entry.fName.c_str();
+        if (entry.fType == DT_DIR) {
+            if (name[0] == '.')
+                continue;
+            to.Reset(-1);  // held by no folder below
+            if (!CopySubfolderAt(from, name, source, destination, cancel))
+                return false;
+            continue;
+        }
+        if (!to.IsOpen())
+            to.Reset(open(destination.Buffer(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const bool copied = to.IsOpen() && (entry.fType == DT_LNK
+                                                ? CopyLinkAt(from.Get(), to.Get(), name)
+                                                : CopyFileAt(from.Get(), to.Get(), name, source, destination));
         if (!copied)
             return false;
     }
@@ -353,5 +394,5 @@ bool PF_FileOp::CopyDirectory(const char* source, const char* destination, const
     case Placement::kElsewhere:
         break;
     }
-    return CopyFolderAt(from.Get(), PF_Path(source), target, cancel);
+    return CopyFolderAt(from, PF_Path(source), target, cancel);
 }

@@ -107,7 +107,7 @@ void PF_FileOp_Test::ShowProgress(const PF_Message& message)
     message.Get("Error", &error);
     if (!complete) {
         if (fProgressWnd)
-            fProgressWnd->SetValue(fraction);
+            fProgressWnd->SetValue(fraction * 100);  // the bar counts in percent
         return;
     }
     PF_String text;

@@ -5,7 +5,9 @@
 #include "pf_message.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -32,6 +34,14 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether what was just made at `path` came whole, so that no write of it
+// follows: a link to another file, or another name of one.
+bool MadeWhole(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && (S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1));
+}
+
 // The folder part (with its "/") and the last part of a path.
 std::pair<std::string, std::string> SplitPath(const std::string& path)
 {
@@ -41,10 +51,26 @@ std::pair<std::string, std::string> SplitPath(const std::string& path)
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-auto Key(const std::string& name, PF_Handler* handler, int messageId, const void* userData)
+bool IsLink(const std::string& path)
 {
-    return std::make_tuple(std::cref(name), reinterpret_cast<uintptr_t>(handler), messageId,
-                           reinterpret_cast<uintptr_t>(userData));
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Where `path` leads once every link is followed; empty when nowhere.
+std::string ResolvedPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+// The order of a folder's watchers.
+template <typename Watcher>
+auto Key(const Watcher& watcher)
+{
+    return std::make_tuple(std::cref(watcher.fName), reinterpret_cast<uintptr_t>(watcher.fHandler),
+                           watcher.fMessageId, reinterpret_cast<uintptr_t>(watcher.fUserData),
+                           std::cref(watcher.fReportAs));
 }
 
 } // namespace
@@ -87,9 +113,21 @@ void PF_PathModifiedNotifier::AddWatcher(PF_Handler* handler, int messageId, con
         folder = NormalizeDirectoryPath(given);
         name.clear();
     }
-    Watcher watcher {handler, messageId, userData, name, ModificationTime(folderWatch ? folder : given), 1};
-
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
+    Register(folder, {handler, messageId, userData, name, ModificationTime(folderWatch ? folder : given), 1, {}});
+    // A file watched through a link changes where the link leads, which may be
+    // a folder of its own: that file is watched as well, and told as the path given.
+    if (folderWatch || !IsLink(given))
+        return;
+    const std::string target = ResolvedPath(given);
+    if (target.empty())
+        return;
+    const auto [targetFolder, targetName] = SplitPath(target);
+    Register(targetFolder, {handler, messageId, userData, targetName, ModificationTime(target), 1, given});
+}
+
+void PF_PathModifiedNotifier::Register(const std::string& folder, Watcher watcher)
+{
     WatchedPath* watched = FindFolder(folder);
     if (watched)
         RenewWatch(*watched);
@@ -104,11 +142,9 @@ void PF_PathModifiedNotifier::AddWatcher(PF_Handler* handler, int messageId, con
         fWatchedPaths.insert(at, std::move(made));
     }
     auto& watchers = watched->fWatchers;
-    const auto key = Key(watcher.fName, handler, messageId, userData);
-    auto at = std::lower_bound(watchers.begin(), watchers.end(), key, [](const Watcher& entry, const auto& wanted) {
-        return Key(entry.fName, entry.fHandler, entry.fMessageId, entry.fUserData) < wanted;
-    });
-    if (at != watchers.end() && Key(at->fName, at->fHandler, at->fMessageId, at->fUserData) == key)
+    auto at = std::lower_bound(watchers.begin(), watchers.end(), watcher,
+                               [](const Watcher& entry, const Watcher& wanted) { return Key(entry) < Key(wanted); });
+    if (at != watchers.end() && Key(*at) == Key(watcher))
         ++at->fCount;
     else
         watchers.insert(at, std::move(watcher));
@@ -148,11 +184,28 @@ void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler, int messageId, 
     }
     // A folder's path may come without its "/", as it was given when added: its
     // folder watch is looked for first, then a file watch of that name.
-    if (RemoveRegistration(Watcher {handler, messageId, userData, std::string(), {}, 0},
+    if (RemoveRegistration(Watcher {handler, messageId, userData, std::string(), {}, 0, {}},
                            NormalizeDirectoryPath(given)))
         return;
     auto [folder, name] = SplitPath(given);
-    RemoveRegistration(Watcher {handler, messageId, userData, name, {}, 0}, folder);
+    RemoveRegistration(Watcher {handler, messageId, userData, name, {}, 0, {}}, folder);
+    RemoveThroughLink(handler, messageId, userData, given);
+}
+
+// Wherever the link has led since, every file followed through it loses one registration.
+void PF_PathModifiedNotifier::RemoveThroughLink(PF_Handler* handler, int messageId, const void* userData,
+                                                const std::string& link)
+{
+    std::vector<WatchedPath*> folders;
+    for (const auto& watched : fWatchedPaths)
+        folders.push_back(watched.get());
+    for (WatchedPath* watched : folders) {
+        std::erase_if(watched->fWatchers, [&](Watcher& entry) {
+            return entry.fReportAs == link && entry.fHandler == handler && entry.fMessageId == messageId &&
+                   entry.fUserData == userData && --entry.fCount == 0;
+        });
+        DropFolderIfUnwatched(watched);
+    }
 }
 
 bool PF_PathModifiedNotifier::RemoveRegistration(const Watcher& key, const std::string& folder)
@@ -161,10 +214,8 @@ bool PF_PathModifiedNotifier::RemoveRegistration(const Watcher& key, const std::
     if (!watched)
         return false;
     auto& watchers = watched->fWatchers;
-    auto found = std::find_if(watchers.begin(), watchers.end(), [&](const Watcher& entry) {
-        return Key(entry.fName, entry.fHandler, entry.fMessageId, entry.fUserData) ==
-               Key(key.fName, key.fHandler, key.fMessageId, key.fUserData);
-    });
+    auto found = std::find_if(watchers.begin(), watchers.end(),
+                              [&](const Watcher& entry) { return Key(entry) == Key(key); });
     if (found == watchers.end())
         return false;
     if (--found->fCount == 0)
@@ -253,6 +304,10 @@ void PF_PathModifiedNotifier::RemovePathAppModified(const char* path)
             if (watcher.fName == name || (watcher.fName.empty() && written == watched->fPath))
                 watcher.fLastModified = writtenAt;
     }
+    for (const auto& folder : fWatchedPaths)
+        for (Watcher& watcher : folder->fWatchers)
+            if (watcher.fReportAs == written)
+                watcher.fLastModified = writtenAt;
     // A folder named without its "/" is also the folder its own watch follows.
     if (WatchedPath* own = FindFolder(NormalizeDirectoryPath(written)); own && own != watched) {
         for (Watcher& watcher : own->fWatchers)
@@ -276,7 +331,7 @@ void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name, 
         if (folder->fWatch != watch)
             continue;
         for (Watcher& watcher : folder->fWatchers)
-            if (watcher.fName.empty() || (watcher.fName == name && !made))
+            if (watcher.fName.empty() || (watcher.fName == name && (!made || MadeWhole(folder->fPath + name))))
                 ReportIfChanged(*folder, watcher);
     }
 }
@@ -295,8 +350,9 @@ void PF_PathModifiedNotifier::ReportIfChanged(const WatchedPath& folder, Watcher
 {
     PF_Wnd* window = PF_App::gInputDeviceWnd;
     const std::string candidate = folder.fPath + watcher.fName;
+    const std::string& told = watcher.fReportAs.empty() ? candidate : watcher.fReportAs;
     const bool folderWatch = watcher.fName.empty();
-    if (!window || IsAppModified(candidate) ||
+    if (!window || IsAppModified(candidate) || IsAppModified(told) ||
         (folderWatch && IsAppModified(candidate.substr(0, candidate.size() - 1))))
         return;
     // A time gone back is a change too: a file put back from an older copy
@@ -308,7 +364,7 @@ void PF_PathModifiedNotifier::ReportIfChanged(const WatchedPath& folder, Watcher
     auto* message = new PF_Message(watcher.fMessageId);
     message->SetPtr("UserData", const_cast<void*>(watcher.fUserData));
     message->SetPtr("handler", watcher.fHandler);
-    message->Set("path", watcher.fName.empty() ? candidate.substr(0, candidate.size() - 1).c_str() : candidate.c_str());
+    message->Set("path", folderWatch ? candidate.substr(0, candidate.size() - 1).c_str() : told.c_str());
     // The window is read again as the message is queued: one that went
     // meanwhile has cleared it.
     PF_CrossThreadMessages::Post(PF_App::gInputDeviceWnd, message);

@@ -22,7 +22,9 @@ class PF_PathModifiedNotifier : private PF_OwnWriteListener {
 public:
     static PF_PathModifiedNotifier* sharedNotifier();
 
-    // Watches a file (also one not there yet) or a folder. A watched folder
+    // Watches a file (also one not there yet) or a folder. A file named by a link
+    // is watched both there and where the link leads, and told by the path given.
+    // A watched folder
     // that was deleted and made again is followed anew from the next call for it.
     void AddWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path);
     // Removes one registration; with `includeSubfolders` also from every watched
@@ -61,6 +63,7 @@ private:
         std::string fName;  // empty for a folder watch
         Stamp fLastModified;
         int fCount;
+        std::string fReportAs;  // a link the file is watched through, told in its place
     };
     struct WatchedPath {
         std::string fPath;  // ends in "/"
@@ -73,6 +76,10 @@ private:
     void DidWrite(const char* path) override { RemovePathAppModified(path); }
 
     WatchedPath* FindFolder(const std::string& folder);
+    // Under the watched-path lock: one more registration of `watcher` in `folder`,
+    // whose kernel watch is made when it has none.
+    void Register(const std::string& folder, Watcher watcher);
+    void RemoveThroughLink(PF_Handler* handler, int messageId, const void* userData, const std::string& link);
     bool IsAppModified(const std::string& path);
     bool RemoveRegistration(const Watcher& key, const std::string& folder);  // false: none such
     // Under the watched-path lock.
@@ -89,7 +96,8 @@ private:
     void UnwatchFolder(int watch);
     // On the notifier thread: something happened to `name` (empty: the folder
     // itself). A watched file just `made` is reported once it is closed after
-    // writing: its making alone would give a second notice of one save.
+    // writing: its making alone would give a second notice of one save. A link
+    // or a second name, which no write follows, is reported as it is made.
     void FolderChanged(int watch, const std::string& name, bool made);
     // On the notifier thread: the kernel dropped events; every watcher is checked.
     void EventsLost();

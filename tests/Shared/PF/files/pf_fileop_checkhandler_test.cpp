@@ -5,6 +5,7 @@
 #include "pf_messageids.h"
 #include "pf_progresswnd.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -136,8 +137,11 @@ TEST_F(PF_FileOpCheckHandlerTest, CopiesIntoTheChosenFolderAndReportsSuccess)
 
     EXPECT_EQ(gAlerts, std::vector<std::string>{"Operation successful!"});
     EXPECT_EQ(ReadFile(At("out/drawing.zavo")), std::string(2500000, 'd'));
-    ASSERT_GE(gValues.size(), 2u);
+    // The bar counts in percent: full once every byte is copied, before the end is told.
+    ASSERT_GE(gValues.size(), 3u);
     EXPECT_FLOAT_EQ(gValues.front(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(gValues.begin(), gValues.end()));
+    EXPECT_FLOAT_EQ(gValues[gValues.size() - 2], 100.0f);
     EXPECT_FLOAT_EQ(gValues.back(), 100.0f);
     EXPECT_EQ(gWindowCalls, (std::vector<std::string>{"made Copying Item... / Cancel", "show", "close", "destroyed"}));
     EXPECT_FALSE(StillRegistered());

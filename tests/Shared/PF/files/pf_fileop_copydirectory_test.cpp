@@ -1,5 +1,6 @@
 #include "pf_fileop.h"
 
+#include "pf_fewdescriptors.h"
 #include "pf_listingreference.h"
 #include "pf_scratchfolder.h"
 
@@ -139,4 +140,24 @@ TEST_F(PF_FileOpCopyDirectoryTest, ACancelledCopyStopsAndFails)
     cancel = false;
     EXPECT_TRUE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str(), &cancel));
     EXPECT_TRUE(fs::exists(At("ours/a/mid.bin")));
+}
+
+// A tree deeper than the process may hold folders open at once is copied to
+// its bottom.
+TEST_F(PF_FileOpCopyDirectoryTest, CopiesATreeDeeperThanTheOpenFolderLimit)
+{
+    std::string deep = "tree/a";
+    for (int level = 0; level < 40; ++level)
+        deep += "/d";
+    fs::create_directories(At(deep));
+    WriteFile(deep + "/bottom.txt", "bottom");
+    bool copied = false;
+    {
+        const PF_FewDescriptors few(6);
+        copied = PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str());
+    }
+    EXPECT_TRUE(copied);
+    CommandLines("cp -r '" + At("tree") + "' '" + At("theirs") + "'");
+    EXPECT_EQ(CommandLines("diff -r --no-dereference '" + At("ours") + "' '" + At("theirs") + "' && echo same"),
+              std::vector<std::string>{"same"});
 }

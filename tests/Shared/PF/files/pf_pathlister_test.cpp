@@ -1,5 +1,6 @@
 #include "pf_pathlister.h"
 
+#include "pf_fewdescriptors.h"
 #include "pf_listingreference.h"
 #include "pf_scratchfolder.h"
 
@@ -7,10 +8,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -102,26 +99,13 @@ TEST_F(PF_PathListerTest, ListsATreeDeeperThanTheOpenFolderLimit)
         deep += "/d";
     fs::create_directories(At(deep));
     WriteFile(deep + "/bottom.x", "");
-    // Every descriptor the limit allows is taken but a few, so that the
-    // listing has only those few to work with.
-    rlimit previous {};
-    getrlimit(RLIMIT_NOFILE, &previous);
-    rlimit limit = previous;
-    limit.rlim_cur = std::min<rlim_t>(previous.rlim_cur, 4096);
-    setrlimit(RLIMIT_NOFILE, &limit);
-    std::vector<int> taken;
-    for (int fd; (fd = open("/", O_RDONLY | O_CLOEXEC)) >= 0;)
-        taken.push_back(fd);
-    for (int spare = 0; spare < 4 && !taken.empty(); ++spare) {
-        close(taken.back());
-        taken.pop_back();
-    }
     PF_PathLister lister(fFolder.c_str(), true);
     lister.fSuffixIncludes.Add(".x");
-    const std::vector<std::string> listed = List(lister);
-    for (int fd : taken)
-        close(fd);
-    setrlimit(RLIMIT_NOFILE, &previous);
+    std::vector<std::string> listed;
+    {
+        const PF_FewDescriptors few(4);
+        listed = List(lister);
+    }
     EXPECT_EQ(listed, Find("", "! -type d -name '*.x'"));
     EXPECT_TRUE(std::find(listed.begin(), listed.end(), At(deep + "/bottom.x")) != listed.end());
 }

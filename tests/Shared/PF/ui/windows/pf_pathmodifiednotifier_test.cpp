@@ -227,6 +227,40 @@ TEST_F(PF_PathModifiedNotifierTest, AFileMadeAnewAndWrittenGivesOneNotice)
     EXPECT_EQ(fRecorder.CountFor(file), 1);
 }
 
+// A file that appears at once whole, as a link to another or a second name of
+// one, is never written there: its appearing is its change.
+TEST_F(PF_PathModifiedNotifierTest, AFileThatAppearsAsALinkIsReported)
+{
+    OldFile("v2.zavo");
+    const std::string linked = fRoot + "linked.zavo", named = fRoot + "named.zavo";
+    Watch(linked);
+    Watch(named);
+    Shell("ln -s v2.zavo linked.zavo && ln v2.zavo named.zavo");
+    EXPECT_TRUE(WaitFor([&] { return fRecorder.CountFor(linked) == 1 && fRecorder.CountFor(named) == 1; }))
+        << fRecorder.CountFor(linked) << " " << fRecorder.CountFor(named);
+}
+
+// A picture used through a link is changed where the link leads, in a folder
+// of its own: it is reported by the path it was watched by, until that watch goes.
+TEST_F(PF_PathModifiedNotifierTest, AFileWatchedThroughALinkIsReportedWhenWhatItLeadsToChanges)
+{
+    std::filesystem::create_directory(fRoot + "pictures");
+    const std::string target = OldFile("pictures/real.png"), marker = OldFile("marker");
+    const std::string linked = fRoot + "used.png";
+    std::filesystem::create_symlink(target, linked);
+    Watch(linked);
+    Watch(marker);
+
+    Shell("echo edited > pictures/real.png");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(linked) == 1; }));
+    EXPECT_EQ(fRecorder.CountFor(target), 0);
+
+    Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, linked.c_str(), false);
+    Shell("echo again > pictures/real.png");
+    ChangeAndAwait(marker);
+    EXPECT_EQ(fRecorder.CountFor(linked), 1);
+}
+
 // A document put back from a backup keeps the backup's time, older than the
 // one last seen: it changed all the same.
 TEST_F(PF_PathModifiedNotifierTest, AFilePutBackFromAnOlderCopyIsReported)
