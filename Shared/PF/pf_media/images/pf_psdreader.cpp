@@ -57,8 +57,6 @@ int PF_PsdReader::ColorModeFailure() const
 int PF_PsdReader::Open(const char* path)
 {
     fIDsUnique = -1;
-    fLayersByFullName.clear();
-    fFullNames.clear();
     fPSD->Close();
     fPSD->fColorMode = ytPSD::kNoColorMode;
     fPath = path;
@@ -95,12 +93,12 @@ bool PF_PsdReader::Parse()
         // A record takes at least 34 bytes of the file.
         if (records > psd.BytesLeft() / 34)
             return false;
-        psd.fLayers.resize(static_cast<size_t>(records));
-        for (ytPSDLayer& layer : psd.fLayers) {
+        std::vector<ytPSDLayer>& layers = psd.fLayers.Fresh(static_cast<size_t>(records));
+        for (ytPSDLayer& layer : layers) {
             if (!ParseLayerRecord(layer))
                 return false;
         }
-        for (ytPSDLayer& layer : psd.fLayers) {
+        for (ytPSDLayer& layer : layers) {
             if (!SkipChannelData(layer))
                 return false;
         }
@@ -352,10 +350,12 @@ bool PF_PsdReader::FullNamesFitTheirBound() const
 {
     std::vector<size_t> open;  // the open folders' name lengths, outermost first
     size_t path = 0;           // their names, each followed by "/"
+    size_t total = 0;
     for (size_t i = fPSD->fLayers.size(); i-- > 0;) {
         const ytPSDLayer& layer = fPSD->fLayers[i];
         const size_t own = std::strlen(reinterpret_cast<const char*>(layer.fName + 1));
-        if (path + own > kLongestFullName)
+        total += path + own;
+        if (path + own > kLongestFullName || total > kMostFullNameBytes)
             return false;
         if (layer.fSectionType == 3 && !open.empty()) {
             path -= open.back() + 1;
@@ -368,17 +368,18 @@ bool PF_PsdReader::FullNamesFitTheirBound() const
     return true;
 }
 
-const std::vector<int>& PF_PsdReader::LayersWithFullName(const char* fullName)
+// Named once for every reading of the file: finding each of a file's layers
+// again would otherwise name them all for each one.
+const ytLayerRecords::FullNames& PF_PsdReader::IndexedFullNames() const
 {
-    if (fFullNames.size() != fPSD->fLayers.size()) {
-        fFullNames = FullLayerNames();
-        fLayersByFullName.clear();
-        for (size_t i = 0; i < fFullNames.size(); ++i)
-            fLayersByFullName[fFullNames[i].Buffer()].push_back(static_cast<int>(i));
-    }
-    static const std::vector<int> none;
-    const auto found = fLayersByFullName.find(fullName ? fullName : "");
-    return found == fLayersByFullName.end() ? none : found->second;
+    return fPSD->fLayers.Named([this] {
+        ytLayerRecords::FullNames names;
+        for (const PF_String& name : FullLayerNames()) {
+            names.layersOf[name.Buffer()].push_back(static_cast<int>(names.ofLayer.size()));
+            names.ofLayer.emplace_back(name.Buffer());
+        }
+        return names;
+    });
 }
 
 bool PF_PsdReader::LayerIDsAreUnique()
@@ -418,7 +419,11 @@ int Choose(const std::vector<int>& matches, int near)
 int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
 {
     const int count = static_cast<int>(fPSD->fLayers.size());
-    std::vector<int> matches = LayersWithFullName(identifier.fFullName.Buffer());
+    const ytLayerRecords::FullNames& names = IndexedFullNames();
+    const auto withFullName = names.layersOf.find(identifier.fFullName.Buffer());
+    std::vector<int> matches;
+    if (withFullName != names.layersOf.end())
+        matches = withFullName->second;
     if (matches.empty()) {
         for (int i = 0; i < count; ++i) {
             if (std::strcmp(LayerName(i).Buffer(), identifier.fName.Buffer()) == 0)
@@ -439,7 +444,7 @@ int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
         return -1;
     const int32_t id = fPSD->fLayers[static_cast<size_t>(found)].fLayerID;
     identifier.fLayerID = id < 0 ? PF_PsdLayerIdentifier::kNoLayerID : id;
-    identifier.fFullName = fFullNames[static_cast<size_t>(found)];
+    identifier.fFullName = names.ofLayer[static_cast<size_t>(found)].c_str();
     identifier.fName = LayerName(found);
     identifier.fIndex = found;
     return found;

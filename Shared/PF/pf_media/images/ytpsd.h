@@ -2,6 +2,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // One layer record of a Photoshop file as the file stores it.
@@ -34,6 +38,45 @@ struct ytPSDLayer {
     // Rows and columns of a channel: the mask rectangle's for mask channels.
     int64_t ChannelRows(int channel) const;
     int64_t ChannelColumns(int channel) const;
+};
+
+// The layer records of a reading of a file, shared with every later reading of
+// the same unchanged file: a file of thousands of layers is opened once for each
+// of them, and its records are never changed once parsed.
+class ytLayerRecords {
+public:
+    // Each layer's full name and the layers of each full name.
+    struct FullNames {
+        std::vector<std::string> ofLayer;
+        std::unordered_map<std::string, std::vector<int>> layersOf;
+    };
+
+    size_t size() const { return fShared ? fShared->records.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const ytPSDLayer& operator[](size_t index) const { return fShared->records[index]; }
+    const ytPSDLayer* begin() const { return fShared ? fShared->records.data() : nullptr; }
+    const ytPSDLayer* end() const { return begin() + size(); }
+    // `count` empty records of this reading's own, for its parse to fill.
+    std::vector<ytPSDLayer>& Fresh(size_t count);
+    void clear() { fShared.reset(); }
+    // The full names, made by `name()` once for all the readings that share the records.
+    template <typename Name>
+    const FullNames& Named(Name name) const
+    {
+        static const FullNames none;
+        if (!fShared)
+            return none;
+        std::call_once(fShared->named, [&] { fShared->names = name(); });
+        return fShared->names;
+    }
+
+private:
+    struct Shared {
+        std::vector<ytPSDLayer> records;
+        std::once_flag named;
+        FullNames names;
+    };
+    std::shared_ptr<Shared> fShared;
 };
 
 // The samples of a channel a read keeps: columns left to right and rows top to
@@ -99,7 +142,7 @@ struct ytPSD {
     int32_t fLayerCount = 0;  // the stored count's magnitude: -32768 holds 32768 records
     uint32_t fSectionLength = 0;
     ytPSDLayer fMerged;
-    std::vector<ytPSDLayer> fLayers;  // bottom-most first
+    ytLayerRecords fLayers;  // bottom-most first
     uint32_t fPalette[256] = {0};
     FILE* fFile = nullptr;
     int64_t fFileSize = 0;
