@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <string>
 
 namespace {
@@ -368,32 +367,30 @@ bool PF_PsdReader::FullNamesFitTheirBound() const
     return true;
 }
 
-// Named once for every reading of the file: finding each of a file's layers
+// Made once for every reading of the file: finding each of a file's layers
 // again would otherwise name them all for each one.
-const ytLayerRecords::FullNames& PF_PsdReader::IndexedFullNames() const
+const ytLayerRecords::Lookup& PF_PsdReader::LayerLookup() const
 {
-    return fPSD->fLayers.Named([this] {
-        ytLayerRecords::FullNames names;
+    return fPSD->fLayers.Looked([this] {
+        ytLayerRecords::Lookup lookup;
         for (const PF_String& name : FullLayerNames()) {
-            names.layersOf[name.Buffer()].push_back(static_cast<int>(names.ofLayer.size()));
-            names.ofLayer.emplace_back(name.Buffer());
+            const int index = static_cast<int>(lookup.fullNameOf.size());
+            const int32_t id = fPSD->fLayers[static_cast<size_t>(index)].fLayerID;
+            lookup.withFullName[name.Buffer()].push_back(index);
+            lookup.withName[LayerName(index).Buffer()].push_back(index);
+            lookup.fullNameOf.emplace_back(name.Buffer());
+            lookup.idsUnique = lookup.idsUnique && id >= 0 && lookup.withID.emplace(id, index).second;
         }
-        return names;
+        if (!lookup.idsUnique)
+            lookup.withID.clear();
+        return lookup;
     });
 }
 
 bool PF_PsdReader::LayerIDsAreUnique()
 {
-    if (fIDsUnique < 0) {
-        std::set<int32_t> seen;
-        fIDsUnique = 1;
-        for (const ytPSDLayer& layer : fPSD->fLayers) {
-            if (layer.fLayerID < 0 || !seen.insert(layer.fLayerID).second) {
-                fIDsUnique = 0;
-                break;
-            }
-        }
-    }
+    if (fIDsUnique < 0)
+        fIDsUnique = LayerLookup().idsUnique ? 1 : 0;
     return fIDsUnique == 1;
 }
 
@@ -419,23 +416,19 @@ int Choose(const std::vector<int>& matches, int near)
 int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
 {
     const int count = static_cast<int>(fPSD->fLayers.size());
-    const ytLayerRecords::FullNames& names = IndexedFullNames();
-    const auto withFullName = names.layersOf.find(identifier.fFullName.Buffer());
-    std::vector<int> matches;
-    if (withFullName != names.layersOf.end())
-        matches = withFullName->second;
-    if (matches.empty()) {
-        for (int i = 0; i < count; ++i) {
-            if (std::strcmp(LayerName(i).Buffer(), identifier.fName.Buffer()) == 0)
-                matches.push_back(i);
-        }
-    }
-    int found = Choose(matches, identifier.fIndex);
+    const ytLayerRecords::Lookup& lookup = LayerLookup();
+    static const std::vector<int> none;
+    const auto layersOf = [](const auto& map, const auto& key) -> const std::vector<int>& {
+        const auto found = map.find(key);
+        return found == map.end() ? none : found->second;
+    };
+    const std::vector<int>* matches = &layersOf(lookup.withFullName, identifier.fFullName.Buffer());
+    if (matches->empty())
+        matches = &layersOf(lookup.withName, identifier.fName.Buffer());
+    int found = Choose(*matches, identifier.fIndex);
     if (found < 0 && LayerIDsAreUnique()) {
-        for (int i = 0; i < count && found < 0; ++i) {
-            if (fPSD->fLayers[static_cast<size_t>(i)].fLayerID == identifier.fLayerID)
-                found = i;
-        }
+        if (const auto withID = lookup.withID.find(identifier.fLayerID); withID != lookup.withID.end())
+            found = withID->second;
     }
     if (found < 0 && identifier.fLayerID < -1 && identifier.fFullName.IsEmpty() && identifier.fIndex >= 0 &&
         identifier.fIndex < count)
@@ -444,7 +437,7 @@ int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
         return -1;
     const int32_t id = fPSD->fLayers[static_cast<size_t>(found)].fLayerID;
     identifier.fLayerID = id < 0 ? PF_PsdLayerIdentifier::kNoLayerID : id;
-    identifier.fFullName = names.ofLayer[static_cast<size_t>(found)].c_str();
+    identifier.fFullName = lookup.fullNameOf[static_cast<size_t>(found)].c_str();
     identifier.fName = LayerName(found);
     identifier.fIndex = found;
     return found;

@@ -31,7 +31,7 @@ public:
     // names would give the layers inside them names of megabytes.
     static constexpr size_t kLongestFullName = 4096;
     // And all of them together, which are kept with the file's records, to this.
-    static constexpr size_t kMostFullNameBytes = 32 * 1024 * 1024;
+    static constexpr size_t kMostFullNameBytes = 16 * 1024 * 1024;
 
     PF_PsdReader();
     ~PF_PsdReader();
@@ -103,5 +103,5 @@ private:
     bool HoldsEightBitLayers() const;
     bool LayerIDsAreUnique();
     int ColorModeFailure() const;
-    const ytLayerRecords::FullNames& IndexedFullNames() const;
+    const ytLayerRecords::Lookup& LayerLookup() const;
 };

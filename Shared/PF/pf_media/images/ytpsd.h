@@ -45,10 +45,14 @@ struct ytPSDLayer {
 // of them, and its records are never changed once parsed.
 class ytLayerRecords {
 public:
-    // Each layer's full name and the layers of each full name.
-    struct FullNames {
-        std::vector<std::string> ofLayer;
-        std::unordered_map<std::string, std::vector<int>> layersOf;
+    // What finds a layer again: each layer's full name, the layers of each
+    // full name and of each name, and of each layer id when every layer has
+    // an id of its own.
+    struct Lookup {
+        std::vector<std::string> fullNameOf;
+        std::unordered_map<std::string, std::vector<int>> withFullName, withName;
+        bool idsUnique = true;
+        std::unordered_map<int32_t, int> withID;
     };
 
     size_t size() const { return fShared ? fShared->records.size() : 0; }
@@ -59,22 +63,22 @@ public:
     // `count` empty records of this reading's own, for its parse to fill.
     std::vector<ytPSDLayer>& Fresh(size_t count);
     void clear() { fShared.reset(); }
-    // The full names, made by `name()` once for all the readings that share the records.
-    template <typename Name>
-    const FullNames& Named(Name name) const
+    // The lookup, made by `make()` once for all the readings that share the records.
+    template <typename Make>
+    const Lookup& Looked(Make make) const
     {
-        static const FullNames none;
+        static const Lookup none;
         if (!fShared)
             return none;
-        std::call_once(fShared->named, [&] { fShared->names = name(); });
-        return fShared->names;
+        std::call_once(fShared->looked, [&] { fShared->lookup = make(); });
+        return fShared->lookup;
     }
 
 private:
     struct Shared {
         std::vector<ytPSDLayer> records;
-        std::once_flag named;
-        FullNames names;
+        std::once_flag looked;
+        Lookup lookup;
     };
     std::shared_ptr<Shared> fShared;
 };

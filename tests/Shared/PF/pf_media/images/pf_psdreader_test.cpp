@@ -264,6 +264,8 @@ TEST_F(PF_PsdReaderTest, ReadingsOfAnUnchangedFileShareItsRecordsAndTheirNames)
 {
     PsdBuilder builder;
     builder.layers = {Section("", 3), Plain("x", 0, 0, 1, 1), Plain("y", 0, 0, 1, 1), Section("Folder", 1)};
+    for (size_t i = 0; i < builder.layers.size(); ++i)
+        builder.layers[i].layerID = static_cast<int32_t>(i) + 4;
     const std::string path = Write(builder);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     PF_PsdReader first;
@@ -277,7 +279,9 @@ TEST_F(PF_PsdReaderTest, ReadingsOfAnUnchangedFileShareItsRecordsAndTheirNames)
                 return;
             EXPECT_EQ(&reader.fPSD->fLayers[0], &first.fPSD->fLayers[0]);
             PF_PsdLayerIdentifier identifier;
-            identifier.FromString(i % 2 ? "|-2|Folder/x" : "|-2|Folder/y");
+            // By full name, by name, and by layer id.
+            const char* texts[] = {"|-2|Folder/y", "|-2|Old/x", "|6|Old/gone", "|5|Old/gone"};
+            identifier.FromString(texts[i]);
             found[static_cast<size_t>(i)] = reader.IdentifierToIndex(identifier);
         });
     for (std::thread& finder : finders)
