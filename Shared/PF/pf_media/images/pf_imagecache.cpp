@@ -48,17 +48,20 @@ void PF_ImageCache::Shutdown()
 PF_ImageCache::~PF_ImageCache() = default;
 
 // A smaller picture's key follows the file's after a line break, which no
-// path the application shows holds.
-std::string PF_ImageCache::KeyOf(const char* path, const PF_String* identifier, int maxSize)
+// path the application shows holds; so does an untrimmed Photoshop layer's,
+// which is another picture than the same layer trimmed to what it shows.
+std::string PF_ImageCache::KeyOf(const char* path, const PF_String* identifier, int maxSize, bool trim)
 {
     const std::string size = maxSize > 0 ? "\n" + std::to_string(maxSize) : std::string();
     const std::string text(path ? path : "");
-    if (!identifier)
-        return text + size;
     const bool layerForm = !text.empty() && text.back() == '*';
-    if (!layerForm && std::strcmp(PF_Path(text.c_str()).Type().Buffer(), "image/x-photoshop") != 0)
-        return text + size;
-    return text.substr(0, PF_PsdLayerIdentifier::OpeningStar(text)) + "*" + identifier->Buffer() + "*" + size;
+    const bool named =
+        identifier && (layerForm || std::strcmp(PF_Path(text.c_str()).Type().Buffer(), "image/x-photoshop") == 0);
+    const std::string untrimmed = trim || !(layerForm || named) ? std::string() : "\nuntrimmed";
+    if (!named)
+        return text + size + untrimmed;
+    return text.substr(0, PF_PsdLayerIdentifier::OpeningStar(text)) + "*" + identifier->Buffer() + "*" + size +
+           untrimmed;
 }
 
 uint64_t PF_ImageCache::BytesOf(const PF_CachedImage& entry)
@@ -69,7 +72,7 @@ uint64_t PF_ImageCache::BytesOf(const PF_CachedImage& entry)
 int PF_ImageCache::LoadImage(const char* path, PF_CachedImage* image, int maxSize, bool, PF_String* identifier,
                              bool trim)
 {
-    const std::string key = KeyOf(path, identifier, maxSize);
+    const std::string key = KeyOf(path, identifier, maxSize, trim);
     image->Free();
     std::unique_lock<std::recursive_mutex> lock(fLock);
     for (;;) {

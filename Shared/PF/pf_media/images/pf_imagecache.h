@@ -55,7 +55,7 @@ private:
 
     PF_ImageCache() = default;
     ~PF_ImageCache();
-    static std::string KeyOf(const char* path, const PF_String* identifier, int maxSize = 0);
+    static std::string KeyOf(const char* path, const PF_String* identifier, int maxSize = 0, bool trim = true);
     void RetireEntry(std::map<std::string, std::unique_ptr<PF_CachedImage>>::iterator entry);
     static uint64_t BytesOf(const PF_CachedImage& entry);
     void Attach(PF_CachedImage* holder, PF_CachedImage* entry);

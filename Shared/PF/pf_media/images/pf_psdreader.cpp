@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <string>
 
 namespace {
@@ -57,8 +56,6 @@ int PF_PsdReader::ColorModeFailure() const
 int PF_PsdReader::Open(const char* path)
 {
     fIDsUnique = -1;
-    fLayersByFullName.clear();
-    fFullNames.clear();
     fPSD->Close();
     fPSD->fColorMode = ytPSD::kNoColorMode;
     fPath = path;
@@ -95,12 +92,12 @@ bool PF_PsdReader::Parse()
         // A record takes at least 34 bytes of the file.
         if (records > psd.BytesLeft() / 34)
             return false;
-        psd.fLayers.resize(static_cast<size_t>(records));
-        for (ytPSDLayer& layer : psd.fLayers) {
+        std::vector<ytPSDLayer>& layers = psd.fLayers.Fresh(static_cast<size_t>(records));
+        for (ytPSDLayer& layer : layers) {
             if (!ParseLayerRecord(layer))
                 return false;
         }
-        for (ytPSDLayer& layer : psd.fLayers) {
+        for (ytPSDLayer& layer : layers) {
             if (!SkipChannelData(layer))
                 return false;
         }
@@ -352,10 +349,12 @@ bool PF_PsdReader::FullNamesFitTheirBound() const
 {
     std::vector<size_t> open;  // the open folders' name lengths, outermost first
     size_t path = 0;           // their names, each followed by "/"
+    size_t total = 0;
     for (size_t i = fPSD->fLayers.size(); i-- > 0;) {
         const ytPSDLayer& layer = fPSD->fLayers[i];
         const size_t own = std::strlen(reinterpret_cast<const char*>(layer.fName + 1));
-        if (path + own > kLongestFullName)
+        total += path + own;
+        if (path + own > kLongestFullName || total > kMostFullNameBytes)
             return false;
         if (layer.fSectionType == 3 && !open.empty()) {
             path -= open.back() + 1;
@@ -368,31 +367,30 @@ bool PF_PsdReader::FullNamesFitTheirBound() const
     return true;
 }
 
-const std::vector<int>& PF_PsdReader::LayersWithFullName(const char* fullName)
+// Made once for every reading of the file: finding each of a file's layers
+// again would otherwise name them all for each one.
+const ytLayerRecords::Lookup& PF_PsdReader::LayerLookup() const
 {
-    if (fFullNames.size() != fPSD->fLayers.size()) {
-        fFullNames = FullLayerNames();
-        fLayersByFullName.clear();
-        for (size_t i = 0; i < fFullNames.size(); ++i)
-            fLayersByFullName[fFullNames[i].Buffer()].push_back(static_cast<int>(i));
-    }
-    static const std::vector<int> none;
-    const auto found = fLayersByFullName.find(fullName ? fullName : "");
-    return found == fLayersByFullName.end() ? none : found->second;
+    return fPSD->fLayers.Looked([this] {
+        ytLayerRecords::Lookup lookup;
+        for (const PF_String& name : FullLayerNames()) {
+            const int index = static_cast<int>(lookup.fullNameOf.size());
+            const int32_t id = fPSD->fLayers[static_cast<size_t>(index)].fLayerID;
+            lookup.withFullName[name.Buffer()].push_back(index);
+            lookup.withName[LayerName(index).Buffer()].push_back(index);
+            lookup.fullNameOf.emplace_back(name.Buffer());
+            lookup.idsUnique = lookup.idsUnique && id >= 0 && lookup.withID.emplace(id, index).second;
+        }
+        if (!lookup.idsUnique)
+            lookup.withID.clear();
+        return lookup;
+    });
 }
 
 bool PF_PsdReader::LayerIDsAreUnique()
 {
-    if (fIDsUnique < 0) {
-        std::set<int32_t> seen;
-        fIDsUnique = 1;
-        for (const ytPSDLayer& layer : fPSD->fLayers) {
-            if (layer.fLayerID < 0 || !seen.insert(layer.fLayerID).second) {
-                fIDsUnique = 0;
-                break;
-            }
-        }
-    }
+    if (fIDsUnique < 0)
+        fIDsUnique = LayerLookup().idsUnique ? 1 : 0;
     return fIDsUnique == 1;
 }
 
@@ -418,19 +416,19 @@ int Choose(const std::vector<int>& matches, int near)
 int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
 {
     const int count = static_cast<int>(fPSD->fLayers.size());
-    std::vector<int> matches = LayersWithFullName(identifier.fFullName.Buffer());
-    if (matches.empty()) {
-        for (int i = 0; i < count; ++i) {
-            if (std::strcmp(LayerName(i).Buffer(), identifier.fName.Buffer()) == 0)
-                matches.push_back(i);
-        }
-    }
-    int found = Choose(matches, identifier.fIndex);
+    const ytLayerRecords::Lookup& lookup = LayerLookup();
+    static const std::vector<int> none;
+    const auto layersOf = [](const auto& map, const auto& key) -> const std::vector<int>& {
+        const auto found = map.find(key);
+        return found == map.end() ? none : found->second;
+    };
+    const std::vector<int>* matches = &layersOf(lookup.withFullName, identifier.fFullName.Buffer());
+    if (matches->empty())
+        matches = &layersOf(lookup.withName, identifier.fName.Buffer());
+    int found = Choose(*matches, identifier.fIndex);
     if (found < 0 && LayerIDsAreUnique()) {
-        for (int i = 0; i < count && found < 0; ++i) {
-            if (fPSD->fLayers[static_cast<size_t>(i)].fLayerID == identifier.fLayerID)
-                found = i;
-        }
+        if (const auto withID = lookup.withID.find(identifier.fLayerID); withID != lookup.withID.end())
+            found = withID->second;
     }
     if (found < 0 && identifier.fLayerID < -1 && identifier.fFullName.IsEmpty() && identifier.fIndex >= 0 &&
         identifier.fIndex < count)
@@ -439,7 +437,7 @@ int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
         return -1;
     const int32_t id = fPSD->fLayers[static_cast<size_t>(found)].fLayerID;
     identifier.fLayerID = id < 0 ? PF_PsdLayerIdentifier::kNoLayerID : id;
-    identifier.fFullName = fFullNames[static_cast<size_t>(found)];
+    identifier.fFullName = lookup.fullNameOf[static_cast<size_t>(found)].c_str();
     identifier.fName = LayerName(found);
     identifier.fIndex = found;
     return found;

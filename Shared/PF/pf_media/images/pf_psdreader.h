@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 class PF_BaseImage;
@@ -32,6 +30,8 @@ public:
     // to this many bytes: a file is refused whose folders nest so deep that their
     // names would give the layers inside them names of megabytes.
     static constexpr size_t kLongestFullName = 4096;
+    // And all of them together, which are kept with the file's records, to this.
+    static constexpr size_t kMostFullNameBytes = 16 * 1024 * 1024;
 
     PF_PsdReader();
     ~PF_PsdReader();
@@ -103,10 +103,5 @@ private:
     bool HoldsEightBitLayers() const;
     bool LayerIDsAreUnique();
     int ColorModeFailure() const;
-    const std::vector<int>& LayersWithFullName(const char* fullName);
-
-    // The layers of each full name, made by the first IdentifierToIndex after
-    // Open: a file's layers are found without naming them all for each one.
-    std::unordered_map<std::string, std::vector<int>> fLayersByFullName;
-    std::vector<PF_String> fFullNames;
+    const ytLayerRecords::Lookup& LayerLookup() const;
 };

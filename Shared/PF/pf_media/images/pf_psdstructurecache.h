@@ -17,8 +17,9 @@ class PF_PsdStructureCache {
 public:
     static PF_PsdStructureCache& Instance();
 
-    // Copies the structure kept for the open file into `psd` (its file and
-    // position untouched); false when none is kept.
+    // Gives `psd` the structure kept for the open file, its layer records
+    // shared rather than copied (its file and position untouched); false when
+    // none is kept.
     bool CopyTo(int descriptor, ytPSD* psd);
     // Keeps the structure `psd` parsed from the open file.
     void Keep(int descriptor, const ytPSD& psd);

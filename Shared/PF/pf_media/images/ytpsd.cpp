@@ -25,6 +25,13 @@ void ytVisibleBox::AddRow(int64_t y, int64_t first, int64_t last)
     bottom = std::max(bottom, y);
 }
 
+std::vector<ytPSDLayer>& ytLayerRecords::Fresh(size_t count)
+{
+    fShared = std::make_shared<Shared>();
+    fShared->records.resize(count);
+    return fShared->records;
+}
+
 void ytPSD::CopyStructureOf(const ytPSD& other)
 {
     fVersion = other.fVersion;
@@ -52,7 +59,6 @@ void ytPSD::Close()
     fLayerCount = 0;
     fSectionLength = 0;
     fLayers.clear();
-    fLayers.shrink_to_fit();
 }
 
 bool ytPSD::Read(void* bytes, size_t count)

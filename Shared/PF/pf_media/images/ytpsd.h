@@ -2,6 +2,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // One layer record of a Photoshop file as the file stores it.
@@ -34,6 +38,49 @@ struct ytPSDLayer {
     // Rows and columns of a channel: the mask rectangle's for mask channels.
     int64_t ChannelRows(int channel) const;
     int64_t ChannelColumns(int channel) const;
+};
+
+// The layer records of a reading of a file, shared with every later reading of
+// the same unchanged file: a file of thousands of layers is opened once for each
+// of them, and its records are never changed once parsed.
+class ytLayerRecords {
+public:
+    // What finds a layer again: each layer's full name, the layers of each
+    // full name and of each name, and of each layer id when every layer has
+    // an id of its own.
+    struct Lookup {
+        std::vector<std::string> fullNameOf;
+        std::unordered_map<std::string, std::vector<int>> withFullName, withName;
+        bool idsUnique = true;
+        std::unordered_map<int32_t, int> withID;
+    };
+
+    size_t size() const { return fShared ? fShared->records.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const ytPSDLayer& operator[](size_t index) const { return fShared->records[index]; }
+    const ytPSDLayer* begin() const { return fShared ? fShared->records.data() : nullptr; }
+    const ytPSDLayer* end() const { return begin() + size(); }
+    // `count` empty records of this reading's own, for its parse to fill.
+    std::vector<ytPSDLayer>& Fresh(size_t count);
+    void clear() { fShared.reset(); }
+    // The lookup, made by `make()` once for all the readings that share the records.
+    template <typename Make>
+    const Lookup& Looked(Make make) const
+    {
+        static const Lookup none;
+        if (!fShared)
+            return none;
+        std::call_once(fShared->looked, [&] { fShared->lookup = make(); });
+        return fShared->lookup;
+    }
+
+private:
+    struct Shared {
+        std::vector<ytPSDLayer> records;
+        std::once_flag looked;
+        Lookup lookup;
+    };
+    std::shared_ptr<Shared> fShared;
 };
 
 // The samples of a channel a read keeps: columns left to right and rows top to
@@ -99,7 +146,7 @@ struct ytPSD {
     int32_t fLayerCount = 0;  // the stored count's magnitude: -32768 holds 32768 records
     uint32_t fSectionLength = 0;
     ytPSDLayer fMerged;
-    std::vector<ytPSDLayer> fLayers;  // bottom-most first
+    ytLayerRecords fLayers;  // bottom-most first
     uint32_t fPalette[256] = {0};
     FILE* fFile = nullptr;
     int64_t fFileSize = 0;

@@ -160,6 +160,37 @@ TEST_F(PF_ImageCacheTest, KeysCompareBytesAndPhotoshopLayersHaveTheirOwn)
     EXPECT_STREQ(one.fPath.Buffer(), (psd + "*0|-2|one*").c_str());
 }
 
+// Layers placed by their trimmed bounds and by their whole ones show one file's
+// layer at two sizes: neither may be handed the other's picture.
+TEST_F(PF_ImageCacheTest, APhotoshopLayerTrimmedAndWholeAreTwoPictures)
+{
+    constexpr int kSide = 30;
+    PsdBuilder builder;
+    PsdLayerSpec layer;
+    layer.right = layer.bottom = kSide;
+    layer.name = "dot";
+    std::vector<uint8_t> alpha(kSide * kSide, 0);
+    alpha[15 * kSide + 15] = 255;
+    const std::vector<uint8_t> colour(kSide * kSide, 90);
+    layer.channels = {{-1, alpha}, {0, colour}, {1, colour}, {2, colour}};
+    builder.width = builder.height = kSide;
+    builder.layers = {layer};
+    const std::string psd = WriteFile("dot.psd", builder.Bytes());
+    for (const bool trimmedFirst : {true, false}) {
+        fCache->Purge();
+        PF_CachedImage first, second;
+        PF_String firstName("0|-2|dot"), secondName("0|-2|dot");
+        ASSERT_EQ(fCache->LoadImage(psd.c_str(), &first, 0, true, &firstName, trimmedFirst), 0);
+        ASSERT_EQ(fCache->LoadImage(psd.c_str(), &second, 0, true, &secondName, !trimmedFirst), 0);
+        const PF_CachedImage& trimmed = trimmedFirst ? first : second;
+        const PF_CachedImage& whole = trimmedFirst ? second : first;
+        EXPECT_EQ(whole.fWidth, kSide + 1);
+        EXPECT_EQ(whole.fHeight, kSide + 1);
+        EXPECT_EQ(trimmed.fWidth, 17);
+        EXPECT_EQ(trimmed.fHeight, 17);
+    }
+}
+
 TEST_F(PF_ImageCacheTest, KeepUnusedInitializeAndFailures)
 {
     const std::string path = Picture("kept.png", 3, 3, 1);

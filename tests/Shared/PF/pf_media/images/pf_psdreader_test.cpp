@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -255,6 +256,56 @@ TEST_F(PF_PsdReaderTest, AFileOpenedAgainReadsAsItIsNow)
     }
     WriteFile("f.psd", layered("c", "d", 20).Bytes());
     expectLayers("c", "d", 20);
+}
+
+// A file of thousands of layers is opened once for each of them: every reading
+// of the unchanged file shares one copy of its records and of their names.
+TEST_F(PF_PsdReaderTest, ReadingsOfAnUnchangedFileShareItsRecordsAndTheirNames)
+{
+    PsdBuilder builder;
+    builder.layers = {Section("", 3), Plain("x", 0, 0, 1, 1), Plain("y", 0, 0, 1, 1), Section("Folder", 1)};
+    for (size_t i = 0; i < builder.layers.size(); ++i)
+        builder.layers[i].layerID = static_cast<int32_t>(i) + 4;
+    const std::string path = Write(builder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    PF_PsdReader first;
+    ASSERT_EQ(first.Open(path.c_str()), 0);
+    std::vector<std::thread> finders;
+    std::vector<int> found(4, -1);
+    for (int i = 0; i < 4; ++i)
+        finders.emplace_back([&, i] {
+            PF_PsdReader reader;
+            if (reader.Open(path.c_str()) != 0)
+                return;
+            EXPECT_EQ(&reader.fPSD->fLayers[0], &first.fPSD->fLayers[0]);
+            PF_PsdLayerIdentifier identifier;
+            // By full name, by name, and by layer id.
+            const char* texts[] = {"|-2|Folder/y", "|-2|Old/x", "|6|Old/gone", "|5|Old/gone"};
+            identifier.FromString(texts[i]);
+            found[static_cast<size_t>(i)] = reader.IdentifierToIndex(identifier);
+        });
+    for (std::thread& finder : finders)
+        finder.join();
+    EXPECT_EQ(found, (std::vector<int>{2, 1, 2, 1}));
+}
+
+// Thousands of layers deep in folders of long names are held to a bound together.
+TEST_F(PF_PsdReaderTest, LayersWhoseFullNamesTogetherPassTheirBoundRefuseTheFile)
+{
+    const std::string folder(255, 'f');
+    const size_t depth = PF_PsdReader::kLongestFullName / (folder.size() + 1) - 1;
+    const size_t fullName = depth * (folder.size() + 1) + 1;
+    const size_t within = PF_PsdReader::kMostFullNameBytes / fullName - 2 * depth;
+    for (const size_t leaves : {within, within + 2 * depth + 2}) {
+        SCOPED_TRACE(leaves);
+        PsdBuilder builder;
+        builder.layers.assign(depth, Section("", 3));
+        builder.layers.insert(builder.layers.end(), leaves, Plain("x", 0, 0, 1, 1));
+        builder.layers.insert(builder.layers.end(), depth, Section(folder, 1));
+        const std::string path = Write(builder);
+        PF_PsdReader reader;
+        EXPECT_EQ(reader.Open(path.c_str()), leaves == within ? 0 : -5);
+    }
 }
 
 TEST(PF_PsdLayerIdentifierTest, TextFormRoundTripsAndOnlyDigitsAreNumbers)
