@@ -124,6 +124,8 @@ PF_Wnd::~PF_Wnd()
         PF_Layer* layer = *it;
         layer->DetachedFromWindow();
         layer->SetWindow(nullptr);
+        if (layer->HasOwnWindow())  // a pop-up's window closed by the desktop
+            LeaveOwner(layer);
         if (!layer->HasOwner())
             delete layer;
     }
@@ -302,8 +304,31 @@ void PF_Wnd::RemoveLayer(PF_Layer* layer)
     const PF_Rect kept = layer->Frame();
     layer->DetachedFromWindow();
     layer->SetWindow(nullptr);
-    if (!layer->HasOwnWindow())
+    if (!layer->HasOwnWindow()) {
         Redraw(kept);
+        return;
+    }
+    // A pop-up taken out of its own window rather than through its owner:
+    // the window it leaves empty closes.
+    LeaveOwner(layer);
+    Hide();
+    CloseWhenIdle();  // may delete this window
+}
+
+// A pop-up leaves its own window: its owner stops listing it, as it would
+// otherwise hand presses on to a layer without a window, or delete one that
+// is gone when it goes itself.
+void PF_Wnd::LeaveOwner(PF_Layer* layer)
+{
+    PF_Wnd* owner = layer->OwnerWindow();
+    layer->SetOwnWindow(nullptr, layer->HomeLocation());
+    if (!owner)
+        return;
+    const auto popup = std::find(owner->fPopupLayers.begin(), owner->fPopupLayers.end(), layer);
+    if (popup != owner->fPopupLayers.end())
+        owner->fPopupLayers.erase(popup);
+    if (owner->fMouseLayer == layer)
+        owner->fMouseLayer = nullptr;
 }
 
 void PF_Wnd::Redraw(PF_Rect r)

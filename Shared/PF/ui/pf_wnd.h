@@ -331,6 +331,7 @@ private:
     void PostWindowNotice(int code);
     bool IsReachable() const;
     bool RemakeImagesForNewScale();
+    static void LeaveOwner(PF_Layer* popup);
 
     // The toolkit side (pf_wnd_qt.cpp).
     void PlatformCreate(const char* title, PF_Rect contentRect);

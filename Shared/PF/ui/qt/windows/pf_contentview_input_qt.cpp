@@ -97,11 +97,13 @@ void PFi_ContentView::Tablet(QTabletEvent* event)
     details.Set("modifiers", static_cast<int>(modifiers));
     details.Set("pressure", PressureOf(event));
     details.Set("eraser", event->pointerType() == QPointingDevice::PointerType::Eraser);
-    // A Control-tap (Meta here) is a secondary click up to its release, as with the mouse.
+    // A Control-tap (Meta here) is a secondary click up to its release, and
+    // the pen's side buttons are the mouse's, as with the mouse.
     const bool primary = event->button() == Qt::LeftButton;
     if (primary && event->type() == QEvent::TabletPress)
         fSecondaryClick = (event->modifiers() & Qt::MetaModifier) != 0;
-    const unsigned int button = event->button() == Qt::RightButton || (primary && fSecondaryClick) ? 2 : 1;
+    const unsigned int button =
+        primary ? (fSecondaryClick ? 2 : 1) : PFi_FrameworkButton(event->button(), Qt::NoModifier);
     PF_Wnd* window = fWnd;
     switch (event->type()) {
     case QEvent::TabletPress: {
@@ -109,7 +111,8 @@ void PFi_ContentView::Tablet(QTabletEvent* event)
         EndDragMissedByPress(where, event->buttons() & ~event->button());
         if (!self || !fWnd)
             return;
-        details.Set("doubleclick", CountClick(event->position().toPoint()));
+        const bool repeated = CountClick(event->position().toPoint());
+        details.Set("doubleclick", repeated && button == 1);
         InWindowEvent(window, [&] { window->OnMouseDown(where, button, modifiers, &details); });
         break;
     }

@@ -91,20 +91,6 @@ Qt::WindowFlags FlagsForKind(unsigned int kind)
     return flags;
 }
 
-unsigned int FrameworkButton(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
-{
-    switch (button) {
-    case Qt::LeftButton:
-        return (modifiers & Qt::MetaModifier) ? 2 : 1;  // a Control-click (Meta here) is a secondary click
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // Building a details message costs more than delivering the event, so the
 // message of pointer events is kept and emptied for the next one, which then
 // grows no entries. An event inside another (from a modal run in a handler)
@@ -148,6 +134,20 @@ void InEvent(PF_Wnd* window, Call call)
 }
 
 }  // namespace
+
+unsigned int PFi_FrameworkButton(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return (modifiers & Qt::MetaModifier) ? 2 : 1;  // a Control-click (Meta here) is a secondary click
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
 
 PF_Point PFi_WindowPoint(const QPointF& position)
 {
@@ -242,7 +242,7 @@ void PFi_ContentView::Press(QMouseEvent* event)
     if (!fWnd)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
-    const unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    const unsigned int button = PFi_FrameworkButton(event->button(), event->modifiers());
     if (event->button() == Qt::LeftButton)
         fSecondaryClick = button == 2;
     const PF_Point where = PFi_WindowPoint(event->position());
@@ -329,7 +329,7 @@ void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     // The release of a Control-click is a secondary release whatever is held
     // now, so that the view that took the press sees its button go up.
-    unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    unsigned int button = PFi_FrameworkButton(event->button(), event->modifiers());
     if (event->button() == Qt::LeftButton)
         button = fSecondaryClick ? 2 : 1;
     const PF_Point where = PFi_WindowPoint(event->position());

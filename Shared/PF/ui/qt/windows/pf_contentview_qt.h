@@ -22,6 +22,10 @@ class QTouchEvent;
 // the window, to its top left.
 PF_Point PFi_WindowPoint(const QPointF& position);
 
+// The framework's button of a toolkit one: the primary 1 (2 with Meta, the
+// Control-click), the secondary 2, the middle one 4; others 0.
+unsigned int PFi_FrameworkButton(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
 // The toolkit window of a PF_Wnd and its content view in one widget: it shows
 // the window's layer images and hands the window every pointer, key, resize
 // and close event, each inside the window's event bracket.

@@ -41,6 +41,7 @@ public:
     void OnMouseDown(PF_Point where, int button, unsigned int, PF_Message* details) override
     {
         Note("down", where, details, button);
+        fDoubleClicks.push_back(details->GetBool("doubleclick"));
     }
     void OnMouseMove(PF_Point where, unsigned int, PF_Message* details) override
     {
@@ -93,6 +94,7 @@ public:
                          (button ? " button " + std::to_string(button) : ""));
     }
     std::vector<std::string> fLines;
+    std::vector<bool> fDoubleClicks;  // of each press
 };
 
 class PF_ContentViewInputTest : public PF_QtApplicationTest {
@@ -170,6 +172,40 @@ TEST_F(PF_ContentViewInputTest, APenBringsPressureAndItsEraser)
         Deliver(&event);
         ASSERT_FALSE(fView->fLines.empty());
         EXPECT_EQ(fView->fLines.back(), c.line);
+    }
+}
+
+// A pen's side buttons press the mouse's buttons, and only the tip's second
+// tap in a row makes a double click, as only the mouse's primary button does.
+TEST_F(PF_ContentViewInputTest, APensSideButtonsAreTheMousesButtons)
+{
+    const QPointingDevice pen("pen", 11, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                              QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    const struct {
+        Qt::MouseButton button;
+        const char* down;
+        const char* up;
+        bool secondTapIsDouble;
+    } cases[] = {
+        {Qt::LeftButton, "down 10 5 50 button 1", "up 10 5 0 button 1", true},
+        {Qt::RightButton, "down 10 5 50 button 2", "up 10 5 0 button 2", false},
+        {Qt::MiddleButton, "down 10 5 50 button 4", "up 10 5 0 button 4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.down);
+        fView->fDoubleClicks.clear();
+        for (int tap = 0; tap < 2; ++tap) {
+            const QPointF at(20, 15);
+            QTabletEvent press(QEvent::TabletPress, &pen, at, at, 0.5, 0, 0, 0, 0, 0, Qt::NoModifier, c.button, c.button);
+            Deliver(&press);
+            ASSERT_FALSE(fView->fLines.empty());
+            EXPECT_EQ(fView->fLines.back(), c.down);
+            QTabletEvent release(QEvent::TabletRelease, &pen, at, at, 0.0, 0, 0, 0, 0, 0, Qt::NoModifier, c.button,
+                                 Qt::NoButton);
+            Deliver(&release);
+            EXPECT_EQ(fView->fLines.back(), c.up);
+        }
+        EXPECT_EQ(fView->fDoubleClicks, (std::vector<bool> {false, c.secondTapIsDouble}));
     }
 }
 

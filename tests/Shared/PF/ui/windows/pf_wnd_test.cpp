@@ -1009,6 +1009,41 @@ TEST_F(PF_WndTest, APressInAChildWindowIsAPressElsewhereForItsParentButNotForIts
     EXPECT_TRUE(gone);
 }
 
+// A pop-up that leaves its own window other than through its owner (taken
+// out there, or its window closed by the desktop) is no longer the owner's:
+// the owner's presses no longer reach it, and its window goes.
+TEST_F(PF_WndTest, APopupThatLeavesItsOwnWindowIsNoLongerItsOwners)
+{
+    const std::vector<std::pair<const char*, std::function<void(PF_Wnd*, PF_Layer*)>>> ways = {
+        {"taken out of its window", [](PF_Wnd* own, PF_Layer* popup) { own->RemoveLayer(popup); }},
+        {"its window closed by the desktop", [](PF_Wnd* own, PF_Layer*) { Content(own)->close(); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        bool gone = false;
+        auto* owner = new ProbeWnd(PF_Rect(100, 100, 299, 199), 0, &gone);
+        owner->AddLayer(LayerOfSize(200, 100));
+        owner->Show();
+        OutsideCountingLayer popup;
+        popup.SetShape(60, 40);
+        popup.SetLocation(120, 30);
+        owner->AddLayer(&popup, true, true, false);
+        QPointer<PFi_ContentView> popupView(static_cast<PFi_ContentView*>(popup.Window()->fSystemWindow));
+        leave(popup.Window(), &popup);
+        ProcessEvents();
+        EXPECT_EQ(owner->PopupLayerCount(), 0);
+        EXPECT_EQ(popup.OwnerWindow(), nullptr);
+        EXPECT_FALSE(popup.HasOwnWindow());
+        EXPECT_TRUE(!popupView || !popupView->Window()) << "the emptied pop-up window closes";
+        const int outside = popup.fOutside;
+        Click(Content(owner), QPoint(10, 10));
+        EXPECT_EQ(popup.fOutside, outside);
+        owner->CloseWhenIdle();
+        ProcessEvents();
+        EXPECT_TRUE(gone);
+    }
+}
+
 // A press that finds its layer under a layer that does not cover it ends
 // there, even when the layer's view takes its layer out of the window (a
 // panel closed by its own button): the layer below hears nothing.
