@@ -210,22 +210,16 @@ int LayerWnd::CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vec
         return 0;
     if (!a || !b)
         return a ? 1 : -1;
-    bool ascending = true;
-    int result = 0;
+    // Layers no key tells apart answer equal: the table's stable sort keeps
+    // them in stacking order, where their addresses would shuffle them anew at
+    // each opening of the document.
     for (const PFSortDescriptor* descriptor : descriptors) {
         if (!descriptor || descriptor->IsEmpty())
             continue;
-        ascending = descriptor->fAscending;
-        result = CompareByKey(*descriptor, static_cast<ZavoLayer*>(a), static_cast<ZavoLayer*>(b));
-        if (result != 0)
-            break;
+        if (const int result = CompareByKey(*descriptor, static_cast<ZavoLayer*>(a), static_cast<ZavoLayer*>(b)))
+            return descriptor->fAscending ? result : -result;
     }
-    if (result == 0) {
-        result = a < b ? -1 : 1;
-        if (descriptors.empty())
-            return result;
-    }
-    return ascending ? result : -result;
+    return 0;
 }
 
 void LayerWnd::RebuildTermGroups()

@@ -165,6 +165,36 @@ TEST_F(LayerFilterTest, AColumnShownWhileSortingSortsByItsKey)
     EXPECT_EQ(ShownNames().front(), "skynight");
 }
 
+// Layers no sort key tells apart keep their stacking order, either way
+// round: never the order they happen to lie in memory, which differs from
+// one opening of the document to the next.
+TEST_F(LayerFilterTest, LayersOfEqualKeysKeepTheirStackingOrder)
+{
+    std::vector<ZavoLayer*> twins;
+    for (int i = 0; i < 3; ++i)
+        twins.insert(twins.begin(), AddVectorLayer("twin"));  // front-most first
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    auto shownTwins = [&] {
+        std::vector<ZavoLayer*> shown;
+        for (int i = 0; i < table->CountVisibleRows(); ++i)
+            if (auto* layer = static_cast<ZavoLayer*>(table->VisibleRowAt(i)->fObject); layer->Name() == std::string("twin"))
+                shown.push_back(layer);
+        return shown;
+    };
+    ASSERT_EQ(shownTwins(), twins);
+    fPanel->SetFilterToggle(true);
+    fPanel->SetActiveColumn("Name");
+    EXPECT_EQ(ShownNames().back(), "twin");
+    EXPECT_EQ(shownTwins(), twins);
+    int index = 0;
+    while (table->ColumnAt(index) != table->ColumnWithID("Name"))
+        ++index;
+    table->HeaderBar()->DidClickTab(index);
+    EXPECT_EQ(ShownNames().front(), "twin");
+    EXPECT_EQ(shownTwins(), twins);
+}
+
 // Group names are looked for up the enclosing groups, the layer's own name
 // too when it is a group; the timeline filter counts the current layer as
 // shown; matches inside collapsed groups are listed, and their groups with
