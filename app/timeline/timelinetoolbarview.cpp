@@ -311,10 +311,14 @@ void TimeLineToolbarView::ArrangeViewAsDialog()
     fAudioRow->MoveTo(16, y);
     fGraphControls->MoveTo(16, y);
     y = std::max(fAudioRow->Frame().bottom, fGraphControls->Frame().bottom) + 9;
+    const int width = std::max(fAudioRow->Width(), fGraphControls->Width()) + 32;
+    // Shaped before the zoom buttons go in: they follow the right edge, so a
+    // later change of width would carry them out of the column. Forced, as
+    // the pop-up that shows the column sizes it to its preferred size, which
+    // would else stay the strip's it was first given.
+    SetShapeForced(std::max(width, Right(fShowToolbarCheck) + 17), y + fZoomInButton->Height() + 16);
     fZoomInButton->MoveTo(16, y);
     fZoomOutButton->MoveTo(16 + fZoomOutButton->Width() + 8, y);
-    const int width = std::max(fAudioRow->Width(), fGraphControls->Width()) + 32;
-    SetShape(std::max(width, Right(fShowToolbarCheck) + 17), fZoomInButton->Frame().bottom + 17);
     UpdateState();
     InitBackground();
 }
