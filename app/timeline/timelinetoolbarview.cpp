@@ -94,6 +94,7 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
     fModeTabs->AddTab(TimelineText("/Windows/Timeline/Channels=Channels").c_str(), 0);
     fModeTabs->AddTab(TimelineText("/Windows/Timeline/Sequencer=Sequencer").c_str(), 1);
     fModeTabs->AddTab(TimelineText("/Windows/Timeline/MotionGraph=Motion Graph").c_str(), 2);
+    fModeTabs->DoLayout();  // as wide as its tabs, every one shown
     fViewLabel = new PF_StaticText(TimelineText("/Windows/Timeline/TimelineView=View:").c_str(), TEXT_LEFT, kFollow);
     fModePopup = new PF_PopupMenu(100, true, kFollow, nullptr);
     fInterpLabel =

@@ -67,6 +67,19 @@ TEST_F(TimelineToolbarTest, TheModeTabsAndTheModeMenuSwitchTheViewTogether)
     EXPECT_EQ(fPanel->fMode, 1);
 }
 
+// The strip shows the three mode tabs whole, at x 16 on its bottom edge.
+TEST_F(TimelineToolbarTest, TheStripShowsEveryModeTab)
+{
+    fApp->fPrefs.Set("CondenseTimelineToolbar", false);
+    MakePanel();
+    PF_TabBar* tabs = Toolbar()->ModeTabs();
+    ASSERT_EQ(tabs->Parent(), Toolbar());
+    EXPECT_EQ(tabs->VisibleCount(), 3);
+    EXPECT_EQ(tabs->Width(), tabs->PreferredSize().x);
+    EXPECT_EQ(tabs->Frame().left, 16);
+    EXPECT_EQ(tabs->Frame().bottom, Toolbar()->Height() - 1);
+}
+
 // The motion graph's pan and zoom commands show the view they make in the
 // Scale and Center fields, as the auto zoom and the drags do.
 TEST_F(TimelineToolbarTest, PanAndZoomShowTheGraphsViewInTheFields)
