@@ -135,6 +135,7 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
     for (PF_View* button : {static_cast<PF_View*>(fRestartAudioButton), static_cast<PF_View*>(fAudioLevelButton),
                             static_cast<PF_View*>(fTrackVideoButton)})
         fAudioRow->AddChild(button);
+    fAudioRow->DoLayout();  // the buttons side by side, the row around them
     fGraphControls = new PF_LayoutView(0, 4, PF_Point(0, 0), kFollow);
     fGraphControls->AddChild(new PF_StaticText(TimelineText("/Windows/Timeline/Scale=Scale").c_str(), TEXT_LEFT, kFollow));
     fScaleField = new PF_TextControl(60, "000.00", TimelineCommand::kScaleField, PF_TextControl::FIELD_UFLOAT, kFollow);
@@ -148,6 +149,7 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
     fAutoZoomButton = new PF_ShortButton(TimelineText("/Windows/Timeline/AutoZoom=Auto Zoom").c_str(),
                                          TimelineCommand::kAutoZoom, 0, kFollow);
     fGraphControls->AddChild(fAutoZoomButton);
+    fGraphControls->DoLayout();
     fZoomInButton =
         new PF_Button(timeline->Picture("zoom_in", true), TimelineText("/Windows/Timeline/ZoomIn=Zoom In").c_str(),
                       false, TimelineCommand::kZoomIn, false, FOLLOW_TOP | FOLLOW_RIGHT);

@@ -80,6 +80,21 @@ TEST_F(TimelineToolbarTest, TheStripShowsEveryModeTab)
     EXPECT_EQ(tabs->Frame().bottom, Toolbar()->Height() - 1);
 }
 
+// The audio buttons and the graph's scale controls stand side by side,
+// 4 pixels apart, inside their row.
+TEST_F(TimelineToolbarTest, EachModesRowShowsItsControlsSideBySide)
+{
+    MakePanel();
+    for (const PF_LayoutView* row : {Toolbar()->AudioRow(), Toolbar()->GraphControls()}) {
+        const std::vector<PF_View*>& controls = row->Children();
+        ASSERT_FALSE(controls.empty());
+        EXPECT_EQ(controls.front()->Frame().left, 0);
+        for (size_t i = 1; i < controls.size(); ++i)
+            EXPECT_EQ(controls[i]->Frame().left, controls[i - 1]->Frame().right + 1 + 4) << i;
+        EXPECT_EQ(controls.back()->Frame().right, row->Width() - 1);
+    }
+}
+
 // The motion graph's pan and zoom commands show the view they make in the
 // Scale and Center fields, as the auto zoom and the drags do.
 TEST_F(TimelineToolbarTest, PanAndZoomShowTheGraphsViewInTheFields)
