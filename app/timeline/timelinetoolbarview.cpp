@@ -94,6 +94,7 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
     fModeTabs->AddTab(TimelineText("/Windows/Timeline/Channels=Channels").c_str(), 0);
     fModeTabs->AddTab(TimelineText("/Windows/Timeline/Sequencer=Sequencer").c_str(), 1);
     fModeTabs->AddTab(TimelineText("/Windows/Timeline/MotionGraph=Motion Graph").c_str(), 2);
+    fModeTabs->DoLayout();  // as wide as its tabs, every one shown
     fViewLabel = new PF_StaticText(TimelineText("/Windows/Timeline/TimelineView=View:").c_str(), TEXT_LEFT, kFollow);
     fModePopup = new PF_PopupMenu(100, true, kFollow, nullptr);
     fInterpLabel =
@@ -134,6 +135,7 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
     for (PF_View* button : {static_cast<PF_View*>(fRestartAudioButton), static_cast<PF_View*>(fAudioLevelButton),
                             static_cast<PF_View*>(fTrackVideoButton)})
         fAudioRow->AddChild(button);
+    fAudioRow->DoLayout();  // the buttons side by side, the row around them
     fGraphControls = new PF_LayoutView(0, 4, PF_Point(0, 0), kFollow);
     fGraphControls->AddChild(new PF_StaticText(TimelineText("/Windows/Timeline/Scale=Scale").c_str(), TEXT_LEFT, kFollow));
     fScaleField = new PF_TextControl(60, "000.00", TimelineCommand::kScaleField, PF_TextControl::FIELD_UFLOAT, kFollow);
@@ -147,6 +149,7 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
     fAutoZoomButton = new PF_ShortButton(TimelineText("/Windows/Timeline/AutoZoom=Auto Zoom").c_str(),
                                          TimelineCommand::kAutoZoom, 0, kFollow);
     fGraphControls->AddChild(fAutoZoomButton);
+    fGraphControls->DoLayout();
     fZoomInButton =
         new PF_Button(timeline->Picture("zoom_in", true), TimelineText("/Windows/Timeline/ZoomIn=Zoom In").c_str(),
                       false, TimelineCommand::kZoomIn, false, FOLLOW_TOP | FOLLOW_RIGHT);
@@ -311,10 +314,14 @@ void TimeLineToolbarView::ArrangeViewAsDialog()
     fAudioRow->MoveTo(16, y);
     fGraphControls->MoveTo(16, y);
     y = std::max(fAudioRow->Frame().bottom, fGraphControls->Frame().bottom) + 9;
+    const int width = std::max(fAudioRow->Width(), fGraphControls->Width()) + 32;
+    // Shaped before the zoom buttons go in: they follow the right edge, so a
+    // later change of width would carry them out of the column. Forced, as
+    // the pop-up that shows the column sizes it to its preferred size, which
+    // would else stay the strip's it was first given.
+    SetShapeForced(std::max(width, Right(fShowToolbarCheck) + 17), y + fZoomInButton->Height() + 16);
     fZoomInButton->MoveTo(16, y);
     fZoomOutButton->MoveTo(16 + fZoomOutButton->Width() + 8, y);
-    const int width = std::max(fAudioRow->Width(), fGraphControls->Width()) + 32;
-    SetShape(std::max(width, Right(fShowToolbarCheck) + 17), fZoomInButton->Frame().bottom + 17);
     UpdateState();
     InitBackground();
 }

@@ -49,6 +49,8 @@ public:
     PF_Button* OnionButton() const { return fOnionButton; }
     PF_CheckBox* RelativeCheck() const { return fRelativeCheck; }
     PF_PopupDialog* OnionPopupButton() const { return fOnionPopup; }
+    PF_Button* ZoomInButton() const { return fZoomInButton; }
+    PF_Button* ZoomOutButton() const { return fZoomOutButton; }
     OnionPopup* Onions() const { return fOnions; }
 
 private:

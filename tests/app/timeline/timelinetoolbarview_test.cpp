@@ -13,8 +13,10 @@
 #include "pf_statictext.h"
 #include "pf_tabbar.h"
 #include "pf_textcontrol.h"
+#include "pf_wnd.h"
 #include "timelinetest.h"
 #include "timelinetoolbarview.h"
+#include "timelinetoolbardlog.h"
 #include "pf_colorops.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
@@ -30,6 +32,16 @@ protected:
     {
         PF_Message message(what);
         Toolbar()->HandleMessage(&message);
+    }
+    // A click in the middle of a control of a pop-up, in the pop-up's own window.
+    static void ClickInPopup(PF_Dialog* popup, PF_View* control)
+    {
+        ASSERT_NE(popup->Window(), nullptr);
+        const PF_Rect frame = control->LayerFrame();
+        const PF_Rect layer = popup->Frame();
+        Click(static_cast<QWidget*>(popup->Window()->fSystemWindow),
+              QPoint(layer.left + (frame.left + frame.right) / 2, layer.top + (frame.top + frame.bottom) / 2));
+        ProcessEvents();
     }
 };
 
@@ -53,6 +65,34 @@ TEST_F(TimelineToolbarTest, TheModeTabsAndTheModeMenuSwitchTheViewTogether)
     EXPECT_FLOAT_EQ(Toolbar()->CenterField()->FloatValue(), -1.5f);
     Send(TimelineCommand::kChannelsMode);
     EXPECT_EQ(fPanel->fMode, 1);
+}
+
+// The strip shows the three mode tabs whole, at x 16 on its bottom edge.
+TEST_F(TimelineToolbarTest, TheStripShowsEveryModeTab)
+{
+    fApp->fPrefs.Set("CondenseTimelineToolbar", false);
+    MakePanel();
+    PF_TabBar* tabs = Toolbar()->ModeTabs();
+    ASSERT_EQ(tabs->Parent(), Toolbar());
+    EXPECT_EQ(tabs->VisibleCount(), 3);
+    EXPECT_EQ(tabs->Width(), tabs->PreferredSize().x);
+    EXPECT_EQ(tabs->Frame().left, 16);
+    EXPECT_EQ(tabs->Frame().bottom, Toolbar()->Height() - 1);
+}
+
+// The audio buttons and the graph's scale controls stand side by side,
+// 4 pixels apart, inside their row.
+TEST_F(TimelineToolbarTest, EachModesRowShowsItsControlsSideBySide)
+{
+    MakePanel();
+    for (const PF_LayoutView* row : {Toolbar()->AudioRow(), Toolbar()->GraphControls()}) {
+        const std::vector<PF_View*>& controls = row->Children();
+        ASSERT_FALSE(controls.empty());
+        EXPECT_EQ(controls.front()->Frame().left, 0);
+        for (size_t i = 1; i < controls.size(); ++i)
+            EXPECT_EQ(controls[i]->Frame().left, controls[i - 1]->Frame().right + 1 + 4) << i;
+        EXPECT_EQ(controls.back()->Frame().right, row->Width() - 1);
+    }
 }
 
 // The motion graph's pan and zoom commands show the view they make in the
@@ -293,7 +333,8 @@ TEST_F(TimelineToolbarTest, APanelMadeCondensedStartsWithItsToolbarInThePopup)
 }
 
 // In the condensed column each pop-up starts 8 pixels after its label, the
-// onion-skin pop-up 4 pixels after the onion button's right edge.
+// onion-skin pop-up 4 pixels after the onion button's right edge, the zoom-out
+// button 8 pixels after the zoom-in button's width.
 TEST_F(TimelineToolbarTest, TheCondensedColumnPlacesEachPopupBesideItsLabel)
 {
     fApp->fPrefs.Set("CondenseTimelineToolbar", true);
@@ -307,6 +348,7 @@ TEST_F(TimelineToolbarTest, TheCondensedColumnPlacesEachPopupBesideItsLabel)
         {Toolbar()->InterpLabel(), Toolbar()->InterpPopup(), Toolbar()->InterpLabel()->Frame().left + Toolbar()->InterpLabel()->Width() + 8},
         {Toolbar()->IntervalLabel(), Toolbar()->IntervalPopup(), Toolbar()->IntervalLabel()->Frame().left + Toolbar()->IntervalLabel()->Width() + 8},
         {Toolbar()->OnionButton(), Toolbar()->OnionPopupButton(), Toolbar()->OnionButton()->Frame().right + 4},
+        {Toolbar()->ZoomInButton(), Toolbar()->ZoomOutButton(), 16 + Toolbar()->ZoomOutButton()->Width() + 8},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.label->Frame().left, 16);
@@ -331,4 +373,35 @@ TEST_F(TimelineToolbarTest, RelativeKeyframingMarksInAShadeOfTheSelectionColour)
     EXPECT_TRUE(box->fUsesCustomMarkColor);
     const rgb_color mark = box->fCustomMarkColor;
     EXPECT_EQ((std::vector<int>{mark.r, mark.g, mark.b, mark.a}), (std::vector<int>{190, 100, 10, 160}));
+}
+
+// Condensed from the strip with the expander pop-up's box, the toolbar's
+// pop-up shows the whole column, zoom buttons at its foot included, and its
+// own box brings the strip back.
+TEST_F(TimelineToolbarTest, TheToolbarCondensedFromTheStripShowsItsWholeColumnInThePopup)
+{
+    fApp->fPrefs.Set("CondenseTimelineToolbar", false);
+    PF_Wnd window("main", PF_Rect(100, 100, 799, 499), false, 1, nullptr);
+    MakePanel(640, 320, 1, &window);
+    window.AddLayer(fHolder.get());
+    window.Show();
+    fPanel->HandleCommand(TimelineCommand::kToolbarPopup);
+    ASSERT_NE(fPanel->fExpandDlog, nullptr);
+    ClickInPopup(fPanel->fExpandDlog.get(), fPanel->fExpandDlog->HideBox());
+    ASSERT_FALSE(fPanel->IsOptionsToolbarShown());
+    const std::pair column(Toolbar()->Width(), Toolbar()->Height());
+    fPanel->HandleCommand(TimelineCommand::kToolbarPopup);
+    ASSERT_NE(fPanel->fToolbarDlog, nullptr);
+    EXPECT_EQ(std::pair(fPanel->fToolbarDlog->Width(), fPanel->fToolbarDlog->Height()), column);
+    EXPECT_EQ(std::pair(Toolbar()->Width(), Toolbar()->Height()), column);
+    const PF_Rect zoomIn = Toolbar()->ZoomInButton()->Frame(), zoomOut = Toolbar()->ZoomOutButton()->Frame();
+    EXPECT_EQ(zoomIn.left, 16);
+    EXPECT_EQ(zoomOut.left, 16 + zoomOut.right - zoomOut.left + 1 + 8);
+    EXPECT_LT(zoomOut.right, column.first);
+    EXPECT_LT(zoomIn.bottom, column.second);
+    ClickInPopup(fPanel->fToolbarDlog.get(), Toolbar()->ShowToolbarCheck());
+    EXPECT_TRUE(fPanel->IsOptionsToolbarShown());
+    EXPECT_EQ(Toolbar()->Parent(), fPanel);
+    window.RemoveLayer(fHolder.get());
+    DropPanel();
 }
