@@ -76,6 +76,38 @@ TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
     EXPECT_TRUE(fDoc->IsUndoable());
 }
 
+// A file may set quality bits that no box shows: closing either pop-up
+// without a change neither marks the document changed nor takes them away.
+TEST_F(LayerPopupTest, BitsWithoutABoxAreNoChangeToApply)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    auto* comp = new LayerComp;
+    comp->AddLayer(*layer);
+    fDoc->AddLayerComp(comp);
+    for (const int flags : {0xFFE | LDQ_GRAY_UNSELECTED, -1, 0x7FFFF000}) {
+        for (const bool ofComp : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << flags << (ofComp ? " comp" : " layer"));
+            layer->SetQualityFlags(flags);
+            fDoc->fDirty = false;
+            if (ofComp) {
+                LayerPopupComps popup;
+                popup.SetComp(fDoc.get(), comp);
+                popup.UpdateData(false);
+                popup.UpdateData(true);
+            } else {
+                LayerPopup popup;
+                popup.SetDoc(fDoc.get());
+                popup.UpdateData(false);
+                popup.UpdateData(true);
+            }
+            EXPECT_FALSE(fDoc->IsUndoable());
+            EXPECT_FALSE(fDoc->fDirty);
+            EXPECT_EQ(layer->QualityFlags(), flags);
+        }
+    }
+}
+
 // A shortcut or a script may make another layer current while the pop-up is
 // open: its edits were meant for the layer it showed, and reach no other.
 TEST_F(LayerPopupTest, EditsReachNoLayerThatBecameCurrentWhileThePopupWasOpen)
