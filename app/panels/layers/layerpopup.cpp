@@ -238,7 +238,7 @@ void LayerPopup::CopyChanges(ZavoLayer* target, const ZavoLayer& before, const c
 {
     if (std::strcmp(name, ImageLayer::NameOf(before).Buffer()) != 0)
         target->SetName(name);
-    if (visible != VisibleValue(*target))
+    if (visible != VisibleValue(before) && visible != VisibleValue(*target))
         SetVisibleValue(target, visible);
     if (fHiddenInEditingBox->Value() != before.IsRenderOnly())
         target->SetRenderOnly(fHiddenInEditingBox->Value());

@@ -61,6 +61,45 @@ TEST_F(LayerPopupTest, ApplyWithFillsUntickedClearsTheFillsOfEverySelectedLayerI
         EXPECT_EQ(fDoc->LayerByName(name)->QualityFlags(), 0xFFE | LDQ_GRAY_UNSELECTED) << name;
 }
 
+// A hidden layer among the selected ones stays hidden when Apply copies
+// another setting; it hides or shows only when Visible itself was changed.
+TEST_F(LayerPopupTest, ApplyCopiesVisibilityOnlyWhenItWasChanged)
+{
+    const struct {
+        const char* change;
+        bool visibleBox;
+        bool fillsBox;
+        bool hiddenAfter, shownAfter;
+    } cases[] = {
+        {"fills", true, false, false, true},
+        {"visible", false, true, false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.change);
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* current = AddVectorLayer("current");
+        MeshLayer* hidden = AddVectorLayer("hidden");
+        MeshLayer* shown = AddVectorLayer("shown");
+        hidden->fVisibility.SetValue(0, false);
+        hidden->fVisibility.value = false;
+        fDoc->SetSelLayer(hidden, false, true);
+        fDoc->SetSelLayer(shown, true, true);
+        fDoc->SetSelLayer(current, true, true);
+        ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 3);
+        ASSERT_EQ(fDoc->SelLayer(), current);
+        LayerPopup popup;
+        popup.SetDoc(fDoc.get());
+        popup.UpdateData(false);
+        popup.VisibleBox()->SetValue(test.visibleBox, false, false);
+        popup.DetailBox(1)->SetValue(test.fillsBox, false, false);  // Fills
+        PF_Message apply(LayerPopup::kApplyMessage);
+        popup.HandleMessage(&apply);
+        EXPECT_EQ(hidden->fVisibility.value, test.hiddenAfter);
+        EXPECT_EQ(shown->fVisibility.value, test.shownAfter);
+        EXPECT_EQ((hidden->QualityFlags() & LDQ_FILLS) != 0, test.fillsBox);
+    }
+}
+
 TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
 {
     MeshLayer* layer = AddVectorLayer("a");
