@@ -55,6 +55,15 @@ std::vector<std::string> Split(const PF_String& text)
     return parts;
 }
 
+// What the user typed, tag by tag: a comma typed last or twice ("a, b,")
+// leaves an empty piece, which is no tag to add or remove.
+std::vector<std::string> EnteredTags(const PF_String& text)
+{
+    std::vector<std::string> tags = Split(text);
+    std::erase(tags, std::string());
+    return tags;
+}
+
 PF_String Joined(const std::vector<std::string>& parts)
 {
     std::string text;
@@ -213,7 +222,7 @@ PF_String EditTagsPopup::AddedTags(const PF_String& tags, const PF_String& enter
     std::vector<std::string> own = tags.IsEmpty() ? std::vector<std::string>() : Split(tags);
     std::vector<std::string> lookup = own;
     std::sort(lookup.begin(), lookup.end());
-    for (const std::string& tag : Split(entered))
+    for (const std::string& tag : EnteredTags(entered))
         if (!std::binary_search(lookup.begin(), lookup.end(), tag)) {
             own.push_back(tag);
             lookup.insert(std::upper_bound(lookup.begin(), lookup.end(), tag), tag);
@@ -224,7 +233,7 @@ PF_String EditTagsPopup::AddedTags(const PF_String& tags, const PF_String& enter
 PF_String EditTagsPopup::RemovedTags(const PF_String& tags, const PF_String& entered)
 {
     std::vector<std::string> own = Split(tags);
-    for (const std::string& tag : Split(entered)) {
+    for (const std::string& tag : EnteredTags(entered)) {
         const auto found = std::find(own.begin(), own.end(), tag);
         if (found != own.end())
             own.erase(found);

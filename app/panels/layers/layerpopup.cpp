@@ -23,11 +23,6 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kLabelBase = 4101;
-// Only the detail boxes' bits are written: any other bit goes.
-constexpr int kDetailMask = LDQ_WIREFRAME | LDQ_FILLS | LDQ_OUTLINES | LDQ_SHAPE_EFFECTS | LDQ_IMAGES |
-                            LDQ_IMAGES_HQ | LDQ_MASKING | LDQ_TRANSPARENCY | LDQ_BRUSHES | LDQ_LABELS |
-                            LDQ_ANTIALIASING;
-
 constexpr const char* kDetailTexts[LayerPopup::kDetailCount] = {
     "/Popups/Layer/Paths=Paths",          "/Popups/Layer/Fills=Fills",
     "/Popups/Layer/Strokes=Strokes",      "/Popups/Layer/ShapeEffects=Shape effects",
@@ -60,6 +55,10 @@ const std::array<int, LayerPopup::kDetailCount> LayerPopup::kDetailFlags = {
     LDQ_WIREFRAME, LDQ_FILLS, LDQ_OUTLINES, LDQ_SHAPE_EFFECTS, LDQ_IMAGES, LDQ_IMAGES_HQ,
     LDQ_MASKING, LDQ_TRANSPARENCY, LDQ_BRUSHES, LDQ_LABELS, LDQ_ANTIALIASING,
 };
+
+const int LayerPopup::kDetailMask = LDQ_WIREFRAME | LDQ_FILLS | LDQ_OUTLINES | LDQ_SHAPE_EFFECTS | LDQ_IMAGES |
+                                    LDQ_IMAGES_HQ | LDQ_MASKING | LDQ_TRANSPARENCY | LDQ_BRUSHES | LDQ_LABELS |
+                                    LDQ_ANTIALIASING;
 
 LayerPopup::LayerPopup() : PF_Dialog(AppText("/Popups/Layer/Title=Layer Settings"), nullptr)
 {
@@ -205,7 +204,7 @@ void LayerPopup::UpdateData(bool save)
                          fHiddenInEditingBox->Value() != layer->IsRenderOnly() ||
                          fDontRenderBox->Value() != layer->IsEditOnly() ||
                          fIgnoredBox->Value() != layer->IsIgnoredByLayerPicker() || label != layer->LabelColor() ||
-                         quality != layer->QualityFlags();
+                         quality != (layer->QualityFlags() & kDetailMask);
     if (changed) {
         fDoc->SetDirty();
         const int count = fDoc->CountSelectedLayers(nullptr);
@@ -239,7 +238,7 @@ void LayerPopup::CopyChanges(ZavoLayer* target, const ZavoLayer& before, const c
 {
     if (std::strcmp(name, ImageLayer::NameOf(before).Buffer()) != 0)
         target->SetName(name);
-    if (visible != VisibleValue(*target))
+    if (visible != VisibleValue(before) && visible != VisibleValue(*target))
         SetVisibleValue(target, visible);
     if (fHiddenInEditingBox->Value() != before.IsRenderOnly())
         target->SetRenderOnly(fHiddenInEditingBox->Value());

@@ -21,6 +21,9 @@ public:
     static constexpr int kDetailCount = 11;
     // The quality bits of the detail boxes, in layout order.
     static const std::array<int, kDetailCount> kDetailFlags;
+    // Those bits together: the only ones the pop-ups write. A bit without a
+    // box (one a file set) is no change the user made.
+    static const int kDetailMask;
 
     LayerPopup();
     ~LayerPopup() override;

@@ -197,7 +197,8 @@ void LayerPopupComps::UpdateData(bool save)
         for (const Flag& flag : flags)
             if (flag.box->Value() != kMixed && (flag.box->Value() == kOn) != flag.get(layer))
                 return true;
-        return layer.QualityFlags() != QualityFlagsFor(layer) || (label != -1 && label != layer.LabelColor());
+        return (layer.QualityFlags() & LayerPopup::kDetailMask) != QualityFlagsFor(layer) ||
+               (label != -1 && label != layer.LabelColor());
     };
     bool prepared = false;
     for (ZavoLayer* layer : layers) {

@@ -481,16 +481,18 @@ bool LayerWnd::RelinkReferenceFile()
     if (!layer || !layer->IsReferencedLayer())
         return false;
     RelinkOpenFileHandler handler;
-    ZavoLayerRef reference;
-    layer->GetLayerRefInfo(reference);
     // Floating panels and scripts go on working under the open panel: the
-    // layer may be gone when it answers.
+    // layer may be gone when it answers, or follow another original by then.
     const HeldLayer held(fDoc, layer);
     PF_App::OpenFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/Layers/Find=Find"), &handler,
                            RelinkOpenFileHandler::kChosenFile,
                            "*.zavo;*.zavoproj;*.orva;*.orvia;*.orviaproj;*.zavobrush", nullptr, nullptr, false);
     if (!(layer = held.Get()) || !layer->IsReferencedLayer() || !IsPlainFile(handler.fPath.Buffer()))
         return false;
+    ZavoLayerRef reference;
+    layer->GetLayerRefInfo(reference);
+    if (reference.fSameDoc)
+        return false;  // its original is in this document now: nothing is missing
     reference.fDocPath = PF_Path(handler.fPath.Buffer());
     reference.fModDate = 0;
     layer->SetLayerRefInfoSilent(reference);

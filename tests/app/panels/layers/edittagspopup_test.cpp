@@ -26,6 +26,9 @@ TEST(EditTagsPopupText, AddsMissingTagsAndRemovesTheFirstEqualOne)
         {"B", "b", "B,b", "B"},
         {"x", "a,a", "x,a", "x"},
         {"", "a,a", "a", ""},
+        {"b,c", "a,", "b,c,a", "b,c"},
+        {"", ",a,,b", "a,b", ""},
+        {"b,,c", "c,", "b,,c", "b,"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.tags << " / " << test.entered);

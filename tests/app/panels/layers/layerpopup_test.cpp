@@ -61,6 +61,45 @@ TEST_F(LayerPopupTest, ApplyWithFillsUntickedClearsTheFillsOfEverySelectedLayerI
         EXPECT_EQ(fDoc->LayerByName(name)->QualityFlags(), 0xFFE | LDQ_GRAY_UNSELECTED) << name;
 }
 
+// A hidden layer among the selected ones stays hidden when Apply copies
+// another setting; it hides or shows only when Visible itself was changed.
+TEST_F(LayerPopupTest, ApplyCopiesVisibilityOnlyWhenItWasChanged)
+{
+    const struct {
+        const char* change;
+        bool visibleBox;
+        bool fillsBox;
+        bool hiddenAfter, shownAfter;
+    } cases[] = {
+        {"fills", true, false, false, true},
+        {"visible", false, true, false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.change);
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* current = AddVectorLayer("current");
+        MeshLayer* hidden = AddVectorLayer("hidden");
+        MeshLayer* shown = AddVectorLayer("shown");
+        hidden->fVisibility.SetValue(0, false);
+        hidden->fVisibility.value = false;
+        fDoc->SetSelLayer(hidden, false, true);
+        fDoc->SetSelLayer(shown, true, true);
+        fDoc->SetSelLayer(current, true, true);
+        ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 3);
+        ASSERT_EQ(fDoc->SelLayer(), current);
+        LayerPopup popup;
+        popup.SetDoc(fDoc.get());
+        popup.UpdateData(false);
+        popup.VisibleBox()->SetValue(test.visibleBox, false, false);
+        popup.DetailBox(1)->SetValue(test.fillsBox, false, false);  // Fills
+        PF_Message apply(LayerPopup::kApplyMessage);
+        popup.HandleMessage(&apply);
+        EXPECT_EQ(hidden->fVisibility.value, test.hiddenAfter);
+        EXPECT_EQ(shown->fVisibility.value, test.shownAfter);
+        EXPECT_EQ((hidden->QualityFlags() & LDQ_FILLS) != 0, test.fillsBox);
+    }
+}
+
 TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
 {
     MeshLayer* layer = AddVectorLayer("a");
@@ -74,6 +113,38 @@ TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
     popup.UpdateData(true);
     EXPECT_STREQ(layer->Name(), "renamed");
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// A file may set quality bits that no box shows: closing either pop-up
+// without a change neither marks the document changed nor takes them away.
+TEST_F(LayerPopupTest, BitsWithoutABoxAreNoChangeToApply)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    auto* comp = new LayerComp;
+    comp->AddLayer(*layer);
+    fDoc->AddLayerComp(comp);
+    for (const int flags : {0xFFE | LDQ_GRAY_UNSELECTED, -1, 0x7FFFF000}) {
+        for (const bool ofComp : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << flags << (ofComp ? " comp" : " layer"));
+            layer->SetQualityFlags(flags);
+            fDoc->fDirty = false;
+            if (ofComp) {
+                LayerPopupComps popup;
+                popup.SetComp(fDoc.get(), comp);
+                popup.UpdateData(false);
+                popup.UpdateData(true);
+            } else {
+                LayerPopup popup;
+                popup.SetDoc(fDoc.get());
+                popup.UpdateData(false);
+                popup.UpdateData(true);
+            }
+            EXPECT_FALSE(fDoc->IsUndoable());
+            EXPECT_FALSE(fDoc->fDirty);
+            EXPECT_EQ(layer->QualityFlags(), flags);
+        }
+    }
 }
 
 // A shortcut or a script may make another layer current while the pop-up is

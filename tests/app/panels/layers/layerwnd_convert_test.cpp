@@ -552,6 +552,46 @@ TEST_F(LayerConvertTest, ALayerDeletedWhileItsSourceIsSoughtIsLeftAlone)
     }
 }
 
+// A script may point the reference elsewhere while the Find panel is up: the
+// file found then becomes the source of the reference the layer has by then.
+TEST_F(LayerConvertTest, AReferenceChangedWhileItsSourceIsSoughtKeepsItsNewOriginal)
+{
+    std::string pattern = testing::TempDir() + "zavo_panels_changed_XXXXXX";
+    fFolder = mkdtemp(pattern.data());
+    const std::string moved = fFolder + "/moved.zavo";
+    std::fclose(std::fopen(moved.c_str(), "w"));
+    fFiles.push_back(moved);
+    const std::string gone = fFolder + "/gone.zavo";
+    MakePanel();
+    for (const bool sameDoc : {false, true}) {
+        SCOPED_TRACE(sameDoc ? "now in this document" : "now another layer of the missing file");
+        MeshLayer* layer = AddVectorLayer("copy");
+        ZavoLayerRef reference;
+        reference.fDocPath = PF_Path(gone.c_str());
+        reference.fLayerUUID = "source-uuid";
+        layer->SetLayerRefInfoSilent(reference);
+        fDoc->SetSelLayer(layer, false, true);
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+            ZavoLayerRef changed;
+            changed.fSameDoc = sameDoc;
+            changed.fDocPath = PF_Path(sameDoc ? "" : gone.c_str());
+            changed.fLayerUUID = "other-uuid";
+            layer->SetLayerRefInfoSilent(changed);
+            run.fChoosePath(moved.c_str());
+        }));
+        fWindow->fCodes.clear();
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kLocateOriginalLayer).get());
+        ZavoLayerRef after;
+        layer->GetLayerRefInfo(after);
+        EXPECT_STREQ(after.fLayerUUID.Buffer(), "other-uuid");
+        EXPECT_EQ(after.fSameDoc, sameDoc);
+        EXPECT_STREQ(after.fDocPath.Buffer(), sameDoc ? "" : moved.c_str());
+        EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen),
+                  sameDoc ? 0 : 1);
+    }
+}
+
 // A floating layers panel takes clicks under its questions: closed under the
 // question about a missing source or under the Find panel, it is gone when
 // the answer comes, which then opens nothing.
