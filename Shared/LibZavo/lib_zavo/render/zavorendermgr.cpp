@@ -28,6 +28,7 @@
 struct ZavoRenderMgr::Buffers {
     PF_BaseImage draw;        // the drawing context's image while a margin is used
     PF_BaseImage layer;       // a layer's own image while it renders through it
+    PF_BaseImage moments;     // a Photoshop frame's layer's motion blur, frame-sized
     PF_BaseImage pass;        // handed to every layer call
     PF_BaseImage firstView;   // the first view of a stereo frame
     PF_BaseImage pixelation;  // the reduced frame of document pixelation
@@ -305,6 +306,7 @@ bool ZavoRenderMgr::BeginFrame()
     fPassIndex = 0;
     fLayerPreRendered = false;
     fLayerImageForPsd = false;
+    fMomentsForPsd = false;
     if (fStereoView == 2)
         fStereoView = 0;
     if (fStereoView >= 0)
@@ -415,6 +417,23 @@ void ZavoRenderMgr::OpenPsdFrame()
     o->psdWriter = fPsd.get();
 }
 
+// Motion blur draws a layer's other moments straight onto the frame; a
+// Photoshop frame keeps them with the layer's pixels instead.
+const PF_image* ZavoRenderMgr::MomentsTarget(ZavoLayer* layer)
+{
+    ZavoRenderOptions* o = fOptions;
+    fMomentsForPsd = false;
+    if (!fPsd || !layer->DrawsMotionBlur(o))
+        return o->targetImage;
+    fMomentsForPsd = EnsureImage(fBuffers->moments, o->targetImage->fWidth, o->targetImage->fHeight);
+    if (!fMomentsForPsd) {
+        Fail(kErrNoBuffers, "the layer's motion blur could not be kept apart", layer);
+        return o->targetImage;
+    }
+    PF_ImageOps::Clear(&fBuffers->moments, rgb_color{0, 0, 0, 0});
+    return &fBuffers->moments;
+}
+
 ZavoLayer* ZavoRenderMgr::NextLayer()
 {
     ZavoRenderOptions* o = fOptions;
@@ -454,7 +473,7 @@ void ZavoRenderMgr::RenderPass(ZavoLayer* layer)
     if (fPassIndex == 0) {
         if (fStereoView == 0 && o->exportLayersIndividually)
             fBuffers->layerRandom = g->fRandom;
-        fLayerPreRendered = layer->PreRender(doc, g, o->targetImage, &fBuffers->pass, &fBuffers->layer, o);
+        fLayerPreRendered = layer->PreRender(doc, g, MomentsTarget(layer), &fBuffers->pass, &fBuffers->layer, o);
         // Without layer effects a layer draws straight onto the frame, but a
         // Photoshop frame still needs its pixels apart.
         fLayerImageForPsd = !fLayerPreRendered && fPsd && EnsureImage(fBuffers->layer, frameImage->fWidth,
@@ -491,18 +510,31 @@ void ZavoRenderMgr::FinishLayer(ZavoLayer* layer)
         layer->PostRender(o->document, fGraphics.get(), o->targetImage, &fBuffers->layer, &fBuffers->pass, o);
     }
     const int padding = fBuffers->layer.fWidth > o->targetImage->fWidth ? o->bufferPadding : 0;
-    if (fPsd && fPsd->fChannelLayer < fPsd->fLayerCount) {
+    // The layer's drawing over its other moments, when it keeps them: these
+    // were laid as on the frame, premultiplied, and the layer's own pixels are
+    // straight, as the file and the frame's compositing take them.
+    PF_BaseImage* drawn = &fBuffers->layer;
+    int at = -padding;
+    if (fMomentsForPsd) {
         const PF_image crop = CropPadding(fBuffers->layer, padding, o->targetImage->fWidth, o->targetImage->fHeight);
+        PF_ImageOps::BlitAlpha(&crop, &fBuffers->moments, 0, 0, true);
+        ZavoLayer::UnpremultiplyImage(&fBuffers->moments);
+        drawn = &fBuffers->moments;
+        at = 0;
+    }
+    if (fPsd && fPsd->fChannelLayer < fPsd->fLayerCount) {
+        const PF_image crop = CropPadding(*drawn, -at, o->targetImage->fWidth, o->targetImage->fHeight);
         for (int channel = -1; channel <= 2; ++channel)
             fPsd->WriteCompressedChannel(&crop, channel);
         ++fPsd->fChannelLayer;
         // The file's record keeps the opacity; the flattened frame shows it.
         const int opacity = PsdOpacity(layer->fAlpha.value);
         if (opacity <= 254)
-            ZavoLayer::ScaleAlpha(&fBuffers->layer, opacity);
+            ZavoLayer::ScaleAlpha(drawn, opacity);
     }
-    Composite(layer->fBlendMode, &fBuffers->layer, o->targetImage, -padding, -padding);
+    Composite(layer->fBlendMode, drawn, o->targetImage, at, at);
     PF_ImageOps::Clear(&fBuffers->layer, rgb_color{0, 0, 0, 0});
+    fMomentsForPsd = false;
 }
 
 bool ZavoRenderMgr::FinishFrame()

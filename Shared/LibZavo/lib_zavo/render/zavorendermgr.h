@@ -92,6 +92,7 @@ private:
     void OpenPsdFrame();
     // A step of layers; true when the frame is complete.
     bool LayerStep();
+    const PF_image* MomentsTarget(ZavoLayer* layer);
     ZavoLayer* NextLayer();
     void RenderPass(ZavoLayer* layer);
     void FinishLayer(ZavoLayer* layer);
@@ -127,6 +128,7 @@ private:
     bool fFirstTick = true;
     bool fLayerPreRendered = false;
     bool fLayerImageForPsd = false;  // the layer draws into its own image for the Photoshop file alone
+    bool fMomentsForPsd = false;  // the layer's motion blur went into its own image, not onto the frame
     std::unique_ptr<PF_Error> fError;
     int fErrorFrame = 0;
     const ZavoLayer* fDrawing = nullptr;

@@ -296,6 +296,8 @@ public:
     virtual int CountRenderPasses() { return 0; }
     bool PreRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
                    PF_BaseImage* offscreen, ZavoRenderOptions* options);
+    // Whether PreRender draws the layer's other moments onto its target.
+    bool DrawsMotionBlur(const ZavoRenderOptions* options) const;
     // Whether PreRender's sub-frame motion blur draws the frame as its last
     // sample, so that the caller leaves the passes out.
     bool MotionBlurDrawsTheFrame(const ZavoRenderOptions* options) const;
@@ -976,7 +978,6 @@ private:
     static void CopyReferencedChannel(AnimChannel* local, AnimChannel* remote);
 
     // Rendering: PreRender's decision and motion blur, PostRender's effects.
-    bool DrawsMotionBlur(const ZavoRenderOptions* options) const;
     struct MotionBlurRun {
         ZavoDoc* doc;
         XGraphics* g;

@@ -273,8 +273,9 @@ void ZavoLayer::DrawMoment(int frame, MotionBlurRun& run)
     context->Pop();
     context->EndDraw();
     run.postRendered = false;
+    // In a Photoshop frame a layer's moments go into its own pixels, as its
+    // drawing at the frame does, and the layer's record holds the opacity.
     if (run.offscreen->fPixels && needs) {
-        TakenOut<void*> psd(run.options->psdWriter);
         PostRender(run.doc, context, run.target, run.offscreen, run.scratch, run.options);
         run.postRendered = true;
     }

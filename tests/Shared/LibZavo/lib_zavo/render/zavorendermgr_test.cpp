@@ -786,3 +786,77 @@ TEST(ZavoRenderMgr, PhotoshopFramesWithoutLayerEffectsKeepTheirLayers)
     ASSERT_TRUE(ok) << out;
     EXPECT_EQ(out, "back:255 front:255\n");
 }
+
+namespace {
+
+// A square that moves 3 pixels a frame, at the middle of the image it is drawn into.
+class MovingSquareLayer : public FrameLayer {
+public:
+    void RenderMe(ZavoDoc* doc, XGraphics*, const PF_image* target, const PF_image*, int, ZavoRenderOptions*) override
+    {
+        const int x0 = target->fWidth / 2 + 3 * doc->CurrentFrame() - 20, y0 = target->fHeight / 2 - 4;
+        for (int y = y0; y < y0 + 8; ++y) {
+            uint8_t* p = target->fPixels + static_cast<size_t>(y) * target->fRowBytes + static_cast<size_t>(x0) * 4;
+            for (int x = 0; x < 8; ++x, p += 4) {
+                p[0] = 255;
+                p[1] = 200;
+                p[2] = 30;
+                p[3] = 60;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+// A motion-blurred layer's trail belongs to the layer: the Photoshop layer
+// holds all of it, in straight colour, and the frame flattens to its layers.
+TEST(ZavoRenderMgr, APhotoshopLayerHoldsItsMotionBlur)
+{
+    bool haveReader = false;
+    media_test::RunProgram({"/usr/bin/python3", "-c", "import psd_tools"}, &haveReader);
+    if (!haveReader)
+        GTEST_SKIP() << "python3-psd-tools is not installed";
+    const struct {
+        bool subframes;
+        int shown;  // pixels: the square at frames 1 to 5, 3 pixels apart, or at 5 alone
+    } kCases[] = {{false, 20 * 8}, {true, 8 * 8}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.subframes ? "sub-frames" : "frame copies");
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(60, 30, 0);
+        doc->AddLayer(new MovingSquareLayer);
+        ZavoLayer* layer = doc->Layer(0);
+        static_cast<FrameLayer*>(layer)->fSimulates = false;
+        layer->fMotionBlur.SetValue(0, true);
+        layer->fMotionBlurSubframes.SetValue(0, c.subframes);
+        layer->fMotionBlurFrames.SetValue(0, 4.0f);
+        layer->fAlpha.SetValue(0, 0.5f);
+        ImageRun run(doc.get(), folder / "m.psd", 5, 5);
+        run.options.outputFormat = ZavoExportFormat::FromString("Image|PSD");
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        ASSERT_FALSE(manager.Failed());
+        bool ok = false;
+        const std::string out = media_test::RunProgram(
+            {"/usr/bin/python3", "-c",
+             "import sys\nfrom psd_tools import PSDImage\nfrom PIL import Image\n"
+             "p = PSDImage.open(sys.argv[1])\n"
+             "layer = p[0].topil().convert('RGBA')\n"
+             "held = sum(1 for x in layer.getdata() if x[3])\n"
+             "layer.putalpha(layer.getchannel('A').point(lambda a: a * p[0].opacity // 255))\n"
+             "flat = Image.new('RGBA', (p.width, p.height), (255, 255, 255, 255))\n"
+             "flat.alpha_composite(layer, (p[0].left, p[0].top))\n"
+             "m, f = list(p.topil().convert('RGB').getdata()), list(flat.convert('RGB').getdata())\n"
+             "print(max(abs(a - b) for x, y in zip(m, f) for a, b in zip(x, y)), held,"
+             " sum(1 for x in m if x != (255, 255, 255)))",
+             folder / "m_00005.psd"},
+            &ok);
+        ASSERT_TRUE(ok) << out;
+        int largest = 255, held = 0, shown = 0;
+        ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &largest, &held, &shown), 3) << out;
+        EXPECT_LE(largest, 2);
+        EXPECT_EQ(held, c.shown);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
