@@ -310,6 +310,26 @@ int ZavoLayer::SubFrameSamplesPerFrame(int samples, int extendedFrames)
     return samples;
 }
 
+namespace {
+
+// Adds a moment's premultiplied pixels to the sums. A moment drawn through the
+// layer's effects is in straight colour and is premultiplied first: the
+// average is made premultiplied and turned straight once.
+void AddMoment(const PF_image* moment, bool straight, uint16_t* sums)
+{
+    for (int y = 0; y < moment->fHeight; ++y) {
+        const uint8_t* p = moment->fPixels + static_cast<size_t>(y) * moment->fRowBytes;
+        uint16_t* s = sums + static_cast<size_t>(y) * moment->fWidth * 4;
+        for (int x = 0; x < moment->fWidth; ++x, p += 4, s += 4) {
+            s[0] = static_cast<uint16_t>(s[0] + p[0]);
+            for (int c = 1; c < 4; ++c)
+                s[c] = static_cast<uint16_t>(s[c] + (straight ? PF_ImageOps::gAlphaMask[p[0]][p[c]] : p[c]));
+        }
+    }
+}
+
+}  // namespace
+
 void ZavoLayer::AccumulateSubFrames(MotionBlurRun& run)
 {
     ZavoDoc* doc = run.doc;
@@ -347,12 +367,7 @@ void ZavoLayer::AccumulateSubFrames(MotionBlurRun& run)
             const size_t count = static_cast<size_t>(o->fWidth) * o->fHeight * 4;
             if (sums.size() != count)
                 sums.assign(count, 0);
-            for (int y = 0; y < o->fHeight; ++y) {
-                const uint8_t* p = o->fPixels + static_cast<size_t>(y) * o->fRowBytes;
-                uint16_t* s = sums.data() + static_cast<size_t>(y) * o->fWidth * 4;
-                for (int x = 0; x < o->fWidth * 4; ++x)
-                    s[x] = static_cast<uint16_t>(s[x] + p[x]);
-            }
+            AddMoment(o, run.postRendered, sums.data());
         }
     }
     const PF_image* o = run.offscreen;

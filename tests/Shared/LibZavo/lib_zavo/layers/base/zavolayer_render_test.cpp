@@ -256,6 +256,32 @@ TEST(ZavoLayerRender, SubFrameSamplesAreCappedAtTwoHundredFiftySix)
     EXPECT_EQ(rig.doc.CurrentFrame(), 20);
 }
 
+// Moments drawn through the layer's effects come out in straight colour: their
+// average, laid on the frame, is the colour of the layer drawn still.
+TEST(ZavoLayerRender, SubFrameMotionBlurOfAStillTranslucentLayerKeepsItsColour)
+{
+    auto render = [](RenderRig& rig, bool blurred) {
+        rig.layer->fColour = rgb_color{200, 30, 60, 255};
+        rig.layer->fAlpha.SetValue(0, 0.5f);
+        rig.layer->fMotionBlur.SetValue(0, blurred);
+        rig.layer->fMotionBlurFrames.SetValue(0, 4.0f);
+        rig.doc.SetCurFrame(20, false, kMuteHonoured);
+        EXPECT_TRUE(rig.Render());
+    };
+    RenderRig still;
+    render(still, false);
+    const uint8_t* straight = still.Result(100, 100);
+    const int alpha = straight[0];
+    ASSERT_GT(alpha, 100);
+    ASSERT_LT(alpha, 155);
+    RenderRig blurred;
+    render(blurred, true);
+    const uint8_t* laid = blurred.Target(100, 100);
+    EXPECT_EQ(laid[0], alpha);
+    for (int c = 1; c < 4; ++c)
+        EXPECT_NEAR(laid[c], straight[c] * alpha / 255.0, 1.0) << "channel " << c;
+}
+
 // Extended sub-frame motion blur in a document that depends on its earlier
 // frames (bone dynamics, physics, a depth sort) goes through every frame once,
 // from the start up to the last one it draws.
