@@ -281,6 +281,11 @@ void AudioRecordingWnd::HandleMessage(PF_Message* message)
         const size_t entry = static_cast<size_t>(what - kFirstDevice);
         if (entry >= fDeviceIndexes.size())
             return;
+        // The take and the recorder go: neither may still be played or fed.
+        if (fMixer && fPlaying)
+            StopPlayback();
+        if (fRecording)
+            StopRecording();
         DiscardTake();
         fCurrentInputDevice = fDeviceIndexes[entry];
         // Without a default input, Record waited for this choice; the popup
