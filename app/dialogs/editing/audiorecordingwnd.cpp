@@ -124,7 +124,9 @@ AudioRecordingWnd::AudioRecordingWnd(PF_Point topLeft, PF_Handler* owner, PF_Han
 
 AudioRecordingWnd::~AudioRecordingWnd()
 {
-    if (fPlaying)
+    // A take another player stopped is still the mixer's track, of a clip
+    // that goes with the window.
+    if (fPlaying || (fMixer && MixerHoldsTake()))
         HaltMixer();
     fRecorder.reset();
     fClip->LendSamples(nullptr, 0);

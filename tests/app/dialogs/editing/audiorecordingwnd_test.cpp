@@ -621,6 +621,23 @@ TEST_F(AudioRecordingWndTest, ATakeWhoseMixerAnotherPlayerStoppedShowsItStopped)
     ProcessEvents();
 }
 
+// A take another player stopped stays in the shared mixer as its track; the
+// window takes it out when it closes, so that the next scrub does not play
+// the closed window's clip.
+TEST_F(AudioRecordingWndTest, ClosingTheWindowTakesItsStoppedTakeOutOfTheMixer)
+{
+    AudioRecordingWnd* window = Open(nullptr);
+    RecordATake(window, 48000);
+    Send(window, MainCommand::kPlayOrStop);
+    ASSERT_EQ(fMixer.TrackCount(), 1);
+    fMixer.Stop();
+    Send(window, AudioRecordingWnd::kTick);
+    ASSERT_FALSE(window->IsPlaying());
+    window->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_EQ(fMixer.TrackCount(), 0);
+}
+
 // An input chosen while a take records or plays ends that first: the recorder
 // it fed and the clip the mixer read go with the take.
 TEST_F(AudioRecordingWndTest, ChoosingAnotherInputMidTakeEndsTheTakeFirst)
