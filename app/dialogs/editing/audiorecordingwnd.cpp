@@ -124,7 +124,9 @@ AudioRecordingWnd::AudioRecordingWnd(PF_Point topLeft, PF_Handler* owner, PF_Han
 
 AudioRecordingWnd::~AudioRecordingWnd()
 {
-    if (fPlaying)
+    // A take another player stopped is still the mixer's track, of a clip
+    // that goes with the window.
+    if (fPlaying || (fMixer && MixerHoldsTake()))
         HaltMixer();
     fRecorder.reset();
     fClip->LendSamples(nullptr, 0);
@@ -281,6 +283,11 @@ void AudioRecordingWnd::HandleMessage(PF_Message* message)
         const size_t entry = static_cast<size_t>(what - kFirstDevice);
         if (entry >= fDeviceIndexes.size())
             return;
+        // The take and the recorder go: neither may still be played or fed.
+        if (fMixer && fPlaying)
+            StopPlayback();
+        if (fRecording)
+            StopRecording();
         DiscardTake();
         fCurrentInputDevice = fDeviceIndexes[entry];
         // Without a default input, Record waited for this choice; the popup

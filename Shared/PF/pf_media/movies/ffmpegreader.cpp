@@ -491,7 +491,8 @@ void FFMPEGReader::AppendConverted(const AVFrame* frame)
     if (!fResampler || channels != fResampledChannels || frame->sample_rate != fResampledRate ||
         frame->format != fResampledFormat) {
         FlushResampler();
-        AVChannelLayout input, output;
+        // Copying into a layout first frees what it held: it must hold nothing.
+        AVChannelLayout input{}, output{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&input, &frame->ch_layout) < 0)
             av_channel_layout_default(&input, channels);
         av_channel_layout_default(&output, fAudioChannels);

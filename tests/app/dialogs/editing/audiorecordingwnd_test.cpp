@@ -621,6 +621,46 @@ TEST_F(AudioRecordingWndTest, ATakeWhoseMixerAnotherPlayerStoppedShowsItStopped)
     ProcessEvents();
 }
 
+// A take another player stopped stays in the shared mixer as its track; the
+// window takes it out when it closes, so that the next scrub does not play
+// the closed window's clip.
+TEST_F(AudioRecordingWndTest, ClosingTheWindowTakesItsStoppedTakeOutOfTheMixer)
+{
+    AudioRecordingWnd* window = Open(nullptr);
+    RecordATake(window, 48000);
+    Send(window, MainCommand::kPlayOrStop);
+    ASSERT_EQ(fMixer.TrackCount(), 1);
+    fMixer.Stop();
+    Send(window, AudioRecordingWnd::kTick);
+    ASSERT_FALSE(window->IsPlaying());
+    window->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_EQ(fMixer.TrackCount(), 0);
+}
+
+// An input chosen while a take records or plays ends that first: the recorder
+// it fed and the clip the mixer read go with the take.
+TEST_F(AudioRecordingWndTest, ChoosingAnotherInputMidTakeEndsTheTakeFirst)
+{
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    Send(window, AudioRecordingWnd::kRecord);
+    Feed(window, 4800);
+    ASSERT_TRUE(window->IsRecording());
+    Send(window, AudioRecordingWnd::kFirstDevice + 3);
+    EXPECT_FALSE(window->IsRecording());
+    EXPECT_EQ(window->Recorder(), nullptr);
+    RecordATake(window, 4800);
+    Send(window, MainCommand::kPlayOrStop);
+    ASSERT_TRUE(window->IsPlaying());
+    Send(window, AudioRecordingWnd::kFirstDevice + 4);
+    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_EQ(fMixer.TrackCount(), 0);
+    EXPECT_EQ(window->PlaybackClip().fSampleCount, 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Choosing another input discards the take: a Record that then cannot open
 // the new input leaves nothing to play or save, not the discarded take.
 TEST_F(AudioRecordingWndTest, ATakeDiscardedByChoosingAnotherInputStaysDiscarded)
