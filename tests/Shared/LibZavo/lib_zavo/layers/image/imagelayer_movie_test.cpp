@@ -382,6 +382,32 @@ TEST(ImageLayerMovie, AReferenceFollowsItsSourceFromFramesToAStill)
     }
 }
 
+// A reference that played its source's movie, sound and all, stops playing
+// that sound once the source shows a picture instead.
+TEST(ImageLayerMovie, AReferenceFollowingItsSourceToAStillDropsTheMoviesSound)
+{
+    ScratchFolder folder;
+    const std::string loud = MakeMovie(folder, "loud.mp4", 10, 24, 1.0);
+    const std::string still = WritePicture(folder, "still.png", 8, 8);
+    MovieScene scene(24.0f);
+    auto* reference = new ImageLayer;
+    scene.doc.AddLayer(reference);
+    scene.layer->SetSourceImage(loud.c_str());
+    ZavoLayerRef ref;
+    ref.fSameDoc = true;
+    ref.fLayerUUID = scene.layer->UUID();
+    reference->SetLayerRefInfoSilent(ref);
+    reference->UpdateReferencedLayer(nullptr);
+    ASSERT_EQ(reference->LoadImage(32, &scene.doc), 0);
+    ASSERT_NE(reference->Extractor(), nullptr);
+
+    scene.layer->SetSourceImage(still.c_str());
+    reference->UpdateReferencedLayer(nullptr);
+    reference->LoadImage(32, &scene.doc);
+    EXPECT_EQ(reference->Extractor(), nullptr);
+    EXPECT_STREQ(reference->AudioFile().Buffer(), "");
+}
+
 // While the layer settings dialog previews the toon effect, each frame is
 // drawn as a toon of its own, not of the frame the preview began on.
 TEST(ImageLayerMovie, AToonPreviewFollowsTheFrames)
