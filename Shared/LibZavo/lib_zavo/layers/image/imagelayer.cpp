@@ -578,7 +578,8 @@ bool ImageLayer::CopyReferencedContent(ZavoLayer* source, bool external)
 }
 
 // The sequence, the open movie and its sound go with the picture: a reference
-// whose source now shows another file must not go on playing what it had.
+// whose source now shows another file must not go on playing what it had. A
+// movie's sound the source decoded is taken rather than decoded again.
 void ImageLayer::TakePictureOf(const ImageLayer& source)
 {
     if (!Same(source.fImagePath, fImagePath) || !Same(source.fPSDLayerIdentifier, fPSDLayerIdentifier) ||
@@ -598,7 +599,8 @@ void ImageLayer::TakePictureOf(const ImageLayer& source)
             std::lock_guard<std::recursive_mutex> hold(fLock);
             fMovie->Close();
         }
-        DropSoundOfReplacedMovie(replaced);
+        if (!TakeSoundHeldBy(source, fImagePath, fReverseMovie))
+            DropSoundOfReplacedMovie(replaced);
     }
     fImageCropped = source.fImageCropped;
     fCroppingBounds = source.fCroppingBounds;

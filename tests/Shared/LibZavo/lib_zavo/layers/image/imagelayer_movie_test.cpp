@@ -408,6 +408,44 @@ TEST(ImageLayerMovie, AReferenceFollowingItsSourceToAStillDropsTheMoviesSound)
     EXPECT_STREQ(reference->AudioFile().Buffer(), "");
 }
 
+// A reference following its source to another movie takes the sound the
+// source decoded instead of decoding it again while the canvas draws.
+TEST(ImageLayerMovie, AReferenceFollowingItsSourceToAMovieTakesTheSoundHeld)
+{
+    ScratchFolder folder;
+    const std::string first = MakeMovie(folder, "first.mp4", 10, 24, 1.0);
+    const std::string second = MakeMovie(folder, "second.mp4", 10, 24, 2.0);
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        MovieScene scene(24.0f);
+        auto* reference = new ImageLayer;
+        scene.doc.AddLayer(reference);
+        scene.layer->SetSourceImage(first.c_str());
+        scene.layer->SetReverseMovie(reversed);
+        reference->SetReverseMovie(reversed);
+        ZavoLayerRef ref;
+        ref.fSameDoc = true;
+        ref.fLayerUUID = scene.layer->UUID();
+        reference->SetLayerRefInfoSilent(ref);
+        scene.layer->SetSourceImage(second.c_str());
+        const PF_AudioExtractor* held = scene.layer->Extractor();
+        ASSERT_NE(held, nullptr);
+
+        gSoundDecodes = 0;
+        const PF_AudioExtractor::DecodeObserver previous =
+            PF_AudioExtractor::SetDecodeObserver([](const char*) { ++gSoundDecodes; });
+        reference->UpdateReferencedLayer(nullptr);
+        reference->LoadImage(32, &scene.doc);
+        PF_AudioExtractor::SetDecodeObserver(previous);
+        EXPECT_EQ(gSoundDecodes, 0);
+        const PF_AudioExtractor* taken = reference->Extractor();
+        ASSERT_NE(taken, nullptr);
+        EXPECT_STREQ(reference->AudioFile().Buffer(), second.c_str());
+        ASSERT_EQ(taken->fSampleCount, held->fSampleCount);
+        EXPECT_TRUE(std::equal(taken->fSamples, taken->fSamples + taken->fSampleCount, held->fSamples));
+    }
+}
+
 // While the layer settings dialog previews the toon effect, each frame is
 // drawn as a toon of its own, not of the frame the preview began on.
 TEST(ImageLayerMovie, AToonPreviewFollowsTheFrames)
