@@ -78,6 +78,18 @@ struct RenderTarget {
     bool ready = false;
 };
 
+// Draws `layer` as the canvas does, which brings a reference up to date and
+// loads what it shows.
+void DrawAsTheCanvas(MovieScene& scene, ImageLayer* layer)
+{
+    RenderTarget target(16, 16);
+    ASSERT_TRUE(target.ready);
+    target.g.BeginDraw();
+    int mode = 1;
+    int status = 0;
+    layer->DrawMe(&scene.doc, &target.g, &target.frame, &mode, layer, &status, nullptr);
+}
+
 // A sequence of flat-coloured pictures, one colour a frame.
 std::string MakeSequence(const ScratchFolder& folder, int count, std::vector<std::string>& files)
 {
@@ -397,13 +409,11 @@ TEST(ImageLayerMovie, AReferenceFollowingItsSourceToAStillDropsTheMoviesSound)
     ref.fSameDoc = true;
     ref.fLayerUUID = scene.layer->UUID();
     reference->SetLayerRefInfoSilent(ref);
-    reference->UpdateReferencedLayer(nullptr);
-    ASSERT_EQ(reference->LoadImage(32, &scene.doc), 0);
+    DrawAsTheCanvas(scene, reference);
     ASSERT_NE(reference->Extractor(), nullptr);
 
     scene.layer->SetSourceImage(still.c_str());
-    reference->UpdateReferencedLayer(nullptr);
-    reference->LoadImage(32, &scene.doc);
+    DrawAsTheCanvas(scene, reference);
     EXPECT_EQ(reference->Extractor(), nullptr);
     EXPECT_STREQ(reference->AudioFile().Buffer(), "");
 }
@@ -434,8 +444,7 @@ TEST(ImageLayerMovie, AReferenceFollowingItsSourceToAMovieTakesTheSoundHeld)
         gSoundDecodes = 0;
         const PF_AudioExtractor::DecodeObserver previous =
             PF_AudioExtractor::SetDecodeObserver([](const char*) { ++gSoundDecodes; });
-        reference->UpdateReferencedLayer(nullptr);
-        reference->LoadImage(32, &scene.doc);
+        DrawAsTheCanvas(scene, reference);
         PF_AudioExtractor::SetDecodeObserver(previous);
         EXPECT_EQ(gSoundDecodes, 0);
         const PF_AudioExtractor* taken = reference->Extractor();
