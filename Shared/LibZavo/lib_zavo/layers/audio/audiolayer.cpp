@@ -150,10 +150,7 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
         return 0;
     const PF_Path oldPath = fAudioPath;
     if (!loading && std::strcmp(newPath.Buffer(), fAudioPath.Buffer()) != 0) {
-        if (WasHandedToScripts() && fAudioAccess)
-            if (ZavoScriptHost* host = ZavoScriptHost::Installed())
-                host->ReleaseObject(fAudioAccess.get(), sizeof(PF_SecureAccess));
-        fAudioAccess.reset();
+        ReleaseGrant();
         if (access) {
             fAudioAccess = std::make_unique<PF_SecureAccess>(*access);
             fAudioAccess->AddUser();
@@ -192,6 +189,36 @@ bool AudioLayer::HoldsSoundOf(const PF_Path& path, bool reversed) const
 {
     return fAudioExtractor && reversed == fAudioReversed && std::strcmp(path.Buffer(), fAudioPath.Buffer()) == 0 &&
            ModificationTime(path) == fAudioModificationDate;
+}
+
+// A script may still hold the grant: it lets go of it first.
+void AudioLayer::ReleaseGrant()
+{
+    if (WasHandedToScripts() && fAudioAccess)
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            host->ReleaseObject(fAudioAccess.get(), sizeof(PF_SecureAccess));
+    fAudioAccess.reset();
+}
+
+bool AudioLayer::TakeSoundHeldBy(const AudioLayer& other, const PF_Path& path, bool reversed)
+{
+    if (!other.HoldsSoundOf(path, reversed))
+        return false;
+    const bool mainThread = PF_MainThreadHandoff::IsMainThread();
+    // The main window's mixer may still hold a track of the sound replaced.
+    if (fAudioExtractor && mainThread)
+        PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kAudioFileSet);
+    const PF_Path oldPath = fAudioPath;
+    if (std::strcmp(path.Buffer(), fAudioPath.Buffer()) != 0)
+        ReleaseGrant();
+    fAudioPath = path;
+    fAudioExtractor = other.fAudioExtractor->Copy();
+    fAudioReversed = reversed;
+    fAudioModificationDate = other.fAudioModificationDate;
+    fMaxAmplitude = other.fMaxAmplitude;
+    if (fDoc && mainThread && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)
+        fDoc->MediaPathChanged(oldPath.Buffer(), fAudioPath.Buffer());
+    return true;
 }
 
 void AudioLayer::SetAudioText(const char* text)

@@ -143,12 +143,16 @@ protected:
     // Whether the sound held is the one of `path` as the file is now, turned as
     // asked: decoding it again would give the same samples.
     bool HoldsSoundOf(const PF_Path& path, bool reversed) const;
+    // Takes a copy of the sound `other` holds of `path`, turned as asked, in
+    // place of decoding the file again; false when it holds no such sound.
+    bool TakeSoundHeldBy(const AudioLayer& other, const PF_Path& path, bool reversed);
 
     std::unique_ptr<PF_AudioExtractor> fAudioExtractor;
     bool fAudioReversed = false;  // the held sound runs backwards
     float fMaxAmplitude = -1.0f;
 
 private:
+    void ReleaseGrant();
     int RestartKeyIndex(const AnimChannel* keys, int frame) const;
     void DrawSpeakerIcon(XGraphics* g) const;
 };

@@ -577,12 +577,14 @@ bool ImageLayer::CopyReferencedContent(ZavoLayer* source, bool external)
     return ZavoLayer::CopyReferencedContent(source, external);
 }
 
-// The sequence and the open movie go with the picture: a reference whose
-// source now shows another file must not go on playing the frames it had.
+// The sequence, the open movie and its sound go with the picture: a reference
+// whose source now shows another file must not go on playing what it had. A
+// movie's sound the source decoded is taken rather than decoded again.
 void ImageLayer::TakePictureOf(const ImageLayer& source)
 {
     if (!Same(source.fImagePath, fImagePath) || !Same(source.fPSDLayerIdentifier, fPSDLayerIdentifier) ||
         !SameFiles(source.fImageSequence, fImageSequence)) {
+        const PF_Path replaced = fImagePath;
         fImagePath = source.fImagePath;
         fImageSequence = source.fImageSequence;
         fPSDLayerIdentifier = source.fPSDLayerIdentifier;
@@ -593,8 +595,12 @@ void ImageLayer::TakePictureOf(const ImageLayer& source)
         ForgetStoredPath();
         FreeImage();
         DropMaskBase();
-        std::lock_guard<std::recursive_mutex> hold(fLock);
-        fMovie->Close();
+        {
+            std::lock_guard<std::recursive_mutex> hold(fLock);
+            fMovie->Close();
+        }
+        if (!TakeSoundHeldBy(source, fImagePath, fReverseMovie))
+            DropSoundOfReplacedMovie(replaced);
     }
     fImageCropped = source.fImageCropped;
     fCroppingBounds = source.fCroppingBounds;

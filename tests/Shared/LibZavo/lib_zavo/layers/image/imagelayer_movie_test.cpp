@@ -78,6 +78,18 @@ struct RenderTarget {
     bool ready = false;
 };
 
+// Draws `layer` as the canvas does, which brings a reference up to date and
+// loads what it shows.
+void DrawAsTheCanvas(MovieScene& scene, ImageLayer* layer)
+{
+    RenderTarget target(16, 16);
+    ASSERT_TRUE(target.ready);
+    target.g.BeginDraw();
+    int mode = 1;
+    int status = 0;
+    layer->DrawMe(&scene.doc, &target.g, &target.frame, &mode, layer, &status, nullptr);
+}
+
 // A sequence of flat-coloured pictures, one colour a frame.
 std::string MakeSequence(const ScratchFolder& folder, int count, std::vector<std::string>& files)
 {
@@ -379,6 +391,67 @@ TEST(ImageLayerMovie, AReferenceFollowsItsSourceFromFramesToAStill)
         EXPECT_FALSE(reference->IsImageSequenceLayer());
         EXPECT_EQ(reference->PixelWidth(), 24);
         EXPECT_EQ(reference->PixelHeight(), 12);
+    }
+}
+
+// A reference that played its source's movie, sound and all, stops playing
+// that sound once the source shows a picture instead.
+TEST(ImageLayerMovie, AReferenceFollowingItsSourceToAStillDropsTheMoviesSound)
+{
+    ScratchFolder folder;
+    const std::string loud = MakeMovie(folder, "loud.mp4", 10, 24, 1.0);
+    const std::string still = WritePicture(folder, "still.png", 8, 8);
+    MovieScene scene(24.0f);
+    auto* reference = new ImageLayer;
+    scene.doc.AddLayer(reference);
+    scene.layer->SetSourceImage(loud.c_str());
+    ZavoLayerRef ref;
+    ref.fSameDoc = true;
+    ref.fLayerUUID = scene.layer->UUID();
+    reference->SetLayerRefInfoSilent(ref);
+    DrawAsTheCanvas(scene, reference);
+    ASSERT_NE(reference->Extractor(), nullptr);
+
+    scene.layer->SetSourceImage(still.c_str());
+    DrawAsTheCanvas(scene, reference);
+    EXPECT_EQ(reference->Extractor(), nullptr);
+    EXPECT_STREQ(reference->AudioFile().Buffer(), "");
+}
+
+// A reference following its source to another movie takes the sound the
+// source decoded instead of decoding it again while the canvas draws.
+TEST(ImageLayerMovie, AReferenceFollowingItsSourceToAMovieTakesTheSoundHeld)
+{
+    ScratchFolder folder;
+    const std::string first = MakeMovie(folder, "first.mp4", 10, 24, 1.0);
+    const std::string second = MakeMovie(folder, "second.mp4", 10, 24, 2.0);
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        MovieScene scene(24.0f);
+        auto* reference = new ImageLayer;
+        scene.doc.AddLayer(reference);
+        scene.layer->SetSourceImage(first.c_str());
+        scene.layer->SetReverseMovie(reversed);
+        reference->SetReverseMovie(reversed);
+        ZavoLayerRef ref;
+        ref.fSameDoc = true;
+        ref.fLayerUUID = scene.layer->UUID();
+        reference->SetLayerRefInfoSilent(ref);
+        scene.layer->SetSourceImage(second.c_str());
+        const PF_AudioExtractor* held = scene.layer->Extractor();
+        ASSERT_NE(held, nullptr);
+
+        gSoundDecodes = 0;
+        const PF_AudioExtractor::DecodeObserver previous =
+            PF_AudioExtractor::SetDecodeObserver([](const char*) { ++gSoundDecodes; });
+        DrawAsTheCanvas(scene, reference);
+        PF_AudioExtractor::SetDecodeObserver(previous);
+        EXPECT_EQ(gSoundDecodes, 0);
+        const PF_AudioExtractor* taken = reference->Extractor();
+        ASSERT_NE(taken, nullptr);
+        EXPECT_STREQ(reference->AudioFile().Buffer(), second.c_str());
+        ASSERT_EQ(taken->fSampleCount, held->fSampleCount);
+        EXPECT_TRUE(std::equal(taken->fSamples, taken->fSamples + taken->fSampleCount, held->fSamples));
     }
 }
 
