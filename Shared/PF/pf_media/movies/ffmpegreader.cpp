@@ -87,6 +87,29 @@ bool HoldsAudioOrVideo(const AVFormatContext* format)
     return false;
 }
 
+struct TargetLayout {
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    int rowBytes = 0;
+};
+
+// The pixels of the target's own depth, so that a picture is never written in
+// wider pixels than the target's rows hold; none for palette indices, which
+// need the system palette, or rows too short for the video's width.
+TargetLayout LayoutOf(const PF_image& target)
+{
+    if (!target.fPixels)
+        return {};
+    if (target.IsByteReversed())
+        return {AV_PIX_FMT_BGRA, target.fWidth * 4};
+    const AVPixelFormat format = target.fDepth == 32 && target.fBytesPerPixel == 4   ? AV_PIX_FMT_ARGB
+                                 : target.fDepth == 16 && target.fBytesPerPixel == 2 ? AV_PIX_FMT_RGB565LE
+                                 : target.fDepth == 15 && target.fBytesPerPixel == 2 ? AV_PIX_FMT_RGB555LE
+                                                                                     : AV_PIX_FMT_NONE;
+    if (format == AV_PIX_FMT_NONE || int64_t(target.fRowBytes) < int64_t(target.fWidth) * target.fBytesPerPixel)
+        return {};
+    return {format, target.fRowBytes};
+}
+
 }  // namespace
 
 FFMPEGReader::FFMPEGReader() = default;
@@ -407,17 +430,18 @@ bool FFMPEGReader::DecodeForwardTo(int frame)
 // rather than read with the first picture's geometry.
 bool FFMPEGReader::Convert(const AVFrame* frame, PF_image* target)
 {
-    if (frame->width <= 0 || frame->height <= 0)
+    const TargetLayout layout = LayoutOf(*target);
+    if (frame->width <= 0 || frame->height <= 0 || layout.format == AV_PIX_FMT_NONE)
         return false;
     fScaler = sws_getCachedContext(fScaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   fVideoWidth, fVideoHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                   fVideoWidth, fVideoHeight, layout.format, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!fScaler) {
         SetError(kErrConversion, "could not initialize the conversion context",
                  "Could not initialize the conversion context\n");
         return false;
     }
     uint8_t* planes[4] = {target->fPixels, nullptr, nullptr, nullptr};
-    const int strides[4] = {target->fRowBytes, 0, 0, 0};
+    const int strides[4] = {layout.rowBytes, 0, 0, 0};
     return sws_scale(fScaler, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0;
 }
 

@@ -26,8 +26,9 @@ public:
     void Close();
 
     // Puts frame `frame` (0 = the first) into `target`, which is at least the
-    // video's size; frames past the end give the last frame. Nothing happens
-    // without a video stream or with a smaller target.
+    // video's size, in the target's own pixels (32, 16 or 15 bits); frames past
+    // the end give the last frame. Nothing happens without a video stream, with a
+    // smaller target or with one of palette indices.
     void ReadFrame(int frame, PF_image* target);
     // Decodes frame `frame` as ReadFrame does and gives the decoded picture as it
     // came from the decoder (owned by the reader, valid until the next read); null
