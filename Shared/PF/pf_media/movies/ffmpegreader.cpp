@@ -1,6 +1,8 @@
 #include "ffmpegreader.h"
 
+#include "pf_baseimage.h"
 #include "pf_image.h"
+#include "pf_imageops.h"
 #include "pf_imageio.h"
 #include "pf_moviefileinput.h"
 
@@ -94,7 +96,7 @@ struct TargetLayout {
 
 // The pixels of the target's own depth, so that a picture is never written in
 // wider pixels than the target's rows hold; none for palette indices, which
-// need the system palette, or rows too short for the video's width.
+// are dithered from 32-bit pixels, or rows too short for the video's width.
 TargetLayout LayoutOf(const PF_image& target)
 {
     if (!target.fPixels)
@@ -362,8 +364,26 @@ void FFMPEGReader::ReadFrame(int frame, PF_image* target)
     if (!target || target->fWidth < fVideoWidth || target->fHeight < fVideoHeight)
         return;
     const AVFrame* shown = DecodeFrame(frame);
-    if (shown && target->fWidth == fVideoWidth && target->fHeight == fVideoHeight)
+    if (!shown || target->fWidth != fVideoWidth || target->fHeight != fVideoHeight)
+        return;
+    if (IsPaletteTarget(*target))
+        ConvertDithered(shown, target);
+    else
         Convert(shown, target);
+}
+
+bool FFMPEGReader::IsPaletteTarget(const PF_image& target)
+{
+    return target.fPixels && target.fDepth == 8 && target.fBytesPerPixel == 1 && target.fRowBytes >= target.fWidth;
+}
+
+// A palette canvas gets the picture dithered to the system palette, as a
+// still picture is read for one.
+void FFMPEGReader::ConvertDithered(const AVFrame* frame, PF_image* target)
+{
+    PF_BaseImage full;
+    if (full.Initialize(fVideoWidth, fVideoHeight, 32) == PF_BaseImage::kOK && Convert(frame, &full))
+        PF_ImageOps::Dither32To8(&full, target, true, nullptr, -1);
 }
 
 const AVFrame* FFMPEGReader::DecodeFrame(int frame)

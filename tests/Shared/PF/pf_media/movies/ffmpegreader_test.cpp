@@ -4,6 +4,7 @@
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_image.h"
+#include "pf_palette.h"
 #include "pf_renameoverwhenfound.h"
 #include "pf_scratchfolder.h"
 #include "pf_string.h"
@@ -246,7 +247,7 @@ TEST_F(FFMPEGReaderTest, TargetsOfOtherDepthsGetTheirOwnPixels)
         const char* ffmpegFormat;  // null: the target stays as it was
     } cases[] = {
         {16, 2, 128, "rgb565le"}, {15, 2, 130, "rgb555le"}, {32, 4, 0, "bgra"},
-        {8, 1, 64, nullptr},      {32, 4, 200, nullptr},  // rows too short for the width
+        {32, 4, 200, nullptr},  // rows too short for the width
     };
     constexpr uint8_t kUntouched = 0x5A;
     constexpr size_t kGuard = 1024;
@@ -288,6 +289,35 @@ TEST_F(FFMPEGReaderTest, TargetsOfOtherDepthsGetTheirOwnPixels)
         }
         EXPECT_LE(largest, 8);  // one step of five bits
     }
+
+    // Palette indices: dithered to the system palette, the picture's colours on
+    // average.
+    PF_Palette::SystemPalette();
+    std::vector<uint8_t> indices(64 * 48 + kGuard, kUntouched);
+    PF_image target;
+    target.fPixels = indices.data();
+    target.fWidth = 64;
+    target.fHeight = 48;
+    target.fDepth = 8;
+    target.fBytesPerPixel = 1;
+    target.fRowBytes = 64;
+    FFMPEGReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+    reader.ReadFrame(2, &target);
+    EXPECT_TRUE(std::all_of(indices.end() - kGuard, indices.end(), [](uint8_t b) { return b == kUntouched; }));
+    const std::vector<std::string> reference = Reference(path);
+    ASSERT_GT(reference.size(), 2u);
+    const auto* argb = reinterpret_cast<const uint8_t*>(reference[2].data());
+    double difference = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            rgb_color got{};
+            ASSERT_TRUE(target.ReadColor(x, y, &got, PF_Palette::gSysPalette.fColors));
+            const uint8_t* want = argb + (y * 64 + x) * 4;
+            difference += std::abs(got.r - want[1]) + std::abs(got.g - want[2]) + std::abs(got.b - want[3]);
+        }
+    }
+    EXPECT_LE(difference / (64 * 48 * 3), 12.0);
 }
 
 TEST_F(FFMPEGReaderTest, WholeSoundTrackEqualsFfmpegsDecoding)
