@@ -1,6 +1,8 @@
 #include "ffmpegreader.h"
 
+#include "pf_baseimage.h"
 #include "pf_image.h"
+#include "pf_imageops.h"
 #include "pf_imageio.h"
 #include "pf_moviefileinput.h"
 
@@ -85,6 +87,29 @@ bool HoldsAudioOrVideo(const AVFormatContext* format)
             return true;
     }
     return false;
+}
+
+struct TargetLayout {
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    int rowBytes = 0;
+};
+
+// The pixels of the target's own depth, so that a picture is never written in
+// wider pixels than the target's rows hold; none for palette indices, which
+// are dithered from 32-bit pixels, or rows too short for the video's width.
+TargetLayout LayoutOf(const PF_image& target)
+{
+    if (!target.fPixels)
+        return {};
+    if (target.IsByteReversed())
+        return {AV_PIX_FMT_BGRA, target.fWidth * 4};
+    const AVPixelFormat format = target.fDepth == 32 && target.fBytesPerPixel == 4   ? AV_PIX_FMT_ARGB
+                                 : target.fDepth == 16 && target.fBytesPerPixel == 2 ? AV_PIX_FMT_RGB565LE
+                                 : target.fDepth == 15 && target.fBytesPerPixel == 2 ? AV_PIX_FMT_RGB555LE
+                                                                                     : AV_PIX_FMT_NONE;
+    if (format == AV_PIX_FMT_NONE || int64_t(target.fRowBytes) < int64_t(target.fWidth) * target.fBytesPerPixel)
+        return {};
+    return {format, target.fRowBytes};
 }
 
 }  // namespace
@@ -339,8 +364,26 @@ void FFMPEGReader::ReadFrame(int frame, PF_image* target)
     if (!target || target->fWidth < fVideoWidth || target->fHeight < fVideoHeight)
         return;
     const AVFrame* shown = DecodeFrame(frame);
-    if (shown && target->fWidth == fVideoWidth && target->fHeight == fVideoHeight)
+    if (!shown || target->fWidth != fVideoWidth || target->fHeight != fVideoHeight)
+        return;
+    if (IsPaletteTarget(*target))
+        ConvertDithered(shown, target);
+    else
         Convert(shown, target);
+}
+
+bool FFMPEGReader::IsPaletteTarget(const PF_image& target)
+{
+    return target.fPixels && target.fDepth == 8 && target.fBytesPerPixel == 1 && target.fRowBytes >= target.fWidth;
+}
+
+// A palette canvas gets the picture dithered to the system palette, as a
+// still picture is read for one.
+void FFMPEGReader::ConvertDithered(const AVFrame* frame, PF_image* target)
+{
+    PF_BaseImage full;
+    if (full.Initialize(fVideoWidth, fVideoHeight, 32) == PF_BaseImage::kOK && Convert(frame, &full))
+        PF_ImageOps::Dither32To8(&full, target, true, nullptr, -1);
 }
 
 const AVFrame* FFMPEGReader::DecodeFrame(int frame)
@@ -407,17 +450,18 @@ bool FFMPEGReader::DecodeForwardTo(int frame)
 // rather than read with the first picture's geometry.
 bool FFMPEGReader::Convert(const AVFrame* frame, PF_image* target)
 {
-    if (frame->width <= 0 || frame->height <= 0)
+    const TargetLayout layout = LayoutOf(*target);
+    if (frame->width <= 0 || frame->height <= 0 || layout.format == AV_PIX_FMT_NONE)
         return false;
     fScaler = sws_getCachedContext(fScaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   fVideoWidth, fVideoHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                   fVideoWidth, fVideoHeight, layout.format, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!fScaler) {
         SetError(kErrConversion, "could not initialize the conversion context",
                  "Could not initialize the conversion context\n");
         return false;
     }
     uint8_t* planes[4] = {target->fPixels, nullptr, nullptr, nullptr};
-    const int strides[4] = {target->fRowBytes, 0, 0, 0};
+    const int strides[4] = {layout.rowBytes, 0, 0, 0};
     return sws_scale(fScaler, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0;
 }
 

@@ -26,8 +26,9 @@ public:
     void Close();
 
     // Puts frame `frame` (0 = the first) into `target`, which is at least the
-    // video's size; frames past the end give the last frame. Nothing happens
-    // without a video stream or with a smaller target.
+    // video's size, in the target's own pixels (32, 16 or 15 bits, or dithered to
+    // the system palette at 8); frames past the end give the last frame. Nothing
+    // happens without a video stream or with a smaller target.
     void ReadFrame(int frame, PF_image* target);
     // Decodes frame `frame` as ReadFrame does and gives the decoded picture as it
     // came from the decoder (owned by the reader, valid until the next read); null
@@ -74,6 +75,8 @@ private:
     bool SeekByTime(int64_t timestamp);
     void ForgetDecoded();
     bool Convert(const AVFrame* frame, PF_image* target);
+    static bool IsPaletteTarget(const PF_image& target);
+    void ConvertDithered(const AVFrame* frame, PF_image* target);
     bool DecodeForwardTo(int frame);
 
     AVFormatContext* fFormat = nullptr;

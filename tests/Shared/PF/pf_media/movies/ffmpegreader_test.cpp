@@ -3,15 +3,19 @@
 #include "media_test_support.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
+#include "pf_image.h"
+#include "pf_palette.h"
 #include "pf_renameoverwhenfound.h"
 #include "pf_scratchfolder.h"
 #include "pf_string.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -231,6 +235,89 @@ TEST_F(FFMPEGReaderTest, SmallOrLargeTargetsAndFailures)
         EXPECT_STREQ(failing.GetError()->Reason().Buffer(), f.reason);
         EXPECT_STREQ(failing.GetError()->Domain().Buffer(), "MediaPluginErrorDomain");
     }
+}
+
+// Canvases of fewer bits a pixel get their movie pictures in their own pixels:
+// written as 32-bit ones, the rows ran past the end of the picture.
+TEST_F(FFMPEGReaderTest, TargetsOfOtherDepthsGetTheirOwnPixels)
+{
+    const std::string path = Clip("depths.mp4", {"-c:v", "mpeg4"}, 5);
+    const struct {
+        int depth, bytesPerPixel, rowBytes;
+        const char* ffmpegFormat;  // null: the target stays as it was
+    } cases[] = {
+        {16, 2, 128, "rgb565le"}, {15, 2, 130, "rgb555le"}, {32, 4, 0, "bgra"},
+        {32, 4, 200, nullptr},  // rows too short for the width
+    };
+    constexpr uint8_t kUntouched = 0x5A;
+    constexpr size_t kGuard = 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        SCOPED_TRACE(c.rowBytes);
+        const size_t rowBytes = c.rowBytes ? size_t(c.rowBytes) : 64 * 4;
+        std::vector<uint8_t> pixels(rowBytes * 48 + kGuard, kUntouched);
+        PF_image target;
+        target.fPixels = pixels.data();
+        target.fWidth = 64;
+        target.fHeight = 48;
+        target.fDepth = c.depth;
+        target.fBytesPerPixel = c.bytesPerPixel;
+        target.fRowBytes = c.rowBytes;
+        FFMPEGReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+        reader.ReadFrame(2, &target);
+        EXPECT_TRUE(std::all_of(pixels.end() - kGuard, pixels.end(), [](uint8_t b) { return b == kUntouched; }));
+        if (!c.ffmpegFormat) {
+            EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == kUntouched; }));
+            continue;
+        }
+        std::string raw = RunProgram({"ffmpeg", "-v", "error", "-i", path, "-vf", "select=eq(n\\,2)", "-frames:v", "1",
+                                      "-f", "rawvideo", "-pix_fmt", c.ffmpegFormat, "-sws_flags", "bicubic", "-"});
+        ASSERT_EQ(raw.size(), size_t(64 * 48 * c.bytesPerPixel));
+        PF_image expected = target;
+        expected.fPixels = reinterpret_cast<uint8_t*>(raw.data());
+        expected.fRowBytes = c.rowBytes ? 64 * c.bytesPerPixel : 0;
+        int largest = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                rgb_color got{}, want{};
+                ASSERT_TRUE(target.ReadColor(x, y, &got));
+                ASSERT_TRUE(expected.ReadColor(x, y, &want));
+                for (auto channel : {&rgb_color::r, &rgb_color::g, &rgb_color::b})
+                    largest = std::max(largest, std::abs(int(got.*channel) - int(want.*channel)));
+            }
+        }
+        EXPECT_LE(largest, 8);  // one step of five bits
+    }
+
+    // Palette indices: dithered to the system palette, the picture's colours on
+    // average.
+    PF_Palette::SystemPalette();
+    std::vector<uint8_t> indices(64 * 48 + kGuard, kUntouched);
+    PF_image target;
+    target.fPixels = indices.data();
+    target.fWidth = 64;
+    target.fHeight = 48;
+    target.fDepth = 8;
+    target.fBytesPerPixel = 1;
+    target.fRowBytes = 64;
+    FFMPEGReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+    reader.ReadFrame(2, &target);
+    EXPECT_TRUE(std::all_of(indices.end() - kGuard, indices.end(), [](uint8_t b) { return b == kUntouched; }));
+    const std::vector<std::string> reference = Reference(path);
+    ASSERT_GT(reference.size(), 2u);
+    const auto* argb = reinterpret_cast<const uint8_t*>(reference[2].data());
+    double difference = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            rgb_color got{};
+            ASSERT_TRUE(target.ReadColor(x, y, &got, PF_Palette::gSysPalette.fColors));
+            const uint8_t* want = argb + (y * 64 + x) * 4;
+            difference += std::abs(got.r - want[1]) + std::abs(got.g - want[2]) + std::abs(got.b - want[3]);
+        }
+    }
+    EXPECT_LE(difference / (64 * 48 * 3), 12.0);
 }
 
 TEST_F(FFMPEGReaderTest, WholeSoundTrackEqualsFfmpegsDecoding)

@@ -827,6 +827,43 @@ TEST(ImageLayerMovie, TrackingWaitsWhileFramesAreReadAtSixteenBits)
     EXPECT_LE(std::fabs(at.y - static_cast<float>(centres[1].y)), 1.0f);
 }
 
+// A canvas of fewer bits a pixel has a movie's frames read in its own pixels:
+// they came as 32-bit ones, running past the end of the layer's picture.
+TEST(ImageLayerMovie, FramesReadAtSixteenBitsShowTheMoviesColours)
+{
+    ScratchFolder folder;
+    const std::string movie = MakeMovie(folder, "ten.mp4", 10, 10);
+    MovieScene scene(10.0f);
+    scene.layer->SetSourceImage(movie.c_str());
+    scene.FrameAt(3);
+    const PF_image* image = scene.layer->Image();
+    ASSERT_EQ(image->fDepth, 32);
+    std::vector<rgb_color> full;
+    for (int y = 0; y < image->fHeight; ++y) {
+        for (int x = 0; x < image->fWidth; ++x) {
+            rgb_color colour{};
+            ASSERT_TRUE(image->ReadColor(x, y, &colour));
+            full.push_back(colour);
+        }
+    }
+    scene.FrameAt(0);
+    ASSERT_EQ(scene.layer->LoadImage(16, &scene.doc), 0);
+    scene.FrameAt(3);
+    image = scene.layer->Image();
+    ASSERT_EQ(image->fDepth, 16);
+    int largest = 0;
+    for (int y = 0; y < image->fHeight; ++y) {
+        for (int x = 0; x < image->fWidth; ++x) {
+            rgb_color colour{};
+            ASSERT_TRUE(image->ReadColor(x, y, &colour));
+            const rgb_color& wanted = full[size_t(y * image->fWidth + x)];
+            for (auto channel : {&rgb_color::r, &rgb_color::g, &rgb_color::b})
+                largest = std::max(largest, std::abs(int(colour.*channel) - int(wanted.*channel)));
+        }
+    }
+    EXPECT_LE(largest, 12);  // five or six bits a channel, dithered
+}
+
 TEST(ImageLayerMovie, AKeyFarOffThePictureLosesTheTrack)
 {
     ScratchFolder folder;
