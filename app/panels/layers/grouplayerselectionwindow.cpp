@@ -21,7 +21,10 @@
 #include "zavomessageids.h"
 #include "zavownd.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -229,7 +232,7 @@ void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
         return;
     ZavoLayer* current = doc ? doc->SelLayer() : nullptr;
     if (current != fSwitchLayer)
-        fGestureOpen = false;  // a gesture works on one layer only
+        AbandonGesture();  // a gesture ends with its layer
     if (!current || current->LayerType() != LT_SWITCH) {
         fSwitchLayer = nullptr;
         ShowInPreview(nullptr);
@@ -267,6 +270,7 @@ bool GroupLayerSelectionWindow::ShowsCurrentLayer()
 {
     if (!fDoc || !fSwitchLayer || fDoc->SelLayer() == fSwitchLayer)
         return true;
+    AbandonGesture();
     fSwitchLayer = nullptr;
     UpdateLayer(fDoc);
     return false;
@@ -327,6 +331,7 @@ void GroupLayerSelectionWindow::ChooseChild()
 void GroupLayerSelectionWindow::RememberValueBefore(int frame)
 {
     fGestureFrame = frame;
+    fGestureUUID = fSwitchLayer->UUID();
     fKeyedBefore = fSwitchLayer->SwitchValues()->HasKey(fSwitchLayer->DocToLayerFrame(frame));
     fValueBefore = fSwitchLayer->GetValue(frame);
 }
@@ -337,6 +342,21 @@ void GroupLayerSelectionWindow::PutValueBefore(int frame)
         fSwitchLayer->SetValue(frame, fValueBefore.Buffer());
     else
         fSwitchLayer->SwitchValues()->DeleteKey(fSwitchLayer->DocToLayerFrame(frame));
+}
+
+// Another layer became current under the held button: the live steps were
+// never recorded, so they are taken back from the switch while it is still
+// the document's (a script or an undo may have deleted it meanwhile).
+void GroupLayerSelectionWindow::AbandonGesture()
+{
+    if (!std::exchange(fGestureOpen, false) || !fDoc || !fSwitchLayer)
+        return;
+    std::vector<ZavoLayer*> layers;
+    if (fDoc->Root())
+        fDoc->Root()->GetAllLayers(layers);
+    const auto held = std::find(layers.begin(), layers.end(), fSwitchLayer);
+    if (held != layers.end() && fGestureUUID == (*held)->UUID())
+        PutValueBefore(fGestureFrame);
 }
 
 void GroupLayerSelectionWindow::ClearKey()

@@ -156,6 +156,48 @@ TEST_F(SwitchWindowTest, ADragWhileTheFrameMovesIsUndoneWhole)
     EXPECT_EQ(restored->SwitchValues()->CountKeys(), 1);
 }
 
+// Another layer may become current while the slider is held (a key, a
+// script, an undo): the drag was never recorded, so the switch shows again
+// what it showed before it, and the release records nothing. A switch
+// deleted meanwhile is left alone.
+TEST_F(SwitchWindowTest, ADragLeftForAnotherLayerTakesItsLiveStepsBack)
+{
+    MeshLayer* other = AddVectorLayer("other");
+    PF_Slider* slider = fPanel2->Slider();
+    const PF_Point middle(slider->Width() / 2, slider->Height() / 2);
+    const PF_Point end(slider->Width() - 1, slider->Height() / 2);
+    const struct {
+        const char* what;
+        int frame;  // 0 holds a key, 4 none
+        bool deleteSwitch;
+    } cases[] = {{"on a key", 0, false}, {"between keys", 4, false}, {"switch deleted", 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GoToFrame(c.frame);
+        fDoc->SetSelLayer(fSwitch, false, true);
+        fPanel2->UpdateLayer(fDoc.get());
+        slider->_OnMouseDown(middle, 1, 0, nullptr);
+        slider->_OnMouseMove(end, 0, nullptr);
+        ASSERT_EQ(fSwitch->ActiveChild(c.frame), fSwitch->Layer(2)) << "the drag shows the last child";
+        if (c.deleteSwitch) {
+            fDoc->Root()->RemoveLayer(fSwitch, true);
+            delete fSwitch;
+            fSwitch = nullptr;
+        }
+        fDoc->SetSelLayer(other, false, true);
+        PF_Message changed(ZavoMessageId::kLayerChanged);
+        changed.SetPtr("ZavoDoc", fDoc.get());
+        fPanel2->HandleMessage(&changed);
+        slider->_OnMouseUp(end, 1, 0, nullptr);
+        if (!c.deleteSwitch) {
+            EXPECT_EQ(std::string(fSwitch->GetValue(c.frame)), "a");
+            EXPECT_EQ(fSwitch->SwitchValues()->CountKeys(), 1) << "no live key stays";
+        }
+        EXPECT_FALSE(fDoc->IsUndoable());
+        EXPECT_FALSE(fPanel2->ShowsSelection());
+    }
+}
+
 TEST_F(SwitchWindowTest, OtherLayersAndEmptySwitchesShowAMessage)
 {
     fDoc->SetSelLayer(fSwitch->Layer(0), false, true);
