@@ -1289,6 +1289,35 @@ TEST_F(LayerCompsPanelTest, TheChildrenMenuReachesItsCompRemadeMeanwhile)
     EXPECT_TRUE(remade->ContainsLayer(*child)) << "the children joined at once";
 }
 
+// Another document bound while a comp menu is open (its tab chosen, the
+// document closed) closes the menu: its choice never reaches that document,
+// not even a comp of it copied with the same UUID.
+TEST_F(LayerCompsPanelTest, ACompMenuOpenWhenAnotherDocumentIsBoundGoes)
+{
+    OpenComps();
+    ZavoDoc copy;
+    auto* twin = new LayerComp;
+    twin->fUUID = fWalk->fUUID;
+    twin->SetName(fWalk->Name().Buffer());
+    copy.AddLayerComp(twin);
+    RightClickRow(1);
+    ASSERT_TRUE(fComps->CompsMenu()->IsShown());
+    fComps->SetDoc(&copy);
+    EXPECT_FALSE(fComps->CompsMenu()->IsShown());
+    fComps->SetDoc(fDoc.get());
+    PF_Message children(LayerCompsView::kChildrenMenu);
+    children.Set("mouse", PF_Point(10, 10));
+    children.SetPtr("CompUUID", fComps->Table()->VisibleRowAt(1)->fObject);
+    fComps->HandleMessage(&children);
+    ASSERT_TRUE(fComps->ChildrenMenu()->IsShown());
+    fComps->SetDoc(&copy);
+    EXPECT_FALSE(fComps->ChildrenMenu()->IsShown());
+    fComps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAutoIncludeGroupLayerChildren).get());
+    EXPECT_FALSE(twin->AutoAddsGroupLayerChildren());
+    EXPECT_FALSE(copy.IsUndoable());
+    fComps->SetDoc(fDoc.get());
+}
+
 TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWent)
 {
     AddVectorLayer("a");
