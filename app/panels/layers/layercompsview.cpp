@@ -277,8 +277,10 @@ PF_TableColumn* LayerCompsView::MakeColumn(const char* id)
 void LayerCompsView::SetDoc(ZavoDoc* doc)
 {
     ClosePopups();
-    if (doc != fDoc)
+    if (doc != fDoc) {
         CloseCompMenus();
+        EndNameEdit();  // the name goes to the comp it was typed for
+    }
     fDoc = doc;
     UpdateDisplay();
 }
