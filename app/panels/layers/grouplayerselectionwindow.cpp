@@ -220,10 +220,19 @@ void GroupLayerSelectionWindow::RedrawPanel()
 
 void GroupLayerSelectionWindow::SetDoc(ZavoDoc* doc)
 {
-    if (doc != fDoc)
-        fSwitchLayer = nullptr;
-    fDoc = doc;
+    Rebind(doc);
     UpdateLayer(fDoc);
+}
+
+// The document left is still open (the document window unbinds one before it
+// closes it): a gesture on its switch ends there.
+void GroupLayerSelectionWindow::Rebind(ZavoDoc* doc)
+{
+    if (doc == fDoc)
+        return;
+    AbandonGesture();
+    fSwitchLayer = nullptr;
+    fDoc = doc;
 }
 
 void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
@@ -344,9 +353,9 @@ void GroupLayerSelectionWindow::PutValueBefore(int frame)
         fSwitchLayer->SwitchValues()->DeleteKey(fSwitchLayer->DocToLayerFrame(frame));
 }
 
-// Another layer became current under the held button: the live steps were
-// never recorded, so they are taken back from the switch while it is still
-// the document's (a script or an undo may have deleted it meanwhile).
+// Another layer or document became current under the held button: the live
+// steps were never recorded, so they are taken back from the switch while it
+// is still the document's (a script or an undo may have deleted it meanwhile).
 void GroupLayerSelectionWindow::AbandonGesture()
 {
     if (!std::exchange(fGestureOpen, false) || !fDoc || !fSwitchLayer)
@@ -431,14 +440,9 @@ void GroupLayerSelectionWindow::HandleMessage(PF_Message* message)
         return;
     case AppNotice::kDocumentChanged:
     case AppNotice::kDocumentActivated:
-        if (message->HasKey("ZavoDoc")) {
-            if (doc != fDoc)
-                fSwitchLayer = nullptr;
-            fDoc = doc;
-        } else {
-            fDoc = nullptr;
+        Rebind(message->HasKey("ZavoDoc") ? doc : nullptr);
+        if (!fDoc)
             fSwitchLayer = nullptr;
-        }
         UpdateLayer(fDoc);
         return;
     case ZavoMessageId::kLayerChanged:

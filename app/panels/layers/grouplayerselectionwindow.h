@@ -76,6 +76,7 @@ private:
     void RememberValueBefore(int frame);
     void PutValueBefore(int frame);
     void AbandonGesture();
+    void Rebind(ZavoDoc* doc);
     void ClearKey();
     void ChangeAlignment();
     void NotifyEdited();
