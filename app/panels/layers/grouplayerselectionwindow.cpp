@@ -86,6 +86,10 @@ GroupLayerSelectionWindow::GroupLayerSelectionWindow(PF_Wnd* owner, ZavoDoc* doc
 // The page in the panel goes with the panel's children; the other is ours.
 GroupLayerSelectionWindow::~GroupLayerSelectionWindow()
 {
+    // Closed under a held slider (the Window menu's key): the document is
+    // still there, as the document window closes its panels before its
+    // documents and unbinds a document before closing it.
+    AbandonGesture();
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     delete (fShownView == fSelectionView ? fMessageView : fSelectionView);
 }

@@ -211,6 +211,21 @@ TEST_F(SwitchWindowTest, ADragLeftForAnotherLayerTakesItsLiveStepsBack)
     fPanel2->SetDoc(fDoc.get());
 }
 
+// The panel closed while the slider is held (the Window menu's key) leaves
+// the switch as it was before the drag.
+TEST_F(SwitchWindowTest, APanelClosedUnderADragPutsTheSwitchBack)
+{
+    GoToFrame(4);
+    PF_Slider* slider = fPanel2->Slider();
+    slider->_OnMouseDown(PF_Point(slider->Width() / 2, slider->Height() / 2), 1, 0, nullptr);
+    slider->_OnMouseMove(PF_Point(slider->Width() - 1, slider->Height() / 2), 0, nullptr);
+    ASSERT_EQ(fSwitch->ActiveChild(4), fSwitch->Layer(2)) << "the drag shows the last child";
+    fPanel2.reset();
+    EXPECT_EQ(std::string(fSwitch->GetValue(4)), "a");
+    EXPECT_EQ(fSwitch->SwitchValues()->CountKeys(), 1) << "no live key stays";
+    EXPECT_FALSE(fDoc->IsUndoable());
+}
+
 TEST_F(SwitchWindowTest, OtherLayersAndEmptySwitchesShowAMessage)
 {
     fDoc->SetSelLayer(fSwitch->Layer(0), false, true);
