@@ -21,7 +21,10 @@
 #include "zavomessageids.h"
 #include "zavownd.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,10 @@ GroupLayerSelectionWindow::GroupLayerSelectionWindow(PF_Wnd* owner, ZavoDoc* doc
 // The page in the panel goes with the panel's children; the other is ours.
 GroupLayerSelectionWindow::~GroupLayerSelectionWindow()
 {
+    // Closed under a held slider (the Window menu's key): the document is
+    // still there, as the document window closes its panels before its
+    // documents and unbinds a document before closing it.
+    AbandonGesture();
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     delete (fShownView == fSelectionView ? fMessageView : fSelectionView);
 }
@@ -217,10 +224,19 @@ void GroupLayerSelectionWindow::RedrawPanel()
 
 void GroupLayerSelectionWindow::SetDoc(ZavoDoc* doc)
 {
-    if (doc != fDoc)
-        fSwitchLayer = nullptr;
-    fDoc = doc;
+    Rebind(doc);
     UpdateLayer(fDoc);
+}
+
+// The document left is still open (the document window unbinds one before it
+// closes it): a gesture on its switch ends there.
+void GroupLayerSelectionWindow::Rebind(ZavoDoc* doc)
+{
+    if (doc == fDoc)
+        return;
+    AbandonGesture();
+    fSwitchLayer = nullptr;
+    fDoc = doc;
 }
 
 void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
@@ -229,7 +245,7 @@ void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
         return;
     ZavoLayer* current = doc ? doc->SelLayer() : nullptr;
     if (current != fSwitchLayer)
-        fGestureOpen = false;  // a gesture works on one layer only
+        AbandonGesture();  // a gesture ends with its layer
     if (!current || current->LayerType() != LT_SWITCH) {
         fSwitchLayer = nullptr;
         ShowInPreview(nullptr);
@@ -267,6 +283,7 @@ bool GroupLayerSelectionWindow::ShowsCurrentLayer()
 {
     if (!fDoc || !fSwitchLayer || fDoc->SelLayer() == fSwitchLayer)
         return true;
+    AbandonGesture();
     fSwitchLayer = nullptr;
     UpdateLayer(fDoc);
     return false;
@@ -327,6 +344,7 @@ void GroupLayerSelectionWindow::ChooseChild()
 void GroupLayerSelectionWindow::RememberValueBefore(int frame)
 {
     fGestureFrame = frame;
+    fGestureUUID = fSwitchLayer->UUID();
     fKeyedBefore = fSwitchLayer->SwitchValues()->HasKey(fSwitchLayer->DocToLayerFrame(frame));
     fValueBefore = fSwitchLayer->GetValue(frame);
 }
@@ -337,6 +355,21 @@ void GroupLayerSelectionWindow::PutValueBefore(int frame)
         fSwitchLayer->SetValue(frame, fValueBefore.Buffer());
     else
         fSwitchLayer->SwitchValues()->DeleteKey(fSwitchLayer->DocToLayerFrame(frame));
+}
+
+// Another layer or document became current under the held button: the live
+// steps were never recorded, so they are taken back from the switch while it
+// is still the document's (a script or an undo may have deleted it meanwhile).
+void GroupLayerSelectionWindow::AbandonGesture()
+{
+    if (!std::exchange(fGestureOpen, false) || !fDoc || !fSwitchLayer)
+        return;
+    std::vector<ZavoLayer*> layers;
+    if (fDoc->Root())
+        fDoc->Root()->GetAllLayers(layers);
+    const auto held = std::find(layers.begin(), layers.end(), fSwitchLayer);
+    if (held != layers.end() && fGestureUUID == (*held)->UUID())
+        PutValueBefore(fGestureFrame);
 }
 
 void GroupLayerSelectionWindow::ClearKey()
@@ -411,14 +444,9 @@ void GroupLayerSelectionWindow::HandleMessage(PF_Message* message)
         return;
     case AppNotice::kDocumentChanged:
     case AppNotice::kDocumentActivated:
-        if (message->HasKey("ZavoDoc")) {
-            if (doc != fDoc)
-                fSwitchLayer = nullptr;
-            fDoc = doc;
-        } else {
-            fDoc = nullptr;
+        Rebind(message->HasKey("ZavoDoc") ? doc : nullptr);
+        if (!fDoc)
             fSwitchLayer = nullptr;
-        }
         UpdateLayer(fDoc);
         return;
     case ZavoMessageId::kLayerChanged:

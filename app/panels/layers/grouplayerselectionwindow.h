@@ -75,6 +75,8 @@ private:
     void ChooseChild();
     void RememberValueBefore(int frame);
     void PutValueBefore(int frame);
+    void AbandonGesture();
+    void Rebind(ZavoDoc* doc);
     void ClearKey();
     void ChangeAlignment();
     void NotifyEdited();
@@ -87,6 +89,7 @@ private:
     bool fGestureOpen = false;
     bool fKeyedBefore = false;
     int fGestureFrame = 0;
+    PF_String fGestureUUID;  // of the switch the gesture works on
     PF_String fValueBefore;
     PF_String fMessage;
     PF_View* fSelectionView = nullptr;      // owned; a child while shown

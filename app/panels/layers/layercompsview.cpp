@@ -277,8 +277,23 @@ PF_TableColumn* LayerCompsView::MakeColumn(const char* id)
 void LayerCompsView::SetDoc(ZavoDoc* doc)
 {
     ClosePopups();
+    if (doc != fDoc) {
+        CloseCompMenus();
+        EndNameEdit();  // the name goes to the comp it was typed for
+    }
     fDoc = doc;
     UpdateDisplay();
+}
+
+// The row menu and the children menu were opened for a comp of the document
+// bound then; another document may hold a comp of the same UUID (a copy of
+// the file), so their choices go with them.
+void LayerCompsView::CloseCompMenus()
+{
+    fChildrenMenuUUID = PF_String();
+    for (PF_Menu* menu : {fCompsMenu.get(), fChildrenMenu.get()})
+        if (menu && menu->IsShown())
+            menu->Stop();
 }
 
 void LayerCompsView::Refresh(int)

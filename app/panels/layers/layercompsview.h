@@ -177,6 +177,7 @@ private:
     void SetChildrenRule(LayerComp* comp, int what);
     void ShowCompPopup(LayerComp* comp);
     void ClosePopups();
+    void CloseCompMenus();
 
     ZavoDoc* fDoc = nullptr;      // not owned
     LayerWnd* fLayerWnd;          // the owner panel

@@ -13,6 +13,7 @@
 #include "pf_slider.h"
 #include "savedtextdates.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodocwriter.h"
 #include "zavomessageids.h"
 
@@ -154,6 +155,75 @@ TEST_F(SwitchWindowTest, ADragWhileTheFrameMovesIsUndoneWhole)
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(std::string(restored->GetValue(0)), "a") << "no live step stays at the frame the drag began on";
     EXPECT_EQ(restored->SwitchValues()->CountKeys(), 1);
+}
+
+// Another layer or document may become current while the slider is held (a
+// key, a script, an undo, a tab): the drag was never recorded, so the switch
+// shows again what it showed before it, and the release records nothing. A
+// switch deleted meanwhile is left alone.
+TEST_F(SwitchWindowTest, ADragLeftForAnotherLayerTakesItsLiveStepsBack)
+{
+    MeshLayer* other = AddVectorLayer("other");
+    ZavoDoc otherDoc;
+    PF_Slider* slider = fPanel2->Slider();
+    const PF_Point middle(slider->Width() / 2, slider->Height() / 2);
+    const PF_Point end(slider->Width() - 1, slider->Height() / 2);
+    enum class Left { kForLayer, kForDocument, kDeleted };
+    const struct {
+        const char* what;
+        int frame;  // 0 holds a key, 4 none
+        Left left;
+    } cases[] = {{"another layer, on a key", 0, Left::kForLayer},
+                 {"another layer, between keys", 4, Left::kForLayer},
+                 {"another document", 4, Left::kForDocument},
+                 {"switch deleted", 4, Left::kDeleted}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fPanel2->SetDoc(fDoc.get());
+        GoToFrame(c.frame);
+        fDoc->SetSelLayer(fSwitch, false, true);
+        fPanel2->UpdateLayer(fDoc.get());
+        slider->_OnMouseDown(middle, 1, 0, nullptr);
+        slider->_OnMouseMove(end, 0, nullptr);
+        ASSERT_EQ(fSwitch->ActiveChild(c.frame), fSwitch->Layer(2)) << "the drag shows the last child";
+        if (c.left == Left::kDeleted) {
+            fDoc->Root()->RemoveLayer(fSwitch, true);
+            delete fSwitch;
+            fSwitch = nullptr;
+        }
+        PF_Message changed(c.left == Left::kForDocument ? AppNotice::kDocumentActivated : ZavoMessageId::kLayerChanged);
+        if (c.left == Left::kForDocument) {
+            changed.SetPtr("ZavoDoc", &otherDoc);
+        } else {
+            fDoc->SetSelLayer(other, false, true);
+            changed.SetPtr("ZavoDoc", fDoc.get());
+        }
+        fPanel2->HandleMessage(&changed);
+        slider->_OnMouseUp(end, 1, 0, nullptr);
+        if (fSwitch) {
+            EXPECT_EQ(std::string(fSwitch->GetValue(c.frame)), "a");
+            EXPECT_EQ(fSwitch->SwitchValues()->CountKeys(), 1) << "no live key stays";
+        }
+        EXPECT_FALSE(fDoc->IsUndoable());
+        EXPECT_FALSE(otherDoc.IsUndoable());
+        EXPECT_FALSE(fPanel2->ShowsSelection());
+    }
+    fPanel2->SetDoc(fDoc.get());
+}
+
+// The panel closed while the slider is held (the Window menu's key) leaves
+// the switch as it was before the drag.
+TEST_F(SwitchWindowTest, APanelClosedUnderADragPutsTheSwitchBack)
+{
+    GoToFrame(4);
+    PF_Slider* slider = fPanel2->Slider();
+    slider->_OnMouseDown(PF_Point(slider->Width() / 2, slider->Height() / 2), 1, 0, nullptr);
+    slider->_OnMouseMove(PF_Point(slider->Width() - 1, slider->Height() / 2), 0, nullptr);
+    ASSERT_EQ(fSwitch->ActiveChild(4), fSwitch->Layer(2)) << "the drag shows the last child";
+    fPanel2.reset();
+    EXPECT_EQ(std::string(fSwitch->GetValue(4)), "a");
+    EXPECT_EQ(fSwitch->SwitchValues()->CountKeys(), 1) << "no live key stays";
+    EXPECT_FALSE(fDoc->IsUndoable());
 }
 
 TEST_F(SwitchWindowTest, OtherLayersAndEmptySwitchesShowAMessage)

@@ -1289,6 +1289,35 @@ TEST_F(LayerCompsPanelTest, TheChildrenMenuReachesItsCompRemadeMeanwhile)
     EXPECT_TRUE(remade->ContainsLayer(*child)) << "the children joined at once";
 }
 
+// Another document bound while a comp menu is open (its tab chosen, the
+// document closed) closes the menu: its choice never reaches that document,
+// not even a comp of it copied with the same UUID.
+TEST_F(LayerCompsPanelTest, ACompMenuOpenWhenAnotherDocumentIsBoundGoes)
+{
+    OpenComps();
+    ZavoDoc copy;
+    auto* twin = new LayerComp;
+    twin->fUUID = fWalk->fUUID;
+    twin->SetName(fWalk->Name().Buffer());
+    copy.AddLayerComp(twin);
+    RightClickRow(1);
+    ASSERT_TRUE(fComps->CompsMenu()->IsShown());
+    fPanel->SetDoc(&copy);
+    EXPECT_FALSE(fComps->CompsMenu()->IsShown());
+    fPanel->SetDoc(fDoc.get());
+    PF_Message children(LayerCompsView::kChildrenMenu);
+    children.Set("mouse", PF_Point(10, 10));
+    children.SetPtr("CompUUID", fComps->Table()->VisibleRowAt(1)->fObject);
+    fComps->HandleMessage(&children);
+    ASSERT_TRUE(fComps->ChildrenMenu()->IsShown());
+    fPanel->SetDoc(&copy);
+    EXPECT_FALSE(fComps->ChildrenMenu()->IsShown());
+    fComps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAutoIncludeGroupLayerChildren).get());
+    EXPECT_FALSE(twin->AutoAddsGroupLayerChildren());
+    EXPECT_FALSE(copy.IsUndoable());
+    fPanel->SetDoc(fDoc.get());
+}
+
 TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWent)
 {
     AddVectorLayer("a");
@@ -1392,6 +1421,30 @@ TEST_F(LayerCompsPanelTest, ARefreshDuringANameEditEndsItKeepingTheTypedName)
     auto* shown = dynamic_cast<PF_TextControl*>(Cell("Name", 0));
     ASSERT_NE(shown, nullptr);
     EXPECT_STREQ(shown->Value(), "Ab") << "the rows follow the new name";
+}
+
+// A name being typed when another document is bound (its tab chosen) renames
+// the comp it was typed for, not that document's comp of the same UUID.
+TEST_F(LayerCompsPanelTest, ANameTypedWhenAnotherDocumentIsBoundRenamesItsOwnComp)
+{
+    OpenComps();
+    ZavoDoc copy;
+    auto* twin = new LayerComp;
+    twin->fUUID = fWalk->fUUID;
+    twin->SetName("Walk");
+    copy.AddLayerComp(twin);
+    PF_TextControl* field = StartNameEdit(1);
+    ASSERT_NE(field, nullptr);
+    QWidget* editor = EditorOf(field);
+    Key(editor, Qt::Key_A, Qt::ControlModifier);
+    Key(editor, Qt::Key_A, Qt::ShiftModifier, "A");
+    Key(editor, Qt::Key_B, Qt::NoModifier, "b");
+    fPanel->SetDoc(&copy);
+    ProcessEvents();
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Ab", "Run"}));
+    EXPECT_EQ(std::string(twin->Name().Buffer()), "Walk");
+    EXPECT_FALSE(copy.IsUndoable());
+    fPanel->SetDoc(fDoc.get());
 }
 
 // The comps chosen first and the layers after: the layers panel refreshes its
