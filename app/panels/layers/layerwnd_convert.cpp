@@ -435,6 +435,9 @@ bool LayerWnd::HandleConversionCommand(int what)
         return true;
     case LayerCommand::kResyncAllChannels:
         if (current && current->IsReferencedLayer()) {
+            // Each layer of a group records its own step: one click would
+            // otherwise push the whole undo history out.
+            const ZavoDoc::UndoGesture oneStep;
             current->ResyncAllChannels(fDoc);
             SendToWindow(AppMessage::kRefreshPanels);
             SendToWindow(AppMessage::kRedrawViews);
