@@ -439,7 +439,11 @@ bool LayerWnd::HandleConversionCommand(int what)
             // otherwise push the whole undo history out.
             const ZavoDoc::UndoGesture oneStep;
             current->ResyncAllChannels(fDoc);
-            SendToWindow(AppMessage::kRefreshPanels);
+            // The window refreshes its panels; a panel of no window refreshes itself.
+            if (OwnerWindow())
+                SendToWindow(AppMessage::kRefreshPanels);
+            else
+                SendMessage(AppMessage::kRefreshPanels);
             SendToWindow(AppMessage::kRedrawViews);
         }
         return true;

@@ -316,6 +316,24 @@ TEST_F(LayerConvertTest, SyncingAReferencedGroupsChannelsIsOneUndoStep)
     fPanel->RefreshLayersTable();
 }
 
+// A panel of no window has nothing to refresh it: after a sync it shows the
+// layers as they are.
+TEST_F(LayerConvertTest, APanelOfNoWindowShowsTheLayersAfterASync)
+{
+    MeshLayer* original = AddVectorLayer("original");
+    ZavoLayer* reference = ReferenceTo(original);
+    ASSERT_TRUE(reference->IsReferencedLayer());
+    fHolder->RemoveChild(fPanel);
+    delete fPanel;
+    fPanel = new LayerWnd(nullptr, fDoc.get());
+    fPanel->SetShape(320, 400);
+    fHolder->AddChild(fPanel);
+    fPanel->RefreshLayersTable();
+    AddVectorLayer("added meanwhile");
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kResyncAllChannels).get());
+    EXPECT_EQ(ShownNames().size(), 3u);
+}
+
 // 5002 asks how to resolve conflicts; OK brings the reference up to date in
 // one undo step, Cancel changes nothing.
 TEST_F(LayerConvertTest, UpdatingAReferenceFollowsTheOriginalAfterTheOptions)
