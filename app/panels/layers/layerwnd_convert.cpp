@@ -435,8 +435,15 @@ bool LayerWnd::HandleConversionCommand(int what)
         return true;
     case LayerCommand::kResyncAllChannels:
         if (current && current->IsReferencedLayer()) {
+            // Each layer of a group records its own step: one click would
+            // otherwise push the whole undo history out.
+            const ZavoDoc::UndoGesture oneStep;
             current->ResyncAllChannels(fDoc);
-            SendToWindow(AppMessage::kRefreshPanels);
+            // The window refreshes its panels; a panel of no window refreshes itself.
+            if (OwnerWindow())
+                SendToWindow(AppMessage::kRefreshPanels);
+            else
+                SendMessage(AppMessage::kRefreshPanels);
             SendToWindow(AppMessage::kRedrawViews);
         }
         return true;

@@ -294,6 +294,46 @@ TEST_F(LayerConvertTest, AReferenceLeadsToItsOriginalAndCanBeBroken)
     EXPECT_FALSE(reference->IsReferencedLayer());
 }
 
+// Syncing a referenced group's channels to its original is one undo step,
+// however many layers the group holds: the steps before it stay undoable.
+TEST_F(LayerConvertTest, SyncingAReferencedGroupsChannelsIsOneUndoStep)
+{
+    GroupLayer* original = AddGroup("rig");
+    for (int i = 0; i < ZavoDoc::kUndoLevels + 8; ++i)
+        AddVectorLayer("part", original);
+    fDoc->SetSelLayer(original, false, true);
+    MakePanel();
+    fPanel->LayerDuplicate(true);
+    ASSERT_TRUE(fDoc->SelLayer()->IsReferencedLayer());
+    ASSERT_EQ(fDoc->CountLayers(), 2);
+    const int steps = fDoc->fUndoCount;
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kResyncAllChannels).get());
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    EXPECT_TRUE(fDoc->fDirty);
+    fDoc->Undo();
+    fDoc->Undo();
+    EXPECT_EQ(fDoc->CountLayers(), 1) << "the duplicate is undone after the sync";
+    fPanel->RefreshLayersTable();
+}
+
+// A panel of no window has nothing to refresh it: after a sync it shows the
+// layers as they are.
+TEST_F(LayerConvertTest, APanelOfNoWindowShowsTheLayersAfterASync)
+{
+    MeshLayer* original = AddVectorLayer("original");
+    ZavoLayer* reference = ReferenceTo(original);
+    ASSERT_TRUE(reference->IsReferencedLayer());
+    fHolder->RemoveChild(fPanel);
+    delete fPanel;
+    fPanel = new LayerWnd(nullptr, fDoc.get());
+    fPanel->SetShape(320, 400);
+    fHolder->AddChild(fPanel);
+    fPanel->RefreshLayersTable();
+    AddVectorLayer("added meanwhile");
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kResyncAllChannels).get());
+    EXPECT_EQ(ShownNames().size(), 3u);
+}
+
 // 5002 asks how to resolve conflicts; OK brings the reference up to date in
 // one undo step, Cancel changes nothing.
 TEST_F(LayerConvertTest, UpdatingAReferenceFollowsTheOriginalAfterTheOptions)
