@@ -865,6 +865,37 @@ TEST_F(LayerDlogImageTest, AChosenMoviePlaysItsOwnSound)
     EXPECT_NE(fImage->Extractor(), nullptr);
 }
 
+// The movie chosen in the dialog and applied, then undone: the layer shows its
+// picture again, not the movie still open for the source undone.
+TEST_F(LayerDlogImageTest, AnUndoneMovieGivesThePictureBack)
+{
+    const std::string movie = At("clip.mp4");
+    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -c:v mpeg4 '" +
+                                movie + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "no movie without ffmpeg";
+    const std::string path = At("still.png");
+    PF_BaseImage still;
+    ASSERT_EQ(still.Initialize(64, 48, 32), PF_BaseImage::kOK);
+    std::fill(still.fPixels, still.fPixels + 64 * 48 * 4, 180);
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &still), PF_ImageIo::kOK);
+    fImage->SetSourceImage(path.c_str());
+    OpenDialog();
+    PF_Message chosen(LayerDlog::kSetSourceImage);
+    chosen.Set("path", movie.c_str());
+    fDialog->HandleMessage(&chosen);
+    Press(LayerDlog::kApply);
+    CloseDialog();
+    ASSERT_TRUE(fImage->fIsMovie);
+    fDoc->Undo();
+    auto* shown = static_cast<ImageLayer*>(fDoc->Layer(0));
+    ASSERT_STREQ(shown->SourceImage().Buffer(), path.c_str());
+    shown->LoadImage(32, fDoc.get());  // as the canvas's paint does
+    ASSERT_NE(shown->Image(), nullptr);
+    EXPECT_FALSE(shown->fIsMovie);
+    EXPECT_EQ(shown->Image()->fWidth, 64);
+}
+
 // Only a movie's toon settings carry the note on speed, with the information sign.
 TEST_F(LayerDlogImageTest, AMoviesToonSettingsNoteTheSlowEffectBesideTheInformationSign)
 {

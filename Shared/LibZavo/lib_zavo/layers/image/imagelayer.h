@@ -436,9 +436,16 @@ private:
     PixelArea ShownPixels() const;
     void WriteSVGElement(PF_IoStream* stream, const PF_String& base64, const PixelArea& shown);
     int ChooseMeshDivisions() const;
-    // Persistence helpers.
-    void ResetForDocumentLoad();
-    void FinishDocumentLoad(const PF_String& searchBase, bool toonBefore, bool legacy);
+    // Persistence helpers. A layer read again (an undo, a redo) may show
+    // another source than the one it is read into.
+    struct ShownBeforeLoad {
+        bool toon;
+        PF_Path path;
+        std::vector<PF_Path> sequence;
+    };
+    ShownBeforeLoad ResetForDocumentLoad();
+    void FinishDocumentLoad(const PF_String& searchBase, const ShownBeforeLoad& before, bool legacy);
+    void CloseSourceReplacedByLoad(const ShownBeforeLoad& before);
     bool RelocateFromSibling();
     void MoveSequenceBesideImage();
     void NormaliseCrop();

@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "pf_cachedimage.h"
 #include "pf_iostream.h"
+#include "pf_moviereader.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_regularfile.h"
 #include "pf_secureaccess.h"
@@ -15,6 +16,7 @@
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,8 +79,9 @@ bool Same(const PF_String& a, const PF_String& b)
 
 // ---- Shared steps of both readers -----------------------------------------------------------
 
-void ImageLayer::ResetForDocumentLoad()
+ImageLayer::ShownBeforeLoad ImageLayer::ResetForDocumentLoad()
 {
+    ShownBeforeLoad before{fToonEffect, fImagePath, fImageSequence};
     fAudioAccess.reset();
     fImagePath = PF_Path();
     fAudioPath = PF_Path();
@@ -92,6 +95,7 @@ void ImageLayer::ResetForDocumentLoad()
     fTrackingPoints.clear();
     fToonQuantize = 0;
     fUnwrapped = false;
+    return before;
 }
 
 // The identifier from the stored numbers, as "index|layer id|" (an empty full name).
@@ -140,9 +144,9 @@ void ImageLayer::MoveSequenceBesideImage()
     }
 }
 
-void ImageLayer::FinishDocumentLoad(const PF_String& searchBase, bool toonBefore, bool legacy)
+void ImageLayer::FinishDocumentLoad(const PF_String& searchBase, const ShownBeforeLoad& before, bool legacy)
 {
-    if (fToonEffect != toonBefore)
+    if (fToonEffect != before.toon)
         FreeImage();
     if (legacy && fDoc) {
         // Older blocks carry the Photoshop layer as "file*index*".
@@ -161,9 +165,24 @@ void ImageLayer::FinishDocumentLoad(const PF_String& searchBase, bool toonBefore
     fMissingImagePath = found ? stored : PF_Path();
     if (lent || found)
         MoveSequenceBesideImage();
+    CloseSourceReplacedByLoad(before);
     ZavoGlobals::LocateMissingMedia(fAudioPath, searchBase.Buffer(), fDoc);
     if (!fToonPreview)
         SetAudioFile(fAudioPath.Buffer(), fReverseMovie, true, nullptr);
+}
+
+// The movie or sequence still open, and the pixels and mask copy made from it,
+// belong to the source shown before: the next load opens the one read here.
+void ImageLayer::CloseSourceReplacedByLoad(const ShownBeforeLoad& before)
+{
+    const bool sameSequence = std::equal(fImageSequence.begin(), fImageSequence.end(), before.sequence.begin(),
+                                         before.sequence.end(), Same);
+    if (Same(fImagePath, before.path) && sameSequence)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    fMovie->Close();
+    FreeImage();
+    DropMaskBase();
 }
 
 // ---- JSON ----------------------------------------------------------------------------------
@@ -257,8 +276,7 @@ void ImageLayer::SaveSelf(ZavoDocWriter& writer)
 
 bool ImageLayer::LoadSelf(const ZavoDocReader& reader)
 {
-    const bool toonBefore = fToonEffect;
-    ResetForDocumentLoad();
+    const ShownBeforeLoad before = ResetForDocumentLoad();
     reader.readArray("images", false, [&](unsigned int) {
         // A reference without its path keys holds a file no more: its place
         // stays, empty, so that the files after it keep their frames.
@@ -344,7 +362,7 @@ bool ImageLayer::LoadSelf(const ZavoDocReader& reader)
     PF_String bookmark;  // sandbox grants of older files: nothing to resolve them in
     if (!reader.readValue("image_bookmark", bookmark, false))
         reader.readValue("image_alt_bookmark", bookmark, false);
-    FinishDocumentLoad(PF_String(), toonBefore, false);
+    FinishDocumentLoad(PF_String(), before, false);
     return true;
 }
 
@@ -547,8 +565,7 @@ bool ImageLayer::LoadImageKeyword(PF_IoStream* stream, const char* word, bool* h
 bool ImageLayer::Load(PF_IoStream* stream)
 {
     ResetForLoad();
-    const bool toonBefore = fToonEffect;
-    ResetForDocumentLoad();
+    const ShownBeforeLoad before = ResetForDocumentLoad();
     char word[256];
     for (;;) {
         if (!stream->ReadString(sizeof word, word))
@@ -582,6 +599,6 @@ bool ImageLayer::Load(PF_IoStream* stream)
     // identifier is built from them, or the whole file would show.
     if (fPSDLayer >= 0 && fPSDLayerIdentifier.IsEmpty())
         RebuildPSDIdentifier();
-    FinishDocumentLoad(LegacySearchBase(stream), toonBefore, true);
+    FinishDocumentLoad(LegacySearchBase(stream), before, true);
     return true;
 }

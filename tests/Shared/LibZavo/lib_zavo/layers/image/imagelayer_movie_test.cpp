@@ -926,3 +926,38 @@ TEST(ImageLayerMovie, SequenceFramesThatAreNoPicturesKeepThePictureBefore)
     }
     EXPECT_TRUE(scene.layer->IsMissingMedia());
 }
+
+// An undo gives the layer back the source it showed: the sequence opened for
+// the source undone must not go on showing its frames in place of that one.
+TEST(ImageLayerMovie, AnUndoneSourceShowsItsOwnPicture)
+{
+    ScratchFolder folder;
+    std::vector<std::string> files;
+    const std::string sequence = MakeSequence(folder, 3, files);
+    PF_BaseImage green;
+    ASSERT_EQ(green.Initialize(8, 8, 32), 0);
+    PF_ImageOps::Clear(&green, rgb_color{0, 200, 0, 255});
+    const std::string still = folder.File("still.png");
+    ASSERT_EQ(PF_ImageIo::SaveImage(still.c_str(), &green), 0);
+    const std::string greens = still + "|" + still + "|" + still;
+    struct Case {
+        std::string shown, replacement;
+        uint32_t green;  // of the picture shown again, at frame 2
+    };
+    const Case cases[] = {{still, sequence, 200u}, {sequence, greens, 10u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + " replaced by " + c.replacement);
+        MovieScene scene(24.0f);
+        scene.layer->SetSourceImage(c.shown.c_str());
+        scene.doc.PrepUndo("Source", scene.layer, false);
+        scene.layer->SetSourceImage(c.replacement.c_str());
+        scene.FrameAt(1);
+        scene.doc.Undo();
+        auto* layer = static_cast<ImageLayer*>(scene.doc.Layer(0));
+        ASSERT_EQ(layer->LoadImage(32, &scene.doc), 0);
+        scene.FrameAt(2);
+        const PF_BaseImage* shown = layer->Image();
+        ASSERT_TRUE(shown && shown->fPixels);
+        EXPECT_EQ((PixelAt(*shown, 0, 0) >> 16) & 255, c.green);
+    }
+}
