@@ -411,8 +411,10 @@ void ImageLayer::DrawCanvasWarpMesh(XGraphics* g, PF_poly& record, const float* 
     auto* bones = static_cast<BoneLayer*>(ControllingBoneLayer(true));
     M_Skeleton* skeleton = bones ? &bones->fSkeleton : nullptr;
     fWarpMeshActive = true;
-    if (skeleton || fWarpMeshDivisions < 1)
-        GenerateWarpMesh(kCanvasMeshDivisions);
+    // Built again on every draw: bones move, and the canvas redraws without
+    // evaluating the document after the picture got another size or crop. A
+    // playback's coarser grid stays while no bones bend it.
+    GenerateWarpMesh(skeleton || fWarpMeshDivisions < 1 ? kCanvasMeshDivisions : fWarpMeshDivisions);
     const int n = fWarpMeshDivisions;
     const size_t needed = static_cast<size_t>(n + 1) * static_cast<size_t>(n + 1);
     if (n >= 1 && fWarpMeshVertices.size() >= needed) {

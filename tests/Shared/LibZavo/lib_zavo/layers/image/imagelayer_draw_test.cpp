@@ -572,3 +572,26 @@ TEST_F(ImageLayerDraw, APictureOutlivingItsSmartWarpLayerDrawsFlat)
     EXPECT_FALSE(removed->fUsedAsDistortionMesh);
     EXPECT_TRUE(ShowsTexel(canvas.At(45, 40), 5, 15));
 }
+
+// The canvas redraws a picture given another source without evaluating the
+// document again: seen in perspective, it shows at the new picture's size at
+// once, as a layer made with that picture does.
+TEST_F(ImageLayerDraw, APerspectivePictureGivenAnotherSourceShowsAtItsNewSize)
+{
+    Canvas wide(80, 20);
+    wide.layer->fRotationY.SetValue(0, 0.3f);
+    wide.Draw(1);
+    Canvas canvas(30, 40);
+    canvas.layer->fRotationY.SetValue(0, 0.3f);
+    canvas.Draw(1);
+    ASSERT_FALSE(canvas.layer->WarpMesh().empty());
+    canvas.layer->SetSourceImage(WritePicture(canvas.folder, "wide.png", 80, 20).c_str());
+    canvas.Clear();
+    int mode = 1, status = 0;
+    canvas.layer->DrawMe(&canvas.doc, &canvas.g, &canvas.target, &mode, canvas.layer, &status, nullptr);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differing += !(canvas.At(x, y) == wide.At(x, y));
+    EXPECT_EQ(differing, 0);
+}
