@@ -1824,6 +1824,35 @@ TEST_F(StylePanelTest, SettingsThatOutliveTheirPanelLeaveItAlone)
 // out of the document (or close the document): the next refresh edits the
 // defaults, never the style that went. The removed style is kept alive here
 // to show that nothing reaches it.
+// A script removed the named style the panel edits; the controls refreshed
+// next (floating the panel, the window's own call) bring back the defaults,
+// not an empty panel.
+TEST_F(StylePanelTest, ControlsRefreshedAfterTheEditedStyleWasRemovedShowTheDefaults)
+{
+    for (const bool advanced : {true, false}) {
+        SCOPED_TRACE(advanced ? "advanced" : "simple");
+        ZavoGlobals::AdvancedStyleWnd = true;
+        AddVectorLayer();
+        AddNumberedStyles(1);
+        StyleWnd* panel = MakePanel();
+        panel->SendMessage(StyleCommand::kNoStyle + 1);
+        M_Style* style = fDoc->Style(0);
+        ASSERT_EQ(panel->CurStyle(), style);
+        if (!advanced) {
+            panel->fAdvancedCheck->SetValue(false, false, false);
+            panel->SendMessage(StyleCommand::kAdvanced);
+        }
+        ASSERT_EQ(panel->fShapesPopup != nullptr, advanced);
+        ASSERT_EQ(panel->CurStyle(), style);
+        fDoc->RemoveStyle(style, nullptr);
+        std::unique_ptr<M_Style> removed(style);
+        panel->UpdateControls();
+        EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+        EXPECT_EQ(panel->CurStyle(), &StyleWnd::DefaultShape().fMyStyle);
+        DropPanel();
+    }
+}
+
 TEST_F(StylePanelTest, TheSelectedStyleRemovedBehindThePanelIsNotEditedAgain)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
