@@ -658,6 +658,42 @@ TEST_F(StyleColourTest, APickerWhoseDocumentLeftThePanelWritesToNoDocument)
     }
 }
 
+// A floating panel takes clicks while its picker is up: the Advanced box
+// rebuilds the controls, or the panel is closed, and the swatch goes with its
+// picker. The preview is taken back, and later colours are edits again.
+TEST_F(StyleColourTest, APickerWhoseSwatchWentTakesItsPreviewBack)
+{
+    for (const bool closePanel : {false, true}) {
+        SCOPED_TRACE(closePanel ? "panel closed" : "layout switched");
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* layer = AddVectorLayer();
+        RedShapeAtFrame5(layer);
+        StyleWnd* panel = MakePanel();
+        gPickerCode = -1007;
+        gWhilePickerOpen = [&] {
+            if (closePanel) {
+                DropPanel();
+                return;
+            }
+            panel->fAdvancedCheck->SetValue(!panel->fAdvancedCheck->Value(), false, false);
+            panel->SendMessage(StyleCommand::kAdvanced);
+        };
+        OpenPicker(panel->fFillSwatch);
+        gWhilePickerOpen = nullptr;
+        EXPECT_TRUE(ZavoGlobals::HighlightSelectedShapes);
+        EXPECT_EQ(OnlyShape(layer)->fMyStyle.fFillCol.value, kRed) << "the preview was taken back";
+        EXPECT_FALSE(fDoc->IsUndoable());
+        if (closePanel)
+            continue;
+        EXPECT_FALSE(panel->IsColorEditActive());
+        OpenPicker(panel->fFillSwatch);
+        EXPECT_EQ(OnlyShape(layer)->fMyStyle.fFillCol.GetValue(5).AsColorStruct(), kBlue);
+        EXPECT_TRUE(fDoc->IsUndoable()) << "the chosen colour is an edit";
+        DropPanel();
+    }
+}
+
 TEST_F(StyleColourTest, AFrameByFrameChildIsKeyedAtFrameZero)
 {
     auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
