@@ -1856,6 +1856,40 @@ TEST_F(StylePanelTest, SettingsThatOutliveTheirPanelLeaveItAlone)
     ShapeStyleEditors::Register(kShapeStyleSoft, saved);
 }
 
+// The settings of a chosen effect open at once; the floating panel behind
+// them may switch its layout meanwhile, taking the effect pop-ups it was going
+// through with it (freed memory, seen under valgrind).
+TEST_F(StylePanelTest, ALayoutSwitchedUnderTheSettingsOfAChosenEffectIsLeftToItself)
+{
+    const ShapeStyleEditors::Editor saved = ShapeStyleEditors::Find(kShapeStyleSoft);
+    ShapeStyleEditors::Register(kShapeStyleSoft, &SS_SoftDlog::Edit);
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    shape->fHasFill = true;
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurStyle(), &shape->fMyStyle);
+    bool ran = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        ran = true;
+        panel->fAdvancedCheck->SetValue(false, false, false);
+        panel->SendMessage(StyleCommand::kAdvanced);
+        PF_Message cancel(PF_Dialog::kCancel);
+        StyleDlog::Running()->HandleMessage(&cancel);
+    }));
+    panel->fFillEffectPopup->Menu()->UncheckAll();
+    panel->fFillEffectPopup->Menu()->SetChecked(kShapeStyleCommandBase + kShapeStyleSoft, true);
+    panel->SendMessage(kShapeStyleCommandBase + kShapeStyleSoft);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(panel->fLineEffectPopup, nullptr) << "the simple layout";
+    const M_Style& style = layer->Mesh()->Shape(0)->fMyStyle;  // the cancelled settings put the layer back
+    ASSERT_NE(style.fFillStyle, nullptr);
+    EXPECT_EQ(style.fFillStyle->StyleID(), kShapeStyleSoft);
+    EXPECT_EQ(style.fFillStyle2, nullptr);
+    EXPECT_EQ(style.fLineStyle, nullptr);
+    ShapeStyleEditors::Register(kShapeStyleSoft, saved);
+}
+
 // A script, an undo or another window may take the selected document style
 // out of the document (or close the document): the next refresh edits the
 // defaults, never the style that went. The removed style is kept alive here
