@@ -123,6 +123,7 @@ StyleWnd::~StyleWnd()
 {
     PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    DropPreviewOfGoneSwatch();
     delete fCopiedShape;
     delete fCopiedStyle;
     DetachSwatchMenu();
@@ -264,10 +265,20 @@ void StyleWnd::DetachSwatchMenu()
         (void)fSwatchPopup->ReleaseMenu();
 }
 
+// A floating panel takes clicks while a swatch's picker is up; the swatch
+// going with the controls never sends the picker's end, so the document gets
+// back what it had, and later colours are edits again.
+void StyleWnd::DropPreviewOfGoneSwatch()
+{
+    if (fColorPreviewing)
+        DropColorPreview();
+}
+
 void StyleWnd::SwitchLayout()
 {
     if (PF_Layer* layer = Layer())
         layer->SetFocus(nullptr);
+    DropPreviewOfGoneSwatch();
     DetachSwatchMenu();
     if (fLayout) {
         RemoveChild(fLayout);

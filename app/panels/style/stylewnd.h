@@ -145,6 +145,7 @@ public:
 private:
     // --- stylewnd.cpp ---
     void SwitchLayout();
+    void DropPreviewOfGoneSwatch();
     void DetachSwatchMenu();
     void BindKeys();
     void NameKeyBindings();

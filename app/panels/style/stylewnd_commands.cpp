@@ -540,7 +540,10 @@ void StyleWnd::ChooseEffect(int command)
     if (!fDoc || !DrawingLayer() || !fCurStyle)
         return;
     EditPreamble();
-    for (const EffectRow& row : EffectRows()) {
+    // Each row is taken afresh: the settings that open for one may outlast the
+    // layout, and the pop-ups of the rows after it with it.
+    for (size_t i = 0; i < EffectRows().size(); ++i) {
+        const EffectRow row = EffectRows()[i];
         if (!row.popup || !row.popup->Menu() || row.popup->Menu()->FirstChecked() == *row.remembered)
             continue;
         auto replace = [&](M_Style& style) {

@@ -351,7 +351,10 @@ void StyleWnd::ShowTitle()
 void StyleWnd::UpdateControls()
 {
     // The main window calls this on its own, after a script may have deleted
-    // what the panel shows. Without a document the defaults stay shown.
+    // what the panel shows. Without a document the defaults stay shown. A
+    // named style that went is told apart before the check forgets it: the
+    // panel then goes back to the defaults rather than to nothing.
+    const bool namedStyleWent = fDoc && !fCurShape && fCurStyle && StyleIndex(fDoc, fCurStyle) < 0;
     if (fDoc)
         ValidateTarget();
     if (PF_Layer* layer = Layer()) {
@@ -362,7 +365,7 @@ void StyleWnd::UpdateControls()
     SetCheck(fCheckerCheck, ZavoGlobals::SelectedShapeCheckerboard);
     PF_Menu* styles = fStylesPopup ? fStylesPopup->Menu() : nullptr;
     if (fDoc) {
-        if (!fCurShape && fCurStyle && StyleIndex(fDoc, fCurStyle) < 0) {
+        if (namedStyleWent) {
             SendMessage(StyleCommand::kNoStyle);
             SendMessage(AppMessage::kRefreshPanels);
             return;

@@ -658,6 +658,42 @@ TEST_F(StyleColourTest, APickerWhoseDocumentLeftThePanelWritesToNoDocument)
     }
 }
 
+// A floating panel takes clicks while its picker is up: the Advanced box
+// rebuilds the controls, or the panel is closed, and the swatch goes with its
+// picker. The preview is taken back, and later colours are edits again.
+TEST_F(StyleColourTest, APickerWhoseSwatchWentTakesItsPreviewBack)
+{
+    for (const bool closePanel : {false, true}) {
+        SCOPED_TRACE(closePanel ? "panel closed" : "layout switched");
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* layer = AddVectorLayer();
+        RedShapeAtFrame5(layer);
+        StyleWnd* panel = MakePanel();
+        gPickerCode = -1007;
+        gWhilePickerOpen = [&] {
+            if (closePanel) {
+                DropPanel();
+                return;
+            }
+            panel->fAdvancedCheck->SetValue(!panel->fAdvancedCheck->Value(), false, false);
+            panel->SendMessage(StyleCommand::kAdvanced);
+        };
+        OpenPicker(panel->fFillSwatch);
+        gWhilePickerOpen = nullptr;
+        EXPECT_TRUE(ZavoGlobals::HighlightSelectedShapes);
+        EXPECT_EQ(OnlyShape(layer)->fMyStyle.fFillCol.value, kRed) << "the preview was taken back";
+        EXPECT_FALSE(fDoc->IsUndoable());
+        if (closePanel)
+            continue;
+        EXPECT_FALSE(panel->IsColorEditActive());
+        OpenPicker(panel->fFillSwatch);
+        EXPECT_EQ(OnlyShape(layer)->fMyStyle.fFillCol.GetValue(5).AsColorStruct(), kBlue);
+        EXPECT_TRUE(fDoc->IsUndoable()) << "the chosen colour is an edit";
+        DropPanel();
+    }
+}
+
 TEST_F(StyleColourTest, AFrameByFrameChildIsKeyedAtFrameZero)
 {
     auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
@@ -1820,10 +1856,73 @@ TEST_F(StylePanelTest, SettingsThatOutliveTheirPanelLeaveItAlone)
     ShapeStyleEditors::Register(kShapeStyleSoft, saved);
 }
 
+// The settings of a chosen effect open at once; the floating panel behind
+// them may switch its layout meanwhile, taking the effect pop-ups it was going
+// through with it (freed memory, seen under valgrind).
+TEST_F(StylePanelTest, ALayoutSwitchedUnderTheSettingsOfAChosenEffectIsLeftToItself)
+{
+    const ShapeStyleEditors::Editor saved = ShapeStyleEditors::Find(kShapeStyleSoft);
+    ShapeStyleEditors::Register(kShapeStyleSoft, &SS_SoftDlog::Edit);
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    shape->fHasFill = true;
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurStyle(), &shape->fMyStyle);
+    bool ran = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        ran = true;
+        panel->fAdvancedCheck->SetValue(false, false, false);
+        panel->SendMessage(StyleCommand::kAdvanced);
+        PF_Message cancel(PF_Dialog::kCancel);
+        StyleDlog::Running()->HandleMessage(&cancel);
+    }));
+    panel->fFillEffectPopup->Menu()->UncheckAll();
+    panel->fFillEffectPopup->Menu()->SetChecked(kShapeStyleCommandBase + kShapeStyleSoft, true);
+    panel->SendMessage(kShapeStyleCommandBase + kShapeStyleSoft);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(panel->fLineEffectPopup, nullptr) << "the simple layout";
+    const M_Style& style = layer->Mesh()->Shape(0)->fMyStyle;  // the cancelled settings put the layer back
+    ASSERT_NE(style.fFillStyle, nullptr);
+    EXPECT_EQ(style.fFillStyle->StyleID(), kShapeStyleSoft);
+    EXPECT_EQ(style.fFillStyle2, nullptr);
+    EXPECT_EQ(style.fLineStyle, nullptr);
+    ShapeStyleEditors::Register(kShapeStyleSoft, saved);
+}
+
 // A script, an undo or another window may take the selected document style
 // out of the document (or close the document): the next refresh edits the
 // defaults, never the style that went. The removed style is kept alive here
 // to show that nothing reaches it.
+// A script removed the named style the panel edits; the controls refreshed
+// next (floating the panel, the window's own call) bring back the defaults,
+// not an empty panel.
+TEST_F(StylePanelTest, ControlsRefreshedAfterTheEditedStyleWasRemovedShowTheDefaults)
+{
+    for (const bool advanced : {true, false}) {
+        SCOPED_TRACE(advanced ? "advanced" : "simple");
+        ZavoGlobals::AdvancedStyleWnd = true;
+        AddVectorLayer();
+        AddNumberedStyles(1);
+        StyleWnd* panel = MakePanel();
+        panel->SendMessage(StyleCommand::kNoStyle + 1);
+        M_Style* style = fDoc->Style(0);
+        ASSERT_EQ(panel->CurStyle(), style);
+        if (!advanced) {
+            panel->fAdvancedCheck->SetValue(false, false, false);
+            panel->SendMessage(StyleCommand::kAdvanced);
+        }
+        ASSERT_EQ(panel->fShapesPopup != nullptr, advanced);
+        ASSERT_EQ(panel->CurStyle(), style);
+        fDoc->RemoveStyle(style, nullptr);
+        std::unique_ptr<M_Style> removed(style);
+        panel->UpdateControls();
+        EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+        EXPECT_EQ(panel->CurStyle(), &StyleWnd::DefaultShape().fMyStyle);
+        DropPanel();
+    }
+}
+
 TEST_F(StylePanelTest, TheSelectedStyleRemovedBehindThePanelIsNotEditedAgain)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
