@@ -30,8 +30,6 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -129,6 +127,20 @@ bool NameTaken(const PF_String& name, GroupLayer* parent, ZavoDoc* doc)
     return parent ? parent->LayerByName(name.Buffer()) != nullptr : (doc && doc->LayerByName(name.Buffer()));
 }
 
+// The next number in the same digits: "0099" is followed by "0100" and "9" by
+// "10", so the number's width is a minimum only.
+std::string NextNumber(std::string digits)
+{
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return digits;
+        }
+        digits[i] = '0';
+    }
+    return "1" + digits;
+}
+
 }  // namespace
 
 AudioLayer::Decoder LayerWnd::SoundDecoder() const
@@ -192,8 +204,8 @@ PF_String LayerWnd::UniqueDuplicateName(const char* name, GroupLayer* parent, Za
 }
 
 // The folder, the name's text before its number and the extension are joined
-// as they are, and only the number is formatted: a name may hold any byte.
-// At most nine digits are read, so the number always fits.
+// as they are, and the number is counted up in its own digits: a name may hold
+// any byte, and a number of any length goes on past its last nine digits.
 std::vector<PF_String> LayerWnd::SequenceFrom(const char* first)
 {
     std::vector<PF_String> files;
@@ -203,20 +215,14 @@ std::vector<PF_String> LayerWnd::SequenceFrom(const char* first)
     const size_t dot = path.rfind('.');
     const size_t baseEnd = dot == std::string::npos || dot < nameStart ? path.size() : dot;
     size_t digitsStart = baseEnd;
-    while (digitsStart > nameStart && baseEnd - digitsStart < 9 && path[digitsStart - 1] >= '0' &&
-           path[digitsStart - 1] <= '9')
+    while (digitsStart > nameStart && path[digitsStart - 1] >= '0' && path[digitsStart - 1] <= '9')
         --digitsStart;
-    const int width = static_cast<int>(baseEnd - digitsStart);
-    if (width == 0)
+    if (digitsStart == baseEnd)
         return files;
-    unsigned int number = 0;
-    std::from_chars(path.data() + digitsStart, path.data() + baseEnd, number);
     const std::string head = path.substr(0, digitsStart);
     const std::string tail = path.substr(baseEnd);
-    for (;; ++number) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%0*u", width, number);
-        const std::string candidate = head + digits + tail;
+    for (std::string number = path.substr(digitsStart, baseEnd - digitsStart);; number = NextNumber(number)) {
+        const std::string candidate = head + number + tail;
         if (!IsPlainFile(candidate))
             break;
         files.emplace_back(candidate.c_str());

@@ -215,6 +215,8 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
         return;
     const int count = reader.fPSD->fLayerCount;
     const std::vector<PF_String> fullNames = reader.FullLayerNames();
+    // However many layers and folders the file makes, one Undo takes them all back.
+    const ZavoDoc::UndoGesture gesture;
     fAlignNewLayers = false;
     fNotifyAfterNewLayer = false;
     // The folders are made here rather than by their commands, which refuse

@@ -181,6 +181,8 @@ TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)
     folder.Touch("100%d 8.png");
     folder.Touch("a|b1.png");
     folder.Touch("a|b2.png");
+    folder.Touch("big1999999999.png");
+    folder.Touch("big2000000000.png");
     // A FIFO or a folder is no frame: the run ends before it.
     folder.Touch("pipe_1.png");
     folder.Touch("pipe_3.png");
@@ -209,8 +211,10 @@ TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)
         {base + "dir_1.png", {base + "dir_1.png"}},
         {base + "plain.png", {}},
         {base + "img_0013.png", {}},
-        // More digits than an int holds: only the last nine are read.
+        // More digits than an int holds, of a file that is not there.
         {base + "x99999999999999999999.png", {}},
+        // The number carries past its last nine digits.
+        {base + "big1999999999.png", {base + "big1999999999.png", base + "big2000000000.png"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.first);

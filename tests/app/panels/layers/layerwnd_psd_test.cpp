@@ -316,3 +316,23 @@ TEST_F(PsdImportTest, AChosenPictureBecomesOneImageLayerNamedAfterItsFile)
     EXPECT_EQ(sAlerts, 0);
     unlink(path.c_str());
 }
+
+// However many layers and folders a layered file makes, one Undo takes the
+// whole import back, as chosen from the panel's New Layer menu.
+TEST_F(PsdImportTest, ALayeredImportChosenInThePanelIsOneUndoStep)
+{
+    Write({Section("", 3), Pixel("p1", false), Pixel("p2", false), Section("Gr", 1), Pixel("Top", false)});
+    AlertAnswer(0, false);
+    fDoc->PrepUndo(nullptr, fDoc->Layer(0), false);
+    fDoc->Layer(0)->SetName("renamed");
+    const int steps = fDoc->fUndoCount;
+    PF_Message chosen(LayerCommand::kNewImageLayer);
+    chosen.Set("path", fPath.c_str());
+    fPanel->HandleMessage(&chosen);
+    ASSERT_EQ(fDoc->CountLayers(), 2);
+    ASSERT_EQ(std::string(fDoc->SelLayer()->Name()), "scene.psd");
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    fDoc->Undo();
+    EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"renamed"}));
+    fPanel->RefreshLayersTable();
+}
