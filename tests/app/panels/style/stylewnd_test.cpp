@@ -1845,3 +1845,48 @@ TEST_F(StylePanelTest, TheSelectedStyleRemovedBehindThePanelIsNotEditedAgain)
     fDoc.reset();
     EXPECT_EQ(gSelectedStyle, nullptr) << "no style of the closed document";
 }
+
+// An application whose custom content folder is a test folder.
+class UserContentApp : public PF_App {
+public:
+    explicit UserContentApp(std::string folder) : PF_App("Zavo", nullptr, false), fFolder(std::move(folder)) {}
+    PF_Path UserSupportFilesFolder(const char* kind) override
+    {
+        PF_Path folder(fFolder.c_str());
+        if (kind)
+            folder.Append(kind);
+        return folder;
+    }
+    std::string fFolder;
+};
+
+// With a picture of the user's own, the factory swatches can be hidden: the
+// menu then lists the user's alone and offers to show the factory ones again.
+TEST_F(StyleSwatchTest, TheUsersOwnSwatchesCanHideTheFactoryOnes)
+{
+    const std::string content = TempFolder();
+    std::filesystem::create_directory(content + "/Swatches");
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(qRgb(20, 90, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(content + "/Swatches/Sea.png"), "PNG"));
+    fApp.reset();
+    fApp = std::make_unique<UserContentApp>(content);
+    fApp->fPrefs.Set("StyleWnd_HideFactorySwatches", true);
+    StyleWnd* panel = MakePanel();
+    PF_Menu* menu = StyleWnd::fSwatchMenu;
+    auto texts = [menu] {
+        std::vector<std::string> listed;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            listed.emplace_back(menu->ItemAt(i)->fText.Buffer());
+        return listed;
+    };
+    const std::vector<std::string> hidden{"None", "", "Sea.png", "", "Custom Image...", "Show Factory Swatches"};
+    EXPECT_EQ(texts(), hidden);
+    EXPECT_EQ(menu->ItemAt(menu->CountItems() - 1)->fCommand, StyleCommand::kFactorySwatches);
+    EXPECT_TRUE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches")) << "the user has pictures: the choice stays";
+    panel->SendMessage(StyleCommand::kFactorySwatches);
+    const std::vector<std::string> shown{"None", "", ".Default.png", "Sea.png", "", "Custom Image...",
+                                         "Hide Factory Swatches"};
+    EXPECT_EQ(texts(), shown);
+    EXPECT_FALSE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches"));
+}
