@@ -1031,6 +1031,20 @@ TEST_F(StylePanelTest, DeletingTheEditedStyleLeavesThePanelEditingNothingUntilTh
 
 // --- Swatches ---
 
+// An application whose custom content folder is a test folder.
+class UserContentApp : public PF_App {
+public:
+    explicit UserContentApp(std::string folder) : PF_App("Zavo", nullptr, false), fFolder(std::move(folder)) {}
+    PF_Path UserSupportFilesFolder(const char* kind) override
+    {
+        PF_Path folder(fFolder.c_str());
+        if (kind)
+            folder.Append(kind);
+        return folder;
+    }
+    std::string fFolder;
+};
+
 class StyleSwatchTest : public StylePanelTest {
 protected:
     // A picture of w x h, colour (x, y, 7) at (x, y), as the palette.
@@ -1193,10 +1207,12 @@ TEST_F(StyleSwatchTest, AnEmptyUserFolderBringsTheFactorySwatchesBack)
 {
     const std::string content = TempFolder();
     std::filesystem::create_directory(content + "/Swatches");
-    ZavoGlobals::EditableFilesDir = PF_Path(content.c_str());
+    fApp.reset();
+    fApp = std::make_unique<UserContentApp>(content);
     fApp->fPrefs.Set("StyleWnd_HideFactorySwatches", true);
     MakePanel();
     EXPECT_FALSE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches"));
+    EXPECT_STREQ(StyleWnd::fSwatchMenu->ItemAt(2)->fText.Buffer(), ".Default.png") << "the factory swatch is listed";
     PF_Menu* menu = StyleWnd::fSwatchMenu;
     EXPECT_FALSE(menu->ContainsItem(StyleCommand::kFactorySwatches)) << "no user pictures, no factory toggle";
     EXPECT_EQ(menu->ItemAt(0)->fCommand, StyleCommand::kNoSwatch);
@@ -1845,20 +1861,6 @@ TEST_F(StylePanelTest, TheSelectedStyleRemovedBehindThePanelIsNotEditedAgain)
     fDoc.reset();
     EXPECT_EQ(gSelectedStyle, nullptr) << "no style of the closed document";
 }
-
-// An application whose custom content folder is a test folder.
-class UserContentApp : public PF_App {
-public:
-    explicit UserContentApp(std::string folder) : PF_App("Zavo", nullptr, false), fFolder(std::move(folder)) {}
-    PF_Path UserSupportFilesFolder(const char* kind) override
-    {
-        PF_Path folder(fFolder.c_str());
-        if (kind)
-            folder.Append(kind);
-        return folder;
-    }
-    std::string fFolder;
-};
 
 // With a picture of the user's own, the factory swatches can be hidden: the
 // menu then lists the user's alone and offers to show the factory ones again.
