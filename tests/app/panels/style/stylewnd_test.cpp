@@ -1892,3 +1892,25 @@ TEST_F(StyleSwatchTest, TheUsersOwnSwatchesCanHideTheFactoryOnes)
     EXPECT_EQ(texts(), shown);
     EXPECT_FALSE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches"));
 }
+
+// The menu lists at most 499 pictures, whose commands stay below the next range.
+TEST_F(StyleSwatchTest, TheSwatchMenuListsAtMost499Pictures)
+{
+    const std::string content = TempFolder();
+    std::filesystem::create_directory(content + "/Swatches");
+    QImage picture(2, 2, QImage::Format_ARGB32);
+    picture.fill(qRgb(20, 90, 200));
+    const std::string first = content + "/Swatches/0.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(first), "PNG"));
+    for (int i = 1; i < 500; ++i)
+        std::filesystem::copy_file(first, content + "/Swatches/" + std::to_string(i) + ".png");
+    fApp.reset();
+    fApp = std::make_unique<UserContentApp>(content);
+    fApp->fPrefs.Set("StyleWnd_HideFactorySwatches", true);
+    MakePanel();
+    PF_Menu* menu = StyleWnd::fSwatchMenu;
+    EXPECT_EQ(menu->CountItems(), 2 + 499 + 3) << "None, a separator, the pictures, a separator and two commands";
+    EXPECT_TRUE(menu->ContainsItem(StyleCommand::kNoSwatch + 499));
+    EXPECT_FALSE(menu->ContainsItem(StyleCommand::kNoSwatch + 500));
+    EXPECT_EQ(menu->ItemAt(menu->CountItems() - 1)->fCommand, StyleCommand::kFactorySwatches);
+}
