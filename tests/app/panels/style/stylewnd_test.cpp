@@ -1067,6 +1067,20 @@ TEST_F(StylePanelTest, DeletingTheEditedStyleLeavesThePanelEditingNothingUntilTh
 
 // --- Swatches ---
 
+// An application whose custom content folder is a test folder.
+class UserContentApp : public PF_App {
+public:
+    explicit UserContentApp(std::string folder) : PF_App("Zavo", nullptr, false), fFolder(std::move(folder)) {}
+    PF_Path UserSupportFilesFolder(const char* kind) override
+    {
+        PF_Path folder(fFolder.c_str());
+        if (kind)
+            folder.Append(kind);
+        return folder;
+    }
+    std::string fFolder;
+};
+
 class StyleSwatchTest : public StylePanelTest {
 protected:
     // A picture of w x h, colour (x, y, 7) at (x, y), as the palette.
@@ -1229,10 +1243,12 @@ TEST_F(StyleSwatchTest, AnEmptyUserFolderBringsTheFactorySwatchesBack)
 {
     const std::string content = TempFolder();
     std::filesystem::create_directory(content + "/Swatches");
-    ZavoGlobals::EditableFilesDir = PF_Path(content.c_str());
+    fApp.reset();
+    fApp = std::make_unique<UserContentApp>(content);
     fApp->fPrefs.Set("StyleWnd_HideFactorySwatches", true);
     MakePanel();
     EXPECT_FALSE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches"));
+    EXPECT_STREQ(StyleWnd::fSwatchMenu->ItemAt(2)->fText.Buffer(), ".Default.png") << "the factory swatch is listed";
     PF_Menu* menu = StyleWnd::fSwatchMenu;
     EXPECT_FALSE(menu->ContainsItem(StyleCommand::kFactorySwatches)) << "no user pictures, no factory toggle";
     EXPECT_EQ(menu->ItemAt(0)->fCommand, StyleCommand::kNoSwatch);
@@ -1943,4 +1959,57 @@ TEST_F(StylePanelTest, TheSelectedStyleRemovedBehindThePanelIsNotEditedAgain)
     gSelectedStyle = fDoc->Style(0);
     fDoc.reset();
     EXPECT_EQ(gSelectedStyle, nullptr) << "no style of the closed document";
+}
+
+// With a picture of the user's own, the factory swatches can be hidden: the
+// menu then lists the user's alone and offers to show the factory ones again.
+TEST_F(StyleSwatchTest, TheUsersOwnSwatchesCanHideTheFactoryOnes)
+{
+    const std::string content = TempFolder();
+    std::filesystem::create_directory(content + "/Swatches");
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(qRgb(20, 90, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(content + "/Swatches/Sea.png"), "PNG"));
+    fApp.reset();
+    fApp = std::make_unique<UserContentApp>(content);
+    fApp->fPrefs.Set("StyleWnd_HideFactorySwatches", true);
+    StyleWnd* panel = MakePanel();
+    PF_Menu* menu = StyleWnd::fSwatchMenu;
+    auto texts = [menu] {
+        std::vector<std::string> listed;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            listed.emplace_back(menu->ItemAt(i)->fText.Buffer());
+        return listed;
+    };
+    const std::vector<std::string> hidden{"None", "", "Sea.png", "", "Custom Image...", "Show Factory Swatches"};
+    EXPECT_EQ(texts(), hidden);
+    EXPECT_EQ(menu->ItemAt(menu->CountItems() - 1)->fCommand, StyleCommand::kFactorySwatches);
+    EXPECT_TRUE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches")) << "the user has pictures: the choice stays";
+    panel->SendMessage(StyleCommand::kFactorySwatches);
+    const std::vector<std::string> shown{"None", "", ".Default.png", "Sea.png", "", "Custom Image...",
+                                         "Hide Factory Swatches"};
+    EXPECT_EQ(texts(), shown);
+    EXPECT_FALSE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches"));
+}
+
+// The menu lists at most 499 pictures, whose commands stay below the next range.
+TEST_F(StyleSwatchTest, TheSwatchMenuListsAtMost499Pictures)
+{
+    const std::string content = TempFolder();
+    std::filesystem::create_directory(content + "/Swatches");
+    QImage picture(2, 2, QImage::Format_ARGB32);
+    picture.fill(qRgb(20, 90, 200));
+    const std::string first = content + "/Swatches/0.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(first), "PNG"));
+    for (int i = 1; i < 500; ++i)
+        std::filesystem::copy_file(first, content + "/Swatches/" + std::to_string(i) + ".png");
+    fApp.reset();
+    fApp = std::make_unique<UserContentApp>(content);
+    fApp->fPrefs.Set("StyleWnd_HideFactorySwatches", true);
+    MakePanel();
+    PF_Menu* menu = StyleWnd::fSwatchMenu;
+    EXPECT_EQ(menu->CountItems(), 2 + 499 + 3) << "None, a separator, the pictures, a separator and two commands";
+    EXPECT_TRUE(menu->ContainsItem(StyleCommand::kNoSwatch + 499));
+    EXPECT_FALSE(menu->ContainsItem(StyleCommand::kNoSwatch + 500));
+    EXPECT_EQ(menu->ItemAt(menu->CountItems() - 1)->fCommand, StyleCommand::kFactorySwatches);
 }
