@@ -67,7 +67,7 @@ const std::map<std::string, std::vector<std::string>> kTableNames = {
 std::set<std::string> NamesInSources()
 {
     static const std::regex kCall(
-        R"re(\b(?:ResourcePicture|ResourceImage|LoadResourceImage|Picture|Resource|SegmentImage|SharedImage|ShippedImage|WithShippedImage)\(\s*"([A-Za-z0-9_./]+)")re");
+        R"re(\b(?:ResourcePicture|ResourceImage|LoadResourceImage|Picture|Resource|SegmentImage|SharedImage|PanelImage|ShippedImage|WithShippedImage)\(\s*"([A-Za-z0-9_./]+)")re");
     std::set<std::string> names;
     for (const char* folder : {"app", "Shared", "scripting"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource + "/" + folder)) {
