@@ -197,5 +197,9 @@ TEST_F(RenderRaceTest, ScriptsSwapTexturesWhileARenderThreadDraws)
     renderer.join();
     EXPECT_GE(rounds, 3);
     EXPECT_STREQ(fTextured->FillTexture(nullptr), (fFolder + "/grain.png").c_str());
-    EXPECT_TRUE(fTextured->fFillTextureImage.HasPixels());  // drawn with the texture
+    // The last swap may come after the render thread's last round: drawn
+    // again, the shape loads the texture it names.
+    std::atomic<bool> once{true};
+    RenderUntil(once);
+    EXPECT_TRUE(fTextured->fFillTextureImage.HasPixels());
 }
