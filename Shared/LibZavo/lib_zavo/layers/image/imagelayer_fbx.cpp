@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bonelayer.h"
 #include "fbxmesh.h"
@@ -113,9 +114,16 @@ FbxPictureMesh SmartWarpMesh(ImageLayer& layer, MeshLayer& warp, ZavoDoc* doc)
     M_Mesh& mesh = *warp.Mesh();
     FbxPictureMesh out;
     const int count = mesh.CountPoints();
+    std::vector<bool> numbers(size_t(std::max(count, 0)), true);
     for (int i = 0; i < count; ++i) {
         PF_Vector2 p = mesh.Point(i)->fAnimPos.GetValue(0);
         toImage.Transform(p);  // with the perspective division and the 1e30 limit
+        // A damaged point gives no number: it stays at the origin, out of every
+        // triangle, so that the file holds none and no piece stretches to it.
+        if (std::isnan(p.x) || std::isnan(p.y)) {
+            numbers[size_t(i)] = false;
+            p = PF_Vector2(0.0f, 0.0f);
+        }
         out.points.push_back({p.x, p.y, (p.x - box.fMin.x) / bw, (p.y - box.fMin.y) / bh});
     }
     for (int s = 0; s < mesh.CountShapes(); ++s) {
@@ -124,7 +132,8 @@ FbxPictureMesh SmartWarpMesh(ImageLayer& layer, MeshLayer& warp, ZavoDoc* doc)
             continue;
         const std::array<int, 3> corners{shape->GetPoint(0), shape->GetPoint(1), shape->GetPoint(2)};
         // A corner the shape lost would end the polygon early in the file.
-        if (std::all_of(corners.begin(), corners.end(), [count](int c) { return c >= 0 && c < count; }))
+        if (std::all_of(corners.begin(), corners.end(),
+                        [&](int c) { return c >= 0 && c < count && numbers[size_t(c)]; }))
             out.triangles.push_back(corners);
     }
     return out;

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -498,6 +499,34 @@ TEST(ImageLayerFbx, SmartWarpMeshGivesItsFilledTrianglesOnly)
     EXPECT_NEAR(uvs[2].u, 0.5, 1e-6);
     EXPECT_NEAR(uvs[2].v, 1.0, 1e-6);
     EXPECT_NEAR(out->GetControlPoints()[1].x, 2.0, 1e-6);
+}
+
+// A warp point that is not a number (a damaged file) leaves its triangles out and
+// puts no NaN into the file.
+TEST(ImageLayerFbx, SmartWarpLeavesOutTrianglesWhoseCornersAreNotNumbers)
+{
+    FbxRun run;
+    ImageLayer* layer = run.AddImage("warped", Picture(run.folder, "warped.png", 40, 20));
+    layer->fWidth = 4.0f;
+    layer->fHeight = 2.0f;
+    MeshLayer* warp = AddPolygonLayer(nullptr, &run.doc, "warp", {{-2, -1}, {2, -1}, {0, 1}}, true);
+    const PF_Vector2 damaged(std::numeric_limits<float>::quiet_NaN(), 1.0f);
+    warp->Mesh()->Point(2)->SetPos(damaged, 0);
+    warp->Mesh()->Point(2)->fPos = damaged;
+    warp->fVisible = false;
+    layer->fDistortionMeshLayer = warp;
+    run.Export(layer);
+
+    FbxMesh* out = MeshOf(run.NodeNamed("warped|0"));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->GetControlPointsCount(), 3);
+    EXPECT_EQ(out->GetPolygonCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(std::isnan(out->GetControlPoints()[i].x)) << i;
+        EXPECT_FALSE(std::isnan(out->GetControlPoints()[i].y)) << i;
+    }
+    for (const FbxVector2& uv : UVsOf(out))
+        EXPECT_FALSE(std::isnan(uv.u) || std::isnan(uv.v));
 }
 
 // A smart warp picks its pieces from the whole picture, crop or none, as the layer is
