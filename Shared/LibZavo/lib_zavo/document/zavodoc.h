@@ -858,7 +858,6 @@ private:
     void ExportHTML5(PF_IoStream* stream, PF_Message& options);
     // The members of the mixed sound files, each file written beside the script.
     void ExportHTML5Sound(PF_IoStream* stream, PF_Message& options);
-    void ClearExportLoop(AudioLayer& layer);
     void SetExportLoop(AudioLayer& layer);
 
     std::unique_ptr<GroupLayer> fRoot;  // top-level layers are its children

@@ -75,8 +75,44 @@ std::string ProjectName(const PF_Message& options)
 
 }  // namespace
 
+namespace {
+
+// A scene plus one audio layer: that layer's sound is the looped background.
+AudioLayer* LoopedBackground(const ZavoDoc& doc)
+{
+    return doc.CountLayers() == 2 && doc.Layer(1)->LayerType() == LT_AUDIO ? static_cast<AudioLayer*>(doc.Layer(1))
+                                                                         : nullptr;
+}
+
+// The loop key is the export's own: the layer's restart keys are put back once
+// the document is written, so that nothing of the export stays in it.
+class RestartKeysKept {
+public:
+    explicit RestartKeysKept(AudioLayer* layer) : fLayer(layer)
+    {
+        if (fLayer)
+            fKeys = fLayer->fJumpToFrame;
+    }
+    ~RestartKeysKept()
+    {
+        if (!fLayer)
+            return;
+        fLayer->fJumpToFrame = fKeys;
+        fLayer->fExportLoop = false;
+    }
+    RestartKeysKept(const RestartKeysKept&) = delete;
+    RestartKeysKept& operator=(const RestartKeysKept&) = delete;
+
+private:
+    AudioLayer* fLayer;
+    AnimVal fKeys;
+};
+
+}  // namespace
+
 void ZavoDoc::ExportHTML5(PF_IoStream* stream, PF_Message& options)
 {
+    const RestartKeysKept kept(LoopedBackground(*this));
     const std::string project = ProjectName(options);
     Text(stream, "'use strict';\n\nvar " + project + " = {};\n\npf.AddLoadEvent(function()\n{\n\nvar docStr = '{\\\n");
     Text(stream, Member("_pfType_"));
@@ -181,14 +217,12 @@ void ZavoDoc::ExportHTML5Sound(PF_IoStream* stream, PF_Message& options)
     folder.Append(kSoundFolder);
     // Without the folder every mix fails to open its file and names nothing.
     (void)folder.CreateDir(false, false);
-    AudioLayer* looped = CountLayers() == 2 && Layer(1)->LayerType() == LT_AUDIO ? static_cast<AudioLayer*>(Layer(1))
-                                                                                 : nullptr;
+    AudioLayer* looped = LoopedBackground(*this);
     for (const SoundPass& pass : kSoundPasses) {
         fAudioGatherMode = pass.gatherMode;
         int first = fStartFrame, last = EndFrame();
         const bool loops = looped && pass.gatherMode == 2;
         if (loops) {
-            ClearExportLoop(*looped);
             const int d = looped->LayerDuration(), t = looped->TotalTimingOffset();
             first = Saturated(1LL - t);
             last = Saturated(static_cast<long long>(d) - t + 1);
@@ -211,15 +245,6 @@ void ZavoDoc::ExportHTML5Sound(PF_IoStream* stream, PF_Message& options)
             SetExportLoop(*looped);
     }
     fAudioGatherMode = 0;
-}
-
-// Takes off the loop key an earlier HTML5 export left on the layer.
-void ZavoDoc::ClearExportLoop(AudioLayer& layer)
-{
-    if (!layer.fExportLoop)
-        return;
-    layer.fJumpToFrame.Clear(0);
-    layer.fExportLoop = false;
 }
 
 // One cycle key just past the layer's sound, so the player repeats it.

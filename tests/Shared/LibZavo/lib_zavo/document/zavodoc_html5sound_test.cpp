@@ -154,9 +154,9 @@ TEST(DocumentExportHTML5Sound, AFullDiskKeepsEarlierFiles)
 }
 
 // A scene plus one audio layer: the background is mixed over the layer's own
-// length, and the layer carries one cycle key past its end however often the
-// document is exported.
-TEST(DocumentExportHTML5Sound, LoopedBackgroundGetsOneCycleKey)
+// length, and the layer keeps its own restart keys however often the document
+// is exported: the export's loop key does not stay in it.
+TEST(DocumentExportHTML5Sound, LoopedBackgroundKeepsTheLayersRestartKeys)
 {
     TempFolder folder;
     const std::string tone = MakeSound(folder.Path("tone.wav"), 44100, 1, 1.5, {"sine", "250", "0.5"});
@@ -166,25 +166,21 @@ TEST(DocumentExportHTML5Sound, LoopedBackgroundGetsOneCycleKey)
     AudioLayer* sound = AddSound(doc, tone);
     const int d = sound->LayerDuration();
     ASSERT_GT(d, 0);
+    AnimVal& jump = sound->fJumpToFrame;
+    jump.SetValue(10, 3.0f);
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);
         const std::string json = EmbeddedJSON(folder, ExportWithSound(doc, folder));
         EXPECT_EQ(SoundMembers(json), kAllFiles("backgroundAudio", "backgroundaudio")) << json;
-        AnimVal& jump = sound->fJumpToFrame;
-        int cycles = 0;
+        ASSERT_EQ(jump.CountKeys(), 2);
+        EXPECT_EQ(jump.GetKeyWhen(1), 10);
+        EXPECT_FLOAT_EQ(jump.GetValue(10), 3.0f);
         for (int k = 0; k < jump.CountKeys(); ++k) {
             InterpSetting interp;
             jump.GetKeyInterpByID(k, interp);
-            if (interp.interpMode != INTERP_CYCLE)
-                continue;
-            ++cycles;
-            EXPECT_EQ(jump.GetKeyWhen(k), d + 1);
-            EXPECT_FLOAT_EQ(interp.val1, -1.0f);
-            EXPECT_FLOAT_EQ(interp.val2, 1.0f);
+            EXPECT_NE(interp.interpMode, INTERP_CYCLE);
         }
-        EXPECT_EQ(cycles, 1);
-        EXPECT_EQ(jump.CountKeys(), 2);
-        EXPECT_TRUE(sound->fExportLoop);
+        EXPECT_FALSE(sound->fExportLoop);
         // Frames 1 to d + 1 and one more: the mixer's range.
         const long frames = std::lround(44100.0 * (d + 2) / 24.0);
         EXPECT_EQ(ReadSound(folder.Path("site/audio/backgroundaudio_hi.wav"), 0, 1).frames, frames);
