@@ -1906,10 +1906,6 @@ TEST_F(StylePanelTest, ALayoutSwitchedUnderTheSettingsOfAChosenEffectIsLeftToIts
     ShapeStyleEditors::Register(kShapeStyleSoft, saved);
 }
 
-// A script, an undo or another window may take the selected document style
-// out of the document (or close the document): the next refresh edits the
-// defaults, never the style that went. The removed style is kept alive here
-// to show that nothing reaches it.
 // A script removed the named style the panel edits; the controls refreshed
 // next (floating the panel, the window's own call) bring back the defaults,
 // not an empty panel.
@@ -1939,6 +1935,10 @@ TEST_F(StylePanelTest, ControlsRefreshedAfterTheEditedStyleWasRemovedShowTheDefa
     }
 }
 
+// A script, an undo or another window may take the selected document style
+// out of the document (or close the document): the next refresh edits the
+// defaults, never the style that went. The removed style is kept alive here
+// to show that nothing reaches it.
 TEST_F(StylePanelTest, TheSelectedStyleRemovedBehindThePanelIsNotEditedAgain)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
