@@ -384,8 +384,18 @@ class Writer:
         self.out.append(line)
 
     def wrapper_name(self, scope, lua_name, index):
+        """Named as the package's opener is, then the module path, the class,
+        the member and the adapter's number."""
         safe = re.sub(r"\W", "_", lua_name)
-        return "tolua_%s_%s_%s%02d" % (self.package.name, scope.path(), safe, index)
+        return "tolua_pkg_%s_%s_%s%02d" % (self.package.name, scope.path(), safe, index)
+
+    @staticmethod
+    def accessor_name(which, scope, name, ctype):
+        """A field's getter or setter: the class, its module (the class again
+        for a class of the global table), the field, and "_ptr" for a pointer."""
+        module = scope.parent.path() if scope.parent else ""
+        return "tolua_%s_%s_%s_%s%s" % (which, scope.name, module or scope.name, name,
+                                        "_ptr" if ctype.kind == "pointer" else "")
 
     # Argument conversion ------------------------------------------------
     def convert(self, parameter, index):
@@ -626,7 +636,7 @@ class Writer:
         self.emit()
 
     def static_field(self, scope, ctype, name, readonly, read, write):
-        getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
+        getter = self.accessor_name("get", scope, name, ctype)
         self.emit("static int %s(lua_State* L)" % getter)
         self.emit("{")
         member = Type(ctype.text + "&", self.package) if ctype.kind == "value" else ctype
@@ -637,7 +647,7 @@ class Writer:
         self.emit()
         if readonly:
             return getter, None
-        setter = "tolua_set_%s_%s_%s" % (self.package.name, scope.path(), name)
+        setter = self.accessor_name("set", scope, name, ctype)
         self.emit("static int %s(lua_State* L)" % setter)
         self.emit("{")
         self.emit("    tolua_Error error;")
@@ -657,8 +667,8 @@ class Writer:
     def field(self, scope, ctype, name, readonly, script_name, write=None, or_empty=False):
         """A member's getter and setter; their errors name the field as scripts see it."""
         cls = scope.name
-        getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
-        setter = "tolua_set_%s_%s_%s" % (self.package.name, scope.path(), name)
+        getter = self.accessor_name("get", scope, name, ctype)
+        setter = self.accessor_name("set", scope, name, ctype)
         self.emit("static int %s(lua_State* L)" % getter)
         self.emit("{")
         self.emit("    tolua_Error error;")
