@@ -49,9 +49,11 @@ TEST(ZavoPackageList, RegistersEveryClassFunctionFieldAndConstant)
             types.push_back(entry);
     EXPECT_EQ(types.size(), 56u);
     EXPECT_EQ(count("class"), 42);
-    EXPECT_EQ(count("function"), 728);
+    EXPECT_EQ(count("function"), 729);
     EXPECT_EQ(count("variable"), 364);
     EXPECT_EQ(count("constant"), 119);
+    // A name with two forms is registered twice, even where both do the same.
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "function MaxAmplitude"), 2);
 }
 
 // The host calls the opener as a script function with the package's name; it
