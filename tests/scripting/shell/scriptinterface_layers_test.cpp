@@ -54,7 +54,9 @@ TEST_F(ScriptLayersTest, DuplicateLayerNamesAndPlacesTheCopy)
                  {"Arm 2", "Arm 3"},     {"Arm 9", "Arm 10"},  {"Arm x", "Arm x 2"},
                  {"Arm 10", "Arm 11"},   {"Arm 7b", "Arm 8"},  {"Arm ", "Arm  2"},
                  {"Arm 2147483647", "Arm 2147483648"}, {"Arm 99999999999", "Arm 100000000000"},
-                 {"Arm 99999999999999999999", "Arm 99999999999999999999 2"}};
+                 {"Arm 99999999999999999999", "Arm 99999999999999999999 2"},
+                 {"Arm \t5", "Arm 6"},  {"Arm -1", "Arm 0"},   {"Arm +4", "Arm 5"},
+                 {"Arm \t", "Arm \t 2"}, {"Arm -", "Arm - 2"}};
     for (const auto& c : cases) {
         ZavoDoc doc;
         doc.AddLayer(Vector("below"));
