@@ -88,6 +88,27 @@ TEST_F(ScriptLayersTest, DuplicateLayerNamesAndPlacesTheCopy)
     EXPECT_EQ(Names(other.Root()), (std::vector<std::string>{"elsewhere"}));
 }
 
+// A copy by reference follows its source within the document; a plain copy
+// stands on its own.
+TEST_F(ScriptLayersTest, ACopyByReferenceFollowsItsSource)
+{
+    fDoc.AddLayer(Vector("Arm"));
+    ZavoLayer* source = fDoc.Layer(0);
+    Give("source", source, "ZavoLayer");
+    Run("plain = si:DuplicateLayer(source)  linked = si:DuplicateLayer(source, true)");
+    const auto* plain = static_cast<ZavoLayer*>(Object("plain"));
+    const auto* linked = static_cast<ZavoLayer*>(Object("linked"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(Names(fDoc.Root()), (std::vector<std::string>{"Arm", "Arm 2", "Arm 2"}));
+    EXPECT_EQ(fDoc.Layer(1), linked);  // each copy goes directly above the source
+    EXPECT_FALSE(plain->IsReferencedLayer());
+    ASSERT_TRUE(linked->IsReferencedLayer());
+    EXPECT_FALSE(linked->IsReferenceExternal());
+    EXPECT_EQ(linked->LayerRef().fSourceLayer, source);
+    EXPECT_EQ(fDoc.SelLayer(), linked);
+}
+
 // A switch layer shows the copy of its child from the document frame on.
 TEST_F(ScriptLayersTest, ADuplicatedSwitchChildIsKeyedOnTheSwitch)
 {
