@@ -42,8 +42,10 @@ using namespace ScriptInterfacePrivate;
 namespace {
 
 // The copy's name: the number after the last space plus one ("Arm 9" gives
-// "Arm 10"), or " 2" appended when the last word is not a number. A number
-// past what 64 bits hold counts as a word, so that the copy's never wraps.
+// "Arm 10"), or " 2" appended when the last word is not a number. The word
+// reads as a number the way a decimal scan reads one: other white space
+// before it, a sign and leading digits will do. A number past what 64 bits
+// hold counts as a word, so that the copy's never wraps.
 PF_String DuplicateName(const char* name)
 {
     const char* space = std::strrchr(name, ' ');
@@ -51,8 +53,7 @@ PF_String DuplicateName(const char* name)
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(word, &end, 10);
-    const bool numbered = *word != '\0' && end != word && std::strchr("+-0123456789", *word) && errno != ERANGE &&
-                          value < LLONG_MAX;
+    const bool numbered = end != word && errno != ERANGE && value < LLONG_MAX;
     if (!numbered)
         return PF_String::StringWithFormat("%s 2", name);
     return PF_String::StringWithFormat("%.*s%lld", static_cast<int>(word - name), name, value + 1);

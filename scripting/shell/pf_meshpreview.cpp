@@ -11,6 +11,7 @@
 #include "pf_layer.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_matrix.h"
+#include "workersettings.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
@@ -120,7 +121,9 @@ bool PF_MeshPreview::CreateShape(bool filled)
         return false;
     }
     auto* shape = new M_Shape(0);
-    if (M_Shape* style = ZavoGlobals::NewShapeProperties)
+    // A render worker's script gets its job's look: the application's
+    // template is the main thread's, which replaces or frees it unlocked.
+    if (M_Shape* style = WorkerSettings::NewShapeTemplate())
         shape->CopyStyleProperties(style, false, false, fDoc->Path().Buffer(), nullptr);
     shape->SetCurFrame(0, false, kMuteHonoured);
     shape->fHasFill = filled;

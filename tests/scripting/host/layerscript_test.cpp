@@ -1154,13 +1154,16 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
 
 // A text given to a text member is copied into it, by assignment or by Set,
 // and a new text object made from another copies its text: one text the
-// script made once, copied for every layer, counts each time.
+// script made once, copied for every layer, counts each time. So does the
+// text a font preview keeps, which no dialog may ever free.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedTextCopiesPastTheCeiling)
 {
     const char* const copies[] = {
         "d:Layer(i).fTimelineMarkers.value = s",
         "d:Layer(i).fTimelineMarkers.value:Set(text)",
         "PF.String:new(s):delete()",
+        "ZAVO.FontPreview(1, 1):SetPreviewText(text)",
+        "ZAVO.FontPreview(1, 1):SetFontName(text)",
     };
     size_t lines = 0;
     for (const char* copy : copies) {

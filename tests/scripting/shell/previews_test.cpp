@@ -15,6 +15,7 @@
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
+#include "workersettings.h"
 #include "zavoscripthost.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,33 @@ TEST_F(PreviewsTest, MeshPreviewsTakeTheUsersSourcesOnTheMainThreadOnly)
                                                                                nullptr));
     EXPECT_FALSE(madeOnWorker->PreviewLayer()->Doc()->fPathSources.sourceExists(
         folder, ZavoDocPathResolver::kCustom, nullptr));
+}
+
+// A render worker's script takes the look of new shapes its job began with
+// for a preview's shape, never the application's template, which the main
+// thread replaces (and may free) meanwhile.
+TEST_F(PreviewsTest, AWorkersPreviewShapesTakeTheLookOfItsJob)
+{
+    M_Shape jobLook(0);
+    jobLook.fMyStyle.fLineWidth = 0.25f;
+    ZavoGlobals::NewShapeProperties = &jobLook;
+    WorkerSettings job;
+    M_Shape laterLook(0);
+    laterLook.fMyStyle.fLineWidth = 0.5f;
+    ZavoGlobals::NewShapeProperties = &laterLook;
+    bool made = false;
+    float width = 0;
+    std::thread([&] {
+        const WorkerSettings::Scope scope(job);
+        PF_MeshPreview preview(10, 10);
+        AddCurve(*preview.Mesh(), {{0, 0}, {1, 0}, {1, 1}}, true, {0, 1, 2});
+        made = preview.CreateShape(true);
+        if (made)
+            width = preview.Mesh()->Shape(0)->fMyStyle.fLineWidth;
+    }).join();
+    ZavoGlobals::NewShapeProperties = nullptr;
+    ASSERT_TRUE(made);
+    EXPECT_FLOAT_EQ(width, 0.25f);
 }
 
 // A dialog that goes takes its preview with it, and the preview its drawing:

@@ -54,7 +54,9 @@ TEST_F(ScriptLayersTest, DuplicateLayerNamesAndPlacesTheCopy)
                  {"Arm 2", "Arm 3"},     {"Arm 9", "Arm 10"},  {"Arm x", "Arm x 2"},
                  {"Arm 10", "Arm 11"},   {"Arm 7b", "Arm 8"},  {"Arm ", "Arm  2"},
                  {"Arm 2147483647", "Arm 2147483648"}, {"Arm 99999999999", "Arm 100000000000"},
-                 {"Arm 99999999999999999999", "Arm 99999999999999999999 2"}};
+                 {"Arm 99999999999999999999", "Arm 99999999999999999999 2"},
+                 {"Arm \t5", "Arm 6"},  {"Arm -1", "Arm 0"},   {"Arm +4", "Arm 5"},
+                 {"Arm \t", "Arm \t 2"}, {"Arm -", "Arm - 2"}};
     for (const auto& c : cases) {
         ZavoDoc doc;
         doc.AddLayer(Vector("below"));
@@ -84,6 +86,27 @@ TEST_F(ScriptLayersTest, DuplicateLayerNamesAndPlacesTheCopy)
     EXPECT_EQ(Text("foreign"), "nil");
     EXPECT_EQ(Names(doc.Root()), (std::vector<std::string>{"only"}));
     EXPECT_EQ(Names(other.Root()), (std::vector<std::string>{"elsewhere"}));
+}
+
+// A copy by reference follows its source within the document; a plain copy
+// stands on its own.
+TEST_F(ScriptLayersTest, ACopyByReferenceFollowsItsSource)
+{
+    fDoc.AddLayer(Vector("Arm"));
+    ZavoLayer* source = fDoc.Layer(0);
+    Give("source", source, "ZavoLayer");
+    Run("plain = si:DuplicateLayer(source)  linked = si:DuplicateLayer(source, true)");
+    const auto* plain = static_cast<ZavoLayer*>(Object("plain"));
+    const auto* linked = static_cast<ZavoLayer*>(Object("linked"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(Names(fDoc.Root()), (std::vector<std::string>{"Arm", "Arm 2", "Arm 2"}));
+    EXPECT_EQ(fDoc.Layer(1), linked);  // each copy goes directly above the source
+    EXPECT_FALSE(plain->IsReferencedLayer());
+    ASSERT_TRUE(linked->IsReferencedLayer());
+    EXPECT_FALSE(linked->IsReferenceExternal());
+    EXPECT_EQ(linked->LayerRef().fSourceLayer, source);
+    EXPECT_EQ(fDoc.SelLayer(), linked);
 }
 
 // A switch layer shows the copy of its child from the document frame on.
