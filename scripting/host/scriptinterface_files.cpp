@@ -15,6 +15,7 @@
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
+#include "zavolayer.h"
 
 #include <cstring>
 #include <memory>
@@ -146,8 +147,12 @@ ZavoDoc* ScriptInterface::LoadDocument(const char* path)
     return doc.release();
 }
 
+// A layer script of the document runs inside its evaluation, which goes on
+// with it after the script: the document stays for its script to destroy.
 void ScriptInterface::DestroyDocument(ZavoDoc* document)
 {
+    if (ZavoLayer::LayerScriptRunsIn(document))
+        return;
     {
         std::lock_guard<std::mutex> lock(gLoadedLock);
         if (!document || gLoaded.erase(document) == 0)

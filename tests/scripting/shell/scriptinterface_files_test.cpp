@@ -146,6 +146,19 @@ bad = tostring(si:LoadDocument(")" + damaged + R"(")) .. " " .. tostring(si:Load
     EXPECT_EQ(fDoc.CountLayers(), 1);
 }
 
+// A layer script that destroys the document it is evaluated in would pull it
+// from under the evaluation: the document stays until its script destroys it.
+TEST_F(ScriptFilesTest, ALayerScriptDoesNotDestroyTheDocumentItRunsIn)
+{
+    const std::string loaded = SavedDocument("evaluated.zavo");
+    const std::string destroying = Write("destroying.lua", "function LayerScript(si) si:DestroyDocument(si.document) end");
+    ZavoScriptHost::Install(fHost.get());  // as the program does
+    Run("local d = si:LoadDocument('" + loaded + "')\nd:Layer(0):SetLayerScript('" + destroying +
+        "')\nsi.document = d\nsi:SetCurFrame(3, false)\nname = d:Layer(0):Name()\nsi:DestroyDocument(d)\n");
+    ZavoScriptHost::Install(nullptr);
+    EXPECT_EQ(Text("name"), "saved");
+}
+
 // What is no document file gives nil at once: a pipe, a device, a folder
 // named as a document, a document cut short.
 TEST_F(ScriptFilesTest, LoadDocumentRefusesWhatIsNoDocumentFile)

@@ -482,6 +482,8 @@ public:
     // Whether a layer script runs on this thread now: the document is being
     // evaluated, and its layers must stay where they are.
     static bool LayerScriptRunsHere();
+    // Whether a script of one of the document's layers runs on this thread now.
+    static bool LayerScriptRunsIn(const ZavoDoc* doc);
     const PF_Path& LayerScript() const { return fLayerScriptPath; }
     // Notes that scripts were handed this layer (the script host calls it when
     // the layer gets a box). Such a layer cuts the scripts loose when it dies,

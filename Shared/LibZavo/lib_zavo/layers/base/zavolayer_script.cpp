@@ -62,6 +62,12 @@ bool ZavoLayer::LayerScriptRunsHere()
     return !gRunningLayerScripts.empty();
 }
 
+bool ZavoLayer::LayerScriptRunsIn(const ZavoDoc* doc)
+{
+    return std::any_of(gRunningLayerScripts.begin(), gRunningLayerScripts.end(),
+                       [doc](const ZavoLayer* layer) { return layer->Doc() == doc; });
+}
+
 void ZavoLayer::SetLayerScript(const char* path)
 {
     std::lock_guard<std::recursive_mutex> lock(gScriptLock);
