@@ -400,6 +400,56 @@ const AVFrame* FFMPEGReader::DecodeFrame(int frame)
     return fShownFrame >= 0 ? fShown : nullptr;
 }
 
+const AVFrame* FFMPEGReader::DecodeFrameAtAverageRate(int64_t frame)
+{
+    if (!fFormat || !fVideoDecoder)
+        return nullptr;
+    const auto valid = [](AVRational rate) { return rate.num > 0 && rate.den > 0; };
+    const AVRational average = valid(fVideoStream->avg_frame_rate) ? fVideoStream->avg_frame_rate
+                                                                   : fVideoStream->r_frame_rate;
+    const AVRational laid = valid(fVideoStream->r_frame_rate) ? fVideoStream->r_frame_rate : average;
+    if (!valid(average))
+        return nullptr;
+    // The frame times the laid rate over the average, rounded down.
+    const __int128 picturesPerFrameNum = __int128(laid.num) * average.den;
+    const __int128 picturesPerFrameDen = __int128(laid.den) * average.num;
+    const __int128 picture = __int128(std::max<int64_t>(frame, 0)) * picturesPerFrameNum / picturesPerFrameDen;
+    if (picture > INT32_MAX)
+        return nullptr;
+    return ShowPictureAtOrBefore(int64_t(picture), picturesPerFrameNum == picturesPerFrameDen) ? fShown : nullptr;
+}
+
+// A picture the movie lacks is followed by the next one: the search steps back
+// in growing strides until a picture at or before it shows, then walks forward
+// to the last such one. At a `steady` rate every picture is there, and one
+// missing is damage, not a gap.
+bool FFMPEGReader::ShowPictureAtOrBefore(int64_t picture, bool steady)
+{
+    if (!DecodeFrame(static_cast<int>(picture)) || fShownFrame < picture)
+        return false;  // the movie ends before it
+    if (fShownFrame == picture)
+        return true;
+    if (steady)
+        return false;
+    // Nothing lies from `picture` up to the one shown.
+    int64_t found = -1;
+    for (int64_t stride = 1; found < 0; stride *= 2) {
+        const int64_t from = std::max<int64_t>(picture - stride, 0);
+        if (DecodeFrame(static_cast<int>(from)) && fShownFrame <= picture)
+            found = fShownFrame;
+        else if (from == 0)
+            return fShownFrame >= 0;  // before the first picture: the first shows
+    }
+    while (found + 1 < picture) {
+        if (!DecodeFrame(static_cast<int>(found + 1)))
+            break;
+        if (fShownFrame >= picture)
+            return DecodeFrame(static_cast<int>(found)) != nullptr && fShownFrame == found;
+        found = fShownFrame;
+    }
+    return fShownFrame == found;
+}
+
 // Decodes until a picture at or past `frame` comes out, or the file ends; the
 // last picture decoded is kept in fShown.
 bool FFMPEGReader::DecodeForwardTo(int frame)

@@ -34,6 +34,12 @@ public:
     // came from the decoder (owned by the reader, valid until the next read); null
     // without a video stream or when nothing could be decoded.
     const AVFrame* DecodeFrame(int frame);
+    // Decodes the picture shown at the time of frame `frame` (negative counts as 0)
+    // at the video's average rate. Pictures are numbered at the rate their
+    // timestamps are laid on, which in a movie of varying rate lies above the
+    // average: this is the last picture laid at or before that time. Null when the
+    // movie ends before it.
+    const AVFrame* DecodeFrameAtAverageRate(int64_t frame);
     // Decodes the sound track into the audio buffer, its first `maxFrames` frames
     // at most, or up to the piece at which `stop` (may be null) is set; false
     // without one.
@@ -78,6 +84,7 @@ private:
     static bool IsPaletteTarget(const PF_image& target);
     void ConvertDithered(const AVFrame* frame, PF_image* target);
     bool DecodeForwardTo(int frame);
+    bool ShowPictureAtOrBefore(int64_t picture, bool steady);
 
     AVFormatContext* fFormat = nullptr;
     AVCodecContext* fVideoDecoder = nullptr;

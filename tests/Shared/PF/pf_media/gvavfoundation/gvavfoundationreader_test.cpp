@@ -215,6 +215,50 @@ TEST_F(GVAVFoundationReaderTest, PicturesOfOblongPixelsFillTheBitmapAtTheirShown
     EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), reference, 64, 32, false), 3.0);
 }
 
+// Pictures laid at 30 a second with every third one left out: the movie runs at
+// 20.3 frames a second, and each frame shows the picture at its time, the one
+// before where a picture is left out, instead of the picture numbered as the frame
+// at 30 a second.
+TEST_F(GVAVFoundationReaderTest, AMovieOfVaryingRateShowsThePictureAtEachFramesTime)
+{
+    const std::string path = *sScratch / "varying.mp4";
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-t", "2", "-vf",
+                        "select='not(eq(mod(n\\,3)\\,2))'", "-fps_mode", "vfr", "-c:v", "libx264", "-g", "30",
+                        path}));
+    const std::vector<std::vector<uint8_t>> pictures = plugin_test::ReferenceFrames(path, 64, 48);
+    ASSERT_EQ(pictures.size(), 40u);
+    FilePointer file = Open(path);
+    ASSERT_TRUE(file);
+    file->SetCurrentVideoStream(0);
+    const BMediaVideoStreamInfo* info = file->VideoStream(-1)->Info();
+    ASSERT_NEAR(info->fFrameRate, 1200.0 / 59, 1e-3);
+    ASSERT_GE(info->fFrameCount, 39u);
+    // The even frames forward, then the odd ones backward, so that both the
+    // running pass and new ones find them.
+    std::vector<int64_t> frames;
+    for (int64_t frame = 0; frame < 39; frame += 2)
+        frames.push_back(frame);
+    for (int64_t frame = 37; frame > 0; frame -= 2)
+        frames.push_back(frame);
+    for (int64_t frame : frames) {
+        SCOPED_TRACE(frame);
+        // The last picture laid at or before the frame's time, and its place among those kept.
+        int64_t laid = frame * 30 * 59 / 1200;
+        if (laid % 3 == 2)
+            --laid;
+        const size_t kept = size_t(2 * (laid / 3) + laid % 3);
+        ASSERT_TRUE(file->GotoFrame(int(frame)));
+        // Neighbouring pictures differ little, some not at all: the one kept is
+        // among those nearest the bitmap.
+        const auto* shown = static_cast<uint8_t*>(file->PixelData());
+        double least = 1e9;
+        for (const std::vector<uint8_t>& picture : pictures)
+            least = std::min(least, MeanDifference(shown, picture, 64, 48, false));
+        EXPECT_EQ(MeanDifference(shown, pictures[kept], 64, 48, false), least);
+        EXPECT_LT(least, 2.0);
+    }
+}
+
 TEST_F(GVAVFoundationReaderTest, TwoVideoTracksGiveInvalidVideoStreamsAndAnAudioOnlyFileOpens)
 {
     FilePointer two = Open(*sScratch / "two.mov");
