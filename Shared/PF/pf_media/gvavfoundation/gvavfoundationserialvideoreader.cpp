@@ -113,8 +113,10 @@ void GVAVFoundationSerialVideoReader::GotoFrameNumber(int64_t frame)
 std::shared_ptr<AVFrame> GVAVFoundationSerialVideoReader::DecodeFrame(int64_t frame)
 {
     // A movie of varying rate numbers its pictures at another rate than its
-    // frames': the picture shown at the frame's time, none past the end.
-    const AVFrame* decoded = fAssetReader->DecodeFrameAtAverageRate(frame);
+    // frames': the first picture laid within the frame's time, or where none is,
+    // the one still shown then; none past the end.
+    const AVFrame* decoded =
+        fAssetReader->DecodeFrameAtAverageRate(frame, FFMPEGReader::PictureOfFrame::kFirstBegunInIt);
     ++fDecodedFrames;
     if (!decoded)
         return nullptr;

@@ -178,7 +178,7 @@ std::shared_ptr<PF_BaseImage> GVAVFoundationVideoFrameCache::MakeImage(int64_t f
         return nullptr;
     // The picture shown at the frame's time, which in a movie of varying rate
     // may have begun at an earlier picture number.
-    if (!fImageGenerator->DecodeFrameAtAverageRate(frame))
+    if (!fImageGenerator->DecodeFrameAtAverageRate(frame, FFMPEGReader::PictureOfFrame::kShownAtItsStart))
         return nullptr;
     fImageGenerator->ReadFrame(static_cast<int>(fImageGenerator->ShownFrame()), image.get());
     return image;

@@ -400,7 +400,7 @@ const AVFrame* FFMPEGReader::DecodeFrame(int frame)
     return fShownFrame >= 0 ? fShown : nullptr;
 }
 
-const AVFrame* FFMPEGReader::DecodeFrameAtAverageRate(int64_t frame)
+const AVFrame* FFMPEGReader::DecodeFrameAtAverageRate(int64_t frame, PictureOfFrame pick)
 {
     if (!fFormat || !fVideoDecoder)
         return nullptr;
@@ -410,13 +410,23 @@ const AVFrame* FFMPEGReader::DecodeFrameAtAverageRate(int64_t frame)
     const AVRational laid = valid(fVideoStream->r_frame_rate) ? fVideoStream->r_frame_rate : average;
     if (!valid(average))
         return nullptr;
-    // The frame times the laid rate over the average, rounded down.
-    const __int128 picturesPerFrameNum = __int128(laid.num) * average.den;
-    const __int128 picturesPerFrameDen = __int128(laid.den) * average.num;
-    const __int128 picture = __int128(std::max<int64_t>(frame, 0)) * picturesPerFrameNum / picturesPerFrameDen;
-    if (picture > INT32_MAX)
+    // A frame spans the picture numbers from its number times the laid rate over
+    // the average up to the next frame's.
+    const __int128 num = __int128(laid.num) * average.den;
+    const __int128 den = __int128(laid.den) * average.num;
+    const bool steady = num == den;
+    const __int128 at = __int128(std::max<int64_t>(frame, 0)) * num;
+    if (pick == PictureOfFrame::kFirstBegunInIt && !steady) {
+        const __int128 first = (at + den - 1) / den;
+        const __int128 end = (at + num + den - 1) / den;
+        if (first < end && first <= INT32_MAX && DecodeFrame(static_cast<int>(first)) && fShownFrame >= first &&
+            fShownFrame < end)
+            return fShown;
+    }
+    const __int128 shownAtStart = at / den;
+    if (shownAtStart > INT32_MAX)
         return nullptr;
-    return ShowPictureAtOrBefore(int64_t(picture), picturesPerFrameNum == picturesPerFrameDen) ? fShown : nullptr;
+    return ShowPictureAtOrBefore(int64_t(shownAtStart), steady) ? fShown : nullptr;
 }
 
 // A picture the movie lacks is followed by the next one: the search steps back

@@ -34,12 +34,16 @@ public:
     // came from the decoder (owned by the reader, valid until the next read); null
     // without a video stream or when nothing could be decoded.
     const AVFrame* DecodeFrame(int frame);
-    // Decodes the picture shown at the time of frame `frame` (negative counts as 0)
-    // at the video's average rate. Pictures are numbered at the rate their
-    // timestamps are laid on, which in a movie of varying rate lies above the
-    // average: this is the last picture laid at or before that time. Null when the
-    // movie ends before it.
-    const AVFrame* DecodeFrameAtAverageRate(int64_t frame);
+    // Which picture stands for a frame of the video's average rate. Pictures are
+    // numbered at the rate their timestamps are laid on, which in a movie of
+    // varying rate lies above the average, so a frame may span several or none.
+    enum class PictureOfFrame {
+        kShownAtItsStart,  // the last picture laid at or before the frame's time
+        kFirstBegunInIt,   // the first laid within the frame's span, else the one shown at its start
+    };
+    // Decodes the picture `pick` chooses for frame `frame` (negative counts as 0)
+    // at the video's average rate. Null when the movie ends before it.
+    const AVFrame* DecodeFrameAtAverageRate(int64_t frame, PictureOfFrame pick);
     // Decodes the sound track into the audio buffer, its first `maxFrames` frames
     // at most, or up to the piece at which `stop` (may be null) is set; false
     // without one.
