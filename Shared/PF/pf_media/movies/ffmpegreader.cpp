@@ -129,11 +129,13 @@ void FFMPEGReader::Close()
     av_packet_free(&fPacket);
     av_frame_free(&fFrame);
     av_frame_free(&fShown);
+    av_frame_free(&fPrevious);
     sws_freeContext(fScaler);
     fScaler = nullptr;
     fVideoStream = fAudioStream = nullptr;
     fVideoStreamIndex = fAudioStreamIndex = -1;
     fShownFrame = -1;
+    fPreviousFrame = -1;
     fKeyFrame = -1;
     fSentTimestamp = INT64_MIN;
     fAtEnd = false;
@@ -212,9 +214,10 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
     }
     fFrame = av_frame_alloc();
     fShown = av_frame_alloc();
+    fPrevious = av_frame_alloc();
     fPacket = av_packet_alloc();
-    if (!fFrame || !fShown || !fPacket) {
-        const bool frameFailed = !fFrame || !fShown;
+    if (!fFrame || !fShown || !fPrevious || !fPacket) {
+        const bool frameFailed = !fFrame || !fShown || !fPrevious;
         SetError(kErrAllocation, frameFailed ? "Could not allocate frame" : "Could not allocate packet",
                  frameFailed ? "Could not allocate frame\n" : "Could not allocate packet\n");
         Close();
@@ -354,6 +357,8 @@ void FFMPEGReader::ForgetDecoded()
     avcodec_flush_buffers(fVideoDecoder);
     av_frame_unref(fShown);
     fShownFrame = -1;
+    av_frame_unref(fPrevious);
+    fPreviousFrame = -1;
     fAtEnd = false;
     fKeyFrame = -1;
     fSentTimestamp = INT64_MIN;
@@ -419,9 +424,17 @@ const AVFrame* FFMPEGReader::DecodeFrameAtAverageRate(int64_t frame, PictureOfFr
     if (pick == PictureOfFrame::kFirstBegunInIt && !steady) {
         const __int128 first = (at + den - 1) / den;
         const __int128 end = (at + num + den - 1) / den;
-        if (first < end && first <= INT32_MAX && DecodeFrame(static_cast<int>(first)) && fShownFrame >= first &&
-            fShownFrame < end)
-            return fShown;
+        // Decoding forward, the decoder holds the first picture at or past the
+        // frame's start and the one before it: where that pair already stands
+        // around the start (a frame of a stretch without pictures), nothing is
+        // decoded and no pass starts again.
+        const auto holdsStart = [&] { return fShownFrame >= first && fPreviousFrame >= 0 && fPreviousFrame < first; };
+        if (first <= INT32_MAX && (holdsStart() || (DecodeFrame(static_cast<int>(first)) && fShownFrame >= first))) {
+            if (fShownFrame < end)
+                return fShown;
+            if (holdsStart())
+                return fPrevious;
+        }
     }
     const __int128 shownAtStart = at / den;
     if (shownAtStart > INT32_MAX)
@@ -470,7 +483,9 @@ bool FFMPEGReader::DecodeForwardTo(int frame)
             if (fKeyFrame < 0 && fFrame->key_frame)
                 fKeyFrame = FrameNumberOf(fFrame);
             if (fKeyFrame >= 0 && FrameNumberOf(fFrame) >= fKeyFrame) {
-                av_frame_unref(fShown);
+                av_frame_unref(fPrevious);
+                av_frame_move_ref(fPrevious, fShown);
+                fPreviousFrame = fShownFrame;
                 av_frame_move_ref(fShown, fFrame);
                 fShownFrame = FrameNumberOf(fShown);
                 if (fShownFrame >= frame)

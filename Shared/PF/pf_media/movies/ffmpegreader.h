@@ -42,7 +42,8 @@ public:
         kFirstBegunInIt,   // the first laid within the frame's span, else the one shown at its start
     };
     // Decodes the picture `pick` chooses for frame `frame` (negative counts as 0)
-    // at the video's average rate. Null when the movie ends before it.
+    // at the video's average rate (owned by the reader, valid until the next
+    // read). Null when the movie ends before it.
     const AVFrame* DecodeFrameAtAverageRate(int64_t frame, PictureOfFrame pick);
     // Decodes the sound track into the audio buffer, its first `maxFrames` frames
     // at most, or up to the piece at which `stop` (may be null) is set; false
@@ -99,9 +100,11 @@ private:
     int fAudioStreamIndex = -1;
     AVFrame* fFrame = nullptr;
     AVFrame* fShown = nullptr;  // the last video frame decoded, kept for the next read
+    AVFrame* fPrevious = nullptr;  // the one decoded just before it, since the last seek
     AVPacket* fPacket = nullptr;
     SwsContext* fScaler = nullptr;
     int64_t fShownFrame = -1;  // number of fShown; -1 when none
+    int64_t fPreviousFrame = -1;  // number of fPrevious; -1 when none
     int64_t fKeyFrame = -1;    // number of the first key frame since the last seek; -1 before it
     int64_t fSentTimestamp = INT64_MIN;  // decoding timestamp of the last packet sent to the video decoder
     bool fAtEnd = false;       // the video decoder was drained: the next read seeks

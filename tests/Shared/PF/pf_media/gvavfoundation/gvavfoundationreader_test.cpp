@@ -240,16 +240,21 @@ double ProbedRate(const std::string& path, const std::string& entry)
 // time, or where none is, the one still shown then; checked against the
 // pictures' times and pixels as ffmpeg decodes them. Both movies number their
 // pictures at another rate than their average: pictures laid at 30 a second with
-// every third one left out (20.3 frames a second), and a transport stream that
+// every third one left out (20.3 frames a second) or with a second left out part
+// way (frames there show the picture before it), and a transport stream that
 // states 7.5 frames a second and lays them at 7.49.
 TEST_F(GVAVFoundationReaderTest, AMovieOfVaryingRateShowsThePictureOfEachFramesTime)
 {
-    const std::string varying = *sScratch / "varying.mp4", seven = *sScratch / "seven.ts";
+    const std::string varying = *sScratch / "varying.mp4", paused = *sScratch / "paused.mp4",
+                      seven = *sScratch / "seven.ts";
     ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-t", "2", "-vf",
                         "select='not(eq(mod(n\\,3)\\,2))'", "-fps_mode", "vfr", "-c:v", "libx264", "-g", "30",
                         varying}));
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-t", "3", "-vf",
+                        "select='not(between(n\\,20\\,49))'", "-fps_mode", "vfr", "-c:v", "libx264", "-g", "30",
+                        paused}));
     ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=7", "-t", "4.3", "-c:v", "mpeg2video", seven}));
-    for (const std::string& path : {varying, seven}) {
+    for (const std::string& path : {varying, paused, seven}) {
         SCOPED_TRACE(path);
         const std::vector<std::vector<uint8_t>> pictures = plugin_test::ReferenceFrames(path, 64, 48);
         const std::vector<double> times = PictureTimes(path);
