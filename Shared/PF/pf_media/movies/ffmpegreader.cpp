@@ -136,6 +136,7 @@ void FFMPEGReader::Close()
     fVideoStreamIndex = fAudioStreamIndex = -1;
     fShownFrame = -1;
     fPreviousFrame = -1;
+    fKeepsPrevious = false;
     fKeyFrame = -1;
     fSentTimestamp = INT64_MIN;
     fAtEnd = false;
@@ -422,6 +423,7 @@ const AVFrame* FFMPEGReader::DecodeFrameAtAverageRate(int64_t frame, PictureOfFr
     const bool steady = num == den;
     const __int128 at = __int128(std::max<int64_t>(frame, 0)) * num;
     if (pick == PictureOfFrame::kFirstBegunInIt && !steady) {
+        fKeepsPrevious = true;
         const __int128 first = (at + den - 1) / den;
         const __int128 end = (at + num + den - 1) / den;
         // Decoding forward, the decoder holds the first picture at or past the
@@ -484,8 +486,11 @@ bool FFMPEGReader::DecodeForwardTo(int frame)
                 fKeyFrame = FrameNumberOf(fFrame);
             if (fKeyFrame >= 0 && FrameNumberOf(fFrame) >= fKeyFrame) {
                 av_frame_unref(fPrevious);
-                av_frame_move_ref(fPrevious, fShown);
-                fPreviousFrame = fShownFrame;
+                if (fKeepsPrevious) {
+                    av_frame_move_ref(fPrevious, fShown);
+                    fPreviousFrame = fShownFrame;
+                }
+                av_frame_unref(fShown);
                 av_frame_move_ref(fShown, fFrame);
                 fShownFrame = FrameNumberOf(fShown);
                 if (fShownFrame >= frame)

@@ -100,11 +100,12 @@ private:
     int fAudioStreamIndex = -1;
     AVFrame* fFrame = nullptr;
     AVFrame* fShown = nullptr;  // the last video frame decoded, kept for the next read
-    AVFrame* fPrevious = nullptr;  // the one decoded just before it, since the last seek
+    AVFrame* fPrevious = nullptr;  // the one decoded just before it since the last seek, when kept
     AVPacket* fPacket = nullptr;
     SwsContext* fScaler = nullptr;
     int64_t fShownFrame = -1;  // number of fShown; -1 when none
     int64_t fPreviousFrame = -1;  // number of fPrevious; -1 when none
+    bool fKeepsPrevious = false;  // only frames of a varying rate need it: it holds a picture more
     int64_t fKeyFrame = -1;    // number of the first key frame since the last seek; -1 before it
     int64_t fSentTimestamp = INT64_MIN;  // decoding timestamp of the last packet sent to the video decoder
     bool fAtEnd = false;       // the video decoder was drained: the next read seeks
