@@ -238,8 +238,8 @@ double ProbedRate(const std::string& path, const std::string& entry)
 
 // A frame at the movie's average rate shows the first picture laid within its
 // time, or where none is, the one still shown then; checked against the
-// pictures' times and pixels as ffmpeg decodes them. Both movies number their
-// pictures at another rate than their average: pictures laid at 30 a second with
+// pictures' times and pixels as ffmpeg decodes them. Each movie numbers its
+// pictures at another rate than its average: pictures laid at 30 a second with
 // every third one left out (20.3 frames a second) or with a second left out part
 // way (frames there show the picture before it), and a transport stream that
 // states 7.5 frames a second and lays them at 7.49.
