@@ -112,12 +112,13 @@ void GVAVFoundationSerialVideoReader::GotoFrameNumber(int64_t frame)
 
 std::shared_ptr<AVFrame> GVAVFoundationSerialVideoReader::DecodeFrame(int64_t frame)
 {
-    if (frame > INT32_MAX)
-        return nullptr;
-    const AVFrame* decoded = fAssetReader->DecodeFrame(static_cast<int>(frame));
+    // A movie of varying rate numbers its pictures at another rate than its
+    // frames': the first picture laid within the frame's time, or where none is,
+    // the one still shown then; none past the end.
+    const AVFrame* decoded =
+        fAssetReader->DecodeFrameAtAverageRate(frame, FFMPEGReader::PictureOfFrame::kFirstBegunInIt);
     ++fDecodedFrames;
-    // Past the end the reader shows its last picture: that is no picture of `frame`.
-    if (!decoded || fAssetReader->ShownFrame() < frame)
+    if (!decoded)
         return nullptr;
     // A new reference to the decoder's picture: nothing is copied.
     return std::shared_ptr<AVFrame>(av_frame_clone(decoded), FrameDeleter());

@@ -39,7 +39,6 @@ void GVAVFoundationVideoFrameCache::SetupCache()
     fIsValid = false;
     fTotalNumberOfFrames = 0;
     fFPS = 0.0f;
-    fPicturesPerFrameNum = fPicturesPerFrameDen = 1;
     fCurrentImage.reset();
     fCurrentFrameNumber = -1;
     {
@@ -76,9 +75,6 @@ void GVAVFoundationVideoFrameCache::SetupCache()
         return;
     }
     fFPS = static_cast<float>(av_q2d(rate));
-    const AVRational laid = track->r_frame_rate.num > 0 && track->r_frame_rate.den > 0 ? track->r_frame_rate : rate;
-    fPicturesPerFrameNum = int64_t(laid.num) * rate.den;
-    fPicturesPerFrameDen = int64_t(laid.den) * rate.num;
     // A damaged header may claim any rate and length; frames past the int range
     // cannot be read, so the count ends there.
     const double frames = std::floor(double(fFPS) * double(movie->duration) / AV_TIME_BASE);
@@ -177,50 +173,15 @@ size_t GVAVFoundationVideoFrameCache::HeldBytes() const
 
 std::shared_ptr<PF_BaseImage> GVAVFoundationVideoFrameCache::MakeImage(int64_t frame)
 {
-    if (frame > INT32_MAX)
-        return nullptr;
     auto image = std::make_shared<PF_BaseImage>();
     if (image->Initialize(fImageGenerator->fVideoWidth, fImageGenerator->fVideoHeight, 32) != 0)
         return nullptr;
     // The picture shown at the frame's time, which in a movie of varying rate
     // may have begun at an earlier picture number.
-    const __int128 picture = __int128(frame) * fPicturesPerFrameNum / fPicturesPerFrameDen;
-    if (picture < 0 || picture > INT32_MAX || !ShowPictureAtOrBefore(int64_t(picture)))
+    if (!fImageGenerator->DecodeFrameAtAverageRate(frame, FFMPEGReader::PictureOfFrame::kShownAtItsStart))
         return nullptr;
     fImageGenerator->ReadFrame(static_cast<int>(fImageGenerator->ShownFrame()), image.get());
     return image;
-}
-
-// A picture the movie lacks is followed by the next one: the search steps back
-// in growing strides until a picture at or before it shows, then walks forward
-// to the last such one.
-bool GVAVFoundationVideoFrameCache::ShowPictureAtOrBefore(int64_t picture)
-{
-    FFMPEGReader& reader = *fImageGenerator;
-    if (!reader.DecodeFrame(static_cast<int>(picture)) || reader.ShownFrame() < picture)
-        return false;  // the movie ends before it
-    if (reader.ShownFrame() == picture)
-        return true;
-    // At a steady rate every picture is there: one missing is damage, not a gap.
-    if (fPicturesPerFrameNum == fPicturesPerFrameDen)
-        return false;
-    // Nothing lies from `picture` up to the one shown.
-    int64_t found = -1;
-    for (int64_t stride = 1; found < 0; stride *= 2) {
-        const int64_t from = std::max<int64_t>(picture - stride, 0);
-        if (reader.DecodeFrame(static_cast<int>(from)) && reader.ShownFrame() <= picture)
-            found = reader.ShownFrame();
-        else if (from == 0)
-            return reader.ShownFrame() >= 0;  // before the first picture: the first shows
-    }
-    while (found + 1 < picture) {
-        if (!reader.DecodeFrame(static_cast<int>(found + 1)))
-            break;
-        if (reader.ShownFrame() >= picture)
-            return reader.DecodeFrame(static_cast<int>(found)) != nullptr && reader.ShownFrame() == found;
-        found = reader.ShownFrame();
-    }
-    return reader.ShownFrame() == found;
 }
 
 std::shared_ptr<const PF_BaseImage> GVAVFoundationVideoFrameCache::GotoFrameNumber(int64_t frame)

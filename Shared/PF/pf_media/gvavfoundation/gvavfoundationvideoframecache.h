@@ -71,9 +71,6 @@ public:
 private:
     void Generate(int64_t first, int64_t end, uint64_t round);
     std::shared_ptr<PF_BaseImage> MakeImage(int64_t frame);
-    // Leaves the generator on the last picture shown at or before its picture
-    // `picture`; false when the movie ends before it.
-    bool ShowPictureAtOrBefore(int64_t picture);
     // False when the frame was not kept.
     bool Store(int64_t frame, std::shared_ptr<PF_BaseImage> image);
 
@@ -89,11 +86,6 @@ private:
     int64_t fTotalNumberOfFrames = 0;
     int64_t fMaxNumberOfFramesToGenerate = kDefaultMaxFramesToGenerate;
     float fFPS = 0.0f;
-    // The generator numbers pictures at the rate their timestamps are laid on,
-    // which a movie of varying rate has above its frame rate: a frame's picture
-    // number is the frame times this ratio, rounded down.
-    int64_t fPicturesPerFrameNum = 1;
-    int64_t fPicturesPerFrameDen = 1;
     bool fIsValid = false;
     int64_t fCurrentFrameNumber = -1;
     std::shared_ptr<const PF_BaseImage> fCurrentImage;

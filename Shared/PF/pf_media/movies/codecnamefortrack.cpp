@@ -120,6 +120,22 @@ const char* CodecNameForId(const AVCodecParameters* parameters) {
     }
 }
 
+// A picture track's tag is the four-character subtype its container names it by
+// ('dvh4', 'mjpa'), so one outside the table is unknown, whatever FFmpeg decodes
+// it as. Containers that keep no tag or a number (transport streams), and sound
+// tracks, whose tags name a wrapping ('mp4a', 'sowt', a WAVE format number)
+// rather than the codec, are named after the codec.
+bool IsPictureSubtype(const AVCodecParameters* parameters) {
+    if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || parameters->codec_tag == 0)
+        return false;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t character = parameters->codec_tag >> shift & 0xFF;
+        if (character < 0x20 || character > 0x7E)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* CodecNameForTag(uint32_t tag) {
@@ -132,6 +148,7 @@ const char* CodecNameForTag(uint32_t tag) {
 const char* CodecNameForTrack(const AVCodecParameters* parameters) {
     if (!parameters)
         return "";
-    const char* name = CodecNameForTag(parameters->codec_tag);
-    return name ? name : CodecNameForId(parameters);
+    if (const char* name = CodecNameForTag(parameters->codec_tag))
+        return name;
+    return IsPictureSubtype(parameters) ? "Unknown" : CodecNameForId(parameters);
 }

@@ -129,11 +129,14 @@ void FFMPEGReader::Close()
     av_packet_free(&fPacket);
     av_frame_free(&fFrame);
     av_frame_free(&fShown);
+    av_frame_free(&fPrevious);
     sws_freeContext(fScaler);
     fScaler = nullptr;
     fVideoStream = fAudioStream = nullptr;
     fVideoStreamIndex = fAudioStreamIndex = -1;
     fShownFrame = -1;
+    fPreviousFrame = -1;
+    fKeepsPrevious = false;
     fKeyFrame = -1;
     fSentTimestamp = INT64_MIN;
     fAtEnd = false;
@@ -212,9 +215,10 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
     }
     fFrame = av_frame_alloc();
     fShown = av_frame_alloc();
+    fPrevious = av_frame_alloc();
     fPacket = av_packet_alloc();
-    if (!fFrame || !fShown || !fPacket) {
-        const bool frameFailed = !fFrame || !fShown;
+    if (!fFrame || !fShown || !fPrevious || !fPacket) {
+        const bool frameFailed = !fFrame || !fShown || !fPrevious;
         SetError(kErrAllocation, frameFailed ? "Could not allocate frame" : "Could not allocate packet",
                  frameFailed ? "Could not allocate frame\n" : "Could not allocate packet\n");
         Close();
@@ -354,6 +358,8 @@ void FFMPEGReader::ForgetDecoded()
     avcodec_flush_buffers(fVideoDecoder);
     av_frame_unref(fShown);
     fShownFrame = -1;
+    av_frame_unref(fPrevious);
+    fPreviousFrame = -1;
     fAtEnd = false;
     fKeyFrame = -1;
     fSentTimestamp = INT64_MIN;
@@ -400,6 +406,75 @@ const AVFrame* FFMPEGReader::DecodeFrame(int frame)
     return fShownFrame >= 0 ? fShown : nullptr;
 }
 
+const AVFrame* FFMPEGReader::DecodeFrameAtAverageRate(int64_t frame, PictureOfFrame pick)
+{
+    if (!fFormat || !fVideoDecoder)
+        return nullptr;
+    const auto valid = [](AVRational rate) { return rate.num > 0 && rate.den > 0; };
+    const AVRational average = valid(fVideoStream->avg_frame_rate) ? fVideoStream->avg_frame_rate
+                                                                   : fVideoStream->r_frame_rate;
+    const AVRational laid = valid(fVideoStream->r_frame_rate) ? fVideoStream->r_frame_rate : average;
+    if (!valid(average))
+        return nullptr;
+    // A frame spans the picture numbers from its number times the laid rate over
+    // the average up to the next frame's.
+    const __int128 num = __int128(laid.num) * average.den;
+    const __int128 den = __int128(laid.den) * average.num;
+    const bool steady = num == den;
+    const __int128 at = __int128(std::max<int64_t>(frame, 0)) * num;
+    if (pick == PictureOfFrame::kFirstBegunInIt && !steady) {
+        fKeepsPrevious = true;
+        const __int128 first = (at + den - 1) / den;
+        const __int128 end = (at + num + den - 1) / den;
+        // Decoding forward, the decoder holds the first picture at or past the
+        // frame's start and the one before it: where that pair already stands
+        // around the start (a frame of a stretch without pictures), nothing is
+        // decoded and no pass starts again.
+        const auto holdsStart = [&] { return fShownFrame >= first && fPreviousFrame >= 0 && fPreviousFrame < first; };
+        if (first <= INT32_MAX && (holdsStart() || (DecodeFrame(static_cast<int>(first)) && fShownFrame >= first))) {
+            if (fShownFrame < end)
+                return fShown;
+            if (holdsStart())
+                return fPrevious;
+        }
+    }
+    const __int128 shownAtStart = at / den;
+    if (shownAtStart > INT32_MAX)
+        return nullptr;
+    return ShowPictureAtOrBefore(int64_t(shownAtStart), steady) ? fShown : nullptr;
+}
+
+// A picture the movie lacks is followed by the next one: the search steps back
+// in growing strides until a picture at or before it shows, then walks forward
+// to the last such one. At a `steady` rate every picture is there, and one
+// missing is damage, not a gap.
+bool FFMPEGReader::ShowPictureAtOrBefore(int64_t picture, bool steady)
+{
+    if (!DecodeFrame(static_cast<int>(picture)) || fShownFrame < picture)
+        return false;  // the movie ends before it
+    if (fShownFrame == picture)
+        return true;
+    if (steady)
+        return false;
+    // Nothing lies from `picture` up to the one shown.
+    int64_t found = -1;
+    for (int64_t stride = 1; found < 0; stride *= 2) {
+        const int64_t from = std::max<int64_t>(picture - stride, 0);
+        if (DecodeFrame(static_cast<int>(from)) && fShownFrame <= picture)
+            found = fShownFrame;
+        else if (from == 0)
+            return fShownFrame >= 0;  // before the first picture: the first shows
+    }
+    while (found + 1 < picture) {
+        if (!DecodeFrame(static_cast<int>(found + 1)))
+            break;
+        if (fShownFrame >= picture)
+            return DecodeFrame(static_cast<int>(found)) != nullptr && fShownFrame == found;
+        found = fShownFrame;
+    }
+    return fShownFrame == found;
+}
+
 // Decodes until a picture at or past `frame` comes out, or the file ends; the
 // last picture decoded is kept in fShown.
 bool FFMPEGReader::DecodeForwardTo(int frame)
@@ -410,6 +485,11 @@ bool FFMPEGReader::DecodeForwardTo(int frame)
             if (fKeyFrame < 0 && fFrame->key_frame)
                 fKeyFrame = FrameNumberOf(fFrame);
             if (fKeyFrame >= 0 && FrameNumberOf(fFrame) >= fKeyFrame) {
+                av_frame_unref(fPrevious);
+                if (fKeepsPrevious) {
+                    av_frame_move_ref(fPrevious, fShown);
+                    fPreviousFrame = fShownFrame;
+                }
                 av_frame_unref(fShown);
                 av_frame_move_ref(fShown, fFrame);
                 fShownFrame = FrameNumberOf(fShown);

@@ -34,6 +34,17 @@ public:
     // came from the decoder (owned by the reader, valid until the next read); null
     // without a video stream or when nothing could be decoded.
     const AVFrame* DecodeFrame(int frame);
+    // Which picture stands for a frame of the video's average rate. Pictures are
+    // numbered at the rate their timestamps are laid on, which in a movie of
+    // varying rate lies above the average, so a frame may span several or none.
+    enum class PictureOfFrame {
+        kShownAtItsStart,  // the last picture laid at or before the frame's time
+        kFirstBegunInIt,   // the first laid within the frame's span, else the one shown at its start
+    };
+    // Decodes the picture `pick` chooses for frame `frame` (negative counts as 0)
+    // at the video's average rate (owned by the reader, valid until the next
+    // read). Null when the movie ends before it.
+    const AVFrame* DecodeFrameAtAverageRate(int64_t frame, PictureOfFrame pick);
     // Decodes the sound track into the audio buffer, its first `maxFrames` frames
     // at most, or up to the piece at which `stop` (may be null) is set; false
     // without one.
@@ -78,6 +89,7 @@ private:
     static bool IsPaletteTarget(const PF_image& target);
     void ConvertDithered(const AVFrame* frame, PF_image* target);
     bool DecodeForwardTo(int frame);
+    bool ShowPictureAtOrBefore(int64_t picture, bool steady);
 
     AVFormatContext* fFormat = nullptr;
     AVCodecContext* fVideoDecoder = nullptr;
@@ -88,9 +100,12 @@ private:
     int fAudioStreamIndex = -1;
     AVFrame* fFrame = nullptr;
     AVFrame* fShown = nullptr;  // the last video frame decoded, kept for the next read
+    AVFrame* fPrevious = nullptr;  // the one decoded just before it since the last seek, when kept
     AVPacket* fPacket = nullptr;
     SwsContext* fScaler = nullptr;
     int64_t fShownFrame = -1;  // number of fShown; -1 when none
+    int64_t fPreviousFrame = -1;  // number of fPrevious; -1 when none
+    bool fKeepsPrevious = false;  // only frames of a varying rate need it: it holds a picture more
     int64_t fKeyFrame = -1;    // number of the first key frame since the last seek; -1 before it
     int64_t fSentTimestamp = INT64_MIN;  // decoding timestamp of the last packet sent to the video decoder
     bool fAtEnd = false;       // the video decoder was drained: the next read seeks

@@ -13,6 +13,7 @@ extern "C" {
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -194,7 +195,11 @@ void BSoundCoreAudio::Play(int extraSamples)
     if (!fQueue || !fQueue->Start(fChannels, kSampleRate, &BSoundCoreAudio::Pull, &BSoundCoreAudio::Finished, this)) {
         fQueue.reset();
         fPlayBuffer.clear();
+        return;
     }
+    // The trace of the range handed to the output, written here rather than from
+    // the output's own thread, which must not wait on a stream.
+    std::fprintf(stderr, "%s: %ld/%ld\n", "AudioOutputCallback", CurrentPacket(), EndPacket());
 }
 
 void BSoundCoreAudio::Stop()

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -213,6 +214,87 @@ TEST_F(GVAVFoundationReaderTest, PicturesOfOblongPixelsFillTheBitmapAtTheirShown
     ASSERT_TRUE(file->GotoFrame(3));
     const std::vector<uint8_t> reference(raw.begin() + 3 * frameBytes, raw.begin() + 4 * frameBytes);
     EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), reference, 64, 32, false), 3.0);
+}
+
+// The times of a movie's pictures as ffprobe reads them, from the first one on.
+std::vector<double> PictureTimes(const std::string& path)
+{
+    std::vector<double> times;
+    std::istringstream lines(plugin_test::Probe(path, "frame=best_effort_timestamp_time", "v"));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            times.push_back(std::stod(line));
+    for (size_t i = times.size(); i-- > 0;)
+        times[i] -= times[0];
+    return times;
+}
+
+// A rate ffprobe gives as a fraction, such as "stream=avg_frame_rate".
+double ProbedRate(const std::string& path, const std::string& entry)
+{
+    const std::string rate = plugin_test::Probe(path, entry, "v");
+    return std::stod(rate) / std::stod(rate.substr(rate.find('/') + 1));
+}
+
+// A frame at the movie's average rate shows the first picture laid within its
+// time, or where none is, the one still shown then; checked against the
+// pictures' times and pixels as ffmpeg decodes them. Each movie numbers its
+// pictures at another rate than its average: pictures laid at 30 a second with
+// every third one left out (20.3 frames a second) or with a second left out part
+// way (frames there show the picture before it), and a transport stream that
+// states 7.5 frames a second and lays them at 7.49.
+TEST_F(GVAVFoundationReaderTest, AMovieOfVaryingRateShowsThePictureOfEachFramesTime)
+{
+    const std::string varying = *sScratch / "varying.mp4", paused = *sScratch / "paused.mp4",
+                      seven = *sScratch / "seven.ts";
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-t", "2", "-vf",
+                        "select='not(eq(mod(n\\,3)\\,2))'", "-fps_mode", "vfr", "-c:v", "libx264", "-g", "30",
+                        varying}));
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-t", "3", "-vf",
+                        "select='not(between(n\\,20\\,49))'", "-fps_mode", "vfr", "-c:v", "libx264", "-g", "30",
+                        paused}));
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=7", "-t", "4.3", "-c:v", "mpeg2video", seven}));
+    for (const std::string& path : {varying, paused, seven}) {
+        SCOPED_TRACE(path);
+        const std::vector<std::vector<uint8_t>> pictures = plugin_test::ReferenceFrames(path, 64, 48);
+        const std::vector<double> times = PictureTimes(path);
+        ASSERT_EQ(times.size(), pictures.size());
+        const double average = ProbedRate(path, "stream=avg_frame_rate");
+        FilePointer file = Open(path);
+        ASSERT_TRUE(file);
+        file->SetCurrentVideoStream(0);
+        const BMediaVideoStreamInfo* info = file->VideoStream(-1)->Info();
+        ASSERT_NEAR(info->fFrameRate, average, 1e-6);
+        ASSERT_NE(average, ProbedRate(path, "stream=r_frame_rate")) << "pictures numbered at another rate";
+        const int frames = int(std::min<size_t>(info->fFrameCount, pictures.size()));
+        ASSERT_GE(frames, 30);
+        // The even frames forward, then the odd ones backward, so that both the
+        // running pass and new ones find them.
+        std::vector<int> order;
+        for (int frame = 0; frame < frames; frame += 2)
+            order.push_back(frame);
+        for (int frame = (frames - 1) | 1; frame > 0; frame -= 2)
+            if (frame < frames)
+                order.push_back(frame);
+        for (int frame : order) {
+            SCOPED_TRACE(frame);
+            const double start = frame / average, end = (frame + 1) / average;
+            size_t expected = 0;
+            while (expected + 1 < times.size() && times[expected + 1] < start + 1e-7)
+                ++expected;
+            if (times[expected] < start - 1e-7 && expected + 1 < times.size() && times[expected + 1] < end - 1e-7)
+                ++expected;
+            ASSERT_TRUE(file->GotoFrame(frame));
+            // Neighbouring pictures differ little, some not at all: the one
+            // expected is among those nearest the bitmap.
+            const auto* shown = static_cast<uint8_t*>(file->PixelData());
+            double least = 1e9;
+            for (const std::vector<uint8_t>& picture : pictures)
+                least = std::min(least, MeanDifference(shown, picture, 64, 48, false));
+            EXPECT_EQ(MeanDifference(shown, pictures[expected], 64, 48, false), least) << "picture " << expected;
+            EXPECT_LT(least, 2.0);
+        }
+    }
 }
 
 TEST_F(GVAVFoundationReaderTest, TwoVideoTracksGiveInvalidVideoStreamsAndAnAudioOnlyFileOpens)

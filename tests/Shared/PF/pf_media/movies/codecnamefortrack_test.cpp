@@ -8,8 +8,11 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +82,10 @@ TEST(CodecNameForTrack, NamesTheCodecsOfMoviesMadeByFfmpeg)
         {"mpeg4.mov", {"-c:v", "mpeg4"}, "MPEG4 Visual"},
         {"mpeg1.mpg", {"-c:v", "mpeg1video"}, "MPEG1"},
         {"mpeg2.mpg", {"-c:v", "mpeg2video"}, "MPEG2"},
+        // A transport stream tags its tracks with numbers: named after the codec.
+        {"h264.ts", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, "H.264"},
+        // Motion JPEG of the other kind is a subtype outside the table.
+        {"mjpa.mov", {"-c:v", "mjpeg", "-tag:v", "mjpa"}, "Unknown"},
         {"proxy.mov", {"-c:v", "prores_ks", "-profile:v", "0"}, "Apple Rez Res 422 Proxy"},
         {"lt.mov", {"-c:v", "prores_ks", "-profile:v", "1"}, "Apple Rez Res 422 LT"},
         {"standard.mov", {"-c:v", "prores_ks", "-profile:v", "2"}, "Apple Rez Res 422"},
@@ -115,4 +122,26 @@ TEST(CodecNameForTrack, NamesTheCodecsOfMoviesMadeByFfmpeg)
         EXPECT_EQ(FirstStreamCodecName(path), c.name) << c.file;
         std::remove(path.c_str());
     }
+    // ffmpeg tags DV itself; the same pictures under two DVCPRO HD tags, one of
+    // them outside the table, which FFmpeg still decodes as DV.
+    const std::string dv = folder + "dv.mov";
+    bool made = false;
+    media_test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25",
+                            "-frames:v", "1", "-c:v", "dvvideo", "-pix_fmt", "yuv420p", dv},
+                           &made);
+    ASSERT_TRUE(made);
+    std::string bytes;
+    {
+        std::ifstream in(dv, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t tag = bytes.find("dvcp");
+    ASSERT_NE(tag, std::string::npos);
+    EXPECT_EQ(FirstStreamCodecName(dv), "DV");
+    for (const auto& [subtype, name] : {std::pair{"dvh5", "DVCZadHD"}, std::pair{"dvh4", "Unknown"}}) {
+        bytes.replace(tag, 4, subtype);
+        std::ofstream(dv, std::ios::binary) << bytes;
+        EXPECT_EQ(FirstStreamCodecName(dv), name) << subtype;
+    }
+    std::remove(dv.c_str());
 }
