@@ -334,6 +334,9 @@ private:
     void Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other);
     void WriteGeneralEffects(ZavoLayer* layer, bool copyAll);
     void ChooseFileForBox(int what, PF_Message* message);
+    // The pictures the image reader takes (its list set at start-up), then the
+    // kinds read on their own paths, as file panel patterns.
+    static PF_String ImageFileTypes();
     void EnableGeneral();
     static void _TagsMenuGoProc(PF_Menu* menu);
 

@@ -15,6 +15,7 @@
 #include "pf_colorswatch.h"
 #include "pf_combobox.h"
 #include "pf_dynamictext.h"
+#include "pf_imageio.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_tabview.h"
@@ -758,6 +759,41 @@ TEST_F(LayerDlogTest, FileBoxesTakeOnlyFilesOfTheirKind)
     Press(LayerDlog::kScript);
     Press(LayerDlog::kApply);
     EXPECT_TRUE(layer->LayerScript().IsEmpty()) << "unticking forgets the script";
+}
+
+// The HSV modifier image and an image layer's source are chosen among every
+// picture the image reader takes (the list set at start-up) and the kinds read
+// on their own paths; only the source takes movies.
+TEST_F(LayerDlogTest, ImagePanelsOfferEveryPictureTheReaderTakes)
+{
+    const PF_String savedList = PF_ImageIo::_ReadFormatList;
+    PF_ImageIo::_ReadFormatList = "*.png;*.jpg;*.jxl";
+    MeshLayer* shape = AddVectorLayer("Shape");
+    ZavoLayer* picture = ZavoLayerFactory::createObject("ImageLayer");
+    fDoc->AddLayer(picture);
+    const struct {
+        ZavoLayer* layer;
+        int what;
+        bool movies;
+    } cases[] = {{shape, LayerDlog::kHsvImage, false}, {picture, LayerDlog::kSetSourceImage, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select({c.layer});
+        OpenDialog();
+        if (c.what == LayerDlog::kHsvImage)
+            Tick(LayerDlog::kGeneralTab, "Use HSV modifier image", true);
+        std::string filter;
+        AnswerNextPanel("open", [&](QFileDialog* panel) {
+            filter = panel->nameFilters().join(";").toStdString();
+            panel->reject();
+        });
+        Press(c.what);
+        for (const char* pattern : {"*.png", "*.jxl", "*.tif", "*.exr", "*.psd"})
+            EXPECT_NE(filter.find(pattern), std::string::npos) << pattern << " in " << filter;
+        EXPECT_EQ(filter.find("*.mov") != std::string::npos, c.movies) << filter;
+        EXPECT_EQ(filter.find("*.tga"), std::string::npos) << "not in the reader's list: " << filter;
+    }
+    PF_ImageIo::_ReadFormatList = savedList;
 }
 
 TEST_F(LayerDlogTest, NotificationsKeepTheDialogInStepWithTheDocument)
