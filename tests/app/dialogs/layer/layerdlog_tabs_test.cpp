@@ -183,6 +183,29 @@ TEST_F(LayerDlogTabsTest, DepthSortAndBonesWriteTheirFlags)
     EXPECT_FALSE(bones->IsGrandpaBone());
 }
 
+// With several layers selected, one changed depth-sort box writes the three
+// boxes to every selected group or bone layer.
+TEST_F(LayerDlogTabsTest, OneChangedDepthSortBoxWritesAllThreeToEverySelectedGroup)
+{
+    GroupLayer* group = AddGroup("Group");
+    auto* bones = static_cast<GroupLayer*>(ZavoLayerFactory::createObject("BoneLayer"));
+    fDoc->AddLayer(bones);
+    MeshLayer* shapes = AddVectorLayer("Shapes");
+    group->EnableLayerOrdering(true);
+    bones->SetDepthSorted(true);
+    Select({group, shapes, bones});
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), bones);
+    Tick(LayerDlog::kDepthSortTab, "Sort by true distance", true);
+    Press(LayerDlog::kApply);
+    for (GroupLayer* layer : {group, bones}) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_TRUE(layer->IsDepthSorted());
+        EXPECT_TRUE(layer->IsDistanceSorted());
+        EXPECT_FALSE(layer->IsLayerOrderingEnabled());
+    }
+}
+
 // Turning an animated order off clears the main timeline's order for good;
 // the action being edited keeps its own keys of the order.
 TEST_F(LayerDlogTabsTest, TurningAnAnimatedOrderOffKeepsTheEditedActionsKeys)

@@ -269,6 +269,27 @@ TEST_F(LayerDlogApplyTest, AnimatedEffectsTickedInTheSameApplyKeyTheCurrentFrame
     EXPECT_FLOAT_EQ(fLayers[0]->fAlpha.GetValue(0), 0.2f) << "frame 0 keeps its value";
 }
 
+// Visible and the flips are keyed at the current frame even without
+// animated layer effects, which put every other effect at frame 0.
+TEST_F(LayerDlogApplyTest, VisibleAndFlipsAreKeyedAtTheCurrentFrame)
+{
+    OpenDialog();
+    Tick(LayerDlog::kGeneralTab, "Visible", false);
+    Tick(LayerDlog::kGeneralTab, "Flip vertically", true);
+    Type(LayerDlog::kGeneralTab, kOpacity, "75");
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_TRUE(layer->fVisibility.HasKey(30));
+        EXPECT_FALSE(layer->fVisibility.GetValue(30));
+        EXPECT_TRUE(layer->fVisibility.GetValue(0));
+        EXPECT_TRUE(layer->fFlipV.HasKey(30));
+        EXPECT_FALSE(layer->fFlipH.HasKey(30)) << "left alone";
+        EXPECT_FALSE(layer->fAlpha.HasKey(30));
+        EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.75f);
+    }
+}
+
 TEST_F(LayerDlogApplyTest, CopyAllCopiesEveryGeneralValueButTheName)
 {
     OpenDialog();
@@ -928,6 +949,42 @@ TEST_F(LayerDlogTest, TheSmartWarpMenuOffersTriangleAndQuadMeshesAndHidesTheChos
         EXPECT_EQ(layer->GetDistortionMeshLayer(), row.warped ? tri : nullptr) << row.alreadyWarped << row.triWarpedByLayer;
         EXPECT_EQ(tri->IsEditOnly(), row.triEditOnly) << row.alreadyWarped << row.triWarpedByLayer;
     }
+}
+
+// The noise offset shows in pixels to two decimals and Line count counts the
+// first line. Animated shape order, ticked, makes the shapes' present order
+// the order at frame 0; unticked, it leaves that one key.
+TEST_F(LayerDlogTest, TheVectorsTabShowsNoiseInPixelsAndKeysTheShapeOrderAtFrameZero)
+{
+    fDoc->SetShape(320, 240);
+    MeshLayer* layer = AddVectorLayer("Sketch");
+    AddFilledPolygon(layer, 3);
+    AddFilledPolygon(layer, 4);
+    M_Mesh& mesh = *layer->Mesh();
+    mesh.RaiseShape(0, true);
+    const std::string present =
+        std::to_string(mesh.Shape(0)->fShapeID) + "|" + std::to_string(mesh.Shape(1)->fShapeID);
+    layer->fNoiseAmp = 0.0123f;
+    layer->fExtraLines = 3;
+    Select({layer});
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    OpenDialog();
+    EXPECT_STREQ(fDialog->Noise().offset->Value(), "2.95");
+    EXPECT_STREQ(fDialog->Noise().lineCount->Value(), "4");
+    Type(LayerDlog::kVectorTab, "Line count", "1");
+    Tick(LayerDlog::kVectorTab, "Animated shape order", true);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->fExtraLines, 0);
+    EXPECT_FLOAT_EQ(layer->fNoiseAmp, 0.0123f) << "an untouched offset keeps its own digits";
+    ASSERT_TRUE(mesh.AnimatedShapeOrder());
+    EXPECT_EQ(mesh.fShapeOrder.CountKeys(), 1);
+    EXPECT_EQ(std::string(mesh.fShapeOrder.GetValue(0)), present);
+    mesh.fShapeOrder.SetValue(12, "");  // a second key, as the user reorders at frame 12
+    Tick(LayerDlog::kVectorTab, "Animated shape order", false);
+    Press(LayerDlog::kApply);
+    EXPECT_FALSE(mesh.AnimatedShapeOrder());
+    EXPECT_EQ(mesh.fShapeOrder.CountKeys(), 1);
+    EXPECT_TRUE(mesh.fShapeOrder.HasKey(0));
 }
 
 // However many warp meshes there are, the last one offered is the one that
