@@ -26,7 +26,13 @@
 #include "textoptionsview.h"
 #include "zavomessageids.h"
 
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -780,6 +786,57 @@ TEST_F(LayerDlogTest, FileBoxesTakeOnlyFilesOfTheirKind)
     Press(LayerDlog::kScript);
     Press(LayerDlog::kApply);
     EXPECT_TRUE(layer->LayerScript().IsEmpty()) << "unticking forgets the script";
+}
+
+// Clicked, the HSV box asks for a picture at once and stands for the one
+// chosen; clicked again, it forgets it. A cancelled panel leaves it unticked.
+TEST_F(LayerDlogTest, ClickingTheHsvBoxChoosesAPictureAndClickingAgainForgetsIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string picture = folder.filePath("tint.png").toStdString();
+    std::ofstream(picture) << "x";
+    const PF_String savedList = PF_ImageIo::_ReadFormatList;
+    PF_ImageIo::_ReadFormatList = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif";  // as the program starts
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    Select({layer});
+    OpenDialog();
+    PF_CheckBox* box = fDialog->CheckBox(LayerDlog::kGeneralTab, "Use HSV modifier image");
+    ASSERT_NE(box, nullptr);
+    auto* window = static_cast<QWidget*>(fDialog->DialogWindow()->fSystemWindow);
+    PF_Rect frame(0, 0, box->Width() - 1, box->Height() - 1);
+    box->ViewToWnd(frame);
+    const QPoint centre((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    enum class Panel { kCancelled, kChosen, kNone };
+    const struct {
+        Panel panel;
+        bool ticked;
+        const char* stored;
+    } clicks[] = {{Panel::kCancelled, false, ""}, {Panel::kChosen, true, picture.c_str()}, {Panel::kNone, false, ""}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(static_cast<int>(click.panel));
+        bool asked = false;
+        if (click.panel != Panel::kNone)
+            AnswerNextPanel("open", [&](QFileDialog* panel) {
+                asked = true;
+                EXPECT_FALSE(box->Value()) << "unticked while the panel asks";
+                if (click.panel == Panel::kCancelled) {
+                    panel->reject();
+                    return;
+                }
+                panel->setDirectory(folder.path());
+                panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("tint.png");
+                static_cast<QDialog*>(panel)->accept();
+            });
+        Click(window, centre);
+        ProcessEvents();
+        EXPECT_EQ(asked, click.panel != Panel::kNone);
+        EXPECT_EQ(box->Value(), click.ticked);
+        EXPECT_STREQ(box->ToolTip().Buffer(), click.stored);
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(layer->HsvImage(nullptr), click.stored);
+    }
+    PF_ImageIo::_ReadFormatList = savedList;
 }
 
 // The HSV modifier image and an image layer's source are chosen among every
