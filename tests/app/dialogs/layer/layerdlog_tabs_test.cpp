@@ -1225,6 +1225,35 @@ TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
     EXPECT_EQ(sound->fAudioLevel.CountKeys(), keys) << "an unchanged level adds no key";
 }
 
+// Reveal Source Audio shows the sound last chosen, applied or not; a file
+// that is gone is reported instead.
+TEST_F(LayerDlogTabsTest, RevealSourceAudioShowsTheChosenSound)
+{
+    const auto saved = LayerWnd::sRevealFile;
+    std::vector<std::string> revealed;
+    LayerWnd::sRevealFile = [&](const char* path) { revealed.emplace_back(path); };
+    const std::string first = At("first.wav");
+    const std::string second = At("second.wav");
+    WriteWav(first, 0, 0.25);
+    WriteWav(second, 0, 0.25);
+    auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+    ASSERT_EQ(sound->SetAudioFile(first.c_str(), false, false, nullptr), 0);
+    fDoc->AddLayer(sound);
+    Select({sound});
+    OpenDialog();
+    Press(LayerDlog::kRevealSourceAudio);
+    PF_Message chosen(LayerDlog::kSetSourceAudio);
+    chosen.Set("path", second.c_str());
+    fDialog->HandleMessage(&chosen);
+    Press(LayerDlog::kRevealSourceAudio);
+    EXPECT_EQ(revealed, (std::vector<std::string>{first, second}));
+    std::remove(second.c_str());
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Press(LayerDlog::kRevealSourceAudio);
+    EXPECT_EQ(revealed.size(), 2u) << "the alert instead";
+    LayerWnd::sRevealFile = saved;
+}
+
 // A chosen sound names the layer after its file; one the layer cannot play is
 // refused there and then, and the layer keeps its sound and its name.
 TEST_F(LayerDlogTabsTest, ASoundTheLayerCannotPlayIsRefusedWhenChosen)
