@@ -8,9 +8,9 @@
 #include "pf_app.h"
 #include "pf_box.h"
 #include "pf_checkbox.h"
-#include "pf_imageio.h"
 #include "pf_colorswatch.h"
 #include "pf_combobox.h"
+#include "pf_imageio.h"
 #include "pf_labellayercolor.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
@@ -431,6 +431,7 @@ void LayerDlog::EnableGeneral()
     c.colorizeColor->Enable(c.colorizeOn->Value());
 }
 
+// A pattern list that starts with an empty pattern filters nothing.
 PF_String LayerDlog::ImageFileTypes()
 {
     PF_String types = PF_ImageIo::_ReadFormatList;
