@@ -1497,3 +1497,28 @@ TEST_F(LayerDlogTest, AnUndoWhileTheTextIsPreviewedStaysUndone)
     fDoc->Redo();
     EXPECT_TRUE(layer->TextParams().Stroke);
 }
+
+// A text layer about to be duplicated shows its own text again, not the
+// dialog's preview, so the copy takes what the layer holds.
+TEST_F(LayerDlogTest, ADuplicatedTextLayerIsCopiedWithoutThePreview)
+{
+    const RealTextPage page;
+    fDoc = std::make_unique<ZavoDoc>();
+    fDoc->SetShape(640, 480);
+    TextLayer* layer = AddTextLayer(*fDoc, "Hello");
+    Select({layer});
+    const std::string own = LayerJSON(layer);
+    OpenDialog();
+    TextOptionsView* view = TextOptionsIn(fDialog->TabView());
+    ASSERT_NE(view, nullptr);
+    view->TextEntry()->SetValue("Goodbye for now", false, true);
+    view->StrokeBox()->SetValue(true, false, true);
+    ProcessEvents();
+    ASSERT_TRUE(view->IsPreviewing());
+    ASSERT_NE(LayerJSON(layer), own) << "the layer shows the preview";
+    PF_Message duplicated(AppNotice::kLayerDuplicated);
+    duplicated.SetPtr("layer", layer);
+    fDialog->HandleMessage(&duplicated);
+    EXPECT_FALSE(view->IsPreviewing());
+    EXPECT_EQ(LayerJSON(layer), own);
+}
