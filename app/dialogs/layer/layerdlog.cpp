@@ -168,6 +168,7 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
     dialog->DecodeSoundsWith(panel->SoundDecoder());
     dialog->DecodePicturesWith(panel->PictureDecoder());
     dialog->FollowHeldQuitWith(panel->HeldQuitFollower());
+    dialog->EmptySoundMixerWith(panel->SoundMixerEmptier());
     dialog->ReadBehind(panel->OwnerWindow());
     panel->RememberLayerSettings(dialog);
     dialog->DoModeless(false);
@@ -930,13 +931,17 @@ void LayerDlog::DismissDialog()
         PF_Dialog::DismissDialog();
 }
 
-// Playback stops while the dialog is in front; an idle main window is left
-// alone (stopping it would also silence a library sound preview).
+// Playback stops while the dialog is in front, and its tracks go as they do
+// when the dialog opens: the dialog may change or free the sounds they play.
+// An idle main window is left alone (stopping it would also silence a library
+// sound preview).
 void LayerDlog::OnActivateWindow()
 {
     if (fDoc && fDoc->fPlaying) {
         PF_Message stop(MainCommand::kPlayStop);
         PF_Dialog::HandleMessage(&stop);
+        if (fEmptySoundMixer)
+            fEmptySoundMixer();
     }
     if (IsBuilt())
         PreviewToon();

@@ -142,6 +142,8 @@ public:
     void DecodePicturesWith(PictureDecoder decode) { fDecodePicture = std::move(decode); }
     // What lets a quit held while those decoded go ahead, once the step that decoded is over; empty: nothing.
     void FollowHeldQuitWith(std::function<void()> follow) { fFollowHeldQuit = std::move(follow); }
+    // What empties the main window's sound mixer when the dialog stops its playback; empty: nothing.
+    void EmptySoundMixerWith(std::function<void()> empty) { fEmptySoundMixer = std::move(empty); }
     // The main window the dialog edits for, whose progress shows the long reads it asks for.
     void ReadBehind(PF_Wnd* mainWindow) { fMainWindow = mainWindow; }
 
@@ -334,6 +336,9 @@ private:
     void Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other);
     void WriteGeneralEffects(ZavoLayer* layer, bool copyAll);
     void ChooseFileForBox(int what, PF_Message* message);
+    // The pictures the image reader takes (its list set at start-up), then the
+    // kinds read on their own paths, as file panel patterns.
+    static PF_String ImageFileTypes();
     void EnableGeneral();
     static void _TagsMenuGoProc(PF_Menu* menu);
 
@@ -643,6 +648,7 @@ private:
     std::unique_ptr<PF_AudioExtractor> fPendingSound;
     SoundDecoder fDecodeSound;
     std::function<void()> fFollowHeldQuit;
+    std::function<void()> fEmptySoundMixer;
     struct Model3DControls {
         PF_LayoutView* page = nullptr;
         PF_PopupMenu* conversion = nullptr;  // vector layers only

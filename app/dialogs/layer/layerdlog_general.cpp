@@ -10,6 +10,7 @@
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
 #include "pf_combobox.h"
+#include "pf_imageio.h"
 #include "pf_labellayercolor.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
@@ -68,8 +69,6 @@ constexpr const char* kBlendItems[] = {
     "/Menus/LayerBlendMode/SoftLight=Soft Light",
     "/Menus/LayerBlendMode/ColorDodge=Color Dodge",
 };
-
-constexpr const char* kImageTypes = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif;*.tif;*.tiff;*.exr;*.psd";
 
 std::string Trimmed(const char* text)
 {
@@ -432,6 +431,16 @@ void LayerDlog::EnableGeneral()
     c.colorizeColor->Enable(c.colorizeOn->Value());
 }
 
+// A pattern list that starts with an empty pattern filters nothing.
+PF_String LayerDlog::ImageFileTypes()
+{
+    PF_String types = PF_ImageIo::_ReadFormatList;
+    if (!types.IsEmpty())
+        types += ";";
+    types += "*.tif;*.tiff;*.exr;*.psd";
+    return types;
+}
+
 // A box that stands for a chosen file: ticking it asks for the file, which
 // ticks it when acceptable; unticking forgets the file.
 void LayerDlog::ChooseFileForBox(int what, PF_Message* message)
@@ -451,7 +460,7 @@ void LayerDlog::ChooseFileForBox(int what, PF_Message* message)
         PF_App::OpenFileDialog(DialogWindow(),
                                hsv ? AppText("/Dialogs/LayerSettings/SelectHSVImage=Select Image")
                                    : AppText("/Dialogs/LayerSettings/SelectLuaScript=Select Lua Script"),
-                               this, what, hsv ? kImageTypes : "*.lua", nullptr, nullptr, false);
+                               this, what, hsv ? ImageFileTypes().Buffer() : "*.lua", nullptr, nullptr, false);
         return;
     }
     const PF_Path chosen(message->GetString("path").Buffer());

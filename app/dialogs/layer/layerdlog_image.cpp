@@ -36,8 +36,7 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kBoneWarping = -3;
 constexpr int kNoParentBone = -1;
 constexpr int kImageFieldWidth = 64;
-constexpr const char* kSourceTypes = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif;*.tif;*.tiff;*.exr;*.psd;"
-                                     "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
+constexpr const char* kMovieTypes = "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
 
 // The six toon level fields, in their order.
 constexpr unsigned int kWhole = PF_TextControl::FIELD_UINT, kSignedWhole = PF_TextControl::FIELD_INT;
@@ -334,7 +333,8 @@ void LayerDlog::ChooseSourceImage(PF_Message* message)
         return;
     if (!message->HasKey("path")) {
         PF_App::OpenFileDialog(DialogWindow(), AppText("/Dialogs/LayerSettings/SelectLayerImage=Select Image"), this,
-                               kSetSourceImage, kSourceTypes, nullptr, nullptr, false);
+                               kSetSourceImage, (ImageFileTypes() + ";" + kMovieTypes).Buffer(), nullptr, nullptr,
+                               false);
         return;
     }
     const PF_Path chosen(message->GetString("path").Buffer());

@@ -98,6 +98,9 @@ public:
     // when there is none): the layer settings dialog may change or free the
     // sounds it plays. Does nothing outside the program's window.
     void EmptySoundMixer() const;
+    // The same for the dialog to call again as it comes to the front, which
+    // may outlive this panel; empty outside the program's window.
+    std::function<void()> SoundMixerEmptier() const;
     void DecodingCommand(const std::function<void()>& command);
     void RememberLayerSettings(PF_Dialog* dialog) { fLayerSettings = dialog; }
     bool IsLayerSettingsOpen() const override { return fLayerSettings != nullptr; }

@@ -169,13 +169,25 @@ std::function<void()> LayerWnd::HeldQuitFollower() const
 
 void LayerWnd::EmptySoundMixer() const
 {
+    if (const std::function<void()> empty = SoundMixerEmptier())
+        empty();
+}
+
+// The window stays while the dialogs over it go; its main layer is asked for
+// at each call.
+std::function<void()> LayerWnd::SoundMixerEmptier() const
+{
     auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
-    MainLayer* layer = window ? window->fMainLayer : nullptr;
-    if (!layer)
-        return;
-    if (!layer->fAudioMixer)
-        layer->StopSoundtrackOutput();
-    layer->SilenceSoundtrackTracks();
+    if (!window)
+        return nullptr;
+    return [window] {
+        MainLayer* layer = window->fMainLayer;
+        if (!layer)
+            return;
+        if (!layer->fAudioMixer)
+            layer->StopSoundtrackOutput();
+        layer->SilenceSoundtrackTracks();
+    };
 }
 
 // The follower is taken first: the panel may be closed while the command

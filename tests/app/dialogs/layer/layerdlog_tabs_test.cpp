@@ -183,6 +183,29 @@ TEST_F(LayerDlogTabsTest, DepthSortAndBonesWriteTheirFlags)
     EXPECT_FALSE(bones->IsGrandpaBone());
 }
 
+// With several layers selected, one changed depth-sort box writes the three
+// boxes to every selected group or bone layer.
+TEST_F(LayerDlogTabsTest, OneChangedDepthSortBoxWritesAllThreeToEverySelectedGroup)
+{
+    GroupLayer* group = AddGroup("Group");
+    auto* bones = static_cast<GroupLayer*>(ZavoLayerFactory::createObject("BoneLayer"));
+    fDoc->AddLayer(bones);
+    MeshLayer* shapes = AddVectorLayer("Shapes");
+    group->EnableLayerOrdering(true);
+    bones->SetDepthSorted(true);
+    Select({group, shapes, bones});
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), bones);
+    Tick(LayerDlog::kDepthSortTab, "Sort by true distance", true);
+    Press(LayerDlog::kApply);
+    for (GroupLayer* layer : {group, bones}) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_TRUE(layer->IsDepthSorted());
+        EXPECT_TRUE(layer->IsDistanceSorted());
+        EXPECT_FALSE(layer->IsLayerOrderingEnabled());
+    }
+}
+
 // Turning an animated order off clears the main timeline's order for good;
 // the action being edited keeps its own keys of the order.
 TEST_F(LayerDlogTabsTest, TurningAnAnimatedOrderOffKeepsTheEditedActionsKeys)
@@ -1200,6 +1223,35 @@ TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
     Press(LayerDlog::kApply);
     EXPECT_TRUE(sound->SpatialPositioning());
     EXPECT_EQ(sound->fAudioLevel.CountKeys(), keys) << "an unchanged level adds no key";
+}
+
+// Reveal Source Audio shows the sound last chosen, applied or not; a file
+// that is gone is reported instead.
+TEST_F(LayerDlogTabsTest, RevealSourceAudioShowsTheChosenSound)
+{
+    const auto saved = LayerWnd::sRevealFile;
+    std::vector<std::string> revealed;
+    LayerWnd::sRevealFile = [&](const char* path) { revealed.emplace_back(path); };
+    const std::string first = At("first.wav");
+    const std::string second = At("second.wav");
+    WriteWav(first, 0, 0.25);
+    WriteWav(second, 0, 0.25);
+    auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+    ASSERT_EQ(sound->SetAudioFile(first.c_str(), false, false, nullptr), 0);
+    fDoc->AddLayer(sound);
+    Select({sound});
+    OpenDialog();
+    Press(LayerDlog::kRevealSourceAudio);
+    PF_Message chosen(LayerDlog::kSetSourceAudio);
+    chosen.Set("path", second.c_str());
+    fDialog->HandleMessage(&chosen);
+    Press(LayerDlog::kRevealSourceAudio);
+    EXPECT_EQ(revealed, (std::vector<std::string>{first, second}));
+    std::remove(second.c_str());
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Press(LayerDlog::kRevealSourceAudio);
+    EXPECT_EQ(revealed.size(), 2u) << "the alert instead";
+    LayerWnd::sRevealFile = saved;
 }
 
 // A chosen sound names the layer after its file; one the layer cannot play is

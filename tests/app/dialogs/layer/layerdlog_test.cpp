@@ -15,6 +15,7 @@
 #include "pf_colorswatch.h"
 #include "pf_combobox.h"
 #include "pf_dynamictext.h"
+#include "pf_imageio.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_tabview.h"
@@ -25,7 +26,13 @@
 #include "textoptionsview.h"
 #include "zavomessageids.h"
 
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -266,6 +273,27 @@ TEST_F(LayerDlogApplyTest, AnimatedEffectsTickedInTheSameApplyKeyTheCurrentFrame
         EXPECT_TRUE(layer->fAlpha.HasKey(30)) << layer->Name();
     }
     EXPECT_FLOAT_EQ(fLayers[0]->fAlpha.GetValue(0), 0.2f) << "frame 0 keeps its value";
+}
+
+// Visible and the flips are keyed at the current frame even without
+// animated layer effects, which put every other effect at frame 0.
+TEST_F(LayerDlogApplyTest, VisibleAndFlipsAreKeyedAtTheCurrentFrame)
+{
+    OpenDialog();
+    Tick(LayerDlog::kGeneralTab, "Visible", false);
+    Tick(LayerDlog::kGeneralTab, "Flip vertically", true);
+    Type(LayerDlog::kGeneralTab, kOpacity, "75");
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_TRUE(layer->fVisibility.HasKey(30));
+        EXPECT_FALSE(layer->fVisibility.GetValue(30));
+        EXPECT_TRUE(layer->fVisibility.GetValue(0));
+        EXPECT_TRUE(layer->fFlipV.HasKey(30));
+        EXPECT_FALSE(layer->fFlipH.HasKey(30)) << "left alone";
+        EXPECT_FALSE(layer->fAlpha.HasKey(30));
+        EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.75f);
+    }
 }
 
 TEST_F(LayerDlogApplyTest, CopyAllCopiesEveryGeneralValueButTheName)
@@ -760,6 +788,92 @@ TEST_F(LayerDlogTest, FileBoxesTakeOnlyFilesOfTheirKind)
     EXPECT_TRUE(layer->LayerScript().IsEmpty()) << "unticking forgets the script";
 }
 
+// Clicked, the HSV box asks for a picture at once and stands for the one
+// chosen; clicked again, it forgets it. A cancelled panel leaves it unticked.
+TEST_F(LayerDlogTest, ClickingTheHsvBoxChoosesAPictureAndClickingAgainForgetsIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string picture = folder.filePath("tint.png").toStdString();
+    std::ofstream(picture) << "x";
+    const PF_String savedList = PF_ImageIo::_ReadFormatList;
+    PF_ImageIo::_ReadFormatList = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif";  // as the program starts
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    Select({layer});
+    OpenDialog();
+    PF_CheckBox* box = fDialog->CheckBox(LayerDlog::kGeneralTab, "Use HSV modifier image");
+    ASSERT_NE(box, nullptr);
+    auto* window = static_cast<QWidget*>(fDialog->DialogWindow()->fSystemWindow);
+    PF_Rect frame(0, 0, box->Width() - 1, box->Height() - 1);
+    box->ViewToWnd(frame);
+    const QPoint centre((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    enum class Panel { kCancelled, kChosen, kNone };
+    const struct {
+        Panel panel;
+        bool ticked;
+        const char* stored;
+    } clicks[] = {{Panel::kCancelled, false, ""}, {Panel::kChosen, true, picture.c_str()}, {Panel::kNone, false, ""}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(static_cast<int>(click.panel));
+        bool asked = false;
+        if (click.panel != Panel::kNone)
+            AnswerNextPanel("open", [&](QFileDialog* panel) {
+                asked = true;
+                EXPECT_FALSE(box->Value()) << "unticked while the panel asks";
+                if (click.panel == Panel::kCancelled) {
+                    panel->reject();
+                    return;
+                }
+                panel->setDirectory(folder.path());
+                panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("tint.png");
+                static_cast<QDialog*>(panel)->accept();
+            });
+        Click(window, centre);
+        ProcessEvents();
+        EXPECT_EQ(asked, click.panel != Panel::kNone);
+        EXPECT_EQ(box->Value(), click.ticked);
+        EXPECT_STREQ(box->ToolTip().Buffer(), click.stored);
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(layer->HsvImage(nullptr), click.stored);
+    }
+    PF_ImageIo::_ReadFormatList = savedList;
+}
+
+// The HSV modifier image and an image layer's source are chosen among every
+// picture the image reader takes (the list set at start-up) and the kinds read
+// on their own paths; only the source takes movies.
+TEST_F(LayerDlogTest, ImagePanelsOfferEveryPictureTheReaderTakes)
+{
+    const PF_String savedList = PF_ImageIo::_ReadFormatList;
+    PF_ImageIo::_ReadFormatList = "*.png;*.jpg;*.jxl";
+    MeshLayer* shape = AddVectorLayer("Shape");
+    ZavoLayer* picture = ZavoLayerFactory::createObject("ImageLayer");
+    fDoc->AddLayer(picture);
+    const struct {
+        ZavoLayer* layer;
+        int what;
+        bool movies;
+    } cases[] = {{shape, LayerDlog::kHsvImage, false}, {picture, LayerDlog::kSetSourceImage, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select({c.layer});
+        OpenDialog();
+        if (c.what == LayerDlog::kHsvImage)
+            Tick(LayerDlog::kGeneralTab, "Use HSV modifier image", true);
+        std::string filter;
+        AnswerNextPanel("open", [&](QFileDialog* panel) {
+            filter = panel->nameFilters().join(";").toStdString();
+            panel->reject();
+        });
+        Press(c.what);
+        for (const char* pattern : {"*.png", "*.jxl", "*.tif", "*.exr", "*.psd"})
+            EXPECT_NE(filter.find(pattern), std::string::npos) << pattern << " in " << filter;
+        EXPECT_EQ(filter.find("*.mov") != std::string::npos, c.movies) << filter;
+        EXPECT_EQ(filter.find("*.tga"), std::string::npos) << "not in the reader's list: " << filter;
+    }
+    PF_ImageIo::_ReadFormatList = savedList;
+}
+
 TEST_F(LayerDlogTest, NotificationsKeepTheDialogInStepWithTheDocument)
 {
     MeshLayer* first = AddVectorLayer("First");
@@ -892,6 +1006,42 @@ TEST_F(LayerDlogTest, TheSmartWarpMenuOffersTriangleAndQuadMeshesAndHidesTheChos
         EXPECT_EQ(layer->GetDistortionMeshLayer(), row.warped ? tri : nullptr) << row.alreadyWarped << row.triWarpedByLayer;
         EXPECT_EQ(tri->IsEditOnly(), row.triEditOnly) << row.alreadyWarped << row.triWarpedByLayer;
     }
+}
+
+// The noise offset shows in pixels to two decimals and Line count counts the
+// first line. Animated shape order, ticked, makes the shapes' present order
+// the order at frame 0; unticked, it leaves that one key.
+TEST_F(LayerDlogTest, TheVectorsTabShowsNoiseInPixelsAndKeysTheShapeOrderAtFrameZero)
+{
+    fDoc->SetShape(320, 240);
+    MeshLayer* layer = AddVectorLayer("Sketch");
+    AddFilledPolygon(layer, 3);
+    AddFilledPolygon(layer, 4);
+    M_Mesh& mesh = *layer->Mesh();
+    mesh.RaiseShape(0, true);
+    const std::string present =
+        std::to_string(mesh.Shape(0)->fShapeID) + "|" + std::to_string(mesh.Shape(1)->fShapeID);
+    layer->fNoiseAmp = 0.0123f;
+    layer->fExtraLines = 3;
+    Select({layer});
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    OpenDialog();
+    EXPECT_STREQ(fDialog->Noise().offset->Value(), "2.95");
+    EXPECT_STREQ(fDialog->Noise().lineCount->Value(), "4");
+    Type(LayerDlog::kVectorTab, "Line count", "1");
+    Tick(LayerDlog::kVectorTab, "Animated shape order", true);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->fExtraLines, 0);
+    EXPECT_FLOAT_EQ(layer->fNoiseAmp, 0.0123f) << "an untouched offset keeps its own digits";
+    ASSERT_TRUE(mesh.AnimatedShapeOrder());
+    EXPECT_EQ(mesh.fShapeOrder.CountKeys(), 1);
+    EXPECT_EQ(std::string(mesh.fShapeOrder.GetValue(0)), present);
+    mesh.fShapeOrder.SetValue(12, "");  // a second key, as the user reorders at frame 12
+    Tick(LayerDlog::kVectorTab, "Animated shape order", false);
+    Press(LayerDlog::kApply);
+    EXPECT_FALSE(mesh.AnimatedShapeOrder());
+    EXPECT_EQ(mesh.fShapeOrder.CountKeys(), 1);
+    EXPECT_TRUE(mesh.fShapeOrder.HasKey(0));
 }
 
 // However many warp meshes there are, the last one offered is the one that
@@ -1346,4 +1496,29 @@ TEST_F(LayerDlogTest, AnUndoWhileTheTextIsPreviewedStaysUndone)
     EXPECT_FALSE(layer->TextParams().Stroke);
     fDoc->Redo();
     EXPECT_TRUE(layer->TextParams().Stroke);
+}
+
+// A text layer about to be duplicated shows its own text again, not the
+// dialog's preview, so the copy takes what the layer holds.
+TEST_F(LayerDlogTest, ADuplicatedTextLayerIsCopiedWithoutThePreview)
+{
+    const RealTextPage page;
+    fDoc = std::make_unique<ZavoDoc>();
+    fDoc->SetShape(640, 480);
+    TextLayer* layer = AddTextLayer(*fDoc, "Hello");
+    Select({layer});
+    const std::string own = LayerJSON(layer);
+    OpenDialog();
+    TextOptionsView* view = TextOptionsIn(fDialog->TabView());
+    ASSERT_NE(view, nullptr);
+    view->TextEntry()->SetValue("Goodbye for now", false, true);
+    view->StrokeBox()->SetValue(true, false, true);
+    ProcessEvents();
+    ASSERT_TRUE(view->IsPreviewing());
+    ASSERT_NE(LayerJSON(layer), own) << "the layer shows the preview";
+    PF_Message duplicated(AppNotice::kLayerDuplicated);
+    duplicated.SetPtr("layer", layer);
+    fDialog->HandleMessage(&duplicated);
+    EXPECT_FALSE(view->IsPreviewing());
+    EXPECT_EQ(LayerJSON(layer), own);
 }

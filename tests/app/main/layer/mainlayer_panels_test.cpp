@@ -366,6 +366,39 @@ TEST_F(MainLayerTest, OpeningTheLayerSettingsEmptiesTheSoundMixer)
     LayerWnd::sOpenLayerSettings = savedOpener;
 }
 
+// Brought to the front while the document plays, the dialog stops the play
+// and takes the tracks out of the mixer, as at opening; while the document is
+// idle it leaves the mixer alone.
+TEST_F(MainLayerTest, TheLayerSettingsComingForwardDuringPlayStopsItAndEmptiesTheSoundMixer)
+{
+    const ShippedResources resources;
+    const auto savedOpener = LayerWnd::sOpenLayerSettings;
+    LayerWnd::sOpenLayerSettings = &LayerDlog::OpenFromPanel;
+    LayerWnd* layers = LayersPanelOfANewDocument();
+    ASSERT_NE(layers, nullptr);
+    PF_Message open(LayerCommand::kLayerSettings);
+    layers->HandleMessage(&open);
+    ProcessEvents();
+    auto* dialog = dynamic_cast<LayerDlog*>(layers->LayerSettingsDialog());
+    ASSERT_NE(dialog, nullptr);
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing);
+        ASSERT_NE(Layer()->fAudioMixer, nullptr);
+        ASSERT_TRUE(Layer()->fAudioMixer->AddTrack(nullptr, 0, 1.0f, 0, 1.0f, nullptr));
+        Layer()->fAudioMixer->CommitTracks();
+        Layer()->fPlaying = playing;
+        Layer()->fDoc->fPlaying = playing;
+        dialog->OnActivateWindow();
+        EXPECT_FALSE(Layer()->fPlaying);
+        EXPECT_EQ(Layer()->fAudioMixer->TrackCount(), playing ? 0 : 1);
+        Layer()->fAudioMixer->ClearTracks();
+    }
+    PF_Message close(LayerCommand::kCloseLayerSettings);
+    layers->HandleMessage(&close);
+    ProcessEvents();
+    LayerWnd::sOpenLayerSettings = savedOpener;
+}
+
 // --- Menu key bindings ---
 
 // The native mirror shows a bound item's shortcut as the binding holds it:
