@@ -200,7 +200,10 @@ void ZavoView::PickAndSelectLayer(PF_Point pt, bool parentGroup)
     fDoc->ClearSecondarySelection(nullptr);
     fDoc->SetSelLayer(layer, false, true);
     ScriptInterface::ShowLayerInLayersPalette(layer);
+    const PF_DeletionWatch self(this);  // the redraw runs the tool's overlay, which may close the view
     DrawMe();
+    if (self.Gone())
+        return;
     ZavoLayer* drawing = layer;
     if (layer->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(layer)->IsFBFLayer()) {
         if (ZavoLayer* child = static_cast<SwitchLayer*>(layer)->ActiveChild(fDoc->CurrentFrame()))
@@ -305,6 +308,9 @@ void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message
         return;
     TakeViewSlot();
     fModifiers = modifiers;
+    // The locked-layer alert, the tool and the redraw's tool overlay all let
+    // the user or the script close this view's document before they return.
+    const PF_DeletionWatch self(this);
     if (fPanDrag || fZoomDrag || fRotateDrag || fOrbitDrag) {
         if (fZoomDrag && ZavoGlobals::ZoomBox)
             ApplyZoomBox();
@@ -315,9 +321,6 @@ void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message
         if (fTool) {
             ScriptInterface context(fDoc, this);
             FillMouseEvent(where, modifiers, details, kRelease);
-            // The locked-layer alert and the tool both let the user or the
-            // script close this view's document before they return.
-            const PF_DeletionWatch self(this);
             if (!ScriptInterface::CheckIfLocked(context.fLayer, true))
                 CallTool("OnMouseUp", context);
             if (self.Gone())
@@ -328,6 +331,8 @@ void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message
         }
     }
     DrawMe();
+    if (self.Gone())
+        return;
     if (fDoc->SelLayer() != fMouseDownLayer)
         Send(PF_Lua::gMainWnd, AppMessage::kCurrentLayerChanged);
     if (fDoc->CurrentFrame() != fMouseDownFrame)
@@ -439,6 +444,8 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
         ResetView(2);
         return;
     }
+    // The tool, and the tool's overlay as a reset redraws, may close the view.
+    const PF_DeletionWatch self(this);
     const bool spaceHeld = sSpaceBarHeld && sSpaceBarHeld();
     if (!ZavoGlobals::MultitouchForNavigationOnly && fTool && fDoc && !spaceHeld) {
         ScriptInterface context(fDoc, this);
@@ -454,7 +461,6 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
         event.ctrlKey = modifiers & PF_ModifierKeys::kControl;
         event.altKey = modifiers & PF_ModifierKeys::kOption;
         bool consumed = false;
-        const PF_DeletionWatch self(this);
         if (!ScriptInterface::CheckIfLocked(context.fLayer, false) && fTool->fManager)
             fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "OnInputDeviceEvent", context, event,
                                         "InputDeviceEvent", &consumed);
@@ -469,6 +475,8 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
     if (BoolOf(*fTouchState, "DoubleTouch")) {
         if (IntOf(*fTouchState, "FingersTouching", 0) == 2)
             ResetView(2);
+        if (self.Gone())
+            return;
     } else {
         NavigateTouches(*fTouchState);
     }

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>  // scribbling over freed memory
+
 #include <clocale>
 #include <cmath>
 #include <functional>
@@ -31,6 +33,16 @@
 #include <vector>
 
 namespace {
+
+// Freed blocks are filled with a pattern while it lives, so that a view read
+// after it closed fails at once, not only in the address sanitizer's builds.
+class ScribbledFreedMemory {
+public:
+    ScribbledFreedMemory() { mallopt(M_PERTURB, 0xa5); }
+    ~ScribbledFreedMemory() { mallopt(M_PERTURB, 0); }
+    ScribbledFreedMemory(const ScribbledFreedMemory&) = delete;
+    ScribbledFreedMemory& operator=(const ScribbledFreedMemory&) = delete;
+};
 
 int gAlerts = 0;
 int gBeeps = 0;
@@ -1045,6 +1057,55 @@ end)");
     }
     EXPECT_EQ(Text("touchView"), "nil");  // the device event names no freed view
     fLayer->SetLocked(false);
+}
+
+// A view without a window draws as it is asked to: a tool whose overlay
+// closes the view as the release, a pick of a frame-by-frame switch layer or
+// a double touch redraws it ends the event there, the picked layer current.
+TEST_F(ZavoViewTouchTest, ARedrawThatClosesTheViewEndsTheEvent)
+{
+    const ScribbledFreedMemory scribbled;
+    static ZavoViewTouchTest* closing = nullptr;
+    closing = this;
+    const lua_CFunction closeView = [](lua_State*) { return closing->CloseView(), 0; };
+    lua_register(fHost->State(), "closeView", closeView);
+    Lua("function RecordingTool:DrawMe(si) if closeOnDraw then closeView() end end");
+    auto* picked = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    picked->SetFBFLayer(true);
+    fDoc.AddLayer(picked);
+    auto* drawing = new MeshLayer;
+    picked->AddLayer(drawing);
+    AddCurve(*drawing->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < 4; ++s)
+        shape->AddEdge(0, s);
+    drawing->Mesh()->AddShape(shape);
+    ZavoGlobals::MultitouchForNavigationOnly = true;
+    const char* const cases[] = {"tool release", "pan release", "layer pick", "double touch"};
+    for (const std::string when : cases) {
+        SCOPED_TRACE(when);
+        CloseView();
+        fDoc.SetSelLayer(fLayer, false, false);
+        fView = new ZavoView(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
+        fWindowLayer.AddChild(fView);
+        fView->ResetView(2);
+        fView->fTool = fTool.get();
+        Lua("closeOnDraw = true");
+        if (when == "double touch") {
+            PF_Message touches = TwoFingers(0, false);
+            touches.Set("DoubleTouch", true);
+            fView->HandleMessage(&touches);
+        } else if (when == "layer pick") {
+            fView->OnMouseDown(PF_Point(400, 300), 2, 5, nullptr);  // the drawing's parent group
+        } else {
+            fView->OnMouseDown(PF_Point(400, 300), when == "pan release" ? 2 : 1, 0, nullptr);
+            fView->OnMouseUp(PF_Point(410, 300), 1, 0, nullptr);
+        }
+        Lua("closeOnDraw = false");
+        EXPECT_EQ(fView, nullptr);
+        if (when == "layer pick")
+            EXPECT_EQ(fDoc.SelLayer(), picked);
+    }
 }
 
 // The first orbit press shows the outside view at once, and a tool that
