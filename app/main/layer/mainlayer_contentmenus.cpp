@@ -56,7 +56,7 @@ void MainLayer::FillRecentMenu(PF_Menu* recent, const std::vector<std::pair<int,
         recent->AddItem(name.Buffer(), 0, MainCommand::kFirstRecentFile + number - 1, 0, "")->fEnabled = true;
     if (!entries.empty())
         recent->AddItem("", 0, 0, 0, "");
-    recent->AddItem(AppText("/Menus/File/ClearMenu=Clear Menu"), 0, MainCommand::kFileClearMenu, 0, "");
+    recent->AddItem(AppItemText("/Menus/File/ClearMenu=Clear Menu"), 0, MainCommand::kFileClearMenu, 0, "");
     recent->SetEnabled(MainCommand::kFileClearMenu, !entries.empty());
 }
 
