@@ -30,13 +30,18 @@ constexpr size_t kMaxContent = MainLayer::kLibraryFileCount - 1;
 
 using FolderIds = std::set<std::pair<dev_t, ino_t>>;
 
+// The template folders are walked while the window is built: a link to a
+// big tree (the home folder, say) must not hold the start-up.
+constexpr size_t kMaxTemplateFolders = 200;
+
 // Hands `take` every file of `folder` and, at their places, of its
 // sub-folders, until it answers false. A folder reached again (through a
 // link back up) is not walked twice, so the walk ends.
 bool WalkFiles(const char* folder, FolderIds& walked, const std::function<bool(const char*)>& take)
 {
     struct stat info;
-    if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || !walked.insert({info.st_dev, info.st_ino}).second)
+    if (walked.size() >= kMaxTemplateFolders || stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) ||
+        !walked.insert({info.st_dev, info.st_ino}).second)
         return true;
     PF_DirLister lister;
     lister.Add(folder);

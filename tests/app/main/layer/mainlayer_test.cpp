@@ -273,6 +273,16 @@ TEST_F(MainLayerTest, TemplatesInSubFoldersAreOfferedOnceEach)
     SendToLayer(deep);
     ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.front(), "wnd 3111 " + folder + "/walks/run/deep.png template");
+    // A template folder leading into a big tree is looked into 200 folders deep at most.
+    const std::string wide = At("wide/Support/Common/Templates");
+    for (int i = 0; i < 250; ++i)
+        Write(wide + "/f" + std::to_string(i) + "/t.zavo", "x");
+    setenv("ZAVO_RESOURCES", At("wide").c_str(), 1);
+    Layer()->fTemplatePaths.clear();
+    PF_Menu widely("Templates");
+    Layer()->FillTemplateMenu(&widely);
+    setenv("ZAVO_RESOURCES", saved.c_str(), 1);
+    EXPECT_EQ(widely.CountItems(), 199);
 }
 
 // The ids between the menus' ranges have no handler in the layer.
