@@ -16,8 +16,11 @@
 #include "zavo.h"
 #include "zavocommands.h"
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -25,10 +28,31 @@ namespace {
 
 constexpr size_t kMaxContent = MainLayer::kLibraryFileCount - 1;
 
-bool IsFile(const char* path)
+using FolderIds = std::set<std::pair<dev_t, ino_t>>;
+
+// The template folders are walked while the window is built: a link to a
+// big tree (the home folder, say) must not hold the start-up.
+constexpr size_t kMaxTemplateFolders = 200;
+
+// Hands `take` every file of `folder` and, at their places, of its
+// sub-folders, until it answers false. A folder reached again (through a
+// link back up) is not walked twice, so the walk ends.
+bool WalkFiles(const char* folder, FolderIds& walked, const std::function<bool(const char*)>& take)
 {
     struct stat info;
-    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+    if (walked.size() >= kMaxTemplateFolders || stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) ||
+        !walked.insert({info.st_dev, info.st_ino}).second)
+        return true;
+    PF_DirLister lister;
+    lister.Add(folder);
+    while (const char* entry = lister.GetNextFilePath()) {
+        const std::string path(entry);  // the lister reuses its text
+        if (stat(path.c_str(), &info) != 0)
+            continue;
+        if (!(S_ISDIR(info.st_mode) ? WalkFiles(path.c_str(), walked, take) : take(path.c_str())))
+            return false;
+    }
+    return true;
 }
 
 // The items of a listed folder, the files under their commands from `first` on.
@@ -56,7 +80,7 @@ void MainLayer::FillRecentMenu(PF_Menu* recent, const std::vector<std::pair<int,
         recent->AddItem(name.Buffer(), 0, MainCommand::kFirstRecentFile + number - 1, 0, "")->fEnabled = true;
     if (!entries.empty())
         recent->AddItem("", 0, 0, 0, "");
-    recent->AddItem(AppText("/Menus/File/ClearMenu=Clear Menu"), 0, MainCommand::kFileClearMenu, 0, "");
+    recent->AddItem(AppItemText("/Menus/File/ClearMenu=Clear Menu"), 0, MainCommand::kFileClearMenu, 0, "");
     recent->SetEnabled(MainCommand::kFileClearMenu, !entries.empty());
 }
 
@@ -86,29 +110,33 @@ void MainLayer::UpdateRecentFilesMenu()
 
 void MainLayer::FillTemplateMenu(PF_Menu* menu)
 {
-    PF_DirLister lister;
+    std::vector<PF_String> folders;
     if (PF_App::gApp) {
         std::unique_ptr<PF_PathList> factory(PF_App::gApp->FactorySupportDirs("Templates", "Rez"));
         for (int i = 0; factory && i < factory->Count(); ++i)
-            lister.Add((*factory)[i]);
+            folders.emplace_back((*factory)[i]);
         const PF_Path user = PF_App::gApp->UserSupportFilesFolder("Templates");
         if (!user.IsEmpty())
-            lister.Add(user.Buffer());
+            folders.emplace_back(user.Buffer());
     }
     // A template past the last command would open a document of the window or run a tool.
     const auto room = [this] { return fTemplatePaths.size() < static_cast<size_t>(kTemplateCount); };
-    while (const char* file = room() ? lister.GetNextFilePath() : nullptr) {
+    const auto addTemplate = [this, menu, &room](const char* file) {
         const PF_Path path(file);
-        if (!IsFile(file))
-            continue;
         const PF_String supertype = path.Supertype();
         if (path.Type() != "application/x-vnd.pf_zavodoc" && supertype != "image" && supertype != "video")
-            continue;
+            return true;
         const int command = kFirstTemplate + static_cast<int>(fTemplatePaths.size());
         fTemplatePaths.emplace_back(file);
         // A name that is all extension, such as ".zavo", reads whole rather than blank.
         const PF_String base = path.BaseName();
         menu->AddItem(((base.IsEmpty() ? path.Name() : base) + " ").Buffer(), 0, command, 0, "");
+        return room();
+    };
+    FolderIds walked;
+    for (const PF_String& folder : folders) {
+        if (!room() || !WalkFiles(folder.Buffer(), walked, addTemplate))
+            break;
     }
 }
 

@@ -346,7 +346,7 @@ void MainLayer::AttachedToWindow()
         for (const auto& item : fMenuBar->ApplicationItems())
             listed = listed || item.fCommand == MainCommand::kEditKeyBindings;
         if (!listed)
-            fMenuBar->AddApplicationItem(AppText("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."),
+            fMenuBar->AddApplicationItem(AppItemText("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."),
                                          MainCommand::kEditKeyBindings);
     }
     PF_Layer::AttachedToWindow();

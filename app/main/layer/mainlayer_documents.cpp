@@ -37,7 +37,7 @@ void PostDocumentChanged(ZavoDoc* doc)
 // A document's entry shows its name; one without a name reads "(Untitled)".
 const char* EntryText(const ZavoDoc& doc)
 {
-    return doc.Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc.Name().Buffer();
+    return doc.Name().IsEmpty() ? AppItemText("/Menus/Window/Untitled=(Untitled)") : doc.Name().Buffer();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // MainLayer: the menu bar and its command identifiers.
 #include "mainlayer.h"
 
+#include "apptext.h"
 #include "menuscript.h"
-#include "pf_app.h"
 #include "pf_appmode.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
@@ -372,17 +372,6 @@ constexpr Row kTest[] = {
     {"Convert JSON to Zavo Compressed...", 0, 0, MainCommand::kConvertJSONToCompressed, ""},
 };
 
-// An empty translation, from a damaged strings file, would make the item a
-// separator and its command unreachable: the item keeps its own text then.
-const char* Localized(const char* request)
-{
-    const char* equals = strchr(request, '=');
-    if (!equals)
-        return request;  // a literal text
-    const char* text = PF_App::gApp ? PF_App::gApp->AppString(request) : equals + 1;
-    return *text ? text : equals + 1;
-}
-
 std::string BindingPath(const Row& row)
 {
     if (row.path)
@@ -394,7 +383,7 @@ std::string BindingPath(const Row& row)
 template <size_t N>
 PF_Menu* BuildMenu(const char* title, const Row (&rows)[N], std::map<std::string, PF_Menu*>* submenus = nullptr)
 {
-    auto* top = new PF_Menu(Localized(title));
+    auto* top = new PF_Menu(AppItemText(title));
     PF_Menu* stack[8] = {top};
     int depth = 0;
     for (const Row& row : rows) {
@@ -402,15 +391,15 @@ PF_Menu* BuildMenu(const char* title, const Row (&rows)[N], std::map<std::string
         if (row.command == kEnd) {
             --depth;
         } else if (row.command == kSubmenu) {
-            auto* submenu = new PF_Menu(Localized(row.text));
-            menu->AddSubMenu(Localized(row.text), submenu);
+            auto* submenu = new PF_Menu(AppItemText(row.text));
+            menu->AddSubMenu(AppItemText(row.text), submenu);
             if (submenus)
                 (*submenus)[row.text] = submenu;
             stack[++depth] = submenu;
         } else if (!row.text) {
             menu->AddItem("", 0, 0, 0, "");
         } else {
-            menu->AddItem(Localized(row.text), row.key, row.command, row.key ? row.flags : 0,
+            menu->AddItem(AppItemText(row.text), row.key, row.command, row.key ? row.flags : 0,
                           BindingPath(row).c_str());
         }
     }
@@ -446,7 +435,7 @@ PF_MenuBar* MainLayer::BuildMenuBar(MenuBarParts* parts)
           "/Windows/MainLayer/ActivatePreviousTool=Activate Previous Tool",
           "/Windows/MainLayer/StepBackInterval=Step Back By Interval",
           "/Windows/MainLayer/StepForwardInterval=Step Forward By Interval", "/Menus/Application/Zavo=Zavo"})
-        Localized(request);
+        AppItemText(request);
     std::map<std::string, PF_Menu*> fileSubmenus;
     bar->AddMenu(BuildMenu("/Menus/File/File=File", kFile, &fileSubmenus));
     parts->fRecent = fileSubmenus["/Menus/File/OpenRecent/OpenRecent=Open Recent"];
@@ -457,7 +446,7 @@ PF_MenuBar* MainLayer::BuildMenuBar(MenuBarParts* parts)
     bar->AddMenu(BuildMenu("/Menus/Draw/Draw=Draw", kDraw));
     bar->AddMenu(BuildMenu("/Menus/Bone/Bone=Bone", kBone));
     bar->AddMenu(BuildMenu("/Menus/Animation/Animation=Animation", kAnimation));
-    auto* scripts = new PF_Menu(Localized("/Menus/Scripts/Scripts=Scripts"));
+    auto* scripts = new PF_Menu(AppItemText("/Menus/Scripts/Scripts=Scripts"));
     MainLayer::BuildScriptMenu(scripts);
     bar->AddMenu(scripts);
     parts->fView = BuildMenu("/Menus/View/View=View", kView);

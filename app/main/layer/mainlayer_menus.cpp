@@ -3,6 +3,7 @@
 // documents.
 #include "mainlayer.h"
 
+#include "apptext.h"
 #include "menuscript.h"
 #include "pf_app.h"
 #include "pf_keybinding.h"
@@ -58,14 +59,6 @@ bool ApplyBinding(PF_MenuItem* item, const PF_KeyBinding* binding)
 int NativeKey(int key)
 {
     return key > ' ' && key <= '~' ? std::tolower(key) : key;
-}
-
-const char* Localized(const char* request)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(request);
-    const char* equals = std::strchr(request, '=');
-    return equals ? equals + 1 : request;
 }
 
 // The submenu named `name` among the menu's items, made in its sorted place
@@ -202,7 +195,7 @@ void MainLayer::RegisterMenuBindings()
     for (const auto& entry : kApplicationCommands) {
         PF_MenuItem* item = fMenuBar->FindItem(entry.command);
         PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForAction(entry.path, *manager->fRoot),
-                                               item ? item->fText.Buffer() : Localized(entry.text));
+                                               item ? item->fText.Buffer() : AppItemText(entry.text));
     }
 }
 
@@ -263,11 +256,11 @@ void MainLayer::BuildScriptMenu(PF_Menu* menu)
         }
     }
     menu->AddItem("", 0, 0, 0, "");
-    menu->AddItem(Localized("/Menus/Scripts/OtherPopularScripts=Other Popular Scripts..."), 0,
+    menu->AddItem(AppItemText("/Menus/Scripts/OtherPopularScripts=Other Popular Scripts..."), 0,
                   MainCommand::kScriptsOtherPopularScripts, 0, "/Menus/Scripts/OtherPopularScripts");
-    menu->AddItem(Localized("/Menus/Scripts/ScriptingDocumentation=Scripting Documentation..."), 0,
+    menu->AddItem(AppItemText("/Menus/Scripts/ScriptingDocumentation=Scripting Documentation..."), 0,
                   MainCommand::kScriptsScriptingDocumentation, 0, "/Menus/Scripts/ScriptingDocumentation");
-    menu->AddItem(Localized("/Menus/Scripts/InstallScript=Install Script..."), 0, MainCommand::kScriptsInstallScript, 0,
+    menu->AddItem(AppItemText("/Menus/Scripts/InstallScript=Install Script..."), 0, MainCommand::kScriptsInstallScript, 0,
                   "/Menus/Scripts/InstallScript");
 }
 

@@ -237,7 +237,52 @@ TEST_F(MainLayerTest, TemplateItemsReadTheirBaseNameAndABlank)
     for (int i = 0; i < menu.CountItems(); ++i)
         texts.emplace_back(menu.ItemAt(i)->fText.Buffer());
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{".zavo ", "clip ", "still ", "walk "}));
+    EXPECT_EQ(texts, (std::vector<std::string>{".zavo ", "clip ", "inside ", "still ", "walk "}));
+}
+
+// The template folders are walked with their sub-folders, each folder once:
+// links back up to a folder already walked add nothing and end the walk. A
+// template deep down opens its own file.
+TEST_F(MainLayerTest, TemplatesInSubFoldersAreOfferedOnceEach)
+{
+    DispatchWnd* window = OpenDispatchWindow();
+    const std::string folder = At("linked/Support/Common/Templates");
+    for (const char* name : {"top.zavo", "walks/side.zavo", "walks/run/deep.png", "walks/run/notes.txt"})
+        Write(folder + "/" + name, "x");
+    for (const char* link : {"walks/up", "walks/run/up", "walks/run/again"})
+        std::filesystem::create_directory_symlink(folder, folder + "/" + link);
+    std::filesystem::create_directory_symlink(folder + "/walks", folder + "/walks/run/back");
+    const char* shipped = std::getenv("ZAVO_RESOURCES");
+    const std::string saved = shipped ? shipped : "";
+    setenv("ZAVO_RESOURCES", At("linked").c_str(), 1);
+    Layer()->fTemplatePaths.clear();
+    PF_Menu menu("Templates");
+    Layer()->FillTemplateMenu(&menu);
+    setenv("ZAVO_RESOURCES", saved.c_str(), 1);
+    std::vector<std::string> texts;
+    int deep = 0;
+    for (int i = 0; i < menu.CountItems(); ++i) {
+        texts.emplace_back(menu.ItemAt(i)->fText.Buffer());
+        deep = texts.back() == "deep " ? menu.ItemAt(i)->fCommand : deep;
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"deep ", "side ", "top "}));
+    ASSERT_NE(deep, 0);
+    window->fRecording = true;
+    gLog.clear();
+    SendToLayer(deep);
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.front(), "wnd 3111 " + folder + "/walks/run/deep.png template");
+    // A template folder leading into a big tree is looked into 200 folders deep at most.
+    const std::string wide = At("wide/Support/Common/Templates");
+    for (int i = 0; i < 250; ++i)
+        Write(wide + "/f" + std::to_string(i) + "/t.zavo", "x");
+    setenv("ZAVO_RESOURCES", At("wide").c_str(), 1);
+    Layer()->fTemplatePaths.clear();
+    PF_Menu widely("Templates");
+    Layer()->FillTemplateMenu(&widely);
+    setenv("ZAVO_RESOURCES", saved.c_str(), 1);
+    EXPECT_EQ(widely.CountItems(), 199);
 }
 
 // The ids between the menus' ranges have no handler in the layer.

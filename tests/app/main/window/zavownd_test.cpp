@@ -184,6 +184,46 @@ TEST_F(ZavoWndTest, AnEmptyTranslationLeavesMenusAndItemsTheirOwnTexts)
     EXPECT_STREQ(Layer()->fMenuBar->FindItem(MainCommand::kEditUndo)->fText.Buffer(), "Annuler");
 }
 
+// The items made outside the menu tables keep their own texts too: Open
+// Recent's Clear Menu, the Scripts menu's own items, Edit Keyboard Shortcuts
+// and the View menu's entry of a document without a name.
+TEST_F(ZavoWndTest, AnEmptyTranslationLeavesTheMadeItemsTheirOwnTexts)
+{
+    const struct {
+        const char* key;
+        int command;
+        const char* text;
+    } kItems[] = {
+        {"/Menus/File/ClearMenu", MainCommand::kFileClearMenu, "Clear Menu"},
+        {"/Menus/Scripts/InstallScript", MainCommand::kScriptsInstallScript, "Install Script..."},
+        {"/Menus/Application/EditKeyBindings", MainCommand::kEditKeyBindings, "Edit Keyboard Shortcuts..."},
+        {"/Menus/Window/Untitled", MainLayer::kFirstDocumentEntry, "(Untitled)"},
+    };
+    for (const auto& item : kItems)
+        fApp->DefineAppString(item.key, "");
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    Window()->CurrentDocument()->SetName("");
+    Layer()->RenameDocumentEntry(Window()->CurrentDocument());
+    ProcessEvents();
+    const std::function<QAction*(QMenu*, int)> find = [&find](QMenu* menu, int command) -> QAction* {
+        for (QAction* action : menu->actions()) {
+            if (QAction* inside = action->menu() ? find(action->menu(), command) : nullptr)
+                return inside;
+            if (action->property("pfCommand").isValid() && action->property("pfCommand").toInt() == command)
+                return action;
+        }
+        return nullptr;
+    };
+    for (const auto& item : kItems) {
+        SCOPED_TRACE(item.key);
+        QAction* found = nullptr;
+        for (QAction* menu : NativeBar()->actions())
+            found = found ? found : find(menu->menu(), item.command);
+        EXPECT_EQ(found ? found->text().toStdString() : "no item", item.text);
+    }
+}
+
 // Window > Lua Console shows the console, empty, before any script printed.
 TEST_F(ZavoWndTest, TheWindowMenuShowsTheLuaConsole)
 {
