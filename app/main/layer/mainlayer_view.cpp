@@ -178,8 +178,8 @@ void MainLayer::Zoom(float factor)
 void MainLayer::Toggle3DAxes()
 {
     ZavoGlobals::Show3DAxes = !ZavoGlobals::Show3DAxes;
-    const char* text = ZavoGlobals::Show3DAxes ? AppText("/Menus/View/Hide3DAxes=Hide 3D Axes")
-                                               : AppText("/Menus/View/Show3DAxes=Show 3D Axes");
+    const char* text = ZavoGlobals::Show3DAxes ? AppItemText("/Menus/View/Hide3DAxes=Hide 3D Axes")
+                                               : AppItemText("/Menus/View/Show3DAxes=Show 3D Axes");
     if (fViewMenu) {
         for (int i = 0; i < fViewMenu->CountItems(); ++i) {
             if (PF_MenuItem* item = fViewMenu->ItemAt(i); item && item->fCommand == MainCommand::kViewShow3DAxes)

@@ -32,7 +32,7 @@ namespace {
 PF_String MenuTitle(const PF_Wnd* window)
 {
     const PF_String title = window->Title();
-    return title.IsEmpty() ? PF_String(AppText("/Menus/Window/Untitled=(Untitled)")) : title;
+    return title.IsEmpty() ? PF_String(AppItemText("/Menus/Window/Untitled=(Untitled)")) : title;
 }
 
 }  // namespace

@@ -731,9 +731,12 @@ TEST_F(MainLayerCommandsTest, TheKeyDialogsStayClosedOnALockedLayer)
     }
 }
 
-// Show 3D Axes says what choosing it does next, in the window's menu bar too.
+// Show 3D Axes says what choosing it does next, in the window's menu bar too,
+// also where a damaged strings file translates both texts to nothing.
 TEST_F(MainLayerCommandsTest, TheAxesItemNamesWhatItWillDo)
 {
+    PF_App::gApp->DefineAppString("/Menus/View/Hide3DAxes", "");
+    PF_App::gApp->DefineAppString("/Menus/View/Show3DAxes", "");
     OpenCommandWindow();
     NewDocument();
     for (const char* expected : {"Hide 3D Axes", "Show 3D Axes"}) {
