@@ -953,6 +953,57 @@ TEST_F(LayerScriptTest, AnUntrustedScriptClearingTheKeysOfALargeGroupIsStopped)
     }
 }
 
+// Channel calls cost an untrusted script the keys they move or visit: deleting
+// keys near the start, sorting, and the edits of a split channel that rebuild
+// its keys from its dimension channels. Loops of them over many keys, which
+// would hold the window for seconds or hours, are stopped like any long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
+{
+    const auto manyKeys = [](PlainLayer& layer) {
+        for (int f = 1; f < 60000; ++f)
+            layer.fAlpha.SetValue(f, 1.0f);
+    };
+    const auto splitKeys = [](PlainLayer& layer) {
+        for (int f = 1; f < 5000; ++f)
+            layer.fTranslation.SetValue(f, PF_Vector3(1.0f, 2.0f, 3.0f));
+        layer.fTranslation.SplitDimensions(true);
+    };
+    const auto manySplitKeys = [](PlainLayer& layer) {
+        for (int f = 1; f < 60000; ++f)
+            layer.fPhysicsNudge.SetValue(f, PF_Vector2(1.0f, 2.0f));
+        layer.fPhysicsNudge.SplitDimensions(true);
+    };
+    const struct {
+        std::function<void(PlainLayer&)> keys;
+        const char* calls;
+    } cases[] = {
+        {manyKeys, "a:ClearBefore(1e9)"},
+        {manyKeys, "for i = 1, 60000 do a:DeleteKeyByID(1) end"},
+        {manyKeys, "for f = 1, 60000 do a:DeleteKey(f) end"},
+        {manyKeys, "for i = 1, 5000 do a:MakeKeyframesConsistent(true) end"},
+        {splitKeys, "for i = 1, 2000 do t:Mute(false) end"},
+        {splitKeys, "for i = 1, 2000 do t:SetKeySelected(7, true) end"},
+        {splitKeys, "for i = 1, 2000 do t:SetKeyInterp(7, 1, 0, 0) end"},
+        {splitKeys, "local r = ZAVO.InterpSetting:new() for i = 1, 2000 do t:SetKeyInterp(7, r) end"},
+        {splitKeys, "for i = 1, 2000 do t:SyncSplitDimensionsBack() end"},
+        {splitKeys, "for i = 1, 1000 do t:SplitDimensions(false) t:SplitDimensions(true) end"},
+        {manySplitKeys, "for i = 1, 1000 do n:ClearAfter(0) end"},
+    };
+    size_t lines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls);
+        ZavoDoc doc;
+        const std::string script = "function LayerScript(si) local a, t, n = si.layer.fAlpha, si.layer.fTranslation, "
+                                   "si.layer.fPhysicsNudge " + std::string(c.calls) + " end";
+        const std::string name = "channel" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, "K", ScriptTest::Write(name.c_str(), script.c_str()));
+        c.keys(*layer);
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
 // 3D mesh calls are charged for the faces they renumber, the points they put
 // back into the lookup grid, the materials they make and the model files they read.
 TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)

@@ -1,0 +1,42 @@
+#include "channelkeycharge.h"
+
+#include "animchannel.h"
+#include "animval.h"
+
+namespace {
+
+constexpr int kMostDimensions = 3;
+// A dimension channel's key: its frame, its setting and its value.
+constexpr std::size_t kDimensionKeyBytes = sizeof(int) + sizeof(InterpSetting) + sizeof(float);
+
+int DimensionsOf(const AnimChannel& channel)
+{
+    switch (channel.ChannelType()) {
+    case CHANNEL_VEC2:
+        return 2;
+    case CHANNEL_VEC3:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+ChannelKeyCharge::ChannelKeyCharge(AnimChannel* channel)
+{
+    if (!channel)
+        return;
+    for (int d = 0; d < kMostDimensions; ++d)
+        if (AnimVal* dimension = channel->DimensionChannel(d))
+            fDimensionKeys += dimension->CountKeys();
+    const long long keys = channel->CountKeys();
+    fKeys = keys + fDimensionKeys;
+    if (!channel->AreDimensionsSplit())
+        fNewDimensionKeys = keys * DimensionsOf(*channel);
+}
+
+std::size_t ChannelKeyCharge::SplitBytes() const
+{
+    return static_cast<std::size_t>(fNewDimensionKeys) * kDimensionKeyBytes;
+}
