@@ -21,9 +21,20 @@ int DimensionsOf(const AnimChannel& channel)
     }
 }
 
+// The keys of the channel's actions and of the actions inside them.
+long long ActionKeysOf(const AnimChannel& channel)
+{
+    long long keys = 0;
+    for (int i = 0; i < channel.CountActions(); ++i) {
+        const AnimChannel& action = *channel.ActionAt(i);
+        keys += action.CountKeys() + ActionKeysOf(action);
+    }
+    return keys;
+}
+
 }  // namespace
 
-ChannelKeyCharge::ChannelKeyCharge(AnimChannel* channel)
+ChannelKeyCharge::ChannelKeyCharge(AnimChannel* channel) : fChannel(channel)
 {
     if (!channel)
         return;
@@ -39,4 +50,9 @@ ChannelKeyCharge::ChannelKeyCharge(AnimChannel* channel)
 std::size_t ChannelKeyCharge::SplitBytes() const
 {
     return static_cast<std::size_t>(fNewDimensionKeys) * kDimensionKeyBytes;
+}
+
+long long ChannelKeyCharge::PlaySteps() const
+{
+    return fChannel && fChannel->CountActions() > 0 ? 16 + ActionKeysOf(*fChannel) : 16;
 }

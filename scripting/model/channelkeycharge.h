@@ -6,9 +6,10 @@ class AnimChannel;
 
 // What a script call that goes over the keys of one channel does, beyond the
 // key it adds: a deletion moves the keys after it, a sort visits them all,
-// and most edits of a channel split into dimension channels rebuild its own
-// keys from theirs. An untrusted script is charged for it before the call, as
-// the keying calls charge for the key they add.
+// most edits of a channel split into dimension channels rebuild its own keys
+// from theirs, and an evaluation copies the actions its pose keys play. An
+// untrusted script is charged for it before the call, as the keying calls
+// charge for the key they add.
 class ChannelKeyCharge {
 public:
     explicit ChannelKeyCharge(AnimChannel* channel);
@@ -23,8 +24,12 @@ public:
     long long RebuildSteps() const { return 16 + fDimensionKeys * (16 + fDimensionKeys / 128); }
     // A split: each key copied into every new dimension channel.
     std::size_t SplitBytes() const;
+    // An evaluation: a pose key, and each neighbour of the segment that is
+    // one, may play a copy of its action, actions inside it included.
+    long long PlaySteps() const;
 
 private:
+    AnimChannel* fChannel;
     long long fKeys = 0;  // of the channel shown and of its dimension channels
     long long fDimensionKeys = 0;
     long long fNewDimensionKeys = 0;  // what a split would make

@@ -954,9 +954,10 @@ TEST_F(LayerScriptTest, AnUntrustedScriptClearingTheKeysOfALargeGroupIsStopped)
 }
 
 // Channel calls cost an untrusted script the keys they move or visit: deleting
-// keys near the start, sorting, and the edits of a split channel that rebuild
-// its keys from its dimension channels. Loops of them over many keys, which
-// would hold the window for seconds or hours, are stopped like any long run.
+// keys near the start, sorting, the edits of a split channel that rebuild its
+// keys from its dimension channels, and evaluations that copy an action.
+// Loops of them over many keys, which would hold the window for seconds or
+// hours, are stopped like any long run.
 TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
 {
     const auto manyKeys = [](PlainLayer& layer) {
@@ -973,6 +974,17 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
             layer.fPhysicsNudge.SetValue(f, PF_Vector2(1.0f, 2.0f));
         layer.fPhysicsNudge.SplitDimensions(true);
     };
+    // A pose key starting a long action from another value plays a copy of it.
+    const auto longAction = [](PlainLayer& layer) {
+        AnimVal& alpha = layer.fAlpha;
+        alpha.SetActivePose("long");
+        for (int f = 1; f < 40000; ++f)
+            alpha.SetValue(f, static_cast<float>(f % 7));
+        alpha.SetActivePose(nullptr);
+        alpha.SetValue(100, 0.5f);
+        alpha.InsertPoseByReference("long", 200);
+        alpha.SetValue(300, 0.2f);
+    };
     const struct {
         std::function<void(PlainLayer&)> keys;
         const char* calls;
@@ -988,6 +1000,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
         {splitKeys, "for i = 1, 2000 do t:SyncSplitDimensionsBack() end"},
         {splitKeys, "for i = 1, 1000 do t:SplitDimensions(false) t:SplitDimensions(true) end"},
         {manySplitKeys, "for i = 1, 1000 do n:ClearAfter(0) end"},
+        {longAction, "for i = 1, 10000 do a:GetValue(250) end"},
     };
     size_t lines = 0;
     for (const auto& c : cases) {
