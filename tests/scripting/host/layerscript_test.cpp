@@ -1001,6 +1001,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
         {splitKeys, "for i = 1, 1000 do t:SplitDimensions(false) t:SplitDimensions(true) end"},
         {manySplitKeys, "for i = 1, 1000 do n:ClearAfter(0) end"},
         {longAction, "for i = 1, 10000 do a:GetValue(250) end"},
+        {longAction, "for i = 1, 2000 do a:SetKeyInterp(199, ZAVO.INTERP_BEZIER, 0, 0) end"},
     };
     size_t lines = 0;
     for (const auto& c : cases) {
