@@ -1002,6 +1002,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
         {manySplitKeys, "for i = 1, 1000 do n:ClearAfter(0) end"},
         {longAction, "for i = 1, 10000 do a:GetValue(250) end"},
         {longAction, "for i = 1, 2000 do a:SetKeyInterp(199, ZAVO.INTERP_BEZIER, 0, 0) end"},
+        {longAction, "for i = 1, 10000 do a:InsertActionByReference('long', 100000 * i) end"},
     };
     size_t lines = 0;
     for (const auto& c : cases) {
