@@ -43,6 +43,7 @@ ChannelKeyCharge::ChannelKeyCharge(AnimChannel* channel) : fChannel(channel)
             fDimensionKeys += dimension->CountKeys();
     const long long keys = channel->CountKeys();
     fKeys = keys + fDimensionKeys;
+    fActions = channel->CountActions();
     if (!channel->AreDimensionsSplit())
         fNewDimensionKeys = keys * DimensionsOf(*channel);
 }

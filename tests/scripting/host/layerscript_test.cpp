@@ -955,9 +955,10 @@ TEST_F(LayerScriptTest, AnUntrustedScriptClearingTheKeysOfALargeGroupIsStopped)
 
 // Channel calls cost an untrusted script the keys they move or visit: deleting
 // keys near the start, sorting, the edits of a split channel that rebuild its
-// keys from its dimension channels, and evaluations that copy an action.
-// Loops of them over many keys, which would hold the window for seconds or
-// hours, are stopped like any long run.
+// keys from its dimension channels, evaluations that copy an action, and the
+// changes of a first key that go into every action. Loops of them over many
+// keys or actions, which would hold the window for seconds or hours, are
+// stopped like any long run.
 TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
 {
     const auto manyKeys = [](PlainLayer& layer) {
@@ -985,6 +986,14 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
         alpha.InsertPoseByReference("long", 200);
         alpha.SetValue(300, 0.2f);
     };
+    // A change of the first key goes into every action; lookups by name pass them all.
+    const auto manyActions = [](PlainLayer& layer) {
+        AnimVal& alpha = layer.fAlpha;
+        for (int i = 0; i < 10000; ++i)
+            alpha.SetActivePose(("a" + std::to_string(i)).c_str());
+        alpha.SetActivePose(nullptr);
+        alpha.SetValue(10, 1.0f);
+    };
     const struct {
         std::function<void(PlainLayer&)> keys;
         const char* calls;
@@ -1003,6 +1012,11 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
         {longAction, "for i = 1, 10000 do a:GetValue(250) end"},
         {longAction, "for i = 1, 2000 do a:SetKeyInterp(199, ZAVO.INTERP_BEZIER, 0, 0) end"},
         {longAction, "for i = 1, 10000 do a:InsertActionByReference('long', 100000 * i) end"},
+        {manyActions, "for i = 1, 30000 do a:ActionByName('none') end"},
+        {manyActions, "for i = 1, 30000 do a:SetValue(0, i) end"},
+        {manyActions, "for i = 1, 30000 do a:SetValueByID(0, i) end"},
+        {manyActions, "for i = 1, 30000 do a:SetKeyInterpByID(0, 1, 0, 0) end"},
+        {manyActions, "for i = 1, 30000 do a:SwapKeys(0, 1) end"},
     };
     size_t lines = 0;
     for (const auto& c : cases) {
