@@ -2,12 +2,18 @@
 
 #include "animchannel.h"
 #include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
+
+#include <vector>
 
 namespace {
 
 constexpr int kMostDimensions = 3;
 // A dimension channel's key: its frame, its setting and its value.
 constexpr std::size_t kDimensionKeyBytes = sizeof(int) + sizeof(InterpSetting) + sizeof(float);
+// A key slot of any channel: its frame, its setting and the largest value, a colour.
+constexpr std::size_t kSlotBytes = sizeof(int) + sizeof(InterpSetting) + 4 * sizeof(float);
 
 int DimensionsOf(const AnimChannel& channel)
 {
@@ -30,6 +36,23 @@ long long ActionKeysOf(const AnimChannel& channel)
         keys += action.CountKeys() + ActionKeysOf(action);
     }
     return keys;
+}
+
+// The dimension channels a vector channel keeps of its own, split or not.
+std::vector<const AnimVal*> OwnDimensionsOf(const AnimChannel& channel)
+{
+    switch (channel.ChannelType()) {
+    case CHANNEL_VEC2: {
+        const auto& vector = static_cast<const AnimVec2&>(channel);
+        return {vector.fDimX, vector.fDimY};
+    }
+    case CHANNEL_VEC3: {
+        const auto& vector = static_cast<const AnimVec3&>(channel);
+        return {vector.fDimX, vector.fDimY, vector.fDimZ};
+    }
+    default:
+        return {};
+    }
 }
 
 }  // namespace
@@ -56,4 +79,21 @@ std::size_t ChannelKeyCharge::SplitBytes() const
 long long ChannelKeyCharge::PlaySteps() const
 {
     return fChannel && fChannel->CountActions() > 0 ? 16 + ActionKeysOf(*fChannel) : 16;
+}
+
+std::size_t ChannelKeyCharge::CopyBytes(const AnimChannel& channel)
+{
+    return static_cast<std::size_t>(CopiedSlots(channel)) * kSlotBytes;
+}
+
+long long ChannelKeyCharge::CopiedSlots(const AnimChannel& channel)
+{
+    // A channel that never held two keys keeps its one key in itself.
+    long long slots = channel.fNumKeys > 1 ? channel.fMaxKeys : 1;
+    for (int i = 0; i < channel.CountActions(); ++i)
+        slots += CopiedSlots(*channel.ActionAt(i));
+    for (const AnimVal* dimension : OwnDimensionsOf(channel))
+        if (dimension)
+            slots += CopiedSlots(*dimension);
+    return slots;
 }

@@ -29,7 +29,15 @@ public:
     // one, may play a copy of its action, actions inside it included.
     long long PlaySteps() const;
 
+    // An assignment of `channel` to a channel member: a copy of its key
+    // arrays, each as long as it has room for, and of those of its actions
+    // and its dimension channels.
+    static long long CopySteps(const AnimChannel& channel) { return 16 + CopiedSlots(channel); }
+    static std::size_t CopyBytes(const AnimChannel& channel);
+
 private:
+    static long long CopiedSlots(const AnimChannel& channel);
+
     AnimChannel* fChannel;
     long long fKeys = 0;  // of the channel shown and of its dimension channels
     long long fDimensionKeys = 0;

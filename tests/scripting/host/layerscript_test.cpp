@@ -1232,6 +1232,57 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
     EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
 }
 
+// A channel assigned to a channel member is copied with its actions, its
+// dimension channels and its room for keys: those count too, however few
+// keys the channel shows.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedCopiesOfAChannelsActionsAndRoomPastTheCeiling)
+{
+    const struct {
+        const char* what;
+        std::function<void(PlainLayer&)> build;
+        const char* field;
+    } cases[] = {
+        {"an action of many keys",
+         [](PlainLayer& layer) {
+             layer.fRotationZ.SetActivePose("long");
+             for (int f = 1; f <= 30000; ++f)
+                 layer.fRotationZ.SetValue(f, 1.0f);
+             layer.fRotationZ.SetActivePose(nullptr);
+         },
+         "fRotationZ"},
+        {"room kept for many keys",
+         [](PlainLayer& layer) {
+             for (int f = 1; f <= 20000; ++f)
+                 layer.fRotationZ.SetValue(f, 1.0f);
+             layer.fRotationZ.ClearAfter(5);
+         },
+         "fRotationZ"},
+        {"a dimension channel of many keys",
+         [](PlainLayer& layer) {
+             layer.fTranslation.SplitDimensions(true);
+             for (int f = 1; f <= 30000; ++f)
+                 layer.fTranslation.fDimX->SetValue(f, 1.0f);
+         },
+         "fTranslation"},
+    };
+    size_t lines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoDoc doc;
+        const std::string script = std::string("function LayerScript(si) local d = si.document ") +
+                                   "for i = 0, d:CountLayers() - 1 do d:Layer(i)." + c.field + " = si.layer." +
+                                   c.field + " end end";
+        const std::string name = "copy" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, "C", ScriptTest::Write(name.c_str(), script.c_str()));
+        c.build(*layer);
+        ASSERT_LE(layer->fRotationZ.CountKeys() + layer->fTranslation.CountKeys(), 10);
+        for (int i = 0; i < 100; ++i)
+            doc.AddLayer(new PlainLayer);
+        layer->RunLayerScript();
+        ASSERT_TRUE(RefusedPastTheCeiling(lines++));
+    }
+}
+
 // A text given to a text member is copied into it, by assignment or by Set,
 // and a new text object made from another copies its text: one text the
 // script made once, copied for every layer, counts each time.
