@@ -27,17 +27,6 @@ int DimensionsOf(const AnimChannel& channel)
     }
 }
 
-// The keys of the channel's actions and of the actions inside them.
-long long ActionKeysOf(const AnimChannel& channel)
-{
-    long long keys = 0;
-    for (int i = 0; i < channel.CountActions(); ++i) {
-        const AnimChannel& action = *channel.ActionAt(i);
-        keys += action.CountKeys() + ActionKeysOf(action);
-    }
-    return keys;
-}
-
 // The dimension channels a vector channel keeps of its own, split or not.
 std::vector<const AnimVal*> OwnDimensionsOf(const AnimChannel& channel)
 {
@@ -78,7 +67,10 @@ std::size_t ChannelKeyCharge::SplitBytes() const
 
 long long ChannelKeyCharge::PlaySteps() const
 {
-    return fChannel && fChannel->CountActions() > 0 ? 16 + ActionKeysOf(*fChannel) : 16;
+    long long slots = 0;
+    for (int i = 0; fChannel && i < fChannel->CountActions(); ++i)
+        slots += CopiedSlots(*fChannel->ActionAt(i));
+    return 16 + slots;
 }
 
 std::size_t ChannelKeyCharge::CopyBytes(const AnimChannel& channel)

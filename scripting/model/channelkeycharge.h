@@ -26,7 +26,7 @@ public:
     // A split: each key copied into every new dimension channel.
     std::size_t SplitBytes() const;
     // An evaluation: a pose key, and each neighbour of the segment that is
-    // one, may play a copy of its action, actions inside it included.
+    // one, may play a copy of its action (made as an assignment makes one).
     long long PlaySteps() const;
 
     // An assignment of `channel` to a channel member: a copy of its key

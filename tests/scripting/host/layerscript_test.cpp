@@ -986,6 +986,11 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
         alpha.InsertPoseByReference("long", 200);
         alpha.SetValue(300, 0.2f);
     };
+    // The same action with few keys but room for many: a copy makes all the room.
+    const auto roomyAction = [&longAction](PlainLayer& layer) {
+        longAction(layer);
+        layer.fAlpha.ActionByName("long")->ClearAfter(5);
+    };
     // A change of the first key goes into every action; lookups by name pass them all.
     const auto manyActions = [](PlainLayer& layer) {
         AnimVal& alpha = layer.fAlpha;
@@ -1010,6 +1015,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
         {splitKeys, "for i = 1, 1000 do t:SplitDimensions(false) t:SplitDimensions(true) end"},
         {manySplitKeys, "for i = 1, 1000 do n:ClearAfter(0) end"},
         {longAction, "for i = 1, 10000 do a:GetValue(250) end"},
+        {roomyAction, "for i = 1, 10000 do a:GetValue(250) end"},
         {longAction, "for i = 1, 2000 do a:SetKeyInterp(199, ZAVO.INTERP_BEZIER, 0, 0) end"},
         {longAction, "for i = 1, 10000 do a:InsertActionByReference('long', 100000 * i) end"},
         {manyActions, "for i = 1, 30000 do a:ActionByName('none') end"},
