@@ -15,18 +15,6 @@ constexpr std::size_t kDimensionKeyBytes = sizeof(int) + sizeof(InterpSetting) +
 // A key slot of any channel: its frame, its setting and the largest value, a colour.
 constexpr std::size_t kSlotBytes = sizeof(int) + sizeof(InterpSetting) + 4 * sizeof(float);
 
-int DimensionsOf(const AnimChannel& channel)
-{
-    switch (channel.ChannelType()) {
-    case CHANNEL_VEC2:
-        return 2;
-    case CHANNEL_VEC3:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 // The dimension channels a vector channel keeps of its own, split or not.
 std::vector<const AnimVal*> OwnDimensionsOf(const AnimChannel& channel)
 {
@@ -57,7 +45,7 @@ ChannelKeyCharge::ChannelKeyCharge(AnimChannel* channel) : fChannel(channel)
     fKeys = keys + fDimensionKeys;
     fActions = channel->CountActions();
     if (!channel->AreDimensionsSplit())
-        fNewDimensionKeys = keys * DimensionsOf(*channel);
+        fNewDimensionKeys = keys * static_cast<long long>(OwnDimensionsOf(*channel).size());
 }
 
 std::size_t ChannelKeyCharge::SplitBytes() const
@@ -80,7 +68,7 @@ std::size_t ChannelKeyCharge::CopyBytes(const AnimChannel& channel)
 
 long long ChannelKeyCharge::CopiedSlots(const AnimChannel& channel)
 {
-    // A channel that never held two keys keeps its one key in itself.
+    // A copy keeps a single key in itself, more in arrays as long as the room.
     long long slots = channel.fNumKeys > 1 ? channel.fMaxKeys : 1;
     for (int i = 0; i < channel.CountActions(); ++i)
         slots += CopiedSlots(*channel.ActionAt(i));
