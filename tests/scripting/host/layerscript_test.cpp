@@ -953,6 +953,92 @@ TEST_F(LayerScriptTest, AnUntrustedScriptClearingTheKeysOfALargeGroupIsStopped)
     }
 }
 
+// Channel calls cost an untrusted script the keys they move or visit: deleting
+// keys near the start, sorting, the edits of a split channel that rebuild its
+// keys from its dimension channels, evaluations that copy an action, and the
+// changes of a first key that go into every action. Loops of them over many
+// keys or actions, which would hold the window for seconds or hours, are
+// stopped like any long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
+{
+    const auto manyKeys = [](PlainLayer& layer) {
+        for (int f = 1; f < 60000; ++f)
+            layer.fAlpha.SetValue(f, 1.0f);
+    };
+    const auto splitKeys = [](PlainLayer& layer) {
+        for (int f = 1; f < 5000; ++f)
+            layer.fTranslation.SetValue(f, PF_Vector3(1.0f, 2.0f, 3.0f));
+        layer.fTranslation.SplitDimensions(true);
+    };
+    const auto manySplitKeys = [](PlainLayer& layer) {
+        for (int f = 1; f < 60000; ++f)
+            layer.fPhysicsNudge.SetValue(f, PF_Vector2(1.0f, 2.0f));
+        layer.fPhysicsNudge.SplitDimensions(true);
+    };
+    // A pose key starting a long action from another value plays a copy of it.
+    const auto longAction = [](PlainLayer& layer) {
+        AnimVal& alpha = layer.fAlpha;
+        alpha.SetActivePose("long");
+        for (int f = 1; f < 40000; ++f)
+            alpha.SetValue(f, static_cast<float>(f % 7));
+        alpha.SetActivePose(nullptr);
+        alpha.SetValue(100, 0.5f);
+        alpha.InsertPoseByReference("long", 200);
+        alpha.SetValue(300, 0.2f);
+    };
+    // The same action with few keys but room for many: a copy makes all the room.
+    const auto roomyAction = [&longAction](PlainLayer& layer) {
+        longAction(layer);
+        layer.fAlpha.ActionByName("long")->ClearAfter(5);
+    };
+    // A change of the first key goes into every action; lookups by name pass them all.
+    const auto manyActions = [](PlainLayer& layer) {
+        AnimVal& alpha = layer.fAlpha;
+        for (int i = 0; i < 10000; ++i)
+            alpha.SetActivePose(("a" + std::to_string(i)).c_str());
+        alpha.SetActivePose(nullptr);
+        alpha.SetValue(10, 1.0f);
+    };
+    const struct {
+        std::function<void(PlainLayer&)> keys;
+        const char* calls;
+    } cases[] = {
+        {manyKeys, "a:ClearBefore(1e9)"},
+        {manyKeys, "for i = 1, 60000 do a:DeleteKeyByID(1) end"},
+        {manyKeys, "for f = 1, 60000 do a:DeleteKey(f) end"},
+        {manyKeys, "for i = 1, 5000 do a:MakeKeyframesConsistent(true) end"},
+        {splitKeys, "for i = 1, 2000 do t:Mute(false) end"},
+        {splitKeys, "for i = 1, 2000 do t:SetKeySelected(7, true) end"},
+        {splitKeys, "for i = 1, 2000 do t:SetKeyInterp(7, 1, 0, 0) end"},
+        {splitKeys, "local r = ZAVO.InterpSetting:new() for i = 1, 2000 do t:SetKeyInterp(7, r) end"},
+        {splitKeys, "for i = 1, 2000 do t:SyncSplitDimensionsBack() end"},
+        {splitKeys, "for i = 1, 1000 do t:SplitDimensions(false) t:SplitDimensions(true) end"},
+        {manySplitKeys, "for i = 1, 1000 do n:ClearAfter(0) end"},
+        {longAction, "for i = 1, 10000 do a:GetValue(250) end"},
+        {roomyAction, "for i = 1, 10000 do a:GetValue(250) end"},
+        {longAction, "for i = 1, 2000 do a:SetKeyInterp(199, ZAVO.INTERP_BEZIER, 0, 0) end"},
+        {longAction, "for i = 1, 10000 do a:InsertActionByReference('long', 100000 * i) end"},
+        {manyActions, "for i = 1, 30000 do a:ActionByName('none') end"},
+        {manyActions, "for i = 1, 30000 do a:SetValue(0, i) end"},
+        {manyActions, "for i = 1, 30000 do a:SetValueByID(0, i) end"},
+        {manyActions, "for i = 1, 30000 do a:SetKeyInterpByID(0, 1, 0, 0) end"},
+        {manyActions, "for i = 1, 30000 do a:SwapKeys(0, 1) end"},
+    };
+    size_t lines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls);
+        ZavoDoc doc;
+        const std::string script = "function LayerScript(si) local a, t, n = si.layer.fAlpha, si.layer.fTranslation, "
+                                   "si.layer.fPhysicsNudge " + std::string(c.calls) + " end";
+        const std::string name = "channel" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, "K", ScriptTest::Write(name.c_str(), script.c_str()));
+        c.keys(*layer);
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
 // 3D mesh calls are charged for the faces they renumber, the points they put
 // back into the lookup grid, the materials they make and the model files they read.
 TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
@@ -1150,6 +1236,57 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
     for (int i = 0; i < doc.CountLayers(); ++i)
         copied += doc.Layer(i)->fRotationZ.CountKeys() * sizeof(InterpSetting);
     EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
+}
+
+// A channel assigned to a channel member is copied with its actions, its
+// dimension channels and its room for keys: those count too, however few
+// keys the channel shows.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedCopiesOfAChannelsActionsAndRoomPastTheCeiling)
+{
+    const struct {
+        const char* what;
+        std::function<void(PlainLayer&)> build;
+        const char* field;
+    } cases[] = {
+        {"an action of many keys",
+         [](PlainLayer& layer) {
+             layer.fRotationZ.SetActivePose("long");
+             for (int f = 1; f <= 30000; ++f)
+                 layer.fRotationZ.SetValue(f, 1.0f);
+             layer.fRotationZ.SetActivePose(nullptr);
+         },
+         "fRotationZ"},
+        {"room kept for many keys",
+         [](PlainLayer& layer) {
+             for (int f = 1; f <= 20000; ++f)
+                 layer.fRotationZ.SetValue(f, 1.0f);
+             layer.fRotationZ.ClearAfter(5);
+         },
+         "fRotationZ"},
+        {"a dimension channel of many keys",
+         [](PlainLayer& layer) {
+             layer.fTranslation.SplitDimensions(true);
+             for (int f = 1; f <= 30000; ++f)
+                 layer.fTranslation.fDimX->SetValue(f, 1.0f);
+         },
+         "fTranslation"},
+    };
+    size_t lines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoDoc doc;
+        const std::string script = std::string("function LayerScript(si) local d = si.document ") +
+                                   "for i = 0, d:CountLayers() - 1 do d:Layer(i)." + c.field + " = si.layer." +
+                                   c.field + " end end";
+        const std::string name = "copy" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, "C", ScriptTest::Write(name.c_str(), script.c_str()));
+        c.build(*layer);
+        ASSERT_LE(layer->fRotationZ.CountKeys() + layer->fTranslation.CountKeys(), 10);
+        for (int i = 0; i < 100; ++i)
+            doc.AddLayer(new PlainLayer);
+        layer->RunLayerScript();
+        ASSERT_TRUE(RefusedPastTheCeiling(lines++));
+    }
 }
 
 // A text given to a text member is copied into it, by assignment or by Set,

@@ -271,6 +271,25 @@ TEST_F(ChannelBindingsTest, ChannelsTheModelDeletesAreCutLoose)
     }
 }
 
+// Pose keys in actions nested as deep as actions go, each level's keys playing
+// the next level's action also for their neighbours, would double the work of
+// an evaluation at every level: it stays bounded, the deepest plays taking
+// their keys' own values.
+TEST_F(ChannelBindingsTest, PoseKeysOfActionsNestedAsDeepAsTheyGoEvaluate)
+{
+    ASSERT_EQ(Run("a = doc:Layer(0).fAlpha  levels = {a}  local c = a  while true do  c:ActivateAction('n')  "
+                  "local inner = c:ActionByName('n')  c:ActivateAction(nil)  if not inner then break end  "
+                  "levels[#levels + 1] = inner  c = inner  end  "
+                  "for i = #levels - 1, 1, -1 do  local level = tolua.cast(levels[i], 'AnimVal')  "
+                  "level:SetValue(0, 5 + i / 100)  for f = 10, 30, 10 do  level:SetValue(f, i + f)  "
+                  "level:SetKeyInterp(f, ZAVO.INTERP_POSE, 0, -1)  end  end"),
+              "");
+    EXPECT_EQ(Numbers("#levels")[0], 33);
+    const std::vector<double> values = Numbers("a:GetValue(5), a:GetValue(15), a:GetValue(40)");
+    for (double value : values)
+        EXPECT_TRUE(std::isfinite(value)) << value;
+}
+
 TEST_F(ChannelBindingsTest, ChannelFieldsCopyByAssignment)
 {
     ASSERT_EQ(Run("a, b = doc:Layer(0), doc:LayerByName('Mouth')  before = a.fRotationZ  "

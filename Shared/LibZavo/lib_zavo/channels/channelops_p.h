@@ -16,16 +16,24 @@
 #include <vector>
 
 // Recursion through cycle and pose keys is bounded by the data of a consistent
-// channel; this bounds it for keys left out of order as well.
+// channel; this bounds it for keys left out of order as well. Pose keys inside
+// actions inside actions, each playing its own and its neighbours' actions,
+// would double the work at every level: past so many steps in all, one
+// evaluation takes the keys' own values, as it does past the depth.
 inline thread_local int gChannelEvalDepth = 0;
+inline thread_local int gChannelEvalSteps = 0;  // since the outermost step began
 constexpr int kMaxChannelEvalDepth = 200;
+constexpr int kMaxChannelEvalSteps = 1024;
 
 struct ChannelEvalDepth {
-    ChannelEvalDepth() { ++gChannelEvalDepth; }
+    ChannelEvalDepth() { gChannelEvalSteps = gChannelEvalDepth++ == 0 ? 1 : gChannelEvalSteps + 1; }
     ~ChannelEvalDepth() { --gChannelEvalDepth; }
     ChannelEvalDepth(const ChannelEvalDepth&) = delete;
     ChannelEvalDepth& operator=(const ChannelEvalDepth&) = delete;
-    bool TooDeep() const { return gChannelEvalDepth > kMaxChannelEvalDepth; }
+    bool TooDeep() const
+    {
+        return gChannelEvalDepth > kMaxChannelEvalDepth || gChannelEvalSteps > kMaxChannelEvalSteps;
+    }
 };
 
 struct ChannelOps {
