@@ -42,6 +42,21 @@ Bitmap ToBitmap(const PF_image& flat)
     return bitmap;
 }
 
+// The quantiser's palette always has 256 entries; those past the colours it
+// found hold a grey ramp of its own, no colour of the picture. The colours
+// found are the entries its pixels point to, the lowest indices.
+int ColorsUsed(FIBITMAP* quantised)
+{
+    const int width = static_cast<int>(FreeImage_GetWidth(quantised));
+    const int height = static_cast<int>(FreeImage_GetHeight(quantised));
+    int highest = -1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = FreeImage_GetScanLine(quantised, y);
+        highest = std::max<int>(highest, *std::max_element(row, row + width));
+    }
+    return std::min(highest + 1, kColors);
+}
+
 void AppendNumber(std::string& text, int value)
 {
     char digits[16];
@@ -62,7 +77,7 @@ bool RenderWnd::SampleGifPalette(const PF_image& flat, PF_String* text)
     if (!quantised)
         return false;
     const RGBQUAD* entries = FreeImage_GetPalette(quantised.get());
-    const int used = std::min<int>(static_cast<int>(FreeImage_GetColorsUsed(quantised.get())), kColors);
+    const int used = ColorsUsed(quantised.get());
     if (!entries || used < 1)
         return false;
     std::array<rgb_color, kColors> colors;

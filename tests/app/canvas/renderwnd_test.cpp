@@ -28,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -413,6 +414,14 @@ TEST_F(RenderWndTest, TheGifPaletteListsTheColoursMostFrequentFirst)
     const std::string palette = text.Buffer();
     EXPECT_EQ(palette.rfind("256|0|0|255|255|255|0|0|255|0|255|0|255|", 0), 0u) << palette.substr(0, 80);
     EXPECT_EQ(std::count(palette.begin(), palette.end(), '|'), 1 + 256 * 4);
+    // The entries past the colours found repeat one of them: the export
+    // would otherwise map other frames to colours the picture never had.
+    std::set<std::string> colours;
+    std::istringstream entries(palette.substr(palette.find('|') + 1));
+    for (std::string r, g, b, a; std::getline(entries, r, '|') && std::getline(entries, g, '|') &&
+                                 std::getline(entries, b, '|') && std::getline(entries, a, '|');)
+        colours.insert(r + " " + g + " " + b + " " + a);
+    EXPECT_EQ(colours, (std::set<std::string>{"0 0 255 255", "255 0 0 255", "0 255 0 255"}));
 }
 
 TEST_F(RenderWndTest, TheNextPreviewOfTheDocumentOpensWithTheLastZoomAndPan)
