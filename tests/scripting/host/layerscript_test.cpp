@@ -873,6 +873,39 @@ TEST_F(LayerScriptTest, AnUntrustedScriptMeasuringALongSoundIsStopped)
     }
 }
 
+// A small file can hold a big picture or a long silence: what a load decodes
+// is charged once it is known, so that a loop of such loads is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptLoadingSmallFilesOfMuchIsStopped)
+{
+    const std::string picture = fFolder + "/plain.png", silence = fFolder + "/silence.ogg";
+    ASSERT_EQ(std::system(("timeout 60 convert -size 4000x4000 xc:red '" + picture + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("timeout 60 ffmpeg -loglevel error -f lavfi -i anullsrc=r=48000:cl=stereo -t 300 -c:a "
+                           "libvorbis '" + silence + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ZavoDoc doc;
+    auto* image = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
+    image->SetName("M");
+    doc.AddLayer(image);
+    auto* audio = static_cast<AudioLayer*>(AudioLayer::newAudioLayer());
+    audio->SetName("A");
+    doc.AddLayer(audio);
+    size_t lines = 0;
+    // A hundred loads read less than a megabyte, and decode more than a billion pixels or samples.
+    const std::string calls[] = {"si:LayerAsImage(si.document:LayerByName('M')):SetSourceImage('" + picture + "')",
+                                 "si:LayerAsAudio(si.document:LayerByName('A')):SetAudioFile('" + silence + "')"};
+    for (const std::string& call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script = "function LayerScript(si) for i = 1, 100 do " + call + " end end";
+        const std::string name = "load" + std::to_string(lines) + ".lua";
+        AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+    EXPECT_EQ(image->PixelWidth(), 4000);
+    EXPECT_TRUE(audio->Extractor());
+}
+
 // Skeleton calls that pass over or walk a long rig cost an untrusted script
 // the most the rig can make them do: a loop of them is stopped like any other
 // long run.
