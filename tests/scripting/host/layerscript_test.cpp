@@ -20,6 +20,7 @@
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
 #include "switchlayer.h"
+#include "trackingpoint.h"
 #include "workersettings.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
@@ -904,6 +905,36 @@ TEST_F(LayerScriptTest, AnUntrustedScriptLoadingSmallFilesOfMuchIsStopped)
     }
     EXPECT_EQ(image->PixelWidth(), 4000);
     EXPECT_TRUE(audio->Extractor());
+}
+
+// Restarting a track looks at every key after the layer's frame: a loop of
+// restarts of a long track is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptRestartingALongTrackIsStopped)
+{
+    const std::string picture = fFolder + "/small.png";
+    ASSERT_EQ(std::system(("timeout 60 convert -size 8x8 xc:red '" + picture + "' >/dev/null 2>&1").c_str()), 0);
+    ZavoDoc doc;
+    auto* image = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
+    image->SetName("M");
+    doc.AddLayer(image);
+    image->SetSourceImage(picture.c_str());
+    ASSERT_TRUE(image->AddTrackingPoint(PF_Vector2(4.0f, 4.0f), 0));
+    AnimVec2& track = image->GetTrackingPoint(0)->fAnimPos;
+    constexpr int kKeys = 100000;
+    for (int frame = 1; frame <= kKeys; ++frame) {
+        track.SetValue(frame, PF_Vector2(4.0f, 4.0f));
+        track.SetKeyInterp(frame, TrackingPoint::kLinearInterpolation, -1.0f, -1.0f);
+    }
+    // Far fewer restarts than the bound's instructions; far more keys looked at.
+    const char* script = "function LayerScript(si)\n"
+                         "  local m = si:LayerAsImage(si.document:LayerByName('M'))\n"
+                         "  local p = m:GetTrackingPoint(0)\n"
+                         "  for i = 1, 3000 do m:StartTracking(p) end\n"
+                         "end\n";
+    AddLayer(doc, "restart.lua", ScriptTest::Write("restart.lua", script))->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    EXPECT_EQ(track.CountKeys(), kKeys + 1);  // the linear keys of the track stay
 }
 
 // Skeleton calls that pass over or walk a long rig cost an untrusted script
