@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "inserttextparams.h"
+#include "m_curve.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "mesh3dlayer.h"
@@ -718,6 +719,50 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongOutlineIsStopped)
         ASSERT_EQ(Console().size(), ++lines);
         EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
     }
+}
+
+// Each contour's end is sought among all the edges after it: a shape of many
+// small contours costs a check of whether it closes far more than its edges.
+TEST_F(LayerScriptTest, AnUntrustedScriptCheckingAShapeOfManyContoursIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    layer->SetName("V");
+    M_Mesh& mesh = *layer->Mesh();
+    constexpr int kTriangles = 3000;
+    auto* shape = new M_Shape(0);
+    shape->fHasFill = true;
+    for (int k = 0; k < kTriangles; ++k) {
+        auto* curve = new M_Curve();
+        mesh.TakeCurve(curve);
+        curve->fClosed = true;
+        const float x = static_cast<float>(k % 100) * 0.03f, y = static_cast<float>(k / 100) * 0.03f;
+        for (const PF_Vector2 p : {PF_Vector2(x, y), PF_Vector2(x + 0.01f, y), PF_Vector2(x, y + 0.01f)}) {
+            auto* point = new M_Point(0);
+            point->SetPos(p, 0);
+            point->fPos = p;
+            mesh.TakePoint(point);
+            curve->AddPoint(point, curve->CountPoints(), 0);
+        }
+    }
+    mesh.RelinkCurvesAndPoints();
+    // Taken in outside the mesh, which would sort the edges after each one.
+    for (int c = 0; c < kTriangles; ++c)
+        for (int segment = 0; segment < 3; ++segment)
+            shape->AddEdge(c, segment);
+    shape->fMesh = &mesh;
+    mesh.TakeShape(shape);
+    doc.AddLayer(layer);
+    ASSERT_TRUE(layer->IsShapeClosed(shape));
+    // A hundred checks walk less than a million edges, and compare a billion pairs of them.
+    const char* script = "function LayerScript(si)\n"
+                         "  local v = si:LayerAsVector(si.document:LayerByName('V'))\n"
+                         "  local s = v:Mesh():Shape(0)\n"
+                         "  for i = 1, 100 do v:IsShapeClosed(s) end\n"
+                         "end\n";
+    AddLayer(doc, "contours.lua", ScriptTest::Write("contours.lua", script))->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
 }
 
 // Turning a layer's continuous triangulation on rebuilds it over the whole
