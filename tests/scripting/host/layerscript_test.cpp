@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "inserttextparams.h"
+#include "m_curve.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "mesh3dlayer.h"
@@ -20,6 +21,7 @@
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
 #include "switchlayer.h"
+#include "trackingpoint.h"
 #include "workersettings.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
@@ -719,6 +721,50 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongOutlineIsStopped)
     }
 }
 
+// Each contour's end is sought among all the edges after it: a shape of many
+// small contours costs a check of whether it closes far more than its edges.
+TEST_F(LayerScriptTest, AnUntrustedScriptCheckingAShapeOfManyContoursIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    layer->SetName("V");
+    M_Mesh& mesh = *layer->Mesh();
+    constexpr int kTriangles = 3000;
+    auto* shape = new M_Shape(0);
+    shape->fHasFill = true;
+    for (int k = 0; k < kTriangles; ++k) {
+        auto* curve = new M_Curve();
+        mesh.TakeCurve(curve);
+        curve->fClosed = true;
+        const float x = static_cast<float>(k % 100) * 0.03f, y = static_cast<float>(k / 100) * 0.03f;
+        for (const PF_Vector2 p : {PF_Vector2(x, y), PF_Vector2(x + 0.01f, y), PF_Vector2(x, y + 0.01f)}) {
+            auto* point = new M_Point(0);
+            point->SetPos(p, 0);
+            point->fPos = p;
+            mesh.TakePoint(point);
+            curve->AddPoint(point, curve->CountPoints(), 0);
+        }
+    }
+    mesh.RelinkCurvesAndPoints();
+    // Taken in outside the mesh, which would sort the edges after each one.
+    for (int c = 0; c < kTriangles; ++c)
+        for (int segment = 0; segment < 3; ++segment)
+            shape->AddEdge(c, segment);
+    shape->fMesh = &mesh;
+    mesh.TakeShape(shape);
+    doc.AddLayer(layer);
+    ASSERT_TRUE(layer->IsShapeClosed(shape));
+    // A hundred checks walk less than a million edges, and compare a billion pairs of them.
+    const char* script = "function LayerScript(si)\n"
+                         "  local v = si:LayerAsVector(si.document:LayerByName('V'))\n"
+                         "  local s = v:Mesh():Shape(0)\n"
+                         "  for i = 1, 100 do v:IsShapeClosed(s) end\n"
+                         "end\n";
+    AddLayer(doc, "contours.lua", ScriptTest::Write("contours.lua", script))->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+}
+
 // Turning a layer's continuous triangulation on rebuilds it over the whole
 // mesh and outlines every curve again: a loop of it is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptRetriangulatingALongCurveIsStopped)
@@ -871,6 +917,69 @@ TEST_F(LayerScriptTest, AnUntrustedScriptMeasuringALongSoundIsStopped)
         ASSERT_EQ(Console().size(), ++lines);
         EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
     }
+}
+
+// A small file can hold a big picture or a long silence: what a load decodes
+// is charged once it is known, so that a loop of such loads is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptLoadingSmallFilesOfMuchIsStopped)
+{
+    const std::string picture = fFolder + "/plain.png", silence = fFolder + "/silence.ogg";
+    ASSERT_EQ(std::system(("timeout 60 convert -size 4000x4000 xc:red '" + picture + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("timeout 60 ffmpeg -loglevel error -f lavfi -i anullsrc=r=48000:cl=stereo -t 300 -c:a "
+                           "libvorbis '" + silence + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ZavoDoc doc;
+    auto* image = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
+    image->SetName("M");
+    doc.AddLayer(image);
+    auto* audio = static_cast<AudioLayer*>(AudioLayer::newAudioLayer());
+    audio->SetName("A");
+    doc.AddLayer(audio);
+    size_t lines = 0;
+    // A hundred loads read less than a megabyte, and decode more than a billion pixels or samples.
+    const std::string calls[] = {"si:LayerAsImage(si.document:LayerByName('M')):SetSourceImage('" + picture + "')",
+                                 "si:LayerAsAudio(si.document:LayerByName('A')):SetAudioFile('" + silence + "')"};
+    for (const std::string& call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script = "function LayerScript(si) for i = 1, 100 do " + call + " end end";
+        const std::string name = "load" + std::to_string(lines) + ".lua";
+        AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+    EXPECT_EQ(image->PixelWidth(), 4000);
+    EXPECT_TRUE(audio->Extractor());
+}
+
+// Restarting a track looks at every key after the layer's frame: a loop of
+// restarts of a long track is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptRestartingALongTrackIsStopped)
+{
+    const std::string picture = fFolder + "/small.png";
+    ASSERT_EQ(std::system(("timeout 60 convert -size 8x8 xc:red '" + picture + "' >/dev/null 2>&1").c_str()), 0);
+    ZavoDoc doc;
+    auto* image = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
+    image->SetName("M");
+    doc.AddLayer(image);
+    image->SetSourceImage(picture.c_str());
+    ASSERT_TRUE(image->AddTrackingPoint(PF_Vector2(4.0f, 4.0f), 0));
+    AnimVec2& track = image->GetTrackingPoint(0)->fAnimPos;
+    constexpr int kKeys = 100000;
+    for (int frame = 1; frame <= kKeys; ++frame) {
+        track.SetValue(frame, PF_Vector2(4.0f, 4.0f));
+        track.SetKeyInterp(frame, TrackingPoint::kLinearInterpolation, -1.0f, -1.0f);
+    }
+    // Far fewer restarts than the bound's instructions; far more keys looked at.
+    const char* script = "function LayerScript(si)\n"
+                         "  local m = si:LayerAsImage(si.document:LayerByName('M'))\n"
+                         "  local p = m:GetTrackingPoint(0)\n"
+                         "  for i = 1, 3000 do m:StartTracking(p) end\n"
+                         "end\n";
+    AddLayer(doc, "restart.lua", ScriptTest::Write("restart.lua", script))->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    EXPECT_EQ(track.CountKeys(), kKeys + 1);  // the linear keys of the track stay
 }
 
 // Skeleton calls that pass over or walk a long rig cost an untrusted script

@@ -13,10 +13,14 @@
 #include "m_shape.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
+#include "pf_handler.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "pf_mainthreadhandoff.h"
+#include "pf_notificationcenter.h"
 #include "scriptlock.h"
 #include "xgraphics.h"
+#include "zavomessageids.h"
 #include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +160,30 @@ protected:
     Mesh3DLayer* f3D = nullptr;
 };
 
+// A main loop that takes no work, counting what other threads hand it.
+class RefusingMainLoop : public PF_MainThreadHandoff {
+public:
+    bool RunAndWait(PF_MainThreadTask&) override
+    {
+        ++fHanded;
+        return false;
+    }
+    bool RunLater(std::unique_ptr<PF_MainThreadTask>) override
+    {
+        ++fHanded;
+        return false;
+    }
+    std::atomic<int> fHanded{0};
+};
+
+// Listens for moved media as a window does, so that a notice has someone to reach.
+class MediaPathWatcher : public PF_Handler {
+public:
+    MediaPathWatcher() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kMediaPathChanged); }
+    ~MediaPathWatcher() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message*) override {}
+};
+
 }  // namespace
 
 TEST_F(RenderRaceTest, ScriptsUnloadPicturesMaskAndPurge3DWhileARenderThreadDraws)
@@ -202,4 +230,32 @@ TEST_F(RenderRaceTest, ScriptsSwapTexturesWhileARenderThreadDraws)
     std::atomic<bool> once{true};
     RenderUntil(once);
     EXPECT_TRUE(fTextured->fFillTextureImage.HasPixels());
+}
+
+// A render thread evaluates the document, layer scripts and all, while the
+// main thread may be waiting for it to end: the textures and pictures its
+// scripts give the layers hand nothing over to the main thread.
+TEST_F(RenderRaceTest, ScriptsOnARenderThreadWaitForNoWindow)
+{
+    const std::string weave = fFolder + "/weave.png", grain = fFolder + "/grain.png";
+    const std::string paint = "function LayerScript(si)\n"
+                              "  local v = si:LayerAsVector(si.layer)\n"
+                              "  v:SetFillTexture('" + weave + "')\n"
+                              "  v:SetLineTexture('" + grain + "')\n"
+                              "end\n";
+    fTextured->SetLayerScript(Write("paint.lua", paint.c_str()).c_str());
+    const std::string show = "function LayerScript(si)\n"
+                             "  si:LayerAsImage(si.layer):SetSourceImage('" + weave + "')\n"
+                             "end\n";
+    fImage->SetLayerScript(Write("show.lua", show.c_str()).c_str());
+    const MediaPathWatcher watcher;
+    RefusingMainLoop loop;
+    PF_MainThreadHandoff::Install(&loop);
+    std::thread renderer([&] { fDoc->SetCurFrame(1, false, kMuteHonoured); });
+    renderer.join();
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_STREQ(fTextured->FillTexture(nullptr), weave.c_str());
+    EXPECT_STREQ(fTextured->LineTexture(nullptr), grain.c_str());
+    EXPECT_STREQ(fImage->SourceImage().Buffer(), weave.c_str());
+    EXPECT_EQ(loop.fHanded.load(), 0);
 }

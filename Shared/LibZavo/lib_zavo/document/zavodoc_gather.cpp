@@ -5,6 +5,7 @@
 #include "grouplayer.h"
 #include "m_shapestyle.h"
 #include "m_style.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_stringlist.h"
@@ -275,6 +276,11 @@ PF_String ZavoDoc::GetBillOfMaterialsString()
 
 void ZavoDoc::MediaPathChanged(const char* originalPath, const char* newPath)
 {
+    // Other threads change copies, or layers not yet in an open document, which
+    // no window watches; a post from there would wait for the main thread, which
+    // may be waiting for them (a render being stopped).
+    if (!PF_MainThreadHandoff::IsMainThread())
+        return;
     PF_Message message(ZavoMessageId::kMediaPathChanged);
     message.SetPtr("ZavoDoc", this);
     message.Set("OriginalPath", originalPath);

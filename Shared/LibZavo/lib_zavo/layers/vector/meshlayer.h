@@ -266,10 +266,13 @@ public:
 
     // ---- Physics and shape outlines (meshlayer_physics.cpp) ----
     // The shape's boundary as contours of segments, each starting where the one
-    // before ends; appended to `edges`.
-    void CreateShapeEdgeList(M_Shape* shape, std::vector<ShapeEdge>& edges, bool skipDeadEnds);
+    // before ends; appended to `edges`. `comparisons` (may be null) receives how
+    // many records the ordering looked at and moved: with many contours, far
+    // more than the edges.
+    void CreateShapeEdgeList(M_Shape* shape, std::vector<ShapeEdge>& edges, bool skipDeadEnds,
+                             long long* comparisons = nullptr);
     // Every contour ends where it starts (a shape without edges too).
-    bool IsShapeClosed(M_Shape* shape);
+    bool IsShapeClosed(M_Shape* shape, long long* comparisons = nullptr);
     // The layer's one body in its group's world, at the centre of its points,
     // made of the triangles of its filled shapes; none for a hidden layer, a
     // layer without physics or a world in a step.

@@ -41,11 +41,13 @@ PF_Vector2 Apply(const PF_Matrix& m, PF_Vector2 p)
     return PF_Vector2(m.m[0] * p.x + m.m[4] * p.y + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[13]);
 }
 
-// Moves the record at `from` to `to` (to <= from), keeping the others' order.
-void MoveRecord(std::vector<ShapeEdge>& edges, size_t from, size_t to)
+// Moves the record at `from` to `to` (to <= from), keeping the others' order;
+// the records in between are counted as compared.
+void MoveRecord(std::vector<ShapeEdge>& edges, size_t from, size_t to, long long& comparisons)
 {
     if (from == to)
         return;
+    comparisons += static_cast<long long>(from - to);
     ShapeEdge moved = edges[from];
     edges.erase(edges.begin() + static_cast<std::ptrdiff_t>(from));
     edges.insert(edges.begin() + static_cast<std::ptrdiff_t>(to), moved);
@@ -59,16 +61,18 @@ void Reverse(ShapeEdge& edge)
 }
 
 // Outline-only shapes: segments of one open curve follow each other in order.
-void OrderOpenCurveSegments(std::vector<ShapeEdge>& edges)
+void OrderOpenCurveSegments(std::vector<ShapeEdge>& edges, long long& comparisons)
 {
     for (size_t i = 0; i < edges.size();) {
         bool moved = false;
         if (!edges[i].fCurve->fClosed) {
             for (size_t j = i + 1; j < edges.size(); ++j) {
+                ++comparisons;
                 if (edges[j].fCurveIndex == edges[i].fCurveIndex && edges[j].fSegment == edges[i].fSegment - 1) {
                     ShapeEdge record = edges[i];
                     edges.erase(edges.begin() + static_cast<std::ptrdiff_t>(i));
                     edges.insert(edges.begin() + static_cast<std::ptrdiff_t>(j), record);
+                    comparisons += static_cast<long long>(j - i);
                     moved = true;
                     break;
                 }
@@ -80,19 +84,20 @@ void OrderOpenCurveSegments(std::vector<ShapeEdge>& edges)
 }
 
 // Each record is followed by the one that starts (or, turned round, ends) where it ends.
-void ChainEdges(std::vector<ShapeEdge>& edges)
+void ChainEdges(std::vector<ShapeEdge>& edges, long long& comparisons)
 {
     for (size_t i = 0; i < edges.size(); ++i) {
         edges[i].fStartsContour =
             i == 0 || Distance2(edges[i].fControlPoints[0], edges[i - 1].fControlPoints[3]) > kNear;
         const PF_Vector2 end = edges[i].fControlPoints[3];
         for (size_t j = i + 1; j < edges.size(); ++j) {
+            ++comparisons;
             if (Distance2(edges[j].fControlPoints[0], end) < kNear) {
-                MoveRecord(edges, j, i + 1);
+                MoveRecord(edges, j, i + 1, comparisons);
                 break;
             }
             if (Distance2(edges[j].fControlPoints[3], end) < kNear) {
-                MoveRecord(edges, j, i + 1);
+                MoveRecord(edges, j, i + 1, comparisons);
                 Reverse(edges[i + 1]);
                 break;
             }
@@ -125,8 +130,12 @@ int SegmentSamples(M_Curve* curve, int segment)
 
 }  // namespace
 
-void MeshLayer::CreateShapeEdgeList(M_Shape* shape, std::vector<ShapeEdge>& edges, bool skipDeadEnds)
+void MeshLayer::CreateShapeEdgeList(M_Shape* shape, std::vector<ShapeEdge>& edges, bool skipDeadEnds,
+                                    long long* comparisons)
 {
+    long long compared = 0;
+    if (comparisons)
+        *comparisons = 0;
     if (!shape)
         return;
     for (int e = shape->CountEdges() - 1; e >= 0; --e) {
@@ -165,14 +174,16 @@ void MeshLayer::CreateShapeEdgeList(M_Shape* shape, std::vector<ShapeEdge>& edge
         return;
     }
     if (!shape->fHasFill)
-        OrderOpenCurveSegments(edges);
-    ChainEdges(edges);
+        OrderOpenCurveSegments(edges, compared);
+    ChainEdges(edges, compared);
+    if (comparisons)
+        *comparisons = compared;
 }
 
-bool MeshLayer::IsShapeClosed(M_Shape* shape)
+bool MeshLayer::IsShapeClosed(M_Shape* shape, long long* comparisons)
 {
     std::vector<ShapeEdge> edges;
-    CreateShapeEdgeList(shape, edges, true);
+    CreateShapeEdgeList(shape, edges, true, comparisons);
     bool closed = true;
     size_t contour = 0;
     auto contourCloses = [&](size_t last) {
