@@ -312,6 +312,9 @@ public:
     // their shapes' line widths; with `restoreSelection` the style panel's
     // selection and the new-shape templates are bound again.
     void RelinkStyles(ZavoLayer* layer, bool convertOldWidths, bool restoreSelection);
+    // RelinkStyles for a script, with the selection bound again: a layer of
+    // another document keeps its links, which would outlive this document.
+    void RelinkScriptStyles(ZavoLayer* layer);
     // Order of comps by name, for sorting and sorted insertion over LayerComp**.
     static int CompareLayerCompNames(const void* a, const void* b);
     // Appends the UUIDs of the layer's descendants (each child's own before it)
