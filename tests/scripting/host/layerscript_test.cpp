@@ -1349,6 +1349,7 @@ TEST_F(LayerScriptTest, ALayerScriptMayNotChangeTheLayers)
         {"selected.lua", "si.document:Layer(0):SetSecondarySelection(true) si:DeleteMultipleLayers()"},
         {"new.lua", "si:CreateNewLayer(ZAVO.LT_VECTOR)"},
         {"copy.lua", "si:DuplicateLayer(si.layer)"},
+        {"doccopy.lua", "si.document:DuplicateLayer(si.layer)"},
         {"behind.lua", "si:PlaceLayerBehindAnother(si.layer, si.document:Layer(0))"},
     };
     for (const auto& c : cases) {

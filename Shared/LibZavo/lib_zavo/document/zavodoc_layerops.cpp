@@ -124,6 +124,12 @@ bool ZavoDoc::IsLayerValid(const char* uuid) const
 
 ZavoLayer* ZavoDoc::DuplicateLayer(ZavoLayer* layer)
 {
+    // A layer script runs while the document walks the layers: a copy put
+    // beside one would move the layers under the walk.
+    if (ZavoLayer::LayerScriptRunsHere()) {
+        ZavoConsole::PrintError("ZavoDoc:DuplicateLayer - not from a layer script");
+        return nullptr;
+    }
     // The copy goes beside the layer: the root group has no place beside it,
     // and a layer of another document would put the copy into that one.
     if (!layer || !IsLayerValid(layer))
