@@ -817,7 +817,11 @@ TEST_F(DocumentBindingTest, ALayerOfAnotherDocumentKeepsItsStyleLinks)
         tolua_pushusertype(State(), other.get(), "ZavoDoc");
         lua_setglobal(State(), "other");
     }
-    ASSERT_EQ(Run("doc:RelinkStyles(other:Layer(0))"), "");
+    auto* mine = new M_Shape(0);
+    mine->fInheritedStyleName = "Ink";
+    static_cast<MeshLayer*>(fArm)->fMesh.AddShape(mine);
+    ASSERT_EQ(Run("doc:RelinkStyles(other:Layer(0))  doc:RelinkStyles(arm)"), "");
+    EXPECT_EQ(mine->fInheritedStyle, here);
     fDoc.reset();
     EXPECT_EQ(shape->fInheritedStyle, own);
 }
