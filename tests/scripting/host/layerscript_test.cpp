@@ -767,6 +767,33 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
 }
 
+// A particle layer keeps the records of the largest count it ever had, and
+// drawing the particles' seeds anew goes through all of them: a loop setting
+// a small count, or applying the settings, is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptRedrawingParticleSeedsIsStopped)
+{
+    for (const char* loop : {"p:SetNumParticles(1, 1)", "p:FinalizeSettings()"}) {
+        SCOPED_TRACE(loop);
+        ZavoDoc doc;
+        auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        particles->SetName("P");
+        particles->AddLayer(new MeshLayer);
+        particles->SetNumParticles(ParticleLayer::kMaxParticles, 0);
+        particles->SetNumParticles(1, 1);
+        doc.AddLayer(particles);
+        const std::string script = std::string("function LayerScript(si)\n"
+                                               "  local p = si:LayerAsParticle(si.document:LayerByName('P'))\n"
+                                               "  for i = 1, 1e9 do ") +
+                                   loop + " end\nend\n";
+        const size_t before = Console().size();
+        const std::string file = "seeds" + std::to_string(before) + ".lua";
+        AddLayer(doc, "S", ScriptTest::Write(file.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), before + 1);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos)
+            << Console().back();
+    }
+}
+
 // Group calls that search, sort, strip or evaluate the layers below a large
 // switch, look at all its physics keys, take its children into a comp or read
 // its data file, cost what those layers, keys and the file hold: a loop of any
