@@ -823,6 +823,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
         "g:LayerByName('none') g:ContainsVisemes()",
         "g:SetValue(1, 'none')",
         "g:IsPhysicsEnabled(-1)",
+        "g:EnablePhysics(-i, i % 2 == 0)",
         "c:AutoAddChildLayers(si.document)",
         "si.document:LayerByName('none') si.document:LayerID(si.layer)",
         "si:LayerAsSwitch(si.document:LayerByName('F')):SetSourceFile('" + data + "')",
