@@ -795,9 +795,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptRedrawingParticleSeedsIsStopped)
 }
 
 // Group calls that search, sort, strip or evaluate the layers below a large
-// switch, look at all its physics keys, take its children into a comp or read
-// its data file, cost what those layers, keys and the file hold: a loop of any
-// of them is stopped in time.
+// switch, look at or key all its physics keys, take its children into a comp,
+// look its selected layers up again or read its data file, cost what those
+// layers, keys and the file hold: a loop of any of them is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
 {
     ZavoDoc doc;
@@ -826,6 +826,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
         "g:EnablePhysics(-i, i % 2 == 0)",
         "c:AutoAddChildLayers(si.document)",
         "si.document:LayerByName('none') si.document:LayerID(si.layer)",
+        "if i == 1 then g:Layer(0):SetSecondarySelection(true) g:Layer(1):SetSecondarySelection(true) "
+        "si.document:CountSelectedLayers(g) end si.document:GetSelectedLayer(0)",
         "si:LayerAsSwitch(si.document:LayerByName('F')):SetSourceFile('" + data + "')",
     };
     for (const std::string& loop : kLoops) {

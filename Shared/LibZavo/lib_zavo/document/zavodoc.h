@@ -210,6 +210,9 @@ public:
     // at the index while it holds two or more layers (null for one no longer
     // in the document), else the current layer.
     ZavoLayer* GetSelectedLayer(int index) const;
+    // Whether GetSelectedLayer looks its layer up in the tree: the list holds
+    // a group's layers, or the tree changed since it was counted.
+    bool SelectedLayersNeedLookUp() const;
     // Keys over every layer and the camera (see ZavoLayer::ClearAnimation).
     void ClearAnimation(int frame, bool before);
     void DeleteKeysAtFrame(int frame);

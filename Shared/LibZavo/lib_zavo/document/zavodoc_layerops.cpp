@@ -178,9 +178,15 @@ ZavoLayer* ZavoDoc::GetSelectedLayer(int index) const
     // The list is as old as the last count: a layer deleted since is not handed
     // out. While no child list changed, every layer counted is still in the tree.
     ZavoLayer* layer = fSelectedLayers[static_cast<size_t>(index)];
-    if (fSelectedLayersGeneration != 0 && fSelectedLayersGeneration == fRoot->TreeGeneration())
+    if (!SelectedLayersNeedLookUp())
         return layer;
     return IsLayerValid(layer) ? layer : nullptr;
+}
+
+bool ZavoDoc::SelectedLayersNeedLookUp() const
+{
+    return fSelectedLayers.size() > 1 &&
+           (fSelectedLayersGeneration == 0 || fSelectedLayersGeneration != fRoot->TreeGeneration());
 }
 
 void ZavoDoc::ClearAnimation(int frame, bool before)
