@@ -1055,8 +1055,8 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         {"keys", "function LayerScript(si)\n  local a = si.layer.fAlpha\n  for f = 1, 3e7 do a:SetValue(f, 0.5) end\nend\n",
          "the script ran too long and was stopped\n"},
         // Document calls that evaluate, snapshot or copy the layers cost what
-        // the layers hold; a copy's own script runs no more once the call that
-        // made it went past its bound.
+        // the layers hold; a copy asked for while the layers are evaluated is
+        // refused, and still charged as one.
         {"refreshed", "function LayerScript(si)\n  for i = 1, 1e9 do si.document:Refresh() end\nend\n",
          "the script ran too long and was stopped\n", "MeshLayer", manyPoints.c_str()},
         {"undone",
@@ -1072,8 +1072,9 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  for i = 1, 1e9 do shape:AddEdge(0, i % 8) end\nend\n",
          "the script ran too long and was stopped\n", "MeshLayer", aShape.c_str()},
         {"copied", "function LayerScript(si)\n  for i = 1, 1e9 do si.document:DuplicateLayer(si.layer) end\nend\n",
-         "The script used more memory than untrusted scripts may have and was stopped.\n", "MeshLayer",
-         manyPoints.c_str()},
+         "ZavoDoc:DuplicateLayer - not from a layer script\nZavoDoc:DuplicateLayer - not from a layer script\n"
+         "The script used more memory than untrusted scripts may have and was stopped.\n",
+         "MeshLayer", manyPoints.c_str()},
         {"strings",
          "function LayerScript(si)\n  local s = string.rep('x', 100000)\n"
          "  for i = 1, 1e8 do PF.String:new(s) end\nend\n",

@@ -813,10 +813,37 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
 }
 
+// A particle layer keeps the records of the largest count it ever had, and
+// drawing the particles' seeds anew goes through all of them: a loop setting
+// a small count, or applying the settings, is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptRedrawingParticleSeedsIsStopped)
+{
+    for (const char* loop : {"p:SetNumParticles(1, 1)", "p:FinalizeSettings()"}) {
+        SCOPED_TRACE(loop);
+        ZavoDoc doc;
+        auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        particles->SetName("P");
+        particles->AddLayer(new MeshLayer);
+        particles->SetNumParticles(ParticleLayer::kMaxParticles, 0);
+        particles->SetNumParticles(1, 1);
+        doc.AddLayer(particles);
+        const std::string script = std::string("function LayerScript(si)\n"
+                                               "  local p = si:LayerAsParticle(si.document:LayerByName('P'))\n"
+                                               "  for i = 1, 1e9 do ") +
+                                   loop + " end\nend\n";
+        const size_t before = Console().size();
+        const std::string file = "seeds" + std::to_string(before) + ".lua";
+        AddLayer(doc, "S", ScriptTest::Write(file.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), before + 1);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos)
+            << Console().back();
+    }
+}
+
 // Group calls that search, sort, strip or evaluate the layers below a large
-// switch, look at all its physics keys, take its children into a comp or read
-// its data file, cost what those layers, keys and the file hold: a loop of any
-// of them is stopped in time.
+// switch, look at or key all its physics keys, take its children into a comp,
+// look its selected layers up again or read its data file, cost what those
+// layers, keys and the file hold: a loop of any of them is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
 {
     ZavoDoc doc;
@@ -842,8 +869,11 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
         "g:LayerByName('none') g:ContainsVisemes()",
         "g:SetValue(1, 'none')",
         "g:IsPhysicsEnabled(-1)",
+        "g:EnablePhysics(-i, i % 2 == 0)",
         "c:AutoAddChildLayers(si.document)",
         "si.document:LayerByName('none') si.document:LayerID(si.layer)",
+        "if i == 1 then g:Layer(0):SetSecondarySelection(true) g:Layer(1):SetSecondarySelection(true) "
+        "si.document:CountSelectedLayers(g) end si.document:GetSelectedLayer(0)",
         "si:LayerAsSwitch(si.document:LayerByName('F')):SetSourceFile('" + data + "')",
     };
     for (const std::string& loop : kLoops) {
@@ -1598,6 +1628,7 @@ TEST_F(LayerScriptTest, ALayerScriptMayNotChangeTheLayers)
         {"selected.lua", "si.document:Layer(0):SetSecondarySelection(true) si:DeleteMultipleLayers()"},
         {"new.lua", "si:CreateNewLayer(ZAVO.LT_VECTOR)"},
         {"copy.lua", "si:DuplicateLayer(si.layer)"},
+        {"doccopy.lua", "si.document:DuplicateLayer(si.layer)"},
         {"behind.lua", "si:PlaceLayerBehindAnother(si.layer, si.document:Layer(0))"},
     };
     for (const auto& c : cases) {

@@ -792,3 +792,38 @@ TEST_F(DocumentBindingTest, AnotherDocumentsCameraSortsAGroupOnce)
 }
 
 }  // namespace
+namespace {
+
+// A document binds only its own layers' shapes to its styles: a shape of
+// another document bound to them would hold them after this one closes.
+TEST_F(DocumentBindingTest, ALayerOfAnotherDocumentKeepsItsStyleLinks)
+{
+    auto other = std::make_unique<ZavoDoc>();
+    auto* own = new M_Style(0);
+    own->fName = "Ink";
+    other->AddStyle(own);
+    auto* layer = new MeshLayer;
+    auto* shape = new M_Shape(0);
+    shape->fInheritedStyleName = "Ink";
+    layer->fMesh.AddShape(shape);
+    other->AddLayer(layer);
+    other->RelinkStyles(nullptr, false, false);
+    ASSERT_EQ(shape->fInheritedStyle, own);
+    auto* here = new M_Style(0);
+    here->fName = "Ink";
+    fDoc->AddStyle(here);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), other.get(), "ZavoDoc");
+        lua_setglobal(State(), "other");
+    }
+    auto* mine = new M_Shape(0);
+    mine->fInheritedStyleName = "Ink";
+    static_cast<MeshLayer*>(fArm)->fMesh.AddShape(mine);
+    ASSERT_EQ(Run("doc:RelinkStyles(other:Layer(0))  doc:RelinkStyles(arm)"), "");
+    EXPECT_EQ(mine->fInheritedStyle, here);
+    fDoc.reset();
+    EXPECT_EQ(shape->fInheritedStyle, own);
+}
+
+}  // namespace

@@ -576,6 +576,25 @@ TEST_F(RigBindingsTest, WhatADeletedLayerLentIsCutLoose)
         EXPECT_NE(Run(use).find("deleted object"), std::string::npos) << use;
 }
 
+// The wind turns with its turbulence only while the document plays, and a
+// turbulence of no amplitude leaves it as it is.
+TEST_F(RigBindingsTest, WindIsSteadyUnlessTheDocumentPlays)
+{
+    ASSERT_EQ(Run("bones.fWindDirection:SetValue(0, 0.5)  bones.fWindStrength:SetValue(0, 2)  "
+                  "bones.fWindTurbulentAmplitude:SetValue(0, 1)  bones.fWindTurbulentFrequency:SetValue(0, 1)  "
+                  "doc:Refresh()"),
+              "");
+    const std::string wind = "bones:EvaluateWindTurbulentAngle(V(1, 2)), bones:EvaluateWindTurbulentStrength(V(1, 2))";
+    const std::vector<double> steady{0.5, 2.0};
+    EXPECT_EQ(Numbers(wind), steady);
+    fDoc->fPlaying = true;
+    const std::vector<double> turning = Numbers(wind);
+    EXPECT_NE(turning[0], steady[0]);
+    EXPECT_NE(turning[1], steady[1]);
+    ASSERT_EQ(Run("bones.fWindTurbulentAmplitude:SetValue(0, 0)  doc:Refresh()"), "");
+    EXPECT_EQ(Numbers(wind), steady);
+}
+
 TEST_F(RigBindingsTest, ParticleSettings)
 {
     EXPECT_EQ(Numbers("(function() particles:SetNumParticles(100, 500)  return particles:GetNumParticles() end)()"),

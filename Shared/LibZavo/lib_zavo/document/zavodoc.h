@@ -210,6 +210,9 @@ public:
     // at the index while it holds two or more layers (null for one no longer
     // in the document), else the current layer.
     ZavoLayer* GetSelectedLayer(int index) const;
+    // Whether GetSelectedLayer looks its layer up in the tree: the list holds
+    // a group's layers, or the tree changed since it was counted.
+    bool SelectedLayersNeedLookUp() const;
     // Keys over every layer and the camera (see ZavoLayer::ClearAnimation).
     void ClearAnimation(int frame, bool before);
     void DeleteKeysAtFrame(int frame);
@@ -312,6 +315,9 @@ public:
     // their shapes' line widths; with `restoreSelection` the style panel's
     // selection and the new-shape templates are bound again.
     void RelinkStyles(ZavoLayer* layer, bool convertOldWidths, bool restoreSelection);
+    // RelinkStyles for a script, with the selection bound again: a layer of
+    // another document keeps its links, which would outlive this document.
+    void RelinkScriptStyles(ZavoLayer* layer);
     // Order of comps by name, for sorting and sorted insertion over LayerComp**.
     static int CompareLayerCompNames(const void* a, const void* b);
     // Appends the UUIDs of the layer's descendants (each child's own before it)

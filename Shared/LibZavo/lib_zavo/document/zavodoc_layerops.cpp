@@ -124,6 +124,12 @@ bool ZavoDoc::IsLayerValid(const char* uuid) const
 
 ZavoLayer* ZavoDoc::DuplicateLayer(ZavoLayer* layer)
 {
+    // A layer script runs while the document walks the layers: a copy put
+    // beside one would move the layers under the walk.
+    if (ZavoLayer::LayerScriptRunsHere()) {
+        ZavoConsole::PrintError("ZavoDoc:DuplicateLayer - not from a layer script");
+        return nullptr;
+    }
     // The copy goes beside the layer: the root group has no place beside it,
     // and a layer of another document would put the copy into that one.
     if (!layer || !IsLayerValid(layer))
@@ -172,9 +178,15 @@ ZavoLayer* ZavoDoc::GetSelectedLayer(int index) const
     // The list is as old as the last count: a layer deleted since is not handed
     // out. While no child list changed, every layer counted is still in the tree.
     ZavoLayer* layer = fSelectedLayers[static_cast<size_t>(index)];
-    if (fSelectedLayersGeneration != 0 && fSelectedLayersGeneration == fRoot->TreeGeneration())
+    if (!SelectedLayersNeedLookUp())
         return layer;
     return IsLayerValid(layer) ? layer : nullptr;
+}
+
+bool ZavoDoc::SelectedLayersNeedLookUp() const
+{
+    return fSelectedLayers.size() > 1 &&
+           (fSelectedLayersGeneration == 0 || fSelectedLayersGeneration != fRoot->TreeGeneration());
 }
 
 void ZavoDoc::ClearAnimation(int frame, bool before)

@@ -213,6 +213,12 @@ void ZavoDoc::RelinkStyles(ZavoLayer* layer, bool convertOldWidths, bool restore
         ConvertOldWidths(mesh);
 }
 
+void ZavoDoc::RelinkScriptStyles(ZavoLayer* layer)
+{
+    if (!layer || layer == fRoot.get() || IsInTree(layer))
+        RelinkStyles(layer, false, true);
+}
+
 bool ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
 {
     bool givenAway = false;
