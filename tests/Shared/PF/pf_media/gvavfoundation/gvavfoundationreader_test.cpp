@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,14 @@ TEST_F(GVAVFoundationReaderTest, PicturesOfOblongPixelsFillTheBitmapAtTheirShown
     EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), reference, 64, 32, false), 3.0);
 }
 
+// ffprobe writes C numbers, whatever the locale the test runs in.
+double CNumber(const std::string& text)
+{
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 // The times of a movie's pictures as ffprobe reads them, from the first one on.
 std::vector<double> PictureTimes(const std::string& path)
 {
@@ -223,7 +232,7 @@ std::vector<double> PictureTimes(const std::string& path)
     std::istringstream lines(plugin_test::Probe(path, "frame=best_effort_timestamp_time", "v"));
     for (std::string line; std::getline(lines, line);)
         if (!line.empty())
-            times.push_back(std::stod(line));
+            times.push_back(CNumber(line));
     for (size_t i = times.size(); i-- > 0;)
         times[i] -= times[0];
     return times;
@@ -233,7 +242,7 @@ std::vector<double> PictureTimes(const std::string& path)
 double ProbedRate(const std::string& path, const std::string& entry)
 {
     const std::string rate = plugin_test::Probe(path, entry, "v");
-    return std::stod(rate) / std::stod(rate.substr(rate.find('/') + 1));
+    return CNumber(rate) / CNumber(rate.substr(rate.find('/') + 1));
 }
 
 // A frame at the movie's average rate shows the first picture laid within its
