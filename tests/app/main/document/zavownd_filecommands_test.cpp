@@ -1210,6 +1210,51 @@ TEST_F(FileCommandsTest, ThreeObjFilesAddThreeLayersInOneUndoStep)
     EXPECT_EQ(doc->Root()->CountLayers(), before);
 }
 
+// A model goes directly after the current layer, inside that layer's group
+// when it has one: a current group at the top takes it beside, not inside.
+TEST_F(FileCommandsTest, AModelGoesDirectlyAfterTheCurrentLayerInTheCurrentLayersGroup)
+{
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::string model = WriteFile("model.obj", triangle);
+    const struct {
+        const char* current;  // the layer current before the import
+        const char* order;    // the names of the group that takes the model, in order
+    } kCases[] = {
+        {"below", "below model.obj above group"},
+        {"group", "below above group model.obj"},
+        {"inner", "first inner model.obj last"},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.current);
+        ZavoDoc* doc = NewDocument();
+        doc->Root()->Layer(0)->SetName("below");
+        for (const char* name : {"above", "group"}) {
+            ZavoLayer* layer = ZavoLayer::CreateLayer(std::string(name) == "group" ? LT_GROUP : 1);
+            layer->SetName(name);
+            doc->AddLayer(layer);
+        }
+        auto* group = static_cast<GroupLayer*>(doc->Root()->LayerByName("group"));
+        ASSERT_NE(group, nullptr);
+        for (const char* name : {"first", "inner", "last"}) {
+            ZavoLayer* layer = ZavoLayer::CreateLayer(1);
+            layer->SetName(name);
+            group->AddLayer(layer, false);
+        }
+        doc->FullDepthSort();
+        const bool inGroup = std::string(entry.current) == "inner";
+        const GroupLayer* taker = inGroup ? group : doc->Root();
+        doc->SetSelLayer(taker->LayerByName(entry.current), false, true);
+        SendWithPath(MainCommand::kImport3DModel, model);
+        std::string order;
+        for (int i = 0; i < taker->CountLayers(); ++i)
+            order += std::string(i ? " " : "") + taker->Layer(i)->Name();
+        EXPECT_EQ(order, entry.order);
+        EXPECT_STREQ(doc->SelLayer()->Name(), "model.obj");
+        doc->fDirty = false;
+        Send(MainCommand::kFileClose);
+    }
+}
+
 namespace {
 
 // Gives `doc` a group of layers that leaves room for one layer more.
