@@ -1040,6 +1040,13 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  for i = 1, 20000 do p:Set(i, i % 7) mesh:AppendPoint(p, 0) end\n"
          "  for i = 1, 1e9 do mesh:AdvancedCurveSimplification(0, 0, 0, 1e-6, 0) end\nend\n",
          "the script ran too long and was stopped\n"},
+        // Each point a simplification takes out renumbers the whole mesh.
+        {"simplified-once",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+         "  for i = 1, 20000 do p:Set(i, 0) mesh:AppendPoint(p, 0) end\n"
+         "  mesh:SimplifyCurve(mesh:CountCurves() - 1, 0.5)\nend\n",
+         "the script ran too long and was stopped\n"},
         {"selections",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
