@@ -1047,6 +1047,14 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  for i = 1, 20000 do p:Set(i, 0) mesh:AppendPoint(p, 0) end\n"
          "  mesh:SimplifyCurve(mesh:CountCurves() - 1, 0.5)\nend\n",
          "the script ran too long and was stopped\n"},
+        // So does each stretch of points that a deletion cuts loose.
+        {"deleted-apart",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+         "  for i = 1, 30000 do p:Set(i, 0) mesh:AppendPoint(p, 0) end\n"
+         "  for i = 0, mesh:CountPoints() - 1 do mesh:Point(i).fSelected = i % 2 == 0 end\n"
+         "  mesh:DeleteSelectedPoints()\nend\n",
+         "the script ran too long and was stopped\n"},
         {"selections",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
