@@ -985,6 +985,19 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
     const std::string shaped = OneShapeOfPoints(8);
     const std::size_t mesh = shaped.find("\"mesh\"");
     const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
+    // A point on many curves: the centre of a star of two-point curves.
+    std::string starPoints = "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":0,\"y\":0}]},\"curves\":[";
+    std::string rays, starCurves;
+    for (int c = 0; c < 5000; ++c) {
+        const std::string separator = c > 0 ? "," : "";
+        starPoints += separator + "{\"curve\":" + std::to_string(c) + ",\"curve_points\":0}";
+        rays += ",{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":1,\"y\":" + std::to_string(c) +
+                "}]},\"curves\":[{\"curve\":" + std::to_string(c) + ",\"curve_points\":1}]}";
+        starCurves += separator + "{\"type\":\"Curve\",\"num_points\":2,\"points\":[{\"point\":0},{\"point\":" +
+                      std::to_string(c + 1) + "}]}";
+    }
+    const std::string aStar = ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + starPoints + "]}" + rays +
+                              "],\"curves\":[" + starCurves + "]}";
     // Calls on a long curve, each walking it or the mesh, made without end.
     const auto onALongCurve = [](const std::string& selection, const std::string& call) {
         return "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
@@ -1083,6 +1096,10 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         {"curve-point-ids", walks[6].c_str(), "the script ran too long and was stopped\n"},
         {"inserted-into-a-segment", walks[7].c_str(), "the script ran too long and was stopped\n"},
         {"joined-to-a-point", walks[8].c_str(), "the script ran too long and was stopped\n"},
+        {"curves-through-a-point",
+         "function LayerScript(si)\n  local q = si:LayerAsVector(si.layer):Mesh():Point(0)\n"
+         "  for i = 1, 1e9 do q:IsPointOnCurve(-5) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aStar.c_str()},
         {"selections",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
