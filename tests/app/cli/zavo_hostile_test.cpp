@@ -985,6 +985,38 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
     const std::string shaped = OneShapeOfPoints(8);
     const std::size_t mesh = shaped.find("\"mesh\"");
     const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
+    // A point on many curves: the centre of a star of two-point curves.
+    std::string starPoints = "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":0,\"y\":0}]},\"curves\":[";
+    std::string rays, starCurves;
+    for (int c = 0; c < 5000; ++c) {
+        const std::string separator = c > 0 ? "," : "";
+        starPoints += separator + "{\"curve\":" + std::to_string(c) + ",\"curve_points\":0}";
+        rays += ",{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":1,\"y\":" + std::to_string(c) +
+                "}]},\"curves\":[{\"curve\":" + std::to_string(c) + ",\"curve_points\":1}]}";
+        starCurves += separator + "{\"type\":\"Curve\",\"num_points\":2,\"points\":[{\"point\":0},{\"point\":" +
+                      std::to_string(c + 1) + "}]}";
+    }
+    const std::string aStar = ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + starPoints + "]}" + rays +
+                              "],\"curves\":[" + starCurves + "]}";
+    // Calls on a long curve, each walking it or the mesh, made without end.
+    const auto onALongCurve = [](const std::string& selection, const std::string& call) {
+        return "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+               "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+               "  for i = 1, 20000 do p:Set(i, 0) mesh:AppendPoint(p, 0) end\n"
+               "  local c, q = mesh:Curve(0), mesh:Point(19999)\n  " +
+               selection + "\n  for i = 1, 1e9 do " + call + " end\nend\n";
+    };
+    const std::string walks[] = {
+        onALongCurve("mesh:SelectAll()", "c:IsSelected()"),
+        onALongCurve("mesh:SelectNone()", "c:IsPartiallySelected()"),
+        onALongCurve("", "c:SelectCurvePoints()"),
+        onALongCurve("", "c:DeselectCurvePoints()"),
+        onALongCurve("", "c:GetPercentLocation(0.5)"),
+        onALongCurve("", "c:GetPercentTangent(0.5)"),
+        onALongCurve("", "c:PointID(q)"),
+        onALongCurve("", "p:Set(i + 0.5, 0) mesh:AddPoint(p, 0, 5, 0, true)"),
+        onALongCurve("", "mesh:AddPoint(p, 5, 0)"),
+    };
     const struct {
         const char* name;
         const char* script;
@@ -1040,6 +1072,34 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  for i = 1, 20000 do p:Set(i, i % 7) mesh:AppendPoint(p, 0) end\n"
          "  for i = 1, 1e9 do mesh:AdvancedCurveSimplification(0, 0, 0, 1e-6, 0) end\nend\n",
          "the script ran too long and was stopped\n"},
+        // Each point a simplification takes out renumbers the whole mesh.
+        {"simplified-once",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+         "  for i = 1, 20000 do p:Set(i, 0) mesh:AppendPoint(p, 0) end\n"
+         "  mesh:SimplifyCurve(mesh:CountCurves() - 1, 0.5)\nend\n",
+         "the script ran too long and was stopped\n"},
+        // So does each stretch of points that a deletion cuts loose.
+        {"deleted-apart",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+         "  for i = 1, 30000 do p:Set(i, 0) mesh:AppendPoint(p, 0) end\n"
+         "  for i = 0, mesh:CountPoints() - 1 do mesh:Point(i).fSelected = i % 2 == 0 end\n"
+         "  mesh:DeleteSelectedPoints()\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"curve-selected", walks[0].c_str(), "the script ran too long and was stopped\n"},
+        {"curve-partly-selected", walks[1].c_str(), "the script ran too long and was stopped\n"},
+        {"curve-points-selected", walks[2].c_str(), "the script ran too long and was stopped\n"},
+        {"curve-points-deselected", walks[3].c_str(), "the script ran too long and was stopped\n"},
+        {"curve-located", walks[4].c_str(), "the script ran too long and was stopped\n"},
+        {"curve-tangents", walks[5].c_str(), "the script ran too long and was stopped\n"},
+        {"curve-point-ids", walks[6].c_str(), "the script ran too long and was stopped\n"},
+        {"inserted-into-a-segment", walks[7].c_str(), "the script ran too long and was stopped\n"},
+        {"joined-to-a-point", walks[8].c_str(), "the script ran too long and was stopped\n"},
+        {"curves-through-a-point",
+         "function LayerScript(si)\n  local q = si:LayerAsVector(si.layer):Mesh():Point(0)\n"
+         "  for i = 1, 1e9 do q:IsPointOnCurve(-5) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aStar.c_str()},
         {"selections",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"

@@ -388,6 +388,34 @@ TEST_F(VectorBindingsTest, ATinySubdivisionStepStillSimplifiesALongCurve)
     EXPECT_GT(Mesh().CountPoints(), 2);
 }
 
+// A script may hand a move a vector of the very points it moves, such as the
+// position of a moved point as the centre: every point is moved by the
+// vector as it was given.
+TEST_F(VectorBindingsTest, MovesKeepTheVectorsTheyWereGiven)
+{
+    Polyline({{0, 0}, {10, 0}}, false);
+    const struct {
+        const char* move;
+        float x0, x1;
+    } cases[] = {
+        {"m:TransformPoints(V(5, 0), 2, 2, 0, m:Point(0).fPos)", 4, 22},
+        {"m:ScalePoints(2, 2, m:Point(0).fPos)", -1, 17},
+        {"m:RotatePoints(math.pi, m:Point(0).fPos)", 5, -4},
+        {"m:TranslatePoints(m:Point(0).fPos)", 4, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        // Each point 2 to the right of where the move starts from.
+        ASSERT_EQ(Run("m:SelectAll()  m:Point(0).fPos:Set(1, 0)  m:Point(1).fPos:Set(10, 0)  m:PrepMovePoints()  "
+                      "m:Point(0).fPos:Set(3, 0)  m:Point(1).fPos:Set(12, 0)"),
+                  "");
+        ASSERT_EQ(Run(c.move), "");
+        EXPECT_NEAR(Mesh().Point(0)->fPos.x, c.x0, 1e-5);
+        EXPECT_NEAR(Mesh().Point(1)->fPos.x, c.x1, 1e-5);
+        EXPECT_NEAR(Mesh().Point(1)->fPos.y, 0, 1e-5);
+    }
+}
+
 // A shape inherits document styles only: another shape's own style would
 // be left behind, freed, when that shape is deleted.
 TEST_F(VectorBindingsTest, OnlyADocumentStyleIsInherited)

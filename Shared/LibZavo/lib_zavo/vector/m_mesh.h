@@ -145,10 +145,11 @@ public:
     PF_Vector2 SelectedCenter() const;
     void SelectedBounds(PF_Vector2* min, PF_Vector2* max) const;
     // Moves of the selected points from their fTempPos (see PrepMovePoints).
-    void TranslatePoints(const PF_Vector2& offset);
-    void ScalePoints(float sx, float sy, const PF_Vector2& centre, bool flipHandles);
-    void RotatePoints(float angle, const PF_Vector2& centre);
-    void TransformPoints(const PF_Vector2& offset, float sx, float sy, float angle, const PF_Vector2& centre);
+    // The vectors are copies: a script may pass a moved point's own position.
+    void TranslatePoints(PF_Vector2 offset);
+    void ScalePoints(float sx, float sy, PF_Vector2 centre, bool flipHandles);
+    void RotatePoints(float angle, PF_Vector2 centre);
+    void TransformPoints(PF_Vector2 offset, float sx, float sy, float angle, PF_Vector2 centre);
     // Handle positions kept across a move of the neighbouring points.
     void PrepFixedHandles();
     void PreserveHandlePositions();

@@ -329,14 +329,14 @@ PF_Vector2 M_Mesh::SelectedCenter() const
     return (min + max) * 0.5f;
 }
 
-void M_Mesh::TranslatePoints(const PF_Vector2& offset)
+void M_Mesh::TranslatePoints(PF_Vector2 offset)
 {
     for (int id = 0; id < fNumPoints; ++id)
         if (fPoints[id]->fSelected)
             fPoints[id]->fPos = fPoints[id]->fTempPos + offset;
 }
 
-void M_Mesh::ScalePoints(float sx, float sy, const PF_Vector2& centre, bool flipHandles)
+void M_Mesh::ScalePoints(float sx, float sy, PF_Vector2 centre, bool flipHandles)
 {
     const int frame = ShownFrame(*this);
     for (int id = 0; id < fNumPoints; ++id) {
@@ -350,14 +350,14 @@ void M_Mesh::ScalePoints(float sx, float sy, const PF_Vector2& centre, bool flip
     }
 }
 
-void M_Mesh::RotatePoints(float angle, const PF_Vector2& centre)
+void M_Mesh::RotatePoints(float angle, PF_Vector2 centre)
 {
     for (int id = 0; id < fNumPoints; ++id)
         if (fPoints[id]->fSelected)
             fPoints[id]->fPos = centre + Rotated(fPoints[id]->fTempPos - centre, angle);
 }
 
-void M_Mesh::TransformPoints(const PF_Vector2& offset, float sx, float sy, float angle, const PF_Vector2& centre)
+void M_Mesh::TransformPoints(PF_Vector2 offset, float sx, float sy, float angle, PF_Vector2 centre)
 {
     for (int id = 0; id < fNumPoints; ++id) {
         M_Point* point = fPoints[id];
