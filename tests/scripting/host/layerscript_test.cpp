@@ -33,6 +33,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -1179,7 +1180,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
 }
 
 // 3D mesh calls are charged for the faces they renumber, the points they put
-// back into the lookup grid, the materials they make and the model files they read.
+// back into the lookup grid, the faces and materials (with their names) they
+// make and the model files they read.
 TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
 {
     std::string points;
@@ -1190,6 +1192,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
         "for i = 1, 1e9 do m:CreateNewMaterial() m:RemoveMaterial(1) end",
         "local p = m:Point(0) for i = 1, 1e9 do m:SetPoint(0, p) m:AddUniquePoint(p) end",
         "for i = 1, 1e9 do m:CreateNewMaterial() end",
+        "for i = 1, 1e9 do m:AddFace(0, 1, 2) m:AddFaceWithTexture(0, 1, 2, 3) end",
+        "local name = string.rep('n', 1000) for i = 1, 1e9 do m:CreateNewMaterial(name) end",
+        "local named = m:CreateNewMaterial(string.rep('n', 1000)) for i = 1, 1e9 do m:AddMaterial(named) end",
         "for i = 1, 1e9 do si:LayerAs3D(si.layer):SetSourceMesh('" + model + "') end",
     };
     size_t lines = 0;
@@ -1213,7 +1218,10 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
         EXPECT_TRUE(stop.find("the script ran too long and was stopped") != std::string::npos ||
                     stop.find("more memory than untrusted scripts may have") != std::string::npos)
             << stop;
-        EXPECT_LE(static_cast<size_t>(mesh.CountMaterials()) * sizeof(M_Material3D), ScriptBudget::kUntrustedBytes);
+        size_t kept = static_cast<size_t>(std::max(mesh.CountFaces() - (kPoints - 2), 0)) * sizeof(M_Face3D);
+        for (int i = 0; i < mesh.CountMaterials(); ++i)
+            kept += sizeof(M_Material3D) + static_cast<size_t>(mesh.fMaterials[static_cast<size_t>(i)]->name.Length());
+        EXPECT_LE(kept, ScriptBudget::kUntrustedBytes);
     }
 }
 

@@ -20,6 +20,11 @@ namespace {
 
 constexpr int kLargestMapSide = 1024;
 
+std::size_t TextBytes(const PF_String& text)
+{
+    return static_cast<std::size_t>(text.Length()) + 1;
+}
+
 float NewShapeLineWidth()
 {
     const M_Shape* shape = WorkerSettings::NewShapeTemplate();
@@ -86,6 +91,15 @@ std::unique_ptr<M_Material3D> M_Material3D::CopySettings() const
     if (opacityAccess)
         copy->opacityAccess = std::make_unique<PF_SecureAccess>(*opacityAccess);
     return copy;
+}
+
+std::size_t M_Material3D::CopyBytes() const
+{
+    std::size_t bytes = sizeof(M_Material3D) + TextBytes(name) + TextBytes(lua_texturePath) + TextBytes(lua_opacityPath);
+    for (const PF_SecureAccess* access : {textureAccess.get(), opacityAccess.get()})
+        if (access)
+            bytes += sizeof(PF_SecureAccess) + TextBytes(access->Path());
+    return bytes;
 }
 
 void M_Material3D::SetMapPath(Map map, const char* path, const PF_SecureAccess* access)

@@ -9,6 +9,7 @@
 #include "pf_vector3.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,6 +61,8 @@ public:
 
     // The copy a cloned layer gets: settings, paths and accesses, no pictures.
     std::unique_ptr<M_Material3D> CopySettings() const;
+    // The memory such a copy takes: the object and the texts it holds.
+    std::size_t CopyBytes() const;
 
     // A new path drops the access, the OpenGL texture and (unlike what callers
     // of older versions had to do themselves) the pictures loaded from the
