@@ -187,6 +187,30 @@ TEST_F(RigBindingsTest, FlippingAnAngleFarOutEnds)
     }
 }
 
+// A position split into its dimensions shows the keys of its dimension
+// channels, also those made after the split: the flip mirrors all of them.
+TEST_F(RigBindingsTest, FlippingMirrorsAPositionSplitIntoItsDimensions)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  local b = Bone(0, 0, 1, 0, 1)  "
+                  "b.fAnimPos:SetValue(0, V(1, 2))  b.fAnimPos:SetValue(10, V(3, -4))  "
+                  "b.fAnimPos:SplitDimensions(true)  b.fAnimPos:SetValue(20, V(5, 6))"),
+              "");
+    AnimVec2& position = Skeleton().Bone(1)->fAnimPos;
+    ASSERT_TRUE(position.AreDimensionsSplit());
+    const struct {
+        int frame;
+        PF_Vector2 value;
+    } keys[] = {{0, PF_Vector2(1, 2)}, {10, PF_Vector2(3, -4)}, {20, PF_Vector2(5, 6)}};
+    for (float sign : {-1.0f, 1.0f}) {
+        ASSERT_EQ(Run("sk:FlipBone(0)"), "");
+        for (const auto& key : keys) {
+            SCOPED_TRACE(testing::Message() << "frame " << key.frame << ", sign " << sign);
+            EXPECT_FLOAT_EQ(position.GetValue(key.frame).x, sign * key.value.x);
+            EXPECT_FLOAT_EQ(position.GetValue(key.frame).y, sign * key.value.y);
+        }
+    }
+}
+
 // An action shares its first key with the channel: a flip made while the
 // action is edited moves both, so the next save cannot take the flip back.
 TEST_F(RigBindingsTest, AFlipInAnActionKeepsTheSharedFirstKey)
