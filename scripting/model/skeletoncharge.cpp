@@ -19,6 +19,16 @@ long long Plus(long long a, long long b)
     return __builtin_add_overflow(a, b, &sum) ? LLONG_MAX : sum;
 }
 
+// A position split into its dimensions keeps keys of its own in them, which a
+// flip visits as well.
+long long PositionDimensionKeys(M_Bone& bone)
+{
+    long long keys = 0;
+    for (int d = 0; AnimVal* dimension = bone.fAnimPos.DimensionChannel(d); ++d)
+        keys += dimension->CountKeys();
+    return keys;
+}
+
 }  // namespace
 
 SkeletonCharge::SkeletonCharge(const M_Skeleton& skeleton)
@@ -49,7 +59,7 @@ long long SkeletonCharge::KeyPass() const
     long long steps = GroupPass() + fBones;
     for (int id = 0; id < fSkeleton.CountBones(); ++id)
         if (M_Bone* bone = fSkeleton.Bone(id))
-            steps = Plus(steps, bone->CountKeys());
+            steps = Plus(steps, Plus(bone->CountKeys(), PositionDimensionKeys(*bone)));
     return steps;
 }
 
