@@ -138,6 +138,32 @@ TEST_F(RigBindingsTest, HierarchySelectionTargetsAndGroups)
     EXPECT_NE(Run("g:CountBones()"), "");  // the emptied group is gone
 }
 
+// The active bone is a rounded place in the group's list, the first bone
+// when the place lies outside it; a bone's flip factor counts the flips of its
+// ancestors only.
+TEST_F(RigBindingsTest, GroupsPickTheirActiveBoneAndAncestorsFlip)
+{
+    ASSERT_EQ(Run("for _, p in ipairs({-1, 0, 1, -1, -1, -1, -1, -1, -1, -1}) do Bone(p, 0, 0, 0, 1) end  "
+                  "g = sk:AddGroup()  for _, id in ipairs({4, 7, 9}) do g:AddBone(id) end  empty = sk:AddGroup()"),
+              "");
+    const struct {
+        const char* place;
+        double bone;
+    } places[] = {{"1.6", 9}, {"-1", 4}, {"3", 4}, {"0.4", 4}, {"1.5", 9}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        EXPECT_EQ(Numbers(std::string("(function() g.fActiveBone:SetValue(0, ") + p.place +
+                          ")  return sk:BoneID(g:ActiveBone()) end)()"),
+                  (std::vector<double>{p.bone}));
+    }
+    EXPECT_EQ(Numbers("empty:ActiveBone(), empty:Bone(0)"), (std::vector<double>{kNil, kNil}));
+    ASSERT_EQ(Run("sk:Bone(0).fFlipH:SetValue(0, true)  sk:Bone(0).fFlipV:SetValue(0, true)  "
+                  "sk:Bone(1).fFlipH:SetValue(0, true)  sk:Bone(2).fFlipV:SetValue(0, true)"),
+              "");
+    EXPECT_EQ(Numbers("sk:Bone(0):ParentalFlipFactor(), sk:Bone(1):ParentalFlipFactor(), sk:Bone(2):ParentalFlipFactor()"),
+              (std::vector<double>{1, 1, -1}));
+}
+
 TEST_F(RigBindingsTest, FlippingTwiceRestoresTheChildren)
 {
     ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0, 1, 0, 1)  Bone(1, 0, 1, 0, 1)  "
