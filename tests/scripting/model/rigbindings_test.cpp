@@ -448,6 +448,30 @@ TEST_F(RigBindingsTest, ChildrenOfADeletedBoneTakeItsParentFromFrameZero)
     }
 }
 
+// The keys of a target or parent channel's actions name bones as its own keys
+// do: a deletion renumbers them all, on the main timeline and while one of the
+// actions is edited alike.
+TEST_F(RigBindingsTest, ADeletionRenumbersTheBonesActionsName)
+{
+    ASSERT_EQ(Run("for i = 1, 4 do Bone(-1, 0, 0, 0, 1) end  "
+                  "for _, c in ipairs({sk:Bone(3).fTargetBone, sk:Bone(3).fAnimParent}) do "
+                  "c:SetValue(0, 2)  c:SetValue(5, 2)  c:ActivateAction('Wave')  c:SetValue(10, 2)  c:ActivateAction() end"),
+              "");
+    const auto names = [&](AnimVal& channel) {
+        auto& wave = static_cast<AnimVal&>(*channel.ActionAt(0));
+        return std::vector<float>{channel.GetValue(5), wave.GetValue(10)};
+    };
+    ASSERT_EQ(Run("sk:DeleteBone(1, 0)"), "");
+    M_Bone& bone = *Skeleton().Bone(2);
+    EXPECT_EQ(names(bone.fTargetBone), (std::vector<float>{1, 1}));
+    EXPECT_EQ(names(bone.fAnimParent), (std::vector<float>{1, 1}));
+    ASSERT_EQ(Run("local b = sk:Bone(2)  b.fTargetBone:ActivateAction('Wave')  b.fAnimParent:ActivateAction('Wave')  "
+                  "sk:DeleteBone(0, 0)  b.fTargetBone:ActivateAction()  b.fAnimParent:ActivateAction()"),
+              "");
+    EXPECT_EQ(names(bone.fTargetBone), (std::vector<float>{0, 0}));
+    EXPECT_EQ(names(bone.fAnimParent), (std::vector<float>{0, 0}));
+}
+
 // A deletion that keeps its slot leaves an empty entry for the rest of the
 // script's call; bones a script then points at it answer the queries that walk
 // up the parents as roots would.
