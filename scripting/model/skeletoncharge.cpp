@@ -29,6 +29,16 @@ long long PositionDimensionKeys(M_Bone& bone)
     return keys;
 }
 
+// A deletion renumbers the bone ids in the keys of every action of a bone's
+// target and parent channels, not only in those shown.
+long long ActionKeys(const AnimChannel& channel)
+{
+    long long keys = 0;
+    for (int i = 0; i < channel.CountActions(); ++i)
+        keys = Plus(keys, Plus(channel.ActionAt(i)->fNumKeys, ActionKeys(*channel.ActionAt(i))));
+    return keys;
+}
+
 }  // namespace
 
 SkeletonCharge::SkeletonCharge(const M_Skeleton& skeleton)
@@ -59,7 +69,8 @@ long long SkeletonCharge::KeyPass() const
     long long steps = GroupPass() + fBones;
     for (int id = 0; id < fSkeleton.CountBones(); ++id)
         if (M_Bone* bone = fSkeleton.Bone(id))
-            steps = Plus(steps, Plus(bone->CountKeys(), PositionDimensionKeys(*bone)));
+            steps = Plus(steps, Plus(Plus(bone->CountKeys(), PositionDimensionKeys(*bone)),
+                                     Plus(ActionKeys(bone->fTargetBone), ActionKeys(bone->fAnimParent))));
     return steps;
 }
 

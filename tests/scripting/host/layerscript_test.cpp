@@ -945,6 +945,30 @@ TEST_F(LayerScriptTest, AnUntrustedScriptFlippingASplitPositionIsStopped)
     EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
 }
 
+// A deletion renumbers the keys of every action of the bones' target channels:
+// a loop of deletions pays for them, however few keys the channels show.
+TEST_F(LayerScriptTest, AnUntrustedScriptDeletingBonesWithLongActionsIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 1000, kKeys = 500;
+    for (int id = 0; id < kBones; ++id) {
+        AnimVal& target = skeleton.AddBone(0)->fTargetBone;
+        target.SetActivePose("Wave");
+        for (int frame = 1; frame <= kKeys; ++frame)
+            target.SetValue(frame, 0.0f);
+        target.SetActivePose(nullptr);
+    }
+    doc.AddLayer(layer);
+    const std::string script = "function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
+                               "while sk:CountBones() > 0 do sk:DeleteBone(sk:CountBones() - 1, 0) end end";
+    layer->SetLayerScript(ScriptTest::Write("deletions.lua", script.c_str()).c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+}
+
 // Key and action calls that reach every channel of a layer, and of the
 // layers below it, cost an untrusted script those channels: a loop of them
 // over a large group is stopped like any other long run.
