@@ -472,6 +472,29 @@ TEST_F(RigBindingsTest, ADeletionRenumbersTheBonesActionsName)
     EXPECT_EQ(names(bone.fAnimParent), (std::vector<float>{0, 0}));
 }
 
+// An action's active-bone keys are places in the same list as the group's own:
+// taking a bone out of the group renumbers them all, also while the action is
+// edited.
+TEST_F(RigBindingsTest, TakingABoneOutOfAGroupRenumbersItsActions)
+{
+    for (const char* edited : {"", "Blink"}) {
+        SCOPED_TRACE(edited);
+        Skeleton().Empty();
+        ASSERT_EQ(Run("for i = 1, 10 do Bone(-1, 0, 0, 0, 1) end  g = sk:AddGroup()  "
+                      "for _, id in ipairs({4, 7, 9}) do g:AddBone(id) end  local a = g.fActiveBone  "
+                      "a:SetValue(0, 2)  a:SetValue(5, 0)  a:ActivateAction('Blink')  a:SetValue(10, 2)  a:SetValue(20, 1)  "
+                      "a:ActivateAction()"),
+                  "");
+        ASSERT_EQ(Run(std::string("g.fActiveBone:ActivateAction('") + edited + "')  g:RemoveBone(7)  g.fActiveBone:ActivateAction()"),
+                  "");
+        AnimVal& own = Skeleton().Group(0)->fActiveBone;
+        auto& blink = static_cast<AnimVal&>(*own.ActionAt(0));
+        EXPECT_EQ((std::vector<float>(own.fVals, own.fVals + own.fNumKeys)), (std::vector<float>{1, 0}));
+        EXPECT_EQ((std::vector<float>(blink.fVals, blink.fVals + blink.fNumKeys)), (std::vector<float>{1, 1}));
+        EXPECT_EQ((std::vector<int>(blink.fWhen, blink.fWhen + blink.fNumKeys)), (std::vector<int>{0, 10}));
+    }
+}
+
 // A deletion that keeps its slot leaves an empty entry for the rest of the
 // script's call; bones a script then points at it answer the queries that walk
 // up the parents as roots would.
