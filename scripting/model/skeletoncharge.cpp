@@ -29,17 +29,15 @@ long long PositionDimensionKeys(M_Bone& bone)
     return keys;
 }
 
-// A deletion renumbers the bone ids in the keys of every action of a bone's
-// target and parent channels, not only in those shown.
-long long ActionKeys(const AnimChannel& channel)
+}  // namespace
+
+long long SkeletonCharge::ActionKeys(const AnimChannel& channel)
 {
     long long keys = 0;
     for (int i = 0; i < channel.CountActions(); ++i)
         keys = Plus(keys, Plus(channel.ActionAt(i)->fNumKeys, ActionKeys(*channel.ActionAt(i))));
     return keys;
 }
-
-}  // namespace
 
 SkeletonCharge::SkeletonCharge(const M_Skeleton& skeleton)
     : fSkeleton(skeleton), fBones(skeleton.CountBones()), fGroups(skeleton.CountGroups())
@@ -69,6 +67,8 @@ long long SkeletonCharge::KeyPass() const
     long long steps = GroupPass() + fBones;
     for (int id = 0; id < fSkeleton.CountBones(); ++id)
         if (M_Bone* bone = fSkeleton.Bone(id))
+            // A deletion renumbers the bone ids in the keys of every action of
+            // the target and parent channels, not only in those shown.
             steps = Plus(steps, Plus(Plus(bone->CountKeys(), PositionDimensionKeys(*bone)),
                                      Plus(ActionKeys(bone->fTargetBone), ActionKeys(bone->fAnimParent))));
     return steps;

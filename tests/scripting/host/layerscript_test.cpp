@@ -969,6 +969,34 @@ TEST_F(LayerScriptTest, AnUntrustedScriptDeletingBonesWithLongActionsIsStopped)
     EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
 }
 
+// Taking a bone out of a group renumbers the active-bone keys of every action
+// of the group: a loop of removals pays for them.
+TEST_F(LayerScriptTest, AnUntrustedScriptRemovingGroupBonesWithLongActionsIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    M_BoneGroup* group = skeleton.AddGroup();
+    for (int id = 0; id < 2; ++id) {
+        skeleton.AddBone(0);
+        group->AddBone(id);
+    }
+    constexpr int kKeys = 200000;
+    group->fActiveBone.SetActivePose("Blink");
+    for (int frame = 1; frame <= kKeys; ++frame)
+        group->fActiveBone.SetValue(frame, 0.0f);
+    group->fActiveBone.SetActivePose(nullptr);
+    doc.AddLayer(layer);
+    // Removals enough to visit the action's keys past the instruction count.
+    const std::string removals = std::to_string(ScriptBudget::kInstructionsPerCall / kKeys + 1);
+    const std::string script = "function LayerScript(si) local g = si:LayerAsBone(si.layer):Skeleton():Group(0) "
+                               "for i = 1, " + removals + " do g:RemoveBone(1)  g:AddBone(1) end end";
+    layer->SetLayerScript(ScriptTest::Write("removals.lua", script.c_str()).c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+}
+
 // Key and action calls that reach every channel of a layer, and of the
 // layers below it, cost an untrusted script those channels: a loop of them
 // over a large group is stopped like any other long run.
