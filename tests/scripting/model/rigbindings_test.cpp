@@ -485,8 +485,11 @@ TEST_F(RigBindingsTest, TakingABoneOutOfAGroupRenumbersItsActions)
                       "a:SetValue(0, 2)  a:SetValue(5, 0)  a:ActivateAction('Blink')  a:SetValue(10, 2)  a:SetValue(20, 1)  "
                       "a:ActivateAction()"),
                   "");
-        ASSERT_EQ(Run(std::string("g.fActiveBone:ActivateAction('") + edited + "')  g:RemoveBone(7)  g.fActiveBone:ActivateAction()"),
-                  "");
+        // At the current frame, 0, the group shows the bone its keys now name.
+        EXPECT_EQ(Numbers(std::string("(function() g.fActiveBone:ActivateAction('") + edited +
+                          "')  g:RemoveBone(7)  local shown = sk:BoneID(g:ActiveBone())  "
+                          "g.fActiveBone:ActivateAction()  return shown end)()"),
+                  (std::vector<double>{9}));
         AnimVal& own = Skeleton().Group(0)->fActiveBone;
         auto& blink = static_cast<AnimVal&>(*own.ActionAt(0));
         EXPECT_EQ((std::vector<float>(own.fVals, own.fVals + own.fNumKeys)), (std::vector<float>{1, 0}));

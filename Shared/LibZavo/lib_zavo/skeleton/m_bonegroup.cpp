@@ -105,6 +105,9 @@ void M_BoneGroup::RemoveBone(int id)
     const int p = static_cast<int>(first - fBoneIDs.begin());
     fBoneIDs.erase(std::remove(fBoneIDs.begin(), fBoneIDs.end(), id), fBoneIDs.end());
     RenumberPlaces(fActiveBone, p);
+    // The current place too, so that the active bone asked for next is the one
+    // the keys name, not the one at the old place.
+    fActiveBone.SetCurFrame(fActiveBone.fCurFrame, kMuteHonoured);
     if (!fOwnerSkeleton)
         return;
     fOwnerSkeleton->MarkGroupVisibilityUnknown();
