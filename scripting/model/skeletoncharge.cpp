@@ -19,7 +19,25 @@ long long Plus(long long a, long long b)
     return __builtin_add_overflow(a, b, &sum) ? LLONG_MAX : sum;
 }
 
+// A position split into its dimensions keeps keys of its own in them, which a
+// flip visits as well.
+long long PositionDimensionKeys(M_Bone& bone)
+{
+    long long keys = 0;
+    for (int d = 0; AnimVal* dimension = bone.fAnimPos.DimensionChannel(d); ++d)
+        keys += dimension->CountKeys();
+    return keys;
+}
+
 }  // namespace
+
+long long SkeletonCharge::ActionKeys(const AnimChannel& channel)
+{
+    long long keys = 0;
+    for (int i = 0; i < channel.CountActions(); ++i)
+        keys = Plus(keys, Plus(channel.ActionAt(i)->fNumKeys, ActionKeys(*channel.ActionAt(i))));
+    return keys;
+}
 
 SkeletonCharge::SkeletonCharge(const M_Skeleton& skeleton)
     : fSkeleton(skeleton), fBones(skeleton.CountBones()), fGroups(skeleton.CountGroups())
@@ -49,7 +67,10 @@ long long SkeletonCharge::KeyPass() const
     long long steps = GroupPass() + fBones;
     for (int id = 0; id < fSkeleton.CountBones(); ++id)
         if (M_Bone* bone = fSkeleton.Bone(id))
-            steps = Plus(steps, bone->CountKeys());
+            // A deletion renumbers the bone ids in the keys of every action of
+            // the target and parent channels, not only in those shown.
+            steps = Plus(steps, Plus(Plus(bone->CountKeys(), PositionDimensionKeys(*bone)),
+                                     Plus(ActionKeys(bone->fTargetBone), ActionKeys(bone->fAnimParent))));
     return steps;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+class AnimChannel;
 class M_Skeleton;
 
 // What a skeleton call of a script costs in the worst case the skeleton
@@ -25,6 +26,9 @@ public:
     long long KeyPass() const;
     // That, and a pass over the bones at each step of a walk.
     long long KeyPassAndPassPerStep() const;
+    // The keys of every action of a channel, which the channel's own key count
+    // leaves out.
+    static long long ActionKeys(const AnimChannel& channel);
 
 private:
     const M_Skeleton& fSkeleton;

@@ -1057,6 +1057,86 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
     }
 }
 
+// A flip visits the keys a child's split position keeps in its dimensions,
+// however few keys the position itself holds: a loop of flips pays for them.
+TEST_F(LayerScriptTest, AnUntrustedScriptFlippingASplitPositionIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    skeleton.AddBone(0);
+    M_Bone& child = *skeleton.AddBone(0);
+    child.fParent = 0;
+    child.fAnimParent.SetValue(0, 0.0f);  // what the layer takes the parent from as it runs its script
+    AnimVec2& position = child.fAnimPos;
+    position.SplitDimensions(true);
+    constexpr int kKeys = 100000;
+    for (int d = 0; d < 2; ++d)
+        for (int frame = 1; frame <= kKeys; ++frame)
+            position.DimensionChannel(d)->SetValue(frame, 1.0f);
+    doc.AddLayer(layer);
+    // Flips enough to visit the dimensions' keys past the instruction count.
+    const std::string flips = std::to_string(ScriptBudget::kInstructionsPerCall / (2 * kKeys) + 1);
+    const std::string script = "function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
+                               "for i = 1, " + flips + " do sk:FlipBone(0) end end";
+    layer->SetLayerScript(ScriptTest::Write("flips.lua", script.c_str()).c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+}
+
+// A deletion renumbers the keys of every action of the bones' target channels:
+// a loop of deletions pays for them, however few keys the channels show.
+TEST_F(LayerScriptTest, AnUntrustedScriptDeletingBonesWithLongActionsIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 1000, kKeys = 500;
+    for (int id = 0; id < kBones; ++id) {
+        AnimVal& target = skeleton.AddBone(0)->fTargetBone;
+        target.SetActivePose("Wave");
+        for (int frame = 1; frame <= kKeys; ++frame)
+            target.SetValue(frame, 0.0f);
+        target.SetActivePose(nullptr);
+    }
+    doc.AddLayer(layer);
+    const std::string script = "function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
+                               "while sk:CountBones() > 0 do sk:DeleteBone(sk:CountBones() - 1, 0) end end";
+    layer->SetLayerScript(ScriptTest::Write("deletions.lua", script.c_str()).c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+}
+
+// Taking a bone out of a group renumbers the active-bone keys of every action
+// of the group: a loop of removals pays for them.
+TEST_F(LayerScriptTest, AnUntrustedScriptRemovingGroupBonesWithLongActionsIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    M_BoneGroup* group = skeleton.AddGroup();
+    for (int id = 0; id < 2; ++id) {
+        skeleton.AddBone(0);
+        group->AddBone(id);
+    }
+    constexpr int kKeys = 200000;
+    group->fActiveBone.SetActivePose("Blink");
+    for (int frame = 1; frame <= kKeys; ++frame)
+        group->fActiveBone.SetValue(frame, 0.0f);
+    group->fActiveBone.SetActivePose(nullptr);
+    doc.AddLayer(layer);
+    // Removals enough to visit the action's keys past the instruction count.
+    const std::string removals = std::to_string(ScriptBudget::kInstructionsPerCall / kKeys + 1);
+    const std::string script = "function LayerScript(si) local g = si:LayerAsBone(si.layer):Skeleton():Group(0) "
+                               "for i = 1, " + removals + " do g:RemoveBone(1)  g:AddBone(1) end end";
+    layer->SetLayerScript(ScriptTest::Write("removals.lua", script.c_str()).c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+}
+
 // Key and action calls that reach every channel of a layer, and of the
 // layers below it, cost an untrusted script those channels: a loop of them
 // over a large group is stopped like any other long run.

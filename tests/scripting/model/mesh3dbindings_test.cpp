@@ -283,6 +283,52 @@ TEST_F(Mesh3DBindingsTest, HostileNumbersStayWithinTheLists)
 
 // Faces live in one array: a face the script holds is cut loose when the
 // array moves.
+// The options record is the layer's own: a change through it shows at once,
+// and assigning a vector layer's record copies all ten settings. A new layer
+// has no source mesh; a negative picked face is a mistake, one past the faces
+// is none.
+TEST_F(Mesh3DBindingsTest, TheOptionsAreLiveAndTheSourceAndPickedFaceAnswer)
+{
+    const char* const settings = "o.fShadingMode, o.fShadingDensity, o.fShadingColor.r, o.fShadingColor.a, "
+                                 "o.fSilhouetteEdges, o.fMaterialEdges, o.fCreaseEdges, o.fCreaseAngle, "
+                                 "o.fEdgeExtension, o.fBackfaceRemoval, o.fResetZ";
+    const auto read = [&](const char* record) {
+        return Numbers(std::string("(function() local o = ") + record + " return " + settings + " end)()");
+    };
+    const std::vector<double> fresh3D = {1, 50, 64, 255, 1, 1, 1, 0.52359879016876221, 0, 1, 0};
+    EXPECT_EQ(read("layer3d.f3DOptions"), fresh3D);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), fLayer3, "MeshLayer");
+        lua_setglobal(State(), "drawing");
+    }
+    const std::vector<double> freshDrawing = {1, 50, 64, 255, 1, 1, 1, 1.0471975803375244, 0, 0, 0};
+    EXPECT_EQ(read("drawing.f3DOptions"), freshDrawing);
+
+    EXPECT_EQ(Numbers("layer3d.f3DOptions == layer3d.f3DOptions"), (std::vector<double>{1}));
+    ASSERT_EQ(Run("layer3d.f3DOptions.fShadingMode = 3  layer3d.f3DOptions.fShadingColor.r = 9"), "");
+    EXPECT_EQ(f3D->f3DOptions.fShadingMode, 3);
+    EXPECT_EQ(f3D->f3DOptions.fShadingColor.r, 9);
+    EXPECT_EQ(Numbers("layer3d.f3DOptions.fShadingMode"), (std::vector<double>{3}));
+    ASSERT_EQ(Run("local o = drawing.f3DOptions  o.fShadingDensity = 7  o.fEdgeExtension = 0.5  o.fResetZ = true  "
+                  "layer3d.f3DOptions = o"),
+              "");
+    EXPECT_EQ(read("layer3d.f3DOptions"), (std::vector<double>{1, 7, 64, 255, 1, 1, 1, 1.0471975803375244, 0.5, 0, 1}));
+
+    EXPECT_EQ(Texts("layer3d:SourceMesh()"), (std::vector<std::string>{"", "<nil>"}));
+    ASSERT_EQ(Run("layer3d:SetEdgeOffset(0.25)"), "");
+    EXPECT_EQ(Numbers("layer3d:EdgeOffset()"), (std::vector<double>{0.25}));
+
+    AddPoints(3);
+    ASSERT_EQ(Run("m3:AddFace(0, 1, 2)  m3:AddFace(2, 1, 0)"), "");
+    const size_t lines = Console().size();
+    EXPECT_EQ(Numbers("layer3d:PickedFaceByID(1).p1, layer3d:PickedFaceByID(2)"), (std::vector<double>{2, kNil}));
+    EXPECT_EQ(Console().size(), lines);
+    EXPECT_EQ(Numbers("layer3d:PickedFaceByID(-1)"), (std::vector<double>{kNil}));
+    ASSERT_EQ(Console().size(), lines + 1);
+    EXPECT_EQ(Console().back(), "M_Mesh3D::Face - out of range");
+}
+
 TEST_F(Mesh3DBindingsTest, HeldFacesAreCutLooseWhenTheArrayMoves)
 {
     AddPoints(3);

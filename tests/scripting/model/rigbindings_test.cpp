@@ -138,6 +138,32 @@ TEST_F(RigBindingsTest, HierarchySelectionTargetsAndGroups)
     EXPECT_NE(Run("g:CountBones()"), "");  // the emptied group is gone
 }
 
+// The active bone is a rounded place in the group's list, the first bone
+// when the place lies outside it; a bone's flip factor counts the flips of its
+// ancestors only.
+TEST_F(RigBindingsTest, GroupsPickTheirActiveBoneAndAncestorsFlip)
+{
+    ASSERT_EQ(Run("for _, p in ipairs({-1, 0, 1, -1, -1, -1, -1, -1, -1, -1}) do Bone(p, 0, 0, 0, 1) end  "
+                  "g = sk:AddGroup()  for _, id in ipairs({4, 7, 9}) do g:AddBone(id) end  empty = sk:AddGroup()"),
+              "");
+    const struct {
+        const char* place;
+        double bone;
+    } places[] = {{"1.6", 9}, {"-1", 4}, {"3", 4}, {"0.4", 4}, {"1.5", 9}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        EXPECT_EQ(Numbers(std::string("(function() g.fActiveBone:SetValue(0, ") + p.place +
+                          ")  return sk:BoneID(g:ActiveBone()) end)()"),
+                  (std::vector<double>{p.bone}));
+    }
+    EXPECT_EQ(Numbers("empty:ActiveBone(), empty:Bone(0)"), (std::vector<double>{kNil, kNil}));
+    ASSERT_EQ(Run("sk:Bone(0).fFlipH:SetValue(0, true)  sk:Bone(0).fFlipV:SetValue(0, true)  "
+                  "sk:Bone(1).fFlipH:SetValue(0, true)  sk:Bone(2).fFlipV:SetValue(0, true)"),
+              "");
+    EXPECT_EQ(Numbers("sk:Bone(0):ParentalFlipFactor(), sk:Bone(1):ParentalFlipFactor(), sk:Bone(2):ParentalFlipFactor()"),
+              (std::vector<double>{1, 1, -1}));
+}
+
 TEST_F(RigBindingsTest, FlippingTwiceRestoresTheChildren)
 {
     ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0, 1, 0, 1)  Bone(1, 0, 1, 0, 1)  "
@@ -184,6 +210,30 @@ TEST_F(RigBindingsTest, FlippingAnAngleFarOutEnds)
         EXPECT_NEAR(turns.GetValue(0), kTwoPi - 0.5f, 1e-5);
         EXPECT_LE(std::fabs(turns.GetValue(10) - turns.GetValue(0)), 3.1415927f);
         ASSERT_EQ(Run("sk:FlipBone(0)"), "");  // back to 0.5 for the next row
+    }
+}
+
+// A position split into its dimensions shows the keys of its dimension
+// channels, also those made after the split: the flip mirrors all of them.
+TEST_F(RigBindingsTest, FlippingMirrorsAPositionSplitIntoItsDimensions)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  local b = Bone(0, 0, 1, 0, 1)  "
+                  "b.fAnimPos:SetValue(0, V(1, 2))  b.fAnimPos:SetValue(10, V(3, -4))  "
+                  "b.fAnimPos:SplitDimensions(true)  b.fAnimPos:SetValue(20, V(5, 6))"),
+              "");
+    AnimVec2& position = Skeleton().Bone(1)->fAnimPos;
+    ASSERT_TRUE(position.AreDimensionsSplit());
+    const struct {
+        int frame;
+        PF_Vector2 value;
+    } keys[] = {{0, PF_Vector2(1, 2)}, {10, PF_Vector2(3, -4)}, {20, PF_Vector2(5, 6)}};
+    for (float sign : {-1.0f, 1.0f}) {
+        ASSERT_EQ(Run("sk:FlipBone(0)"), "");
+        for (const auto& key : keys) {
+            SCOPED_TRACE(testing::Message() << "frame " << key.frame << ", sign " << sign);
+            EXPECT_FLOAT_EQ(position.GetValue(key.frame).x, sign * key.value.x);
+            EXPECT_FLOAT_EQ(position.GetValue(key.frame).y, sign * key.value.y);
+        }
     }
 }
 
@@ -395,6 +445,56 @@ TEST_F(RigBindingsTest, ChildrenOfADeletedBoneTakeItsParentFromFrameZero)
         fDoc->SetCurrentDocAction("");
         EXPECT_EQ(child.fAnimParent.GetValue(0), 0.0f) << "on the main timeline";
         EXPECT_EQ(child.fAnimPos.GetValue(0).x, placed.x) << "on the main timeline";
+    }
+}
+
+// The keys of a target or parent channel's actions name bones as its own keys
+// do: a deletion renumbers them all, on the main timeline and while one of the
+// actions is edited alike.
+TEST_F(RigBindingsTest, ADeletionRenumbersTheBonesActionsName)
+{
+    ASSERT_EQ(Run("for i = 1, 4 do Bone(-1, 0, 0, 0, 1) end  "
+                  "for _, c in ipairs({sk:Bone(3).fTargetBone, sk:Bone(3).fAnimParent}) do "
+                  "c:SetValue(0, 2)  c:SetValue(5, 2)  c:ActivateAction('Wave')  c:SetValue(10, 2)  c:ActivateAction() end"),
+              "");
+    const auto names = [&](AnimVal& channel) {
+        auto& wave = static_cast<AnimVal&>(*channel.ActionAt(0));
+        return std::vector<float>{channel.GetValue(5), wave.GetValue(10)};
+    };
+    ASSERT_EQ(Run("sk:DeleteBone(1, 0)"), "");
+    M_Bone& bone = *Skeleton().Bone(2);
+    EXPECT_EQ(names(bone.fTargetBone), (std::vector<float>{1, 1}));
+    EXPECT_EQ(names(bone.fAnimParent), (std::vector<float>{1, 1}));
+    ASSERT_EQ(Run("local b = sk:Bone(2)  b.fTargetBone:ActivateAction('Wave')  b.fAnimParent:ActivateAction('Wave')  "
+                  "sk:DeleteBone(0, 0)  b.fTargetBone:ActivateAction()  b.fAnimParent:ActivateAction()"),
+              "");
+    EXPECT_EQ(names(bone.fTargetBone), (std::vector<float>{0, 0}));
+    EXPECT_EQ(names(bone.fAnimParent), (std::vector<float>{0, 0}));
+}
+
+// An action's active-bone keys are places in the same list as the group's own:
+// taking a bone out of the group renumbers them all, also while the action is
+// edited.
+TEST_F(RigBindingsTest, TakingABoneOutOfAGroupRenumbersItsActions)
+{
+    for (const char* edited : {"", "Blink"}) {
+        SCOPED_TRACE(edited);
+        Skeleton().Empty();
+        ASSERT_EQ(Run("for i = 1, 10 do Bone(-1, 0, 0, 0, 1) end  g = sk:AddGroup()  "
+                      "for _, id in ipairs({4, 7, 9}) do g:AddBone(id) end  local a = g.fActiveBone  "
+                      "a:SetValue(0, 2)  a:SetValue(5, 0)  a:ActivateAction('Blink')  a:SetValue(10, 2)  a:SetValue(20, 1)  "
+                      "a:ActivateAction()"),
+                  "");
+        // At the current frame, 0, the group shows the bone its keys now name.
+        EXPECT_EQ(Numbers(std::string("(function() g.fActiveBone:ActivateAction('") + edited +
+                          "')  g:RemoveBone(7)  local shown = sk:BoneID(g:ActiveBone())  "
+                          "g.fActiveBone:ActivateAction()  return shown end)()"),
+                  (std::vector<double>{9}));
+        AnimVal& own = Skeleton().Group(0)->fActiveBone;
+        auto& blink = static_cast<AnimVal&>(*own.ActionAt(0));
+        EXPECT_EQ((std::vector<float>(own.fVals, own.fVals + own.fNumKeys)), (std::vector<float>{1, 0}));
+        EXPECT_EQ((std::vector<float>(blink.fVals, blink.fVals + blink.fNumKeys)), (std::vector<float>{1, 1}));
+        EXPECT_EQ((std::vector<int>(blink.fWhen, blink.fWhen + blink.fNumKeys)), (std::vector<int>{0, 10}));
     }
 }
 

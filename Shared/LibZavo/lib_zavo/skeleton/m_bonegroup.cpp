@@ -14,6 +14,32 @@
 
 int M_BoneGroup::suppressNotifications = 0;
 
+namespace {
+
+// Deletes the active-bone keys at the removed place and moves later places
+// down one, in the channel's own keys whatever action it shows, and in each
+// of its actions, which hold places in the same list. The actions go first:
+// the channel's first key, which they share, is then renumbered once.
+void RenumberPlaces(AnimVal& channel, int removed)
+{
+    for (int i = 0; i < channel.CountActions(); ++i)
+        RenumberPlaces(*static_cast<AnimVal*>(channel.ActionAt(i)), removed);
+    AnimChannel* const shown = channel.fActiveAction;
+    channel.fActiveAction = nullptr;
+    for (int k = channel.fNumKeys - 1; k >= 0; --k) {
+        const int n = InterpSetting::Nearest(channel.fVals[k]);
+        if (n == removed) {
+            channel.DeleteKeyByID(k);
+        } else if (n > removed) {
+            channel.fVals[k] = static_cast<float>(n - 1);
+            channel.fRefClean = false;
+        }
+    }
+    channel.fActiveAction = shown;
+}
+
+}  // namespace
+
 M_BoneGroup::~M_BoneGroup()
 {
     fScriptMark.Release(this, sizeof(*this));
@@ -78,13 +104,10 @@ void M_BoneGroup::RemoveBone(int id)
         return;
     const int p = static_cast<int>(first - fBoneIDs.begin());
     fBoneIDs.erase(std::remove(fBoneIDs.begin(), fBoneIDs.end(), id), fBoneIDs.end());
-    for (int k = fActiveBone.CountKeys() - 1; k >= 0; --k) {
-        const int n = InterpSetting::Nearest(fActiveBone.GetValueByID(k));
-        if (n == p)
-            fActiveBone.DeleteKeyByID(k);
-        else if (n > p)
-            fActiveBone.SetValueByID(k, static_cast<float>(n - 1));
-    }
+    RenumberPlaces(fActiveBone, p);
+    // The current place too, so that the active bone asked for next is the one
+    // the keys name, not the one at the old place.
+    fActiveBone.SetCurFrame(fActiveBone.fCurFrame, kMuteHonoured);
     if (!fOwnerSkeleton)
         return;
     fOwnerSkeleton->MarkGroupVisibilityUnknown();

@@ -309,12 +309,18 @@ int Renumbered(int reference, int slot)
     return reference > slot ? reference - 1 : reference;
 }
 
+// The keys of the channel's actions name bones as its own keys do, whichever
+// of them is being edited: all of them are renumbered, each once.
 void RenumberKeys(AnimVal& channel, int slot)
 {
-    for (int k = 0; k < channel.CountKeys(); ++k) {
-        const int n = InterpSetting::Nearest(channel.GetValueByID(k));
-        if (n >= slot)
-            channel.SetValueByID(k, static_cast<float>(Renumbered(n, slot)));
+    for (int i = 0; i < channel.CountActions(); ++i)
+        RenumberKeys(*static_cast<AnimVal*>(channel.ActionAt(i)), slot);
+    for (int k = 0; k < channel.fNumKeys; ++k) {
+        const int n = InterpSetting::Nearest(channel.fVals[k]);
+        if (n >= slot) {
+            channel.fVals[k] = static_cast<float>(Renumbered(n, slot));
+            channel.fRefClean = false;
+        }
     }
 }
 

@@ -344,6 +344,18 @@ void MirrorAngles(AnimVal& angle)
     }
 }
 
+// Negates every key of a child's position, through the channel as the angles
+// are. A position split into its dimensions shows the keys of its dimension
+// channels, which hold keys of their own: those are negated too.
+void MirrorPosition(AnimVec2& position)
+{
+    for (int key = 0; key < position.EditedChannel()->CountKeys(); ++key)
+        position.SetValueByID(key, position.GetValueByID(key) * -1.0f);
+    for (int d = 0; AnimVal* dimension = position.DimensionChannel(d); ++d)
+        for (int key = 0; key < dimension->CountKeys(); ++key)
+            dimension->SetValueByID(key, -dimension->GetValueByID(key));
+}
+
 }  // namespace
 
 void M_Skeleton::FlipBone(int id, bool turnBone)
@@ -359,11 +371,8 @@ void M_Skeleton::FlipBone(int id, bool turnBone)
         M_Bone* other = Bone(k);
         if (!other || k == id)
             continue;
-        if (other->fParent == id) {
-            AnimVec2& position = other->fAnimPos;
-            for (int key = 0; key < position.EditedChannel()->CountKeys(); ++key)
-                position.SetValueByID(key, position.GetValueByID(key) * -1.0f);
-        }
+        if (other->fParent == id)
+            MirrorPosition(other->fAnimPos);
         if (IsBoneChild(id, k))
             MirrorAngles(other->fAnimAngle);
     }
