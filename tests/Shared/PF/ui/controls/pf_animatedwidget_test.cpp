@@ -76,6 +76,38 @@ TEST_F(PF_AnimatedWidgetTest, ASpinnerStepsClockwiseNoSoonerThan4167MsAfterItsFi
     EXPECT_EQ(Brightest(*spinner), 1) << "the rotation is kept";
 }
 
+// The four spokes that lie along the axes, checked where the 2-pixel stroke
+// covers a whole pixel: each is the spokes' colour at its opacity laid over
+// the background by the source-over formula, and after one step every
+// opacity has moved a place clockwise on the screen.
+TEST_F(PF_AnimatedWidgetTest, ASpinnerDrawsEachSpokeAtItsAngleWithItsOpacity)
+{
+    const float intensities[] = {0.180f, 0.191f, 0.218f, 0.259f, 0.313f, 0.378f,
+                                 0.455f, 0.543f, 0.642f, 0.751f, 0.871f, 1.000f};
+    const struct {
+        int spoke;
+        PF_Point pixel;  // 20 pixels square, centre (10, 10), spokes 5 to 7.69 from it
+    } spokes[] = {{0, {9, 3}}, {3, {16, 10}}, {6, {10, 16}}, {9, {3, 9}}};
+    const rgb_color outline = PF_ColorOps::WidgetOutline, back = PF_ColorOps::WindowBackground;
+    auto* spinner = Add(new PF_Spinner(1, false), 40, 30);
+    auto expectSpokes = [&](int steps) {
+        for (const auto& s : spokes) {
+            SCOPED_TRACE(testing::Message() << "spoke " << s.spoke << " after " << steps << " steps");
+            const float alpha = std::round(intensities[(s.spoke - steps + 12) % 12] * 255) / 255;
+            const PF_TestPixel drawn = PixelOf(spinner, s.pixel.x, s.pixel.y);
+            EXPECT_NEAR(drawn.r, back.r + (outline.r - back.r) * alpha, 1.0);
+            EXPECT_NEAR(drawn.g, back.g + (outline.g - back.g) * alpha, 1.0);
+            EXPECT_NEAR(drawn.b, back.b + (outline.b - back.b) * alpha, 1.0);
+        }
+    };
+    expectSpokes(0);
+    spinner->Start();
+    const double tick = 1.0 / 30;
+    AdvanceTo(tick * 1.01);
+    AdvanceTo(tick * 3.03);
+    expectSpokes(1);
+}
+
 TEST_F(PF_AnimatedWidgetTest, AStoppedSpinnerHasItsLayerRedrawnFromThePlainBackground)
 {
     auto* text = Add(new PF_DynamicText("WWWWWWWW", 0, TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
