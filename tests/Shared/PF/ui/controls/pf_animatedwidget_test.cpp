@@ -287,6 +287,35 @@ TEST_F(PF_RefreshButtonTest, AClickSendsOnlyWhenReleasedOverTheButtonAndIdleItSh
     EXPECT_GT(drawn(), 20) << "shown in a selected table row";
 }
 
+TEST_F(PF_RefreshButtonTest, RunningItShowsTheFrameOfItsValueCentredAndIdleItsFirst)
+{
+    auto* button = Add(new PF_RefreshButton(14021, nullptr, FOLLOW_LEFT | FOLLOW_TOP));
+    auto* idle = Add(new PF_RefreshButton(14021, nullptr, FOLLOW_LEFT | FOLLOW_TOP), 40, 10);
+    const auto look = [&](const PF_RefreshButton* shown) {
+        std::vector<PF_TestPixel> pixels;
+        for (int y = 0; y < shown->Height(); ++y)
+            for (int x = 0; x < shown->Width(); ++x)
+                pixels.push_back(PixelOf(shown, x, y));
+        return pixels;
+    };
+    const std::vector<PF_TestPixel> first = look(idle);
+    const PF_TestPixel background = Opaque(PF_ColorOps::WindowBackground);
+    const int margin = (button->Height() - button->Image(0)->fHeight) / 2;
+    ASSERT_EQ(margin, 2);
+    for (int x = 0; x < idle->Width(); ++x)
+        for (int y : {0, margin - 1, idle->Height() - margin, idle->Height() - 1})
+            ASSERT_EQ(PixelOf(idle, x, y), background) << "centred: " << x << ", " << y;
+
+    button->SetValue(5, false, false);
+    button->Start();
+    AdvanceTo(1.0 / 30 + 0.001);  // the first tick only records its time, and draws frame 5
+    ASSERT_EQ(button->Value(), 5);
+    EXPECT_NE(look(button), first) << "the frame of its value while it turns";
+    button->Stop();
+    button->RedrawWidget();
+    EXPECT_EQ(look(button), first) << "stopped, its first frame whatever its value";
+}
+
 TEST_F(PF_AnimatedWidgetTest, TheSpinnerWindowTakesTheSizeOfItsLaidOutContent)
 {
     const struct {
