@@ -76,6 +76,38 @@ TEST_F(PF_AnimatedWidgetTest, ASpinnerStepsClockwiseNoSoonerThan4167MsAfterItsFi
     EXPECT_EQ(Brightest(*spinner), 1) << "the rotation is kept";
 }
 
+// The four spokes that lie along the axes, checked where the 2-pixel stroke
+// covers a whole pixel: each is the spokes' colour at its opacity laid over
+// the background by the source-over formula, and after one step every
+// opacity has moved a place clockwise on the screen.
+TEST_F(PF_AnimatedWidgetTest, ASpinnerDrawsEachSpokeAtItsAngleWithItsOpacity)
+{
+    const float intensities[] = {0.180f, 0.191f, 0.218f, 0.259f, 0.313f, 0.378f,
+                                 0.455f, 0.543f, 0.642f, 0.751f, 0.871f, 1.000f};
+    const struct {
+        int spoke;
+        PF_Point pixel;  // 20 pixels square, centre (10, 10), spokes 5 to 7.69 from it
+    } spokes[] = {{0, {9, 3}}, {3, {16, 10}}, {6, {10, 16}}, {9, {3, 9}}};
+    const rgb_color outline = PF_ColorOps::WidgetOutline, back = PF_ColorOps::WindowBackground;
+    auto* spinner = Add(new PF_Spinner(1, false), 40, 30);
+    auto expectSpokes = [&](int steps) {
+        for (const auto& s : spokes) {
+            SCOPED_TRACE(testing::Message() << "spoke " << s.spoke << " after " << steps << " steps");
+            const float alpha = std::round(intensities[(s.spoke - steps + 12) % 12] * 255) / 255;
+            const PF_TestPixel drawn = PixelOf(spinner, s.pixel.x, s.pixel.y);
+            EXPECT_NEAR(drawn.r, back.r + (outline.r - back.r) * alpha, 1.0);
+            EXPECT_NEAR(drawn.g, back.g + (outline.g - back.g) * alpha, 1.0);
+            EXPECT_NEAR(drawn.b, back.b + (outline.b - back.b) * alpha, 1.0);
+        }
+    };
+    expectSpokes(0);
+    spinner->Start();
+    const double tick = 1.0 / 30;
+    AdvanceTo(tick * 1.01);
+    AdvanceTo(tick * 3.03);
+    expectSpokes(1);
+}
+
 TEST_F(PF_AnimatedWidgetTest, AStoppedSpinnerHasItsLayerRedrawnFromThePlainBackground)
 {
     auto* text = Add(new PF_DynamicText("WWWWWWWW", 0, TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
@@ -253,6 +285,35 @@ TEST_F(PF_RefreshButtonTest, AClickSendsOnlyWhenReleasedOverTheButtonAndIdleItSh
     button->SetIsTableSelItem(true);
     button->RedrawWidget();
     EXPECT_GT(drawn(), 20) << "shown in a selected table row";
+}
+
+TEST_F(PF_RefreshButtonTest, RunningItShowsTheFrameOfItsValueCentredAndIdleItsFirst)
+{
+    auto* button = Add(new PF_RefreshButton(14021, nullptr, FOLLOW_LEFT | FOLLOW_TOP));
+    auto* idle = Add(new PF_RefreshButton(14021, nullptr, FOLLOW_LEFT | FOLLOW_TOP), 40, 10);
+    const auto look = [&](const PF_RefreshButton* shown) {
+        std::vector<PF_TestPixel> pixels;
+        for (int y = 0; y < shown->Height(); ++y)
+            for (int x = 0; x < shown->Width(); ++x)
+                pixels.push_back(PixelOf(shown, x, y));
+        return pixels;
+    };
+    const std::vector<PF_TestPixel> first = look(idle);
+    const PF_TestPixel background = Opaque(PF_ColorOps::WindowBackground);
+    const int margin = (button->Height() - button->Image(0)->fHeight) / 2;
+    ASSERT_EQ(margin, 2);
+    for (int x = 0; x < idle->Width(); ++x)
+        for (int y : {0, margin - 1, idle->Height() - margin, idle->Height() - 1})
+            ASSERT_EQ(PixelOf(idle, x, y), background) << "centred: " << x << ", " << y;
+
+    button->SetValue(5, false, false);
+    button->Start();
+    AdvanceTo(1.0 / 30 + 0.001);  // the first tick only records its time, and draws frame 5
+    ASSERT_EQ(button->Value(), 5);
+    EXPECT_NE(look(button), first) << "the frame of its value while it turns";
+    button->Stop();
+    button->RedrawWidget();
+    EXPECT_EQ(look(button), first) << "stopped, its first frame whatever its value";
 }
 
 TEST_F(PF_AnimatedWidgetTest, TheSpinnerWindowTakesTheSizeOfItsLaidOutContent)
