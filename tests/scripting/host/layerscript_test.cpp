@@ -15,12 +15,15 @@
 #include "particlelayer.h"
 #include "pf_baseimage.h"
 #include "mouseevent.h"
+#include "notelayer.h"
+#include "patchlayer.h"
 #include "m_point.h"
 #include "pf_font.h"
 #include "scriptbudget.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
 #include "switchlayer.h"
+#include "textlayer.h"
 #include "trackingpoint.h"
 #include "workersettings.h"
 #include "xgraphics.h"
@@ -306,19 +309,30 @@ TEST_F(LayerScriptTest, ALayersScriptGlobalGoesWithTheLayer)
     EXPECT_TRUE(Console().empty());
 }
 
-TEST_F(LayerScriptTest, AVectorLayerRunsItsScriptOncePerFrame)
+// Each kind of layer runs its script once for each frame it is set to.
+TEST_F(LayerScriptTest, EachKindOfLayerRunsItsScriptOncePerFrame)
 {
     const std::string script = Write("count.lua", kCountingScript);
+    const std::pair<const char*, ZavoLayer*> kinds[] = {
+        {"V", new MeshLayer}, {"N", NoteLayer::newNoteLayer()}, {"T", new TextLayer}, {"P", new PatchLayer}};
+    InsertTextParams text;
+    text.Text = "T";  // a text layer is named after its text
+    static_cast<TextLayer*>(kinds[2].second)->SetTextParams(&text);
     ZavoDoc doc;
-    auto* layer = new MeshLayer;
-    layer->SetName("V");
-    layer->SetLayerScript(script.c_str());
-    doc.AddLayer(layer);
-    const lua_Integer before = Global("calls_V");
-    for (int frame = 1; frame <= 3; ++frame)
-        layer->SetCurFrame(frame, false, kMuteHonoured);
-    EXPECT_EQ(Global("calls_V") - before, 3);
-    EXPECT_EQ(Global("frame_V"), 3);
+    for (const auto& [name, layer] : kinds) {
+        layer->SetName(name);
+        layer->SetLayerScript(script.c_str());
+        doc.AddLayer(layer);
+    }
+    for (const auto& [name, layer] : kinds) {
+        SCOPED_TRACE(name);
+        const std::string calls = std::string("calls_") + name;
+        const lua_Integer before = Global(calls);
+        for (int frame = 1; frame <= 3; ++frame)
+            layer->SetCurFrame(frame, false, kMuteHonoured);
+        EXPECT_EQ(Global(calls) - before, 3);
+        EXPECT_EQ(Global(std::string("frame_") + name), 3);
+    }
 }
 
 // The canvas runs a 3D layer's script each time it draws the layer, in every

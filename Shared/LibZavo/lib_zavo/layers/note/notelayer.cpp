@@ -98,7 +98,7 @@ void NoteLayer::SetNoteText(const char* text)
 
 void NoteLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
-    ZavoLayer::SetCurFrame(frame, keepValues, muted);
+    EvaluateCommonFrame(frame, keepValues, muted);
     RunLayerScript();
 }
 

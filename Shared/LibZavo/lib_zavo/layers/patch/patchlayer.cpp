@@ -180,7 +180,7 @@ void PatchLayer::RelinkLayerReferences(GroupLayer* group)
 
 void PatchLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
-    ZavoLayer::SetCurFrame(frame, keepValues, muted);
+    EvaluateCommonFrame(frame, keepValues, muted);
     RunLayerScript();
 }
 

@@ -162,7 +162,7 @@ void TextLayer::CentreMesh()
 
 void TextLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
-    ZavoLayer::SetCurFrame(frame, keepValues, muted);
+    EvaluateCommonFrame(frame, keepValues, muted);
     RunLayerScript();
 }
 
