@@ -1383,6 +1383,8 @@ const Type* CastFrom(lua_State* state, const char* type)
     return down ? nullptr : known;
 }
 
+void PushUserType(lua_State* state, void* object, const char* type, bool runHooks);
+
 int ScriptCast(lua_State* state)
 {
     // Another library's userdata holds no object of ours, only its own block.
@@ -1408,7 +1410,8 @@ int ScriptCast(lua_State* state)
         }
         lua_settop(state, 1);
     } else {
-        tolua_pushusertype(state, object, type);
+        // A hook would mark the object as what it is not, in its own memory.
+        PushUserType(state, object, type, castFrom == nullptr);
     }
     if (lua_type(state, -1) == LUA_TUSERDATA)
         static_cast<BoxBlock*>(lua_touserdata(state, -1))->castFrom = castFrom;
@@ -1789,7 +1792,11 @@ void tolua_variable(lua_State* state, const char* name, lua_CFunction getter, lu
     lua_pop(state, 1);
 }
 
-void tolua_pushusertype(lua_State* state, void* object, const char* type)
+namespace {
+
+// Boxes `object` as `type`; the box hooks of `type` hear of it only when it
+// is one, which a box cast to a class it is not is not.
+void PushUserType(lua_State* state, void* object, const char* type, bool runHooks)
 {
     if (!object) {
         lua_pushnil(state);
@@ -1816,7 +1823,8 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         }
         PushMetatableOf(state, boxType, false);
         lua_setmetatable(state, -2);
-        RunBoxHooks(types, boxType, object, type);
+        if (runHooks)
+            RunBoxHooks(types, boxType, object, type);
     } else {
         lua_getmetatable(state, -1);
         const bool keep = lua_istable(state, -1) && Satisfies(state, -1, type);
@@ -1827,9 +1835,17 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
             static_cast<BoxBlock*>(lua_touserdata(state, -1))->castFrom = nullptr;
             PushMetatableOf(state, boxType, collected);
             lua_setmetatable(state, -2);
-            RunBoxHooks(types, boxType, object, type);
+            if (runHooks)
+                RunBoxHooks(types, boxType, object, type);
         }
     }
+}
+
+}  // namespace
+
+void tolua_pushusertype(lua_State* state, void* object, const char* type)
+{
+    PushUserType(state, object, type, true);
 }
 
 void tolua_boxhook(lua_State* state, const char* type, tolua_BoxHook hook)

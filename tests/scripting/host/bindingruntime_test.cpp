@@ -158,6 +158,8 @@ TEST_F(BindingRuntimeTest, ReadOnlyViewsShowButDoNotChange)
     EXPECT_EQ(Text("type(FIX.Point.new) == 'function' and FIX.Extra == nil"), "true");
 }
 
+// A box hook hears of the objects boxed as its type or a derived one, never of
+// one a script cast to a class it is not.
 TEST_F(BindingRuntimeTest, BoxHooksHearOfObjectsBoxedAsTheirTypeOrADerivedOne)
 {
     gHooked.clear();
@@ -174,7 +176,11 @@ TEST_F(BindingRuntimeTest, BoxHooksHearOfObjectsBoxedAsTheirTypeOrADerivedOne)
     SetGlobal("l", &loose, "Loose");
     EXPECT_EQ(gHooked, (std::vector<void*>{&shape, &circle, &loose}));
     EXPECT_EQ(Text("tolua.type(c2)"), "Circle");
-    Run("s, c, c2, p, l = nil");
+    // A Point cast to a Shape is none: no Shape hook marks it as one.
+    gHooked.clear();
+    EXPECT_EQ(Run("cast = tolua.cast(p, 'Shape')"), "");
+    EXPECT_TRUE(gHooked.empty());
+    Run("s, c, c2, p, l, cast = nil");
 }
 
 // Names resolved once are remembered per class, yet every change of a class
