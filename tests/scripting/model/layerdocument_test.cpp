@@ -217,6 +217,19 @@ TEST_F(LayerBindingTest, SettingALayerScriptMarksItNew)
     EXPECT_EQ(Numbers("l:ScriptData():GetBool('NewLayerScript'), #l:LayerScript()"), (std::vector<double>{1, 0}));
 }
 
+// A layer a script made runs its script file on the first run; the run goes
+// on with the layer afterwards, so the file may not delete it.
+TEST_F(LayerBindingTest, ALayerOutlivesTheRunOfItsScript)
+{
+    const std::string file = Write("deleter.lua", "kept, why = pcall(function() made:delete() end)\n");
+    ASSERT_TRUE(fHost.TrustFile(file.c_str()));
+    ASSERT_EQ(Run("made = ZAVO.ZavoLayer:new()  made:SetLayerScript('" + file + "')  made:RunLayerScript()"), "");
+    EXPECT_EQ(Texts("tostring(kept), tostring(why):match('in use$')"), (std::vector<std::string>{"false", "in use"}));
+    ASSERT_EQ(Run("made:SetLayerScript('" + file + "')  made:UpdateCurFrame()"), "");
+    EXPECT_EQ(Numbers("kept, made:CurFrame()"), (std::vector<double>{0, 0}));
+    EXPECT_EQ(Run("made:delete()"), "") << "once its script is done the layer is the script's to delete";
+}
+
 TEST_F(LayerBindingTest, EveryChannelFieldIsTheLayersOwn)
 {
     const char* const fields[] = {

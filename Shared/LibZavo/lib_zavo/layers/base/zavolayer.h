@@ -482,6 +482,9 @@ public:
     // Whether a layer script runs on this thread now: the document is being
     // evaluated, and its layers must stay where they are.
     static bool LayerScriptRunsHere();
+    // Whether the layer's own script is running on this thread: the layer
+    // must outlive the run, which goes on with it afterwards.
+    static bool ScriptIsRunning(const ZavoLayer* layer);
     const PF_Path& LayerScript() const { return fLayerScriptPath; }
     // Notes that scripts were handed this layer (the script host calls it when
     // the layer gets a box). Such a layer cuts the scripts loose when it dies,

@@ -50,16 +50,16 @@ public:
     RunningLayerScript& operator=(const RunningLayerScript&) = delete;
 };
 
-bool IsRunningLayerScript(const ZavoLayer* layer)
-{
-    return std::find(gRunningLayerScripts.begin(), gRunningLayerScripts.end(), layer) != gRunningLayerScripts.end();
-}
-
 }  // namespace
 
 bool ZavoLayer::LayerScriptRunsHere()
 {
     return !gRunningLayerScripts.empty();
+}
+
+bool ZavoLayer::ScriptIsRunning(const ZavoLayer* layer)
+{
+    return std::find(gRunningLayerScripts.begin(), gRunningLayerScripts.end(), layer) != gRunningLayerScripts.end();
 }
 
 void ZavoLayer::SetLayerScript(const char* path)
@@ -116,7 +116,7 @@ void ZavoLayer::RunLayerScript()
     // A script that moves its document to a frame evaluates its own layer
     // again, and so may a paint while a long file still loads: that inner run
     // is left out, or the script would call itself without end.
-    if (IsRunningLayerScript(this))
+    if (ScriptIsRunning(this))
         return;
     ZavoScriptHost* host = ZavoScriptHost::Installed();
     if (!host)
