@@ -230,6 +230,25 @@ TEST_F(LayerBindingTest, ALayerOutlivesTheRunOfItsScript)
     EXPECT_EQ(Run("made:delete()"), "") << "once its script is done the layer is the script's to delete";
 }
 
+// Without options a script's update of a referenced layer changes nothing,
+// also for a source within the document.
+TEST_F(LayerBindingTest, AReferenceIsUpdatedOnlyWithOptions)
+{
+    ZavoLayer* copy = fLayer3->DuplicateLayerByReference();
+    fDoc->AddLayer(copy);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), copy, "ZavoLayer");
+        lua_setglobal(State(), "copy");
+    }
+    fLayer3->fAlpha.SetValue(0, 0.25f);
+    fLayer3->MarkModified();
+    EXPECT_EQ(Numbers("copy:UpdateReferencedLayer(), copy.fAlpha:GetValue(0)"), (std::vector<double>{0, 1}));
+    EXPECT_EQ(Numbers("(function() local o = ZAVO.ZavoLayerRefSyncOptions:new()  local updated = "
+                      "copy:UpdateReferencedLayer(o)  o:delete()  return updated, copy.fAlpha:GetValue(0) end)()"),
+              (std::vector<double>{1, 0.25}));
+}
+
 TEST_F(LayerBindingTest, EveryChannelFieldIsTheLayersOwn)
 {
     const char* const fields[] = {
