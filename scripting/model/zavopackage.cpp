@@ -60,6 +60,28 @@ void MarkFacesHandedOut(void*)
     M_Mesh3D::sFaceMark.Set();
 }
 
+// Channels are handed out as AnimChannel, and many as a class they are not
+// (an action as its channel's class).
+const char* ChannelClass(const void* object)
+{
+    switch (static_cast<const AnimChannel*>(object)->ChannelType()) {
+    case CHANNEL_VAL:
+        return "AnimVal";
+    case CHANNEL_VEC2:
+        return "AnimVec2";
+    case CHANNEL_COLOR:
+        return "AnimColor";
+    case CHANNEL_BOOL:
+        return "AnimBool";
+    case CHANNEL_STRING:
+        return "AnimString";
+    case CHANNEL_VEC3:
+        return "AnimVec3";
+    default:
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 int luaopen_pkg_zavo(lua_State* state)
@@ -74,6 +96,7 @@ int luaopen_pkg_zavo(lua_State* state)
         part(state);
     // Every channel class satisfies AnimChannel, whose object starts each of them.
     tolua_boxhook(state, "AnimChannel", MarkHandedOut<AnimChannel>);
+    tolua_realtype(state, "AnimChannel", ChannelClass);
     tolua_boxhook(state, "M_Point", MarkHandedOut<M_Point>);
     tolua_boxhook(state, "M_Curve", MarkHandedOut<M_Curve>);
     tolua_boxhook(state, "M_Shape", MarkHandedOut<M_Shape>);

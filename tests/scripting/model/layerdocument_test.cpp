@@ -642,6 +642,28 @@ TEST_F(LayerBindingTest, AFieldTakesACopyOfOneOfItsOwnActions)
     }
 }
 
+// Native code hands actions out as channels of no particular class: cast to
+// another class than their own they are refused, not read as that class.
+TEST_F(LayerBindingTest, AFieldRefusesAChannelCastToAnotherClass)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  l:ActivateAction('walk')  l.fAlpha:SetValue(3, 0.25)  l:ActivateAction(nil)  "
+                  "walk = l.fAlpha:Action(0)"),
+              "");
+    const struct {
+        const char* field;
+        const char* type;
+    } cases[] = {{"fTimelineMarkers", "AnimString"}, {"fScale", "AnimVec3"}, {"fLayerColor", "AnimColor"},
+                 {"fPhysicsNudge", "AnimVec2"},      {"fFlipH", "AnimBool"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_NE(Run(std::string("l.") + c.field + " = tolua.cast(walk, '" + c.type + "')").find("value is 'AnimVal'"),
+                  std::string::npos);
+        EXPECT_EQ(Numbers(std::string("l.") + c.field + ":CountKeys()"), (std::vector<double>{1}));
+    }
+    ASSERT_EQ(Run("l.fRotationZ = tolua.cast(walk, 'AnimVal')"), "");
+    EXPECT_EQ(Numbers("l.fRotationZ:CountKeys(), l.fRotationZ:GetValue(3)"), (std::vector<double>{2, 0.25}));
+}
+
 // However the layer comes to drop its sound's grant (a new source picture, a
 // new sound), a script that held the grant is cut loose.
 TEST_F(LayerBindingTest, ASoundGrantTheLayerDropsCutsItsScriptValueLoose)
