@@ -664,6 +664,18 @@ TEST_F(LayerBindingTest, AFieldRefusesAChannelCastToAnotherClass)
     EXPECT_EQ(Numbers("l.fRotationZ:CountKeys(), l.fRotationZ:GetValue(3)"), (std::vector<double>{2, 0.25}));
 }
 
+// A layer cast to a kind it is not would be read as that kind.
+TEST_F(LayerBindingTest, ALayerCastToAKindItIsNotIsRefused)
+{
+    EXPECT_NE(Run("tolua.cast(layer3, 'GroupLayer'):CountLayers()").find("is 'MeshLayer'; 'GroupLayer' expected"),
+              std::string::npos);
+    EXPECT_NE(Run("tolua.cast(doc:Layer(1), 'SwitchLayer'):SwitchValues()").find("'SwitchLayer' expected"),
+              std::string::npos);
+    EXPECT_EQ(Numbers("tolua.cast(doc:Layer(1), 'GroupLayer'):CountLayers(), "
+                      "tolua.cast(doc:Layer(2), 'BoneLayer'):CountLayers(), tolua.cast(arm, 'MeshLayer'):LayerType()"),
+              (std::vector<double>{2, 2, 1}));
+}
+
 // However the layer comes to drop its sound's grant (a new source picture, a
 // new sound), a script that held the grant is cut loose.
 TEST_F(LayerBindingTest, ASoundGrantTheLayerDropsCutsItsScriptValueLoose)
