@@ -13,6 +13,7 @@
 #include "meshlayer.h"
 #include "particlelayer.h"
 #include "pf_baseimage.h"
+#include "pf_documentformat.h"
 #include "mouseevent.h"
 #include "m_point.h"
 #include "pf_font.h"
@@ -948,6 +949,53 @@ TEST_F(LayerScriptTest, AnUntrustedScriptClearingTheKeysOfALargeGroupIsStopped)
         const std::string name = "keys" + std::to_string(lines) + ".lua";
         PlainLayer* layer = AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()));
         layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
+// An update copies a reference's source again, read from its file when the
+// source is another document's: a loop of updates is stopped like any other
+// long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptUpdatingAReferenceIsStopped)
+{
+    const auto largeGroup = [] {
+        auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+        group->SetName("G");
+        for (int i = 0; i < 100; ++i)
+            group->AddLayer(new MeshLayer);
+        return group;
+    };
+    const std::string sourcePath = fFolder + "/source.zavoproj";
+    ZavoLayerRef outside;
+    outside.fDocPath = PF_Path(sourcePath.c_str());
+    {
+        ZavoDoc source;
+        GroupLayer* group = largeGroup();
+        source.AddLayer(group);
+        outside.fLayerUUID = group->UUID();
+        ASSERT_EQ(source.Save(sourcePath.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr,
+                              0, true, false),
+                  0);
+    }
+    ZavoDoc doc;
+    GroupLayer* group = largeGroup();
+    doc.AddLayer(group);
+    ZavoLayer* same = group->DuplicateLayerByReference();
+    same->SetName("Same");
+    doc.AddLayer(same);
+    ZavoLayer* external = GroupLayer::newGroupLayer();
+    external->SetName("Outside");
+    external->SetLayerRefInfoSilent(outside);
+    doc.AddLayer(external);
+    size_t lines = 0;
+    for (const char* name : {"Same", "Outside"}) {
+        SCOPED_TRACE(name);
+        const std::string script = std::string("function LayerScript(si) local r = si.document:LayerByName('") + name +
+                                   "') local o = ZAVO.ZavoLayerRefSyncOptions:new() "
+                                   "for i = 1, 1e9 do r:MarkReferenceOutdated() r:UpdateReferencedLayer(o) end end";
+        const std::string file = "update" + std::to_string(lines) + ".lua";
+        AddLayer(doc, file.c_str(), ScriptTest::Write(file.c_str(), script.c_str()))->RunLayerScript();
         ASSERT_EQ(Console().size(), ++lines);
         EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
     }
