@@ -1001,6 +1001,36 @@ TEST_F(LayerScriptTest, AnUntrustedScriptUpdatingAReferenceIsStopped)
     }
 }
 
+// Calls that evaluate a layer again with the layers below it, or walk them,
+// or sort the document's layers, cost an untrusted script those layers: a
+// loop of them over a large group is stopped like any other long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptReevaluatingALargeGroupIsStopped)
+{
+    ZavoDoc doc;
+    auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+    group->SetName("G");
+    for (int i = 0; i < 3000; ++i)
+        group->AddLayer(new PlainLayer);
+    doc.AddLayer(group);
+    const char* const calls[] = {
+        "g:UpdateCurFrame(true)",
+        "g:SetTimingOffset(0)",
+        "g:BreakLayerReference()",
+        "g:SetOriginWithTransformCorrection(g:Origin())",
+    };
+    size_t lines = 0;
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script =
+            std::string("function LayerScript(si) local g = si.document:LayerByName('G') for i = 1, 1e9 do ") + call +
+            " end end";
+        const std::string name = "group" + std::to_string(lines) + ".lua";
+        AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
 // 3D mesh calls are charged for the faces they renumber, the points they put
 // back into the lookup grid, the materials they make and the model files they read.
 TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
