@@ -1004,7 +1004,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptUpdatingAReferenceIsStopped)
 // Calls that evaluate a layer again with the layers below it, or walk them,
 // or sort the document's layers, cost an untrusted script those layers: a
 // loop of them over a large group is stopped like any other long run.
-TEST_F(LayerScriptTest, AnUntrustedScriptReevaluatingALargeGroupIsStopped)
+TEST_F(LayerScriptTest, AnUntrustedScriptGoingThroughALargeGroupIsStopped)
 {
     ZavoDoc doc;
     auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
@@ -1017,6 +1017,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReevaluatingALargeGroupIsStopped)
         "g:SetTimingOffset(0)",
         "g:BreakLayerReference()",
         "g:SetOriginWithTransformCorrection(g:Origin())",
+        "g:Bounds(3)",
+        "g:AnimDuration()",
+        "g:DeleteParentBone(0)",
     };
     size_t lines = 0;
     for (const char* call : calls) {
