@@ -725,9 +725,10 @@ class Writer:
             # Assigning a member to itself changes nothing.
             self.emit("    const auto* value = static_cast<const %s*>(tolua_tousertype(L, 2));" % ctype.base)
             if ctype.base.startswith("Anim"):
-                # A channel member takes a copy of every key of the channel given.
-                self.emit("    ScriptBudget::ChargeWork(L, 16 + value->CountKeys(), "
-                          "static_cast<std::size_t>(value->CountKeys()) * (sizeof(InterpSetting) + 6 * sizeof(float)));")
+                # A channel member takes a copy of every key of the channel given,
+                # those of its actions and split dimensions too.
+                self.emit("    ScriptBudget::ChargeWork(L, 16 + value->CountAllKeys(), "
+                          "static_cast<std::size_t>(value->CountAllKeys()) * (sizeof(InterpSetting) + 6 * sizeof(float)));")
             elif ctype.base == "PF_String":
                 # A text member takes its own copy of the text given.
                 self.emit("    ScriptBudget::ChargeWork(L, 16, value == &%s ? 0 : "

@@ -1034,6 +1034,31 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingThroughALargeGroupIsStopped)
     }
 }
 
+// A channel assigned to a channel field is copied with its actions: a loop of
+// such copies is charged every key it copies, and stopped in time or at the
+// memory ceiling.
+TEST_F(LayerScriptTest, AnUntrustedScriptCopyingAChannelWithManyActionsIsStopped)
+{
+    ZavoDoc doc;
+    auto* source = new PlainLayer;
+    source->SetName("B");
+    doc.AddLayer(source);
+    for (int action = 0; action < 100; ++action) {
+        source->ActivatePose(("pose " + std::to_string(action)).c_str(), true);
+        for (int frame = 1; frame <= 1000; ++frame)
+            source->fAlpha.SetValue(frame, 0.5f);
+    }
+    source->ActivatePose(nullptr, false);
+    const char* const script = "function LayerScript(si) local a, b = si.layer, si.document:LayerByName('B') "
+                               "for i = 1, 1e9 do a.fAlpha = b.fAlpha end end";
+    AddLayer(doc, "copy.lua", ScriptTest::Write("copy.lua", script))->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    const std::string stop = Console().back();
+    EXPECT_TRUE(stop.find("the script ran too long and was stopped") != std::string::npos ||
+                stop.find("more memory than untrusted scripts may have") != std::string::npos)
+        << stop;
+}
+
 // 3D mesh calls are charged for the faces they renumber, the points they put
 // back into the lookup grid, the materials they make and the model files they read.
 TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
