@@ -1059,6 +1059,34 @@ TEST_F(LayerScriptTest, AnUntrustedScriptCopyingAChannelWithManyActionsIsStopped
         << stop;
 }
 
+// Looking an action up compares it with each of the layer's actions, and a
+// new name is given to each key of the switch above that named the layer: a
+// loop of them is charged those and stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptGoingThroughManyActionsOrSwitchKeysIsStopped)
+{
+    ZavoDoc doc;
+    auto* mouth = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    auto* shape = new PlainLayer;
+    shape->SetName("O");
+    mouth->AddLayer(shape);
+    doc.AddLayer(mouth);
+    for (int frame = 1; frame <= 100000; ++frame)
+        mouth->SwitchKeys()->SetValue(frame, "O");
+    for (int action = 0; action < 10000; ++action)
+        shape->fActions.push_back(PF_String(("pose " + std::to_string(action)).c_str()));
+    size_t lines = 0;
+    for (const char* call : {"l:SetName('O')", "l:ActionID('none')", "l:HasAction('none')"}) {
+        SCOPED_TRACE(call);
+        const std::string script =
+            std::string("function LayerScript(si) local l = si.layer for i = 1, 1e9 do ") + call + " end end";
+        const std::string name = "shape" + std::to_string(lines) + ".lua";
+        shape->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        shape->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
 // 3D mesh calls are charged for the faces they renumber, the points they put
 // back into the lookup grid, the materials they make and the model files they read.
 TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
