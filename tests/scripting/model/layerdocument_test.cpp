@@ -144,6 +144,41 @@ TEST_F(LayerBindingTest, AnOriginMovedWithCorrectionKeepsTheLayerInPlaceInAGroup
     EXPECT_NEAR(after.y, before.y, 1e-4);
 }
 
+// A bone that binds the layer turns the layer's own space as a group does.
+TEST_F(LayerBindingTest, AnOriginMovedWithCorrectionKeepsABoneBoundLayerInPlace)
+{
+    auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    fDoc->AddLayer(bones);
+    bones->fSkeleton.AddBone(0);
+    auto* bound = new MeshLayer;
+    bones->AddLayer(bound);
+    bound->SetLayerParentBone(0);
+    bound->fScale.SetValue(0, PF_Vector3(1.5f, 0.5f, 1.0f));
+    bound->fRotationZ.SetValue(0, 0.3f);
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    M_Bone* bone = bones->fSkeleton.Bone(0);
+    bone->fPtMatrix.Identity();
+    bone->fPtMatrix.Translate(1, 2, 0);
+    bone->fPtMatrix.Rotate(2, 1.2f);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), bound, "ZavoLayer");
+        lua_setglobal(State(), "bound");
+    }
+    const auto corner = [&] {
+        PF_Matrix m;
+        bound->GetFullTransform(5, &m, nullptr);
+        PF_Vector3 p(1.0f, 1.0f, 0.0f);
+        m.Transform(p);
+        return p;
+    };
+    const PF_Vector3 before = corner();
+    ASSERT_EQ(Run("o = PF.Vector2:new_local()  o:Set(0.5, -0.25)  bound:SetOriginWithTransformCorrection(o)"), "");
+    const PF_Vector3 after = corner();
+    EXPECT_NEAR(after.x, before.x, 1e-4);
+    EXPECT_NEAR(after.y, before.y, 1e-4);
+}
+
 TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
 {
     ASSERT_EQ(Run("l = doc:Layer(0)  l.fAlpha:SetValue(12, 0.5)  l:ClearLayerKeyCount()  n = l:CountLayerKeys()"), "");
