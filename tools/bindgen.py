@@ -31,7 +31,9 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  unless it stands alone; "as" gives the
                                  braced initialiser of the new object instead
                                  of the parameters
-    delete                       the destructor
+    delete [unless FUNCTION]     the destructor; while FUNCTION(self) answers
+                                 true the object is in use, and deleting it is
+                                 a script error
     method SIGNATURE [const]     a method
     static SIGNATURE             a static function
     field TYPE NAME [as SCRIPTNAME] [readonly] [orempty] [write METHOD]
@@ -172,10 +174,12 @@ def split_parameters(text):
 class Function:
     """One overload of a bound name."""
 
-    def __init__(self, kind, name, result, parameters, const=False, op=None, body=None, initialiser=None):
+    def __init__(self, kind, name, result, parameters, const=False, op=None, body=None, initialiser=None,
+                 in_use=None):
         self.kind, self.name, self.result = kind, name, result
         self.parameters, self.const, self.op, self.body = parameters, const, op, body
         self.initialiser = initialiser  # a constructor's braced initialiser, written out
+        self.in_use = in_use  # a destructor's test that the object may not go yet
         self.charge = None  # (steps, bytes): C++ expressions charged before the call
         self.trusted = False  # refused to untrusted scripts
 
@@ -306,7 +310,10 @@ def parse(path):
                 for lua_name in ("new",) if alone else ("new", "new_local"):
                     scope.add_function(lua_name, Function("new", lua_name, None, parameters, initialiser=match.group(3)))
             elif keyword == "delete":
-                scope.add_function("delete", Function("delete", "delete", None, []))
+                match = re.match(r"^(?:unless\s+(\S+))?$", rest)
+                if not match:
+                    raise DeclarationError("bad destructor 'delete %s'" % rest)
+                scope.add_function("delete", Function("delete", "delete", None, [], in_use=match.group(1)))
             elif keyword == "field":
                 rest, _, write = rest.partition(" write ")
                 words = rest.split()
@@ -602,6 +609,10 @@ class Writer:
         elif function.kind == "delete":
             self.emit("    if (tolua_destroycopy(L, 1))")
             self.emit("        return 0;")
+            if function.in_use:
+                # Refused before the script gives up its ownership: it may delete the object later.
+                self.emit("    if (%s(self))" % function.in_use)
+                self.emit('        return luaL_error(L, "error in function \'delete\': the object is in use");')
             self.emit('    if (!tolua_takedeletable(L, self, "%s"))' % cls)
             self.emit('        return luaL_error(L, "error in function \'delete\': the object is not the script\'s own");')
             # The members scripts reached inside the object go with it.

@@ -183,6 +183,9 @@ struct TypeTable {
     bool lookupsRemembered = false;
     // type name -> the hook told of every object boxed as that type
     std::map<std::string, tolua_BoxHook, std::less<>> boxHooks;
+    // type name -> what tells the class of an object boxed as that type or a
+    // class derived from it
+    std::map<std::string, tolua_RealType, std::less<>> realTypes;
     // Counts the changes of the hooks and of what types satisfy: a type's
     // list of hooks made at an older count is made again.
     unsigned hooksRevision = 1;
@@ -1354,6 +1357,19 @@ int ScriptReleaseOwnership(lua_State* state)
     return 1;
 }
 
+// The class the object is, as its family tells it, for an object boxed as
+// `boxed`; null when no family of the names `boxed` satisfies tells.
+const Type* RealTypeOf(lua_State* state, const Type* boxed, const void* object)
+{
+    TypeTable* types = TypesOf(state);
+    if (!types || !boxed || !object || types->realTypes.empty())
+        return nullptr;
+    auto found = types->realTypes.find(boxed->name);
+    for (auto name = boxed->satisfies.begin(); found == types->realTypes.end() && name != boxed->satisfies.end(); ++name)
+        found = types->realTypes.find(*name);
+    return found == types->realTypes.end() ? nullptr : FindType(types, found->second(object));
+}
+
 // The class the object of the box at 1 is known to be when casting it to
 // `type` would make it what it is not; null when the cast fits. A copy and an
 // object a script made are exactly their class; what native code handed out
@@ -1375,6 +1391,10 @@ const Type* CastFrom(lua_State* state, const char* type)
     if (!known && lua_getmetatable(state, 1)) {
         known = TypeOfMetatable(state, -1);
         lua_pop(state, 1);
+    }
+    if (const Type* real = exact ? nullptr : RealTypeOf(state, known, AddressOf(state, 1))) {
+        known = real;
+        exact = true;
     }
     if (!known || TypeSatisfies(known, type))
         return nullptr;
@@ -1855,6 +1875,12 @@ void tolua_boxhook(lua_State* state, const char* type, tolua_BoxHook hook)
         return;
     types->boxHooks[std::string(TypeName(type))] = hook;
     ++types->hooksRevision;
+}
+
+void tolua_realtype(lua_State* state, const char* type, tolua_RealType realType)
+{
+    if (TypeTable* types = TypesOf(state))
+        types->realTypes[std::string(TypeName(type))] = realType;
 }
 
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector)

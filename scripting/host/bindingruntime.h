@@ -70,6 +70,14 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type);
 // new box.
 using tolua_BoxHook = void (*)(void* object);
 void tolua_boxhook(lua_State* state, const char* type, tolua_BoxHook hook);
+// Makes `realType` name the class an object boxed as `type`, or as a class
+// derived from it, really is (null when it cannot tell): native code hands
+// the objects of a family of classes out as their base, and a script's cast
+// must not make one a class of the family it is not, whose functions would
+// read and write it as what it is not. A plain function that must not call
+// into the state.
+using tolua_RealType = const char* (*)(const void* object);
+void tolua_realtype(lua_State* state, const char* type, tolua_RealType realType);
 // Pushes an object the state owns from now on: `collector` destroys it once
 // its box is collected or the state closes.
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector);

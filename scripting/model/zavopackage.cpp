@@ -14,6 +14,7 @@
 #include "m_skeleton.h"
 #include "m_style.h"
 #include "trackingpoint.h"
+#include "zavolayer.h"
 
 #include <lua.hpp>
 
@@ -60,6 +61,56 @@ void MarkFacesHandedOut(void*)
     M_Mesh3D::sFaceMark.Set();
 }
 
+// Channels are handed out as AnimChannel, and many as a class they are not
+// (an action as its channel's class).
+const char* ChannelClass(const void* object)
+{
+    switch (static_cast<const AnimChannel*>(object)->ChannelType()) {
+    case CHANNEL_VAL:
+        return "AnimVal";
+    case CHANNEL_VEC2:
+        return "AnimVec2";
+    case CHANNEL_COLOR:
+        return "AnimColor";
+    case CHANNEL_BOOL:
+        return "AnimBool";
+    case CHANNEL_STRING:
+        return "AnimString";
+    case CHANNEL_VEC3:
+        return "AnimVec3";
+    default:
+        return nullptr;
+    }
+}
+
+// Layers are handed out as ZavoLayer or as the group holding them; the kinds
+// without a class of their own are ZavoLayer to scripts.
+const char* LayerClass(const void* object)
+{
+    switch (static_cast<const ZavoLayer*>(object)->LayerType()) {
+    case LT_VECTOR:
+        return "MeshLayer";
+    case LT_IMAGE:
+        return "ImageLayer";
+    case LT_GROUP:
+        return "GroupLayer";
+    case LT_BONE:
+        return "BoneLayer";
+    case LT_SWITCH:
+        return "SwitchLayer";
+    case LT_PARTICLE:
+        return "ParticleLayer";
+    case LT_NOTE:
+        return "NoteLayer";
+    case LT_3D:
+        return "Mesh3DLayer";
+    case LT_AUDIO:
+        return "AudioLayer";
+    default:
+        return "ZavoLayer";
+    }
+}
+
 }  // namespace
 
 int luaopen_pkg_zavo(lua_State* state)
@@ -74,6 +125,8 @@ int luaopen_pkg_zavo(lua_State* state)
         part(state);
     // Every channel class satisfies AnimChannel, whose object starts each of them.
     tolua_boxhook(state, "AnimChannel", MarkHandedOut<AnimChannel>);
+    tolua_realtype(state, "AnimChannel", ChannelClass);
+    tolua_realtype(state, "ZavoLayer", LayerClass);
     tolua_boxhook(state, "M_Point", MarkHandedOut<M_Point>);
     tolua_boxhook(state, "M_Curve", MarkHandedOut<M_Curve>);
     tolua_boxhook(state, "M_Shape", MarkHandedOut<M_Shape>);

@@ -14,6 +14,7 @@
 #include "meshlayer.h"
 #include "particlelayer.h"
 #include "pf_baseimage.h"
+#include "pf_documentformat.h"
 #include "mouseevent.h"
 #include "notelayer.h"
 #include "patchlayer.h"
@@ -1268,6 +1269,139 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
         PlainLayer* layer = AddLayer(doc, "K", ScriptTest::Write(name.c_str(), script.c_str()));
         c.keys(*layer);
         layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
+// An update copies a reference's source again, read from its file when the
+// source is another document's: a loop of updates is stopped like any other
+// long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptUpdatingAReferenceIsStopped)
+{
+    const auto largeGroup = [] {
+        auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+        group->SetName("G");
+        for (int i = 0; i < 100; ++i)
+            group->AddLayer(new MeshLayer);
+        return group;
+    };
+    const std::string sourcePath = fFolder + "/source.zavoproj";
+    ZavoLayerRef outside;
+    outside.fDocPath = PF_Path(sourcePath.c_str());
+    {
+        ZavoDoc source;
+        GroupLayer* group = largeGroup();
+        source.AddLayer(group);
+        outside.fLayerUUID = group->UUID();
+        ASSERT_EQ(source.Save(sourcePath.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr,
+                              0, true, false),
+                  0);
+    }
+    ZavoDoc doc;
+    GroupLayer* group = largeGroup();
+    doc.AddLayer(group);
+    ZavoLayer* same = group->DuplicateLayerByReference();
+    same->SetName("Same");
+    doc.AddLayer(same);
+    ZavoLayer* external = GroupLayer::newGroupLayer();
+    external->SetName("Outside");
+    external->SetLayerRefInfoSilent(outside);
+    doc.AddLayer(external);
+    size_t lines = 0;
+    for (const char* name : {"Same", "Outside"}) {
+        SCOPED_TRACE(name);
+        const std::string script = std::string("function LayerScript(si) local r = si.document:LayerByName('") + name +
+                                   "') local o = ZAVO.ZavoLayerRefSyncOptions:new() "
+                                   "for i = 1, 1e9 do r:MarkReferenceOutdated() r:UpdateReferencedLayer(o) end end";
+        const std::string file = "update" + std::to_string(lines) + ".lua";
+        AddLayer(doc, file.c_str(), ScriptTest::Write(file.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
+// Calls that evaluate a layer again with the layers below it, or walk them,
+// or sort the document's layers, cost an untrusted script those layers: a
+// loop of them over a large group is stopped like any other long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptGoingThroughALargeGroupIsStopped)
+{
+    ZavoDoc doc;
+    auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+    group->SetName("G");
+    for (int i = 0; i < 3000; ++i)
+        group->AddLayer(new PlainLayer);
+    doc.AddLayer(group);
+    const char* const calls[] = {
+        "g:UpdateCurFrame(true)",
+        "g:SetTimingOffset(0)",
+        "g:BreakLayerReference()",
+        "g:SetOriginWithTransformCorrection(g:Origin())",
+        "g:Bounds(3)",
+        "g:AnimDuration()",
+        "g:DeleteParentBone(0)",
+    };
+    size_t lines = 0;
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script =
+            std::string("function LayerScript(si) local g = si.document:LayerByName('G') for i = 1, 1e9 do ") + call +
+            " end end";
+        const std::string name = "group" + std::to_string(lines) + ".lua";
+        AddLayer(doc, name.c_str(), ScriptTest::Write(name.c_str(), script.c_str()))->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
+// A channel assigned to a channel field is copied with its actions: a loop of
+// such copies is charged every key it copies, and stopped in time or at the
+// memory ceiling.
+TEST_F(LayerScriptTest, AnUntrustedScriptCopyingAChannelWithManyActionsIsStopped)
+{
+    ZavoDoc doc;
+    auto* source = new PlainLayer;
+    source->SetName("B");
+    doc.AddLayer(source);
+    for (int action = 0; action < 100; ++action) {
+        source->ActivatePose(("pose " + std::to_string(action)).c_str(), true);
+        for (int frame = 1; frame <= 1000; ++frame)
+            source->fAlpha.SetValue(frame, 0.5f);
+    }
+    source->ActivatePose(nullptr, false);
+    const char* const script = "function LayerScript(si) local a, b = si.layer, si.document:LayerByName('B') "
+                               "for i = 1, 1e9 do a.fAlpha = b.fAlpha end end";
+    AddLayer(doc, "copy.lua", ScriptTest::Write("copy.lua", script))->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    const std::string stop = Console().back();
+    EXPECT_TRUE(stop.find("the script ran too long and was stopped") != std::string::npos ||
+                stop.find("more memory than untrusted scripts may have") != std::string::npos)
+        << stop;
+}
+
+// Looking an action up compares it with each of the layer's actions, and a
+// new name is given to each key of the switch above that named the layer: a
+// loop of them is charged those and stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptGoingThroughManyActionsOrSwitchKeysIsStopped)
+{
+    ZavoDoc doc;
+    auto* mouth = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    auto* shape = new PlainLayer;
+    shape->SetName("O");
+    mouth->AddLayer(shape);
+    doc.AddLayer(mouth);
+    for (int frame = 1; frame <= 100000; ++frame)
+        mouth->SwitchKeys()->SetValue(frame, "O");
+    for (int action = 0; action < 10000; ++action)
+        shape->fActions.push_back(PF_String(("pose " + std::to_string(action)).c_str()));
+    size_t lines = 0;
+    for (const char* call : {"l:SetName('O')", "l:ActionID('none')", "l:HasAction('none')"}) {
+        SCOPED_TRACE(call);
+        const std::string script =
+            std::string("function LayerScript(si) local l = si.layer for i = 1, 1e9 do ") + call + " end end";
+        const std::string name = "shape" + std::to_string(lines) + ".lua";
+        shape->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        shape->RunLayerScript();
         ASSERT_EQ(Console().size(), ++lines);
         EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
     }

@@ -144,6 +144,41 @@ TEST_F(LayerBindingTest, AnOriginMovedWithCorrectionKeepsTheLayerInPlaceInAGroup
     EXPECT_NEAR(after.y, before.y, 1e-4);
 }
 
+// A bone that binds the layer turns the layer's own space as a group does.
+TEST_F(LayerBindingTest, AnOriginMovedWithCorrectionKeepsABoneBoundLayerInPlace)
+{
+    auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    fDoc->AddLayer(bones);
+    bones->fSkeleton.AddBone(0);
+    auto* bound = new MeshLayer;
+    bones->AddLayer(bound);
+    bound->SetLayerParentBone(0);
+    bound->fScale.SetValue(0, PF_Vector3(1.5f, 0.5f, 1.0f));
+    bound->fRotationZ.SetValue(0, 0.3f);
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    M_Bone* bone = bones->fSkeleton.Bone(0);
+    bone->fPtMatrix.Identity();
+    bone->fPtMatrix.Translate(1, 2, 0);
+    bone->fPtMatrix.Rotate(2, 1.2f);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), bound, "ZavoLayer");
+        lua_setglobal(State(), "bound");
+    }
+    const auto corner = [&] {
+        PF_Matrix m;
+        bound->GetFullTransform(5, &m, nullptr);
+        PF_Vector3 p(1.0f, 1.0f, 0.0f);
+        m.Transform(p);
+        return p;
+    };
+    const PF_Vector3 before = corner();
+    ASSERT_EQ(Run("o = PF.Vector2:new_local()  o:Set(0.5, -0.25)  bound:SetOriginWithTransformCorrection(o)"), "");
+    const PF_Vector3 after = corner();
+    EXPECT_NEAR(after.x, before.x, 1e-4);
+    EXPECT_NEAR(after.y, before.y, 1e-4);
+}
+
 TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
 {
     ASSERT_EQ(Run("l = doc:Layer(0)  l.fAlpha:SetValue(12, 0.5)  l:ClearLayerKeyCount()  n = l:CountLayerKeys()"), "");
@@ -215,6 +250,38 @@ TEST_F(LayerBindingTest, SettingALayerScriptMarksItNew)
               (std::vector<double>{0, 1, kNil}));
     ASSERT_EQ(Run("l:ScriptData():Set('NewLayerScript', false)  l:SetLayerScript(nil)"), "");
     EXPECT_EQ(Numbers("l:ScriptData():GetBool('NewLayerScript'), #l:LayerScript()"), (std::vector<double>{1, 0}));
+}
+
+// A layer a script made runs its script file on the first run; the run goes
+// on with the layer afterwards, so the file may not delete it.
+TEST_F(LayerBindingTest, ALayerOutlivesTheRunOfItsScript)
+{
+    const std::string file = Write("deleter.lua", "kept, why = pcall(function() made:delete() end)\n");
+    ASSERT_TRUE(fHost.TrustFile(file.c_str()));
+    ASSERT_EQ(Run("made = ZAVO.ZavoLayer:new()  made:SetLayerScript('" + file + "')  made:RunLayerScript()"), "");
+    EXPECT_EQ(Texts("tostring(kept), tostring(why):match('in use$')"), (std::vector<std::string>{"false", "in use"}));
+    ASSERT_EQ(Run("made:SetLayerScript('" + file + "')  made:UpdateCurFrame()"), "");
+    EXPECT_EQ(Numbers("kept, made:CurFrame()"), (std::vector<double>{0, 0}));
+    EXPECT_EQ(Run("made:delete()"), "") << "once its script is done the layer is the script's to delete";
+}
+
+// Without options a script's update of a referenced layer changes nothing,
+// also for a source within the document.
+TEST_F(LayerBindingTest, AReferenceIsUpdatedOnlyWithOptions)
+{
+    ZavoLayer* copy = fLayer3->DuplicateLayerByReference();
+    fDoc->AddLayer(copy);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), copy, "ZavoLayer");
+        lua_setglobal(State(), "copy");
+    }
+    fLayer3->fAlpha.SetValue(0, 0.25f);
+    fLayer3->MarkModified();
+    EXPECT_EQ(Numbers("copy:UpdateReferencedLayer(), copy.fAlpha:GetValue(0)"), (std::vector<double>{0, 1}));
+    EXPECT_EQ(Numbers("(function() local o = ZAVO.ZavoLayerRefSyncOptions:new()  local updated = "
+                      "copy:UpdateReferencedLayer(o)  o:delete()  return updated, copy.fAlpha:GetValue(0) end)()"),
+              (std::vector<double>{1, 0.25}));
 }
 
 TEST_F(LayerBindingTest, EveryChannelFieldIsTheLayersOwn)
@@ -608,6 +675,40 @@ TEST_F(LayerBindingTest, AFieldTakesACopyOfOneOfItsOwnActions)
                   (std::vector<double>{2, 3, kNil}));
         ASSERT_EQ(Run("l:DeleteAction('walk')"), "");
     }
+}
+
+// Native code hands actions out as channels of no particular class: cast to
+// another class than their own they are refused, not read as that class.
+TEST_F(LayerBindingTest, AFieldRefusesAChannelCastToAnotherClass)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  l:ActivateAction('walk')  l.fAlpha:SetValue(3, 0.25)  l:ActivateAction(nil)  "
+                  "walk = l.fAlpha:Action(0)"),
+              "");
+    const struct {
+        const char* field;
+        const char* type;
+    } cases[] = {{"fTimelineMarkers", "AnimString"}, {"fScale", "AnimVec3"}, {"fLayerColor", "AnimColor"},
+                 {"fPhysicsNudge", "AnimVec2"},      {"fFlipH", "AnimBool"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_NE(Run(std::string("l.") + c.field + " = tolua.cast(walk, '" + c.type + "')").find("value is 'AnimVal'"),
+                  std::string::npos);
+        EXPECT_EQ(Numbers(std::string("l.") + c.field + ":CountKeys()"), (std::vector<double>{1}));
+    }
+    ASSERT_EQ(Run("l.fRotationZ = tolua.cast(walk, 'AnimVal')"), "");
+    EXPECT_EQ(Numbers("l.fRotationZ:CountKeys(), l.fRotationZ:GetValue(3)"), (std::vector<double>{2, 0.25}));
+}
+
+// A layer cast to a kind it is not would be read as that kind.
+TEST_F(LayerBindingTest, ALayerCastToAKindItIsNotIsRefused)
+{
+    EXPECT_NE(Run("tolua.cast(layer3, 'GroupLayer'):CountLayers()").find("is 'MeshLayer'; 'GroupLayer' expected"),
+              std::string::npos);
+    EXPECT_NE(Run("tolua.cast(doc:Layer(1), 'SwitchLayer'):SwitchValues()").find("'SwitchLayer' expected"),
+              std::string::npos);
+    EXPECT_EQ(Numbers("tolua.cast(doc:Layer(1), 'GroupLayer'):CountLayers(), "
+                      "tolua.cast(doc:Layer(2), 'BoneLayer'):CountLayers(), tolua.cast(arm, 'MeshLayer'):LayerType()"),
+              (std::vector<double>{2, 2, 1}));
 }
 
 // However the layer comes to drop its sound's grant (a new source picture, a

@@ -370,6 +370,17 @@ int AnimChannel::CountKeys() const
     return EditedChannel()->fNumKeys;
 }
 
+long long AnimChannel::CountAllKeys() const
+{
+    long long keys = fNumKeys;
+    for (const AnimChannel* action : fActions)
+        keys += action->CountAllKeys();
+    for (int d = 0; d < SplitCount(); ++d)
+        if (const AnimVal* dimension = OwnDimension(d))
+            keys += dimension->CountAllKeys();
+    return keys;
+}
+
 int AnimChannel::GetKeyWhen(int id) const
 {
     const AnimChannel* e = EditedChannel();

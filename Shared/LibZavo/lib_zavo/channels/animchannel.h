@@ -96,6 +96,9 @@ public:
 
     // Inspection, all on the edited channel.
     int CountKeys() const;
+    // The keys of the channel's own timeline, of its actions and of its split
+    // dimensions: what a copy of the channel copies.
+    long long CountAllKeys() const;
     int GetKeyWhen(int id) const;
     bool HasKey(int frame) const;
     int GetClosestKeyID(int frame) const;

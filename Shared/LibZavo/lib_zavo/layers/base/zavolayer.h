@@ -484,6 +484,9 @@ public:
     static bool LayerScriptRunsHere();
     // Whether a script of one of the document's layers runs on this thread now.
     static bool LayerScriptRunsIn(const ZavoDoc* doc);
+    // Whether the layer's own script is running on this thread: the layer
+    // must outlive the run, which goes on with it afterwards.
+    static bool ScriptIsRunning(const ZavoLayer* layer);
     const PF_Path& LayerScript() const { return fLayerScriptPath; }
     // Notes that scripts were handed this layer (the script host calls it when
     // the layer gets a box). Such a layer cuts the scripts loose when it dies,

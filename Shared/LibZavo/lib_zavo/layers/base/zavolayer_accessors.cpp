@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -275,9 +276,10 @@ M_Skeleton* ZavoLayer::ControllingSkeleton() const
 void ZavoLayer::SetOriginWithTransformCorrection(const PF_Vector2& origin)
 {
     // Measured in the layer's own space, where the translation applies: the
-    // parents' scale and rotation would change the size and direction of the
-    // shift.
+    // parents' scale and rotation, and those of the bone that binds the
+    // layer, would change the size and direction of the shift.
     const int frame = EvaluatedDocFrame();
+    const int parentBone = std::exchange(fParentBone, -1);
     PF_Matrix m;
     GetLayerTransform(frame, &m, nullptr);
     PF_Vector3 before;
@@ -286,6 +288,7 @@ void ZavoLayer::SetOriginWithTransformCorrection(const PF_Vector2& origin)
     GetLayerTransform(frame, &m, nullptr);
     PF_Vector3 after;
     m.Transform(after);
+    fParentBone = parentBone;
     const PF_Vector3 change(before.x - after.x, before.y - after.y, before.z - after.z);
     if (change.Mag() > 1e-6f) {
         const PF_Vector3 t = fTranslation.value;

@@ -50,11 +50,6 @@ public:
     RunningLayerScript& operator=(const RunningLayerScript&) = delete;
 };
 
-bool IsRunningLayerScript(const ZavoLayer* layer)
-{
-    return std::find(gRunningLayerScripts.begin(), gRunningLayerScripts.end(), layer) != gRunningLayerScripts.end();
-}
-
 }  // namespace
 
 bool ZavoLayer::LayerScriptRunsHere()
@@ -66,6 +61,11 @@ bool ZavoLayer::LayerScriptRunsIn(const ZavoDoc* doc)
 {
     return std::any_of(gRunningLayerScripts.begin(), gRunningLayerScripts.end(),
                        [doc](const ZavoLayer* layer) { return layer->Doc() == doc; });
+}
+
+bool ZavoLayer::ScriptIsRunning(const ZavoLayer* layer)
+{
+    return std::find(gRunningLayerScripts.begin(), gRunningLayerScripts.end(), layer) != gRunningLayerScripts.end();
 }
 
 void ZavoLayer::SetLayerScript(const char* path)
@@ -122,7 +122,7 @@ void ZavoLayer::RunLayerScript()
     // A script that moves its document to a frame evaluates its own layer
     // again, and so may a paint while a long file still loads: that inner run
     // is left out, or the script would call itself without end.
-    if (IsRunningLayerScript(this))
+    if (ScriptIsRunning(this))
         return;
     ZavoScriptHost* host = ZavoScriptHost::Installed();
     if (!host)
