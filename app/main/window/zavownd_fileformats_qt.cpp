@@ -2,9 +2,11 @@
 // nothing of the path reaches a shell.
 #include "zavownd.h"
 
-#include "desktoprequests.h"
+#include "desktophandoff.h"
 
+// A report or a converted file lies where the user would not look for it:
+// where nothing can open it, an alert names it.
 void ZavoWnd::OpenWithDefaultApplication(const PF_Path& path)
 {
-    DesktopRequests::OpenPath(path.Buffer());
+    DesktopHandOff::Open(path.Buffer());
 }

@@ -106,5 +106,12 @@ void ZavoWnd::ShowAutosaveFiles()
                    folder.Buffer(), AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
-    DesktopRequests::RevealFile(folder.Buffer());
+    // Without a file browser the user learns where the backups lie; the
+    // desktop may say so only later, when the window may have gone.
+    DesktopRequests::RevealFile(folder.Buffer(), [folder] {
+        PF_DoAlert(nullptr, 1,
+                   AppText("/Dialogs/Help/NoBackupsViewer=No file browser to show the autosave backups was found."),
+                   AppText("/Dialogs/Help/BackupsAreHere=The backups are in this folder:"), folder.Buffer(),
+                   AppText("/Strings/OK=OK"), nullptr, nullptr);
+    });
 }

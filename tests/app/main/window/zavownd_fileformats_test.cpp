@@ -257,6 +257,21 @@ TEST_F(ZavoWndFileFormatsTest, AConvertedFileGoesToTheDesktopAsItsPathsBytes)
     EXPECT_EQ(requests, (std::vector<std::pair<std::string, std::string>>{{"open", converted}}));
 }
 
+// A folder test's report lies in a private temporary folder: where nothing
+// can open it, the user learns where it is.
+TEST_F(ZavoWndFileFormatsTest, AReportNothingCanOpenIsNamedInAnAlert)
+{
+    DesktopRequests::SetHook([](const char*, const char*) { return false; });
+    const std::string report = At("walk.ff_report.txt");
+    Write(report, "1 files tested. 0 errors.\n");
+    gAlerts.clear();
+    Window()->ZavoWnd::OpenWithDefaultApplication(PF_Path(report.c_str()));
+    DesktopRequests::SetHook(nullptr);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage, "No program to open this file was found.");
+    EXPECT_EQ(gAlerts[0].fDetail, report);
+}
+
 TEST_F(ZavoWndFileFormatsTest, TheConversionPanelsChooseSeveralFilesOfTheirKinds)
 {
     const struct {

@@ -817,6 +817,20 @@ TEST_F(ZavoWndMenuCommandsTest, ShowAutosaveFilesWithSomethingElseInTheFoldersPl
     std::filesystem::remove(backups);
 }
 
+// Where nothing can show the folder, an alert says so and names it.
+TEST_F(ZavoWndMenuCommandsTest, ShowAutosaveFilesWithNothingToShowThemSaysWhereTheyLie)
+{
+    Send(MainCommand::kFileNew);
+    Window()->UpdateAutosavePath();
+    DesktopRequests::SetHook([](const char*, const char*) { return false; });
+    gAlerts.clear();
+    Send(MainCommand::kHelpShowAutosaveFiles);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage, "No file browser to show the autosave backups was found.");
+    EXPECT_EQ(gAlerts[0].fExplanation, "The backups are in this folder:");
+    EXPECT_EQ(gAlerts[0].fDetail, At("autosave/Backups"));
+}
+
 // --- The file manager on the session bus ---
 
 namespace {
@@ -929,6 +943,30 @@ TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerAFailedXdgOpen
         ASSERT_EQ(gShown.size(), 1u);
         EXPECT_TRUE(Shows(gShown[0], "The document could not be revealed because the file was not found."));
     }
+}
+
+// xdg-open that finds nothing to show the backups with tells so only when it
+// ends; the alert comes then.
+TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerAFailedXdgOpenOfTheBackupsIsReported)
+{
+    DesktopRequests::SetHook(nullptr);
+    const std::string bin = MakeFolder("bin");
+    Write(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    Send(MainCommand::kFileNew);
+    Window()->UpdateAutosavePath();
+    gAlerts.clear();
+    const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    Send(MainCommand::kHelpShowAutosaveFiles);
+    setenv("PATH", path.c_str(), 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (gAlerts.empty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage, "No file browser to show the autosave backups was found.");
+    EXPECT_EQ(gAlerts[0].fDetail, At("autosave/Backups"));
 }
 
 TEST_F(ZavoWndMenuCommandsTest, ShowInFolderAsksTheFileManagerOnAPrivateSessionBus)
