@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 
 namespace {
@@ -176,11 +177,15 @@ public:
     std::atomic<int> fHanded{0};
 };
 
-// Listens for moved media as a window does, so that a notice has someone to reach.
-class MediaPathWatcher : public PF_Handler {
+// Listens for a document's notices as a window does, so that they have someone to reach.
+class NoticeWatcher : public PF_Handler {
 public:
-    MediaPathWatcher() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kMediaPathChanged); }
-    ~MediaPathWatcher() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    explicit NoticeWatcher(std::initializer_list<int> codes)
+    {
+        for (int code : codes)
+            PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
+    }
+    ~NoticeWatcher() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
     void HandleMessage(PF_Message*) override {}
 };
 
@@ -248,7 +253,7 @@ TEST_F(RenderRaceTest, ScriptsOnARenderThreadWaitForNoWindow)
                              "  si:LayerAsImage(si.layer):SetSourceImage('" + weave + "')\n"
                              "end\n";
     fImage->SetLayerScript(Write("show.lua", show.c_str()).c_str());
-    const MediaPathWatcher watcher;
+    const NoticeWatcher watcher{ZavoMessageId::kMediaPathChanged};
     RefusingMainLoop loop;
     PF_MainThreadHandoff::Install(&loop);
     std::thread renderer([&] { fDoc->SetCurFrame(1, false, kMuteHonoured); });
@@ -257,5 +262,22 @@ TEST_F(RenderRaceTest, ScriptsOnARenderThreadWaitForNoWindow)
     EXPECT_STREQ(fTextured->FillTexture(nullptr), weave.c_str());
     EXPECT_STREQ(fTextured->LineTexture(nullptr), grain.c_str());
     EXPECT_STREQ(fImage->SourceImage().Buffer(), weave.c_str());
+    EXPECT_EQ(loop.fHanded.load(), 0);
+}
+
+// The same for the styles its scripts rename and relink.
+TEST_F(RenderRaceTest, StyleChangesOnARenderThreadWaitForNoWindow)
+{
+    const char* restyle = "function LayerScript(si)\n"
+                          "  si.document:RenameStyle('old', 'new')\n"
+                          "  si.document:RelinkStyles()\n"
+                          "end\n";
+    fTextured->SetLayerScript(Write("restyle.lua", restyle).c_str());
+    const NoticeWatcher watcher{ZavoMessageId::kStylesChanged, ZavoMessageId::kStyleReselected};
+    RefusingMainLoop loop;
+    PF_MainThreadHandoff::Install(&loop);
+    std::thread renderer([&] { fDoc->SetCurFrame(1, false, kMuteHonoured); });
+    renderer.join();
+    PF_MainThreadHandoff::Install(nullptr);
     EXPECT_EQ(loop.fHanded.load(), 0);
 }

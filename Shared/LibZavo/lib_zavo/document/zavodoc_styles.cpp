@@ -12,6 +12,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "meshlayer.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "textlayer.h"
@@ -28,6 +29,10 @@ namespace {
 
 void PostStyleNotification(ZavoDoc* doc, int code, const char* oldName = nullptr, const char* newName = nullptr)
 {
+    // Other threads change copies no window shows; a post from there would wait
+    // for the main thread, which may be waiting for them (a render being stopped).
+    if (!PF_MainThreadHandoff::IsMainThread())
+        return;
     PF_Message message(code);
     message.SetPtr("ZavoDoc", doc);
     if (oldName || newName) {
