@@ -1,7 +1,7 @@
 // RenderWnd: the clipboard and the file manager.
 #include "renderwnd.h"
 
-#include "desktoprequests.h"
+#include "desktophandoff.h"
 #include "pf_image.h"
 
 #include <QClipboard>
@@ -32,9 +32,10 @@ void CopyImage(const PF_image& picture)
     clipboard->setImage(ToQImage(picture));
 }
 
+// Where the desktop has no file browser, an alert names the file.
 void RevealItem(const char* path)
 {
-    DesktopRequests::RevealFile(path);
+    DesktopHandOff::Reveal(path);
 }
 
 }  // namespace

@@ -457,7 +457,7 @@ TEST_F(RenderWndTest, TheNextPreviewOfTheDocumentOpensWithTheLastZoomAndPan)
 
 // The desktop is asked with the cache's own bytes, also in a content folder
 // whose name is not UTF-8: the cache folder is shown before a render, the
-// render after one.
+// render after one; where it has no file browser, an alert names the file.
 TEST_F(RenderWndTest, RevealingTheCacheAsksTheDesktopWithTheCachesBytes)
 {
     fApp->fContentFolder = At("content\xfe");
@@ -473,10 +473,15 @@ TEST_F(RenderWndTest, RevealingTheCacheAsksTheDesktopWithTheCachesBytes)
     window->HandleMessage(&reveal);
     RunToTheEnd(window);
     window->HandleMessage(&reveal);
-    DesktopRequests::SetHook(nullptr);
     const std::vector<std::pair<std::string, std::string>> expected{
         {"reveal", At("content\xfe/Render Cache")}, {"reveal", window->LastCacheFile().Buffer()}};
     EXPECT_EQ(requests, expected);
+    // Without a file browser an alert names the file.
+    DesktopRequests::SetHook([](const char*, const char*) { return false; });
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    window->HandleMessage(&reveal);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    DesktopRequests::SetHook(nullptr);
     EXPECT_EQ(fs::path(window->LastCacheFile().Buffer()).parent_path(), At("content\xfe/Render Cache"));
     window->Close();
     ProcessEvents();
