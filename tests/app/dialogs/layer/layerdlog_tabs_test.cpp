@@ -405,6 +405,69 @@ TEST_F(LayerDlogPhysicsTest, FieldsShownRoundedWriteNothingUntouched)
     }
 }
 
+// What the reference layer holds beyond any number (a file's 1e39 reads as
+// an infinity, a script may store NaN) stays its own when left as shown: an
+// Apply for another tab copies no physics setting to the other selected layers.
+TEST_F(LayerDlogPhysicsTest, UntouchedValuesBeyondAnyNumberCopyNothing)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    fGroup->EnablePhysics(0, true);
+    GroupLayer* otherGroup = AddGroup("Other world");
+    otherGroup->EnablePhysics(0, true);
+    MeshLayer* otherBody = AddVectorTo(fGroup, "Other body");
+    const struct {
+        const char* what;
+        bool group;
+        std::function<void(ZavoLayer*)> damage;
+    } cases[] = {
+        {"infinite gravity", true,
+         [&](ZavoLayer* l) { static_cast<GroupLayer*>(l)->SetPhysicsGravity(PF_Vector2(kInfinity, 0.0f)); }},
+        {"NaN gravity", true,
+         [&](ZavoLayer* l) { static_cast<GroupLayer*>(l)->SetPhysicsGravity(PF_Vector2(0.0f, kNaN)); }},
+        {"infinite speed", false,
+         [&](ZavoLayer* l) { l->fPhysicsOptions.fInitialVelocity = PF_Vector2(kInfinity, 0.0f); }},
+        {"infinite density", false, [&](ZavoLayer* l) { l->fPhysicsOptions.fDensity = kInfinity; }},
+        {"NaN density", false, [&](ZavoLayer* l) { l->fPhysicsOptions.fDensity = kNaN; }},
+        {"NaN friction", false, [&](ZavoLayer* l) { l->fPhysicsOptions.fFriction = kNaN; }},
+        {"infinite torque", false, [&](ZavoLayer* l) { l->fPhysicsOptions.fMotorTorque = kInfinity; }},
+    };
+    const auto physicsOf = [](ZavoLayer* layer) {
+        const ZavoPhysicsOptions& o = layer->fPhysicsOptions;
+        std::vector<float> values = {o.fInitialVelocity.x, o.fInitialVelocity.y, o.fDensity, o.fFriction,
+                                     o.fMotorTorque};
+        if (layer->LayerType() == LT_GROUP) {
+            auto* group = static_cast<GroupLayer*>(layer);
+            const PF_Vector2 g = group->PhysicsGravity();
+            values.insert(values.end(), {g.x, g.y, float(group->fEnablePhysics.EditedChannel()->fNumKeys),
+                                         float(group->UsingBakedPhysics())});
+        }
+        return values;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoLayer* reference = c.group ? static_cast<ZavoLayer*>(AddGroup("World")) : AddVectorTo(fGroup, "Body");
+        ZavoLayer* other = c.group ? static_cast<ZavoLayer*>(otherGroup) : otherBody;
+        if (c.group)
+            static_cast<GroupLayer*>(reference)->EnablePhysics(0, true);
+        reference->fPhysicsOptions.fFriction = 0.5f;
+        other->fPhysicsOptions.fFriction = 2.0f;
+        otherGroup->SetPhysicsGravity(PF_Vector2(0.0f, 5.0f));
+        c.damage(reference);
+        Select({other, reference});
+        fDoc->SetCurFrame(10, true, kMuteHonoured);
+        OpenDialog();
+        ASSERT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0);
+        const std::vector<float> kept = physicsOf(other);
+        Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+        Press(LayerDlog::kApply);
+        EXPECT_NEAR(other->fAlpha.GetValue(0), 0.5f, 1e-6f) << "the typed change arrives";
+        EXPECT_EQ(physicsOf(other), kept);
+        CloseDialog();
+        fDoc->SetCurFrame(0, true, kMuteHonoured);
+    }
+}
+
 // The world builds bodies of bone and switch layers alike, from their options.
 TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchLayerTakesTheBodySettingsItShows)
 {
