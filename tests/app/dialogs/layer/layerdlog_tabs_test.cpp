@@ -297,6 +297,28 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
     }
 }
 
+// A bone or switch layer between a body and its simulating group ends the
+// search for the group, unless the body is bound to one of its bones.
+TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchAboveEndsTheSearchUnlessTheBodyIsBoundToABone)
+{
+    fGroup->EnablePhysics(0, true);
+    for (const char* kind : {"BoneLayer", "SwitchLayer"}) {
+        SCOPED_TRACE(kind);
+        auto* bones = static_cast<GroupLayer*>(ZavoLayerFactory::createObject(kind));
+        fGroup->AddLayer(bones);
+        MeshLayer* bound = AddVectorTo(bones, "Bound");
+        Select({bones});
+        OpenDialog();
+        EXPECT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0) << "the bone layer itself is a body";
+        Select({bound});
+        OpenDialog();
+        EXPECT_EQ(fDialog->TabIndex(LayerDlog::kPhysicsTab), -1) << "flexibly bound";
+        bound->SetLayerParentBone(0);
+        OpenDialog();
+        EXPECT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0) << "bound to a bone";
+    }
+}
+
 // Fields listed together have their labels in a column of their own, the
 // boxes lined up beside them.
 TEST_F(LayerDlogPhysicsTest, LabelsOfAFieldColumnStandInAColumnOfTheirOwn)
