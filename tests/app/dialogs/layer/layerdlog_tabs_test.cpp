@@ -490,6 +490,32 @@ TEST_F(LayerDlogPhysicsTest, UntouchedValuesBeyondAnyNumberCopyNothing)
     }
 }
 
+// Copying all physics settings leaves the other bodies' keyed motor speed
+// and force as they are, unless the user changed those fields.
+TEST_F(LayerDlogPhysicsTest, CopyAllKeysTheMotorSpeedAndForceOnlyWhenChanged)
+{
+    fGroup->EnablePhysics(0, true);
+    MeshLayer* other = AddVectorTo(fGroup, "Other body");
+    other->fPhysicsOptions.fMotorSpeed.SetValue(0, 1.0f);
+    other->fPhysicsOptions.fForceVector.SetValue(0, PF_Vector2(0.0f, 3.0f));
+    Select({other, fBody});
+    OpenDialog();
+    ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kPhysicsTab), nullptr);
+    fDialog->CopyAllBox(LayerDlog::kPhysicsTab)->SetValue(true, false, false);
+    Type(LayerDlog::kPhysicsTab, "Friction", "3");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(other->fPhysicsOptions.fFriction, 3.0f, 1e-6f);
+    EXPECT_EQ(other->fPhysicsOptions.fMotorSpeed.GetValue(0), 1.0f);
+    EXPECT_EQ(other->fPhysicsOptions.fForceVector.GetValue(0).y, 3.0f);
+
+    Type(LayerDlog::kPhysicsTab, "Motor speed", "90");
+    Type(LayerDlog::kPhysicsTab, "Force magnitude", "2");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(other->fPhysicsOptions.fMotorSpeed.GetValue(0), kPi / 2, 1e-5f);
+    const PF_Vector2 force = other->fPhysicsOptions.fForceVector.GetValue(0);
+    EXPECT_NEAR(force.Mag(), 2.0f, 1e-5f);
+}
+
 // The world builds bodies of bone and switch layers alike, from their options.
 TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchLayerTakesTheBodySettingsItShows)
 {
