@@ -535,6 +535,55 @@ TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchLayerTakesTheBodySettingsItShows)
     }
 }
 
+// The body settings are enabled as the boxes above them allow: Enable
+// physics, Non-moving object, Pivot on origin, Enable motor and Force field.
+TEST_F(LayerDlogPhysicsTest, BodySettingsAreEnabledByTheBoxesAboveThem)
+{
+    fGroup->EnablePhysics(0, true);
+    Select({fBody});
+    OpenDialog();
+    const std::vector<const char*> moving = {"Start asleep", "Lifetime (frames)", "Initial direction", "Initial speed",
+                                             "Density", "Friction", "Springiness", "Pivot on origin"};
+    const struct {
+        bool enabled, nonMoving, pivot, motor, force;
+        bool movingOn, motorOn, speedOn, forceOn;
+    } rows[] = {
+        {false, false, true, true, true, false, false, false, false},
+        {true, false, false, true, false, true, false, false, false},
+        {true, false, true, false, true, true, true, false, true},
+        {true, false, true, true, false, true, true, true, false},
+        {true, true, true, true, true, false, false, false, true},
+    };
+    const auto enabled = [this](const char* label) {
+        PF_View* view = fDialog->CheckBox(LayerDlog::kPhysicsTab, label);
+        if (!view)
+            view = fDialog->Field(LayerDlog::kPhysicsTab, label);
+        if (!view)
+            view = fDialog->Dial(LayerDlog::kPhysicsTab, label);
+        EXPECT_NE(view, nullptr) << label;
+        return view && view->IsEnabled();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.enabled) + std::to_string(row.nonMoving) + std::to_string(row.pivot) +
+                     std::to_string(row.motor) + std::to_string(row.force));
+        Tick(LayerDlog::kPhysicsTab, "Enable physics", row.enabled);
+        Tick(LayerDlog::kPhysicsTab, "Non-moving object", row.nonMoving);
+        Tick(LayerDlog::kPhysicsTab, "Pivot on origin", row.pivot);
+        Tick(LayerDlog::kPhysicsTab, "Enable motor", row.motor);
+        Tick(LayerDlog::kPhysicsTab, "Force field", row.force);
+        Press(LayerDlog::kPhysics);
+        EXPECT_EQ(enabled("Non-moving object"), row.enabled);
+        for (const char* label : moving)
+            EXPECT_EQ(enabled(label), row.movingOn) << label;
+        EXPECT_EQ(enabled("Enable motor"), row.motorOn);
+        EXPECT_EQ(enabled("Motor speed"), row.speedOn);
+        EXPECT_EQ(enabled("Motor torque"), row.speedOn);
+        EXPECT_EQ(enabled("Force field"), row.enabled);
+        EXPECT_EQ(enabled("Force direction"), row.forceOn);
+        EXPECT_EQ(enabled("Force magnitude"), row.forceOn);
+    }
+}
+
 TEST_F(LayerDlogPhysicsTest, ValidationCoversBothVariants)
 {
     fGroup->EnablePhysics(0, true);
