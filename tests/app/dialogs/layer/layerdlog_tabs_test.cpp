@@ -535,9 +535,10 @@ TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchLayerTakesTheBodySettingsItShows)
     }
 }
 
-// The body settings are enabled as the boxes above them allow: Enable
-// physics, Non-moving object, Pivot on origin, Enable motor and Force field.
-TEST_F(LayerDlogPhysicsTest, BodySettingsAreEnabledByTheBoxesAboveThem)
+// The physics settings are enabled as the boxes above them allow: a body's
+// by Enable physics, Non-moving object, Pivot on origin, Enable motor and
+// Force field, a group's gravity by its Enable box.
+TEST_F(LayerDlogPhysicsTest, SettingsAreEnabledByTheBoxesAboveThem)
 {
     fGroup->EnablePhysics(0, true);
     Select({fBody});
@@ -581,6 +582,17 @@ TEST_F(LayerDlogPhysicsTest, BodySettingsAreEnabledByTheBoxesAboveThem)
         EXPECT_EQ(enabled("Force field"), row.enabled);
         EXPECT_EQ(enabled("Force direction"), row.forceOn);
         EXPECT_EQ(enabled("Force magnitude"), row.forceOn);
+    }
+
+    // A group's gravity follows its Enable box.
+    Select({fGroup});
+    OpenDialog();
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        Tick(LayerDlog::kPhysicsTab, "Enable physics (animated)", on);
+        Press(LayerDlog::kPhysics);
+        EXPECT_EQ(enabled("Gravity direction"), on);
+        EXPECT_EQ(enabled("Gravity magnitude"), on);
     }
 }
 
