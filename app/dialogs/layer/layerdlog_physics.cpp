@@ -171,10 +171,10 @@ bool LayerDlog::GroupPhysicsShown(GroupLayer* group) const
 }
 
 // A value beyond its field's range (a file's) shows at the bound, NaN (a
-// script's) at the lower one; the layer keeps it unless the field is edited.
+// script's) as 0 held to the range; the layer keeps it unless the field is edited.
 void LayerDlog::ShowPhysicsNumber(PF_TextControl* field, float value, float low, float high)
 {
-    field->SetValue(std::isnan(value) ? low : std::clamp(value, low, high), false, false);
+    field->SetValue(std::clamp(std::isnan(value) ? 0.0f : value, low, high), false, false);
     fPhysics.filled.emplace_back(field, RealOf(field));
 }
 
