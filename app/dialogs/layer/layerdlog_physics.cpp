@@ -40,6 +40,19 @@ bool Near(PF_Vector2 a, PF_Vector2 b)
     return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance;
 }
 
+// A value left as shown is the reference's own, whatever it holds (an
+// infinity a file gave, a script's NaN, which no comparison finds equal):
+// only an edited value is compared.
+bool Kept(bool edited, float value, float stored)
+{
+    return !edited || std::fabs(value - stored) <= kTolerance;
+}
+
+bool Kept(bool edited, PF_Vector2 value, PF_Vector2 stored)
+{
+    return !edited || Near(value, stored);
+}
+
 // A line across the column between groups of body settings.
 void AddDividerLine(PF_LayoutView* column)
 {
@@ -157,11 +170,11 @@ bool LayerDlog::GroupPhysicsShown(GroupLayer* group) const
     return group->IsPhysicsEnabled(frame < 0 ? -1 : frame);
 }
 
-// A value beyond its field's range (a file's) shows at the bound; the layer
-// keeps it unless the field is edited.
+// A value beyond its field's range (a file's) shows at the bound, NaN (a
+// script's) as 0 held to the range; the layer keeps it unless the field is edited.
 void LayerDlog::ShowPhysicsNumber(PF_TextControl* field, float value, float low, float high)
 {
-    field->SetValue(std::clamp(value, low, high), false, false);
+    field->SetValue(std::clamp(std::isnan(value) ? 0.0f : value, low, high), false, false);
     fPhysics.filled.emplace_back(field, RealOf(field));
 }
 
@@ -225,7 +238,8 @@ void LayerDlog::WriteGroupPhysics(GroupLayer* group, GroupLayer* reference)
     const PF_Vector2 gravity = gravityEdited ? Polar(RealOf(c.magnitude), InTurn(c.direction->Value()))
                                              : reference->PhysicsGravity();
     if (!CopyAll(fCopyAll[kPhysicsTab]) && c.enabled->Value() == GroupPhysicsShown(reference) &&
-        Near(gravity, reference->PhysicsGravity()) && c.baked->Value() == reference->UsingBakedPhysics())
+        Kept(gravityEdited, gravity, reference->PhysicsGravity()) &&
+        c.baked->Value() == reference->UsingBakedPhysics())
         return;
     group->EnablePhysics(fDoc->CurrentFrame(), c.enabled->Value());
     group->SetPhysicsGravity(gravity);
@@ -244,17 +258,20 @@ void LayerDlog::WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other)
     const float density = PhysicsNumber(c.density, r.fDensity);
     const float friction = PhysicsNumber(c.friction, r.fFriction);
     const float springiness = PhysicsNumber(c.springiness, r.fRestitution);
-    const float torque = PhysicsFieldEdited(c.motorTorque) ? RealOf(c.motorTorque) * 1000.0f : r.fMotorTorque;
+    const bool torqueEdited = PhysicsFieldEdited(c.motorTorque);
+    const float torque = torqueEdited ? RealOf(c.motorTorque) * 1000.0f : r.fMotorTorque;
     const bool speedChanged = PhysicsFieldEdited(c.motorSpeed);
     const float forceDirection = InTurn(c.forceDirection->Value());
     const bool forceChanged =
         PhysicsFieldEdited(c.forceMagnitude) || c.forceDirection->Value() != c.filledForceDirection;
     const bool unchanged =
         c.enabled->Value() == r.fPhysicsEnabled && c.nonMoving->Value() == r.fStaticBody &&
-        c.asleep->Value() == r.fSleeping && lifetime == r.fRespawnInterval && Near(velocity, r.fInitialVelocity) &&
-        std::fabs(density - r.fDensity) <= kTolerance && std::fabs(friction - r.fFriction) <= kTolerance &&
-        std::fabs(springiness - r.fRestitution) <= kTolerance && c.pivot->Value() == r.fPivotOnOrigin &&
-        c.motor->Value() == r.fEnableMotor && !speedChanged && std::fabs(r.fMotorTorque - torque) <= kTolerance &&
+        c.asleep->Value() == r.fSleeping && lifetime == r.fRespawnInterval &&
+        Kept(velocityEdited, velocity, r.fInitialVelocity) &&
+        Kept(PhysicsFieldEdited(c.density), density, r.fDensity) &&
+        Kept(PhysicsFieldEdited(c.friction), friction, r.fFriction) &&
+        Kept(PhysicsFieldEdited(c.springiness), springiness, r.fRestitution) && c.pivot->Value() == r.fPivotOnOrigin &&
+        c.motor->Value() == r.fEnableMotor && !speedChanged && Kept(torqueEdited, torque, r.fMotorTorque) &&
         c.forceField->Value() == r.fForceObject && !forceChanged;
     if (unchanged && !CopyAll(fCopyAll[kPhysicsTab]))
         return;

@@ -297,6 +297,28 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
     }
 }
 
+// A bone or switch layer between a body and its simulating group ends the
+// search for the group, unless the body is bound to one of its bones.
+TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchAboveEndsTheSearchUnlessTheBodyIsBoundToABone)
+{
+    fGroup->EnablePhysics(0, true);
+    for (const char* kind : {"BoneLayer", "SwitchLayer"}) {
+        SCOPED_TRACE(kind);
+        auto* bones = static_cast<GroupLayer*>(ZavoLayerFactory::createObject(kind));
+        fGroup->AddLayer(bones);
+        MeshLayer* bound = AddVectorTo(bones, "Bound");
+        Select({bones});
+        OpenDialog();
+        EXPECT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0) << "the bone layer itself is a body";
+        Select({bound});
+        OpenDialog();
+        EXPECT_EQ(fDialog->TabIndex(LayerDlog::kPhysicsTab), -1) << "flexibly bound";
+        bound->SetLayerParentBone(0);
+        OpenDialog();
+        EXPECT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0) << "bound to a bone";
+    }
+}
+
 // Fields listed together have their labels in a column of their own, the
 // boxes lined up beside them.
 TEST_F(LayerDlogPhysicsTest, LabelsOfAFieldColumnStandInAColumnOfTheirOwn)
@@ -405,6 +427,95 @@ TEST_F(LayerDlogPhysicsTest, FieldsShownRoundedWriteNothingUntouched)
     }
 }
 
+// What the reference layer holds beyond any number (a file's 1e39 reads as
+// an infinity, a script may store NaN) stays its own when left as shown: an
+// Apply for another tab copies no physics setting to the other selected layers.
+TEST_F(LayerDlogPhysicsTest, UntouchedValuesBeyondAnyNumberCopyNothing)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    fGroup->EnablePhysics(0, true);
+    GroupLayer* otherGroup = AddGroup("Other world");
+    otherGroup->EnablePhysics(0, true);
+    MeshLayer* otherBody = AddVectorTo(fGroup, "Other body");
+    const struct {
+        const char* what;
+        bool group;
+        std::function<void(ZavoLayer*)> damage;
+    } cases[] = {
+        {"infinite gravity", true,
+         [&](ZavoLayer* l) { static_cast<GroupLayer*>(l)->SetPhysicsGravity(PF_Vector2(kInfinity, 0.0f)); }},
+        {"NaN gravity", true,
+         [&](ZavoLayer* l) { static_cast<GroupLayer*>(l)->SetPhysicsGravity(PF_Vector2(0.0f, kNaN)); }},
+        {"infinite speed", false,
+         [&](ZavoLayer* l) { l->fPhysicsOptions.fInitialVelocity = PF_Vector2(kInfinity, 0.0f); }},
+        {"infinite density", false, [&](ZavoLayer* l) { l->fPhysicsOptions.fDensity = kInfinity; }},
+        {"NaN density", false, [&](ZavoLayer* l) { l->fPhysicsOptions.fDensity = kNaN; }},
+        {"NaN friction", false, [&](ZavoLayer* l) { l->fPhysicsOptions.fFriction = kNaN; }},
+        {"infinite torque", false, [&](ZavoLayer* l) { l->fPhysicsOptions.fMotorTorque = kInfinity; }},
+    };
+    const auto physicsOf = [](ZavoLayer* layer) {
+        const ZavoPhysicsOptions& o = layer->fPhysicsOptions;
+        std::vector<float> values = {o.fInitialVelocity.x, o.fInitialVelocity.y, o.fDensity, o.fFriction,
+                                     o.fMotorTorque};
+        if (layer->LayerType() == LT_GROUP) {
+            auto* group = static_cast<GroupLayer*>(layer);
+            const PF_Vector2 g = group->PhysicsGravity();
+            values.insert(values.end(), {g.x, g.y, float(group->fEnablePhysics.EditedChannel()->fNumKeys),
+                                         float(group->UsingBakedPhysics())});
+        }
+        return values;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoLayer* reference = c.group ? static_cast<ZavoLayer*>(AddGroup("World")) : AddVectorTo(fGroup, "Body");
+        ZavoLayer* other = c.group ? static_cast<ZavoLayer*>(otherGroup) : otherBody;
+        if (c.group)
+            static_cast<GroupLayer*>(reference)->EnablePhysics(0, true);
+        reference->fPhysicsOptions.fFriction = 0.5f;
+        other->fPhysicsOptions.fFriction = 2.0f;
+        otherGroup->SetPhysicsGravity(PF_Vector2(0.0f, 5.0f));
+        c.damage(reference);
+        Select({other, reference});
+        fDoc->SetCurFrame(10, true, kMuteHonoured);
+        OpenDialog();
+        ASSERT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0);
+        const std::vector<float> kept = physicsOf(other);
+        Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+        Press(LayerDlog::kApply);
+        EXPECT_NEAR(other->fAlpha.GetValue(0), 0.5f, 1e-6f) << "the typed change arrives";
+        EXPECT_EQ(physicsOf(other), kept);
+        CloseDialog();
+        fDoc->SetCurFrame(0, true, kMuteHonoured);
+    }
+}
+
+// Copying all physics settings leaves the other bodies' keyed motor speed
+// and force as they are, unless the user changed those fields.
+TEST_F(LayerDlogPhysicsTest, CopyAllKeysTheMotorSpeedAndForceOnlyWhenChanged)
+{
+    fGroup->EnablePhysics(0, true);
+    MeshLayer* other = AddVectorTo(fGroup, "Other body");
+    other->fPhysicsOptions.fMotorSpeed.SetValue(0, 1.0f);
+    other->fPhysicsOptions.fForceVector.SetValue(0, PF_Vector2(0.0f, 3.0f));
+    Select({other, fBody});
+    OpenDialog();
+    ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kPhysicsTab), nullptr);
+    fDialog->CopyAllBox(LayerDlog::kPhysicsTab)->SetValue(true, false, false);
+    Type(LayerDlog::kPhysicsTab, "Friction", "3");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(other->fPhysicsOptions.fFriction, 3.0f, 1e-6f);
+    EXPECT_EQ(other->fPhysicsOptions.fMotorSpeed.GetValue(0), 1.0f);
+    EXPECT_EQ(other->fPhysicsOptions.fForceVector.GetValue(0).y, 3.0f);
+
+    Type(LayerDlog::kPhysicsTab, "Motor speed", "90");
+    Type(LayerDlog::kPhysicsTab, "Force magnitude", "2");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(other->fPhysicsOptions.fMotorSpeed.GetValue(0), kPi / 2, 1e-5f);
+    const PF_Vector2 force = other->fPhysicsOptions.fForceVector.GetValue(0);
+    EXPECT_NEAR(force.Mag(), 2.0f, 1e-5f);
+}
+
 // The world builds bodies of bone and switch layers alike, from their options.
 TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchLayerTakesTheBodySettingsItShows)
 {
@@ -421,6 +532,67 @@ TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchLayerTakesTheBodySettingsItShows)
         Press(LayerDlog::kApply);
         EXPECT_TRUE(body->fPhysicsOptions.fPhysicsEnabled);
         EXPECT_NEAR(body->fPhysicsOptions.fFriction, 2.0f, 1e-5f);
+    }
+}
+
+// The physics settings are enabled as the boxes above them allow: a body's
+// by Enable physics, Non-moving object, Pivot on origin, Enable motor and
+// Force field, a group's gravity by its Enable box.
+TEST_F(LayerDlogPhysicsTest, SettingsAreEnabledByTheBoxesAboveThem)
+{
+    fGroup->EnablePhysics(0, true);
+    Select({fBody});
+    OpenDialog();
+    const std::vector<const char*> moving = {"Start asleep", "Lifetime (frames)", "Initial direction", "Initial speed",
+                                             "Density", "Friction", "Springiness", "Pivot on origin"};
+    const struct {
+        bool enabled, nonMoving, pivot, motor, force;
+        bool movingOn, motorOn, speedOn, forceOn;
+    } rows[] = {
+        {false, false, true, true, true, false, false, false, false},
+        {true, false, false, true, false, true, false, false, false},
+        {true, false, true, false, true, true, true, false, true},
+        {true, false, true, true, false, true, true, true, false},
+        {true, true, true, true, true, false, false, false, true},
+    };
+    const auto enabled = [this](const char* label) {
+        PF_View* view = fDialog->CheckBox(LayerDlog::kPhysicsTab, label);
+        if (!view)
+            view = fDialog->Field(LayerDlog::kPhysicsTab, label);
+        if (!view)
+            view = fDialog->Dial(LayerDlog::kPhysicsTab, label);
+        EXPECT_NE(view, nullptr) << label;
+        return view && view->IsEnabled();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.enabled) + std::to_string(row.nonMoving) + std::to_string(row.pivot) +
+                     std::to_string(row.motor) + std::to_string(row.force));
+        Tick(LayerDlog::kPhysicsTab, "Enable physics", row.enabled);
+        Tick(LayerDlog::kPhysicsTab, "Non-moving object", row.nonMoving);
+        Tick(LayerDlog::kPhysicsTab, "Pivot on origin", row.pivot);
+        Tick(LayerDlog::kPhysicsTab, "Enable motor", row.motor);
+        Tick(LayerDlog::kPhysicsTab, "Force field", row.force);
+        Press(LayerDlog::kPhysics);
+        EXPECT_EQ(enabled("Non-moving object"), row.enabled);
+        for (const char* label : moving)
+            EXPECT_EQ(enabled(label), row.movingOn) << label;
+        EXPECT_EQ(enabled("Enable motor"), row.motorOn);
+        EXPECT_EQ(enabled("Motor speed"), row.speedOn);
+        EXPECT_EQ(enabled("Motor torque"), row.speedOn);
+        EXPECT_EQ(enabled("Force field"), row.enabled);
+        EXPECT_EQ(enabled("Force direction"), row.forceOn);
+        EXPECT_EQ(enabled("Force magnitude"), row.forceOn);
+    }
+
+    // A group's gravity follows its Enable box.
+    Select({fGroup});
+    OpenDialog();
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        Tick(LayerDlog::kPhysicsTab, "Enable physics (animated)", on);
+        Press(LayerDlog::kPhysics);
+        EXPECT_EQ(enabled("Gravity direction"), on);
+        EXPECT_EQ(enabled("Gravity magnitude"), on);
     }
 }
 
