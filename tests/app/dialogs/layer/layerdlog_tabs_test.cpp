@@ -43,7 +43,9 @@
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -1474,6 +1476,64 @@ TEST_F(LayerDlogTabsTest, APatchWithoutTargetTakesItsFirstVectorSibling)
     Press(LayerDlog::kApply);
     ASSERT_NE(patch->TargetLayer(), nullptr);
     EXPECT_STREQ(patch->TargetLayer()->Name(), "Arm");
+}
+
+// The Target menu lists the patch's vector siblings in list order, the
+// current target checked (the first item when the target lies elsewhere);
+// without a vector sibling it is empty and applying links nothing.
+TEST_F(LayerDlogTabsTest, ThePatchTargetMenuListsTheVectorSiblingsAndChecksTheTarget)
+{
+    const struct {
+        const char* name;
+        bool inLoneGroup;       // the patch alone in a group
+        const char* target;     // null: none
+        std::vector<std::string> items;
+        const char* checked;    // null: no item
+        const char* afterApply;  // null: still unlinked
+    } cases[] = {
+        {"target beside it", false, "Leg", {"Arm", "Leg"}, "Leg", "Leg"},
+        {"target in a group", false, "Torso", {"Arm", "Leg"}, "Arm", "Arm"},
+        {"no vector sibling", true, nullptr, {}, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        MeshLayer* arm = AddVectorLayer("Arm");
+        GroupLayer* body = AddGroup("Body");
+        MeshLayer* torso = AddVectorTo(body, "Torso");
+        MeshLayer* leg = AddVectorLayer("Leg");
+        auto* patch = static_cast<PatchLayer*>(ZavoLayerFactory::createObject("PatchLayer"));
+        if (c.inLoneGroup)
+            AddGroup("Lone")->AddLayer(patch);
+        else
+            fDoc->AddLayer(patch);
+        for (MeshLayer* layer : {arm, torso, leg})
+            if (c.target && std::string(layer->Name()) == c.target)
+                patch->SetTargetLayer(layer);
+        Select({patch});
+        OpenDialog();
+        PF_PopupMenu* popup = fDialog->Popup(LayerDlog::kPatchTab, "Target:");
+        ASSERT_NE(popup, nullptr);
+        std::vector<std::string> items;
+        std::string checked;
+        for (int i = 0; i < popup->Menu()->CountItems(); ++i) {
+            const PF_MenuItem* item = popup->Menu()->ItemAt(i);
+            items.emplace_back(item->fText.Buffer());
+            if (item->fChecked)
+                checked = item->fText.Buffer();
+        }
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(checked, c.checked ? c.checked : "");
+        Press(LayerDlog::kApply);
+        if (c.afterApply) {
+            ASSERT_NE(patch->TargetLayer(), nullptr);
+            EXPECT_STREQ(patch->TargetLayer()->Name(), c.afterApply);
+        } else {
+            EXPECT_EQ(patch->TargetLayer(), nullptr);
+        }
+        CloseDialog();
+    }
 }
 
 // A second selected patch in another group keeps its target when other

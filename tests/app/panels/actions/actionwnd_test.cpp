@@ -26,6 +26,7 @@
 #include "pf_wnd.h"
 #include "timelinetest.h"
 #include "zavocommands.h"
+#include "zavolayerref.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -587,6 +588,59 @@ TEST_F(ActionWndTest, ActivatingTheMainlineReturnsToTheFrameItWasLeftAt)
     Send(ActionCommand::kMainline);
     EXPECT_STREQ(fLayer->CurrentAction(), "");
     EXPECT_EQ(fDoc->CurrentFrame(), 42);
+}
+
+// An action the referenced layer owns is not edited through the reference:
+// the panel says so and activates nothing. An action the parent group shares
+// is activated on the group.
+TEST_F(ActionWndTest, ActivatingGoesToTheActionsOwnerButNotThroughAReference)
+{
+    const struct {
+        const char* name;
+        bool throughReference;
+    } cases[] = {{"reference", true}, {"group", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fActions.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* source = AddVectorLayer("Source");
+        AddAction(source, "walk", {1, 10});
+        auto* group = new GroupLayer;
+        group->SetName("Body");
+        fDoc->AddLayer(group);
+        auto* arm = new MeshLayer;
+        arm->SetName("Arm");
+        group->AddLayer(arm);
+        AddAction(arm, "walk", {1, 10});
+        AddAction(group, "walk", {1, 10});
+        if (c.throughReference) {
+            ZavoLayerRef reference;
+            reference.fSameDoc = true;
+            reference.fLayerUUID = source->UUID();
+            reference.fSourceLayer = source;
+            arm->SetLayerRefInfoSilent(reference);
+        }
+        fDoc->SetSelLayer(arm, false, true);
+        fDoc->SetCurFrame(7, false, kMuteHonoured);
+        Send(AppMessage::kRefreshPanels);
+        Panel()->List()->SelectAction("walk");
+        gAlerts.clear();
+        const PF_AlertHook saved = PF_SetAlertHook(RecordAlert);
+        Send(ActionCommand::kActivate);
+        PF_SetAlertHook(saved);
+        if (c.throughReference) {
+            ASSERT_EQ(gAlerts.size(), 1u);
+            EXPECT_STREQ(gAlerts[0].fMessage.Buffer(),
+                         "You cannot edit the original layer's action inside a reference layer.");
+            EXPECT_STREQ(arm->CurrentAction(), "");
+            EXPECT_STREQ(group->CurrentAction(), "");
+            EXPECT_EQ(fDoc->CurrentFrame(), 7);
+        } else {
+            EXPECT_TRUE(gAlerts.empty());
+            EXPECT_STREQ(group->CurrentAction(), "walk");
+            EXPECT_EQ(fDoc->CurrentFrame(), 1);
+        }
+    }
 }
 
 TEST_F(ActionWndTest, NameDialogsDropQuotesReadKeysAndRefuseClashes)
