@@ -92,6 +92,9 @@ void PF_Box::RedrawMe(PF_Graphics* graphics)
     graphics->RoundedGradientFill(frame, r, true, PF_ColorOps::BoxGradient1, PF_ColorOps::BoxGradient2);
     graphics->SetColor(PF_ColorOps::BoxOutline);
     if (fTitle.Length() == 0) {
+        // Smoothed, a line on a pixel row is spread over it and the one beyond
+        // the edge, which piles back onto it: the square outline is drawn plain.
+        graphics->SetSmoothing(false);
         graphics->DrawLine(0, 0, w - 1, 0);
         graphics->DrawLine(0, h - 1, w - 1, h - 1);
         graphics->DrawLine(0, 0, 0, h - 1);

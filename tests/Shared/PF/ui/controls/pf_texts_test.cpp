@@ -386,6 +386,27 @@ TEST_F(PF_TextsTest, ABoxLeavesAGapInItsTopEdgeForTheTitle)
     EXPECT_EQ(PixelOf(box, 0, 40), Opaque(PF_ColorOps::BoxOutline)) << "the left edge";
 }
 
+// Without a title the outline is square, on the box's own edges, in the
+// outline colour: smoothed, each line spread half beyond the edge came out
+// lighter than a titled box's frame.
+TEST_F(PF_TextsTest, AnUntitledBoxIsOutlinedSquareInItsOutlineColour)
+{
+    PF_ColorOps::BoxOutline = PF_ColorOps::RgbColor(200, 0, 200);
+    auto* box = Add(new PF_Box(nullptr, 0));
+    box->SetShape(80, 50);
+    box->InitBackground();
+    const PF_TestPixel outline = Opaque(PF_ColorOps::BoxOutline);
+    for (int x = 0; x < box->Width(); ++x) {
+        EXPECT_EQ(PixelOf(box, x, 0), outline) << "top " << x;
+        EXPECT_EQ(PixelOf(box, x, box->Height() - 1), outline) << "bottom " << x;
+    }
+    for (int y = 0; y < box->Height(); ++y) {
+        EXPECT_EQ(PixelOf(box, 0, y), outline) << "left " << y;
+        EXPECT_EQ(PixelOf(box, box->Width() - 1, y), outline) << "right " << y;
+    }
+    EXPECT_NE(PixelOf(box, 1, box->Height() / 2), outline) << "one pixel wide";
+}
+
 TEST_F(PF_TextsTest, AShortDividerIsDrawnWholeALongOneLeavesItsEndsFree)
 {
     PF_ColorOps::WidgetOutline = PF_ColorOps::RgbColor(10, 20, 30);
