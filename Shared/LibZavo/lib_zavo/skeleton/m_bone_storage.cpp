@@ -36,10 +36,13 @@ int WithOffset(int reference, int boneOffset)
     return reference >= 0 && reference <= INT_MAX - boneOffset ? reference + boneOffset : reference;
 }
 
-// Stored bone indices of a channel, rounded and shifted by the offset; the
-// rewrite does not count as a local change of a referenced channel.
+// Stored bone indices of a channel and its actions, rounded and shifted by the
+// offset; the rewrite does not count as a local change of a referenced channel.
 void OffsetBoneReferences(AnimVal& channel, int boneOffset)
 {
+    // The keys of the channel's actions name bones as its own keys do.
+    for (int i = 0; i < channel.CountActions(); ++i)
+        OffsetBoneReferences(*static_cast<AnimVal*>(channel.ActionAt(i)), boneOffset);
     const bool clean = channel.fRefClean;
     for (int k = 0; k < channel.CountKeys(); ++k) {
         const int n = InterpSetting::Nearest(channel.GetValueByID(k));

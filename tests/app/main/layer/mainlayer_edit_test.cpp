@@ -229,6 +229,38 @@ TEST_F(MainLayerCommandsTest, AnUnreadableBoneSnapshotPastesNothing)
     EXPECT_FALSE(doc->fDirty);
 }
 
+// Pasted bones name each other in their parent channels, in the keys of the
+// channels' actions too: every key is renumbered after the bones already there.
+TEST_F(MainLayerCommandsTest, PastedBonesNameEachOtherInTheirChannelsActionsToo)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    bones->SetDoc(doc);
+    doc->AddLayer(bones);
+    doc->SetSelLayer(bones, false, true);
+    M_Skeleton* skeleton = bones->Skeleton();
+    skeleton->AddBone(0);
+    skeleton->AddBone(0);
+    AnimVal& parent = skeleton->Bone(1)->fAnimParent;
+    parent.SetValue(3, 0.0f);  // bone 0
+    parent.SetActivePose("swing");
+    parent.SetValue(5, 0.0f);
+    parent.SetActivePose(nullptr);
+    skeleton->Bone(0)->fSelected = skeleton->Bone(1)->fSelected = true;
+    Command(MainCommand::kEditCopy);
+    Command(MainCommand::kEditPaste);
+    ASSERT_EQ(skeleton->CountBones(), 4);
+    const AnimVal& pasted = skeleton->Bone(3)->fAnimParent;
+    const auto* swing = static_cast<const AnimVal*>(pasted.ActionByName("swing"));
+    ASSERT_NE(swing, nullptr);
+    for (const auto& [channel, frame] : {std::pair{&pasted, 3}, std::pair{swing, 5}}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(channel->HasKey(frame));
+        EXPECT_EQ(channel->fVals[channel->FindKey(frame)], 2.0f);
+    }
+}
+
 // A layer snapshot that breaks off half way, in the layer or in its styles,
 // pastes no layer and adds no style.
 TEST_F(MainLayerCommandsTest, AnUnreadableLayerSnapshotPastesNothing)
