@@ -1709,8 +1709,9 @@ TEST_F(LayerDlogTabsTest, AVectorLayerKeepsItsOwnBackfaceSettingWhenThreeDOption
     static_cast<MeshLayer*>(fDialog->ReferenceLayer())->f3DOptions.fBackfaceRemoval = true;
     other->f3DOptions.fBackfaceRemoval = false;
     Tick(LayerDlog::k3DTab, "Silhouettes", false);
+    const PF_String uuid(other->UUID());  // the apply may renew the layers
     Press(LayerDlog::kApply);
-    other = static_cast<MeshLayer*>(fDoc->LayerByUUID(other->UUID()));  // the apply may renew the layers
+    other = static_cast<MeshLayer*>(fDoc->LayerByUUID(uuid.Buffer()));
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(other->f3DOptions.fSilhouetteEdges);
     EXPECT_FALSE(other->f3DOptions.fBackfaceRemoval);
