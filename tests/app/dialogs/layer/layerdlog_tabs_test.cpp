@@ -1157,6 +1157,91 @@ TEST_F(LayerDlogTabsTest, ThreeDModesWithoutAnItemStayUntilOneIsPicked)
     EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
 }
 
+// The conversion menu turns the whole 3D look on and off, and the shading
+// item chosen enables its colour and density; a conversion of None leaves
+// the values as they were.
+TEST_F(LayerDlogTabsTest, TheThreeDChoicesEnableTheControlsTheyUse)
+{
+    MeshLayer* layer = AddVectorLayer("Solid");
+    layer->f3DMode = 1;
+    layer->f3DOptions.fShadingMode = 2;  // hatched
+    layer->f3DOptions.fShadingDensity = 30;
+    layer->f3DOptions.fCreaseEdges = true;
+    Select({layer});
+    OpenDialog();
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::k3DTab));  // where the user chooses
+    PF_PopupMenu* conversion = fDialog->Popup(LayerDlog::k3DTab, "3D Conversion");
+    PF_PopupMenu* shading = fDialog->Popup(LayerDlog::k3DTab, "Shading");
+    ASSERT_TRUE(conversion && shading);
+    const auto enabled = [&] {
+        return std::vector<bool>{shading->IsEnabled(),
+                                 fDialog->Swatch(LayerDlog::k3DTab, "Shading color")->IsEnabled(),
+                                 fDialog->Field(LayerDlog::k3DTab, "Shading density")->IsEnabled(),
+                                 fDialog->CheckBox(LayerDlog::k3DTab, "Creases")->IsEnabled(),
+                                 fDialog->Field(LayerDlog::k3DTab, "Threshold")->IsEnabled(),
+                                 fDialog->Field(LayerDlog::k3DTab, "Edge extension")->IsEnabled(),
+                                 fDialog->CheckBox(LayerDlog::k3DTab, "Reset Z buffer")->IsEnabled(),
+                                 shading->Menu()->IsEnabled(6169)};
+    };
+    const struct {
+        PF_PopupMenu* menu;
+        int item;
+        std::vector<bool> enabled;  // shading, colour, density, creases, threshold, extension, reset Z, side colour
+    } steps[] = {
+        {nullptr, 0, {true, true, true, true, true, true, true, true}},
+        {shading, 6167, {true, false, false, true, true, true, true, true}},           // toon
+        {shading, 6169, {true, true, false, true, true, true, true, true}},            // extruded side colour
+        {conversion, 6163, {true, true, false, true, true, true, true, false}},        // lathe
+        {shading, 6168, {true, true, true, true, true, true, true, false}},            // hatched
+        {conversion, 6161, {false, false, false, false, false, false, false, false}},  // none
+        {conversion, 6162, {true, true, true, true, true, true, true, true}},          // extrude
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.item);
+        if (step.menu) {
+            PF_Message chosen(step.item);
+            step.menu->HandleMessage(&chosen);
+        }
+        EXPECT_EQ(enabled(), step.enabled);
+    }
+    PF_Message none(6161);
+    conversion->HandleMessage(&none);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->f3DMode, 0);
+    EXPECT_EQ(layer->f3DOptions.fShadingMode, 2);
+    EXPECT_EQ(layer->f3DOptions.fShadingDensity, 30);
+    EXPECT_TRUE(layer->f3DOptions.fCreaseEdges);
+}
+
+// A shading the menu has no item for shows none; left so, it is no change
+// to copy: another selected layer keeps its own 3D options.
+TEST_F(LayerDlogTabsTest, AShadingWithoutAnItemCopiesNoThreeDOptions)
+{
+    MeshLayer* first = AddVectorLayer("First");
+    MeshLayer* second = AddVectorLayer("Second");
+    first->f3DMode = second->f3DMode = 1;
+    Select({first, second});
+    auto* reference = static_cast<MeshLayer*>(fDoc->SelLayer());
+    MeshLayer* other = reference == first ? second : first;
+    reference->f3DOptions.fShadingMode = 9;
+    reference->f3DOptions.fShadingDensity = 10;
+    other->f3DOptions.fShadingMode = 3;
+    other->f3DOptions.fShadingDensity = 50;
+    other->f3DOptions.fSilhouetteEdges = !reference->f3DOptions.fSilhouetteEdges;
+    const std::string id = other->UUID();  // the apply may renew the layers
+    const std::string before = LayerJSON(other);
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), reference);
+    EXPECT_EQ(fDialog->Popup(LayerDlog::k3DTab, "Shading")->Menu()->FirstCheckedMsg(), -1);
+    Press(LayerDlog::kApply);
+    auto* kept = static_cast<MeshLayer*>(fDoc->LayerByUUID(id.c_str()));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->f3DOptions.fShadingMode, 3);
+    EXPECT_EQ(kept->f3DOptions.fShadingDensity, 50);
+    EXPECT_EQ(LayerJSON(kept), before);
+    EXPECT_EQ(static_cast<MeshLayer*>(fDialog->ReferenceLayer())->f3DOptions.fShadingMode, 9);
+}
+
 // An edge extension finer than its whole-number field, left untouched, is no
 // change: neither layer takes the other's 3D options.
 TEST_F(LayerDlogTabsTest, AnUntouchedFineEdgeExtensionCopiesNoThreeDOptions)
@@ -1365,6 +1450,34 @@ TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
     Tick(LayerDlog::kParticleTab, "On at start", false);
     Press(LayerDlog::kOnAtStart);
     EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
+}
+
+// The base child is offered as the source only when it is a vector layer
+// with another child beside it.
+TEST_F(LayerDlogTabsTest, UseBaseLayerAsSourceNeedsAVectorBaseAndCompany)
+{
+    const struct {
+        std::vector<const char*> children;
+        bool enabled;
+    } cases[] = {
+        {{"MeshLayer", "MeshLayer"}, true},
+        {{"ImageLayer", "MeshLayer"}, false},
+        {{"MeshLayer"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.children.empty() ? "none" : c.children.front());
+        auto* particles = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+        for (const char* kind : c.children)
+            particles->AddLayer(ZavoLayerFactory::createObject(kind));
+        fDoc->AddLayer(particles);
+        Select({particles});
+        OpenDialog();
+        PF_CheckBox* box = fDialog->CheckBox(LayerDlog::kParticleTab, "Use base layer as source");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->IsEnabled(), c.enabled);
+        CloseDialog();
+    }
 }
 
 // Angles a script gave outside one turn show within it; editing another value
