@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -124,6 +125,37 @@ TEST_F(LayerDlogLipSyncTest, AChosenSwitchDataFileKeysTheSwitch)
     Press(LayerDlog::kApply);
     EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{2, "O"}, {12, "rest"}, {40, "O"}}));
     EXPECT_STREQ(fSwitch->fSourceFile.Buffer(), path.c_str());
+}
+
+// Asking for a data file again and cancelling the panel leaves "None"
+// checked: the file chosen before is not loaded.
+TEST_F(LayerDlogLipSyncTest, ADataFilePanelCancelledLeavesNoneAndLoadsNothing)
+{
+    AddChildren({"rest", "O"});
+    const std::string path = At("lips.txt");
+    std::ofstream(path) << "ZavoSwitch1\n2 O\n";
+    OpenDialog();
+    PF_PopupMenu* source = fDialog->Popup(LayerDlog::kSwitchTab, "Select audio sync source:");
+    ASSERT_NE(source, nullptr);
+    PF_Message chosen(LayerDlog::kSwitchDataFile);
+    chosen.Set("path", path.c_str());
+    fDialog->HandleMessage(&chosen);
+    EXPECT_EQ(source->Menu()->FirstCheckedMsg(), LayerDlog::kSwitchDataFile);
+    std::string title, filter;
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        title = panel->windowTitle().toStdString();
+        filter = panel->nameFilters().join(";").toStdString();
+        panel->reject();
+    });
+    Press(LayerDlog::kSwitchDataFile);
+    ProcessEvents();
+    EXPECT_EQ(title, "Select Data");
+    EXPECT_NE(filter.find("*.dat"), std::string::npos) << filter;
+    EXPECT_NE(filter.find("*.txt"), std::string::npos) << filter;
+    EXPECT_EQ(source->Menu()->FirstCheckedMsg(), LayerDlog::kNoSwitchData);
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_STREQ(fSwitch->fSourceFile.Buffer(), "");
 }
 
 // Without mouth shapes: quiet windows key the first child, loud ones the
