@@ -745,6 +745,19 @@ TEST_F(LayerDlogImageTest, ADismissedDialogTakesItsToonPreviewBack)
     EXPECT_FALSE(fImage->HasToonEffect(nullptr));
 }
 
+// Cancel gives the layer its toon effect back, and the canvas shows it so.
+TEST_F(LayerDlogImageTest, ACancelledToonPreviewIsRedrawnAsItWas)
+{
+    OpenDialog();
+    Tick(LayerDlog::kImageTab, "Toon effect", true);
+    Press(LayerDlog::kToonEffect);
+    ASSERT_TRUE(fImage->HasToonEffect(nullptr));
+    fOwner.fCodes.clear();
+    CloseDialog();
+    EXPECT_FALSE(fImage->HasToonEffect(nullptr));
+    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), AppMessage::kRedrawViews), fOwner.fCodes.end());
+}
+
 // A toon effect only previewed never stays in the layer: not when the dialog
 // turns to another layer or document, nor after a refill and Cancel.
 TEST_F(LayerDlogImageTest, AnUnappliedToonPreviewNeverStaysInTheLayer)
