@@ -33,6 +33,7 @@
 #include "zavocommands.h"
 #include "zavolayerfactory.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include "zavomessageids.h"
 
@@ -1277,6 +1278,27 @@ TEST_F(LayerDlogTabsTest, AnUntouchedFineEdgeExtensionCopiesNoThreeDOptions)
         EXPECT_FLOAT_EQ(layer->f3DOptions.fEdgeExtension, 0.0123f);
         EXPECT_EQ(layer->f3DOptions.fSilhouetteEdges, i == 0);
     }
+}
+
+// A note opens on its tab with the whole text selected, ready to be typed over.
+TEST_F(LayerDlogTabsTest, ANoteOpensWithItsWholeTextSelected)
+{
+    auto* note = static_cast<NoteLayer*>(ZavoLayerFactory::createObject("NoteLayer"));
+    note->SetNoteText("Call the voice actor");
+    fDoc->AddLayer(note);
+    Select({note});
+    OpenDialog();
+    PF_TextControl* field = fDialog->Field(LayerDlog::kNoteTab, "Note text");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(fDialog->TabView()->ActiveTab(), fDialog->TabIndex(LayerDlog::kNoteTab));
+    EXPECT_EQ(fDialog->FocusView(), field);
+    ASSERT_NE(field->NativeField(), nullptr) << "edited in the toolkit's own editor";
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* line : static_cast<QWidget*>(fDialog->DialogWindow()->fSystemWindow)->findChildren<QLineEdit*>())
+        if (line->text() == "Call the voice actor")
+            editor = line;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedText().toStdString(), "Call the voice actor");
 }
 
 TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
