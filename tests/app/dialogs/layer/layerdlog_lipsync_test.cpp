@@ -174,6 +174,37 @@ TEST_F(LayerDlogLipSyncTest, LoudnessPicksAmongThePlainChildren)
     EXPECT_NEAR(keys.back().first, 25, 1) << "the frame after the sound";
 }
 
+// Every selected switch layer is synced to the one sound chosen, each with
+// its own children.
+TEST_F(LayerDlogLipSyncTest, EverySelectedSwitchIsSyncedToTheChosenSound)
+{
+    Load(0.5, 0.5);
+    AddChildren({"closed", "open"});
+    auto* lips = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    lips->SetName("Lips");
+    for (const char* name : {"shut", "half", "wide"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        lips->AddLayer(child);
+    }
+    fDoc->AddLayer(lips);
+    Select({lips, fSwitch});
+    const struct {
+        std::string id;
+        const char *quiet, *loud;
+    } layers[] = {{fSwitch->UUID(), "closed", "open"}, {lips->UUID(), "shut", "wide"}};  // the apply may renew them
+    ApplyWithSource();
+    for (const auto& layer : layers) {
+        SCOPED_TRACE(layer.quiet);
+        auto* synced = static_cast<SwitchLayer*>(fDoc->LayerByUUID(layer.id.c_str()));
+        ASSERT_NE(synced, nullptr);
+        AnimString* channel = synced->SwitchValues();
+        EXPECT_STREQ(channel->GetValue(1), layer.quiet);
+        EXPECT_STREQ(channel->GetValue(18), layer.loud) << "the tone from half a second in";
+        EXPECT_STREQ(channel->GetValue(30), layer.quiet) << "after the sound";
+    }
+}
+
 TEST_F(LayerDlogLipSyncTest, SilenceKeysTheFirstWindowAndTheFrameAfter)
 {
     Load(1.0, 0.0);
