@@ -788,6 +788,29 @@ TEST_F(LayerDlogImageTest, AnUnappliedToonPreviewNeverStaysInTheLayer)
     }
 }
 
+// Warp using bones stands for bone -3: ticked it binds the picture to the
+// bones, unticked it frees it, and left alone it keeps a single bone.
+TEST_F(LayerDlogImageTest, WarpUsingBonesBindsToTheBonesAndFreesThePicture)
+{
+    const struct {
+        int before;
+        bool ticked;
+        int after;
+    } rounds[] = {{4, false, 4}, {4, true, -3}, {-3, true, -3}, {-3, false, -1}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.before);
+        fImage->SetLayerParentBone(round.before);
+        OpenDialog();
+        PF_CheckBox* box = fDialog->CheckBox(LayerDlog::kImageTab, "Warp using bones");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Value(), round.before == -3);
+        box->SetValue(round.ticked, false, false);
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(fImage->LayerParentBone(), round.after);
+        CloseDialog();
+    }
+}
+
 TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
 {
     OpenDialog();
@@ -1225,6 +1248,43 @@ TEST_F(LayerDlogTabsTest, TheThreeDChoicesEnableTheControlsTheyUse)
     EXPECT_EQ(layer->f3DOptions.fShadingMode, 2);
     EXPECT_EQ(layer->f3DOptions.fShadingDensity, 30);
     EXPECT_TRUE(layer->f3DOptions.fCreaseEdges);
+}
+
+// A 3D layer's orientation, backface and bone-warp controls show the layer
+// and write it; left alone they keep a layer bound to one bone as it is.
+TEST_F(LayerDlogTabsTest, ThreeDLayersTakeTheirOrientationBackfacesAndBoneWarp)
+{
+    auto* layer = new Mesh3DLayer;
+    layer->Mesh()->SetClockwise(true);
+    layer->f3DOptions.fBackfaceRemoval = false;
+    layer->SetLayerParentBone(2);
+    fDoc->AddLayer(layer);
+    Select({layer});
+    const struct {
+        const char* what;
+        bool clockwise, backfaces, warping;  // as set before the apply
+        bool wasClockwise;
+        int bone;
+    } rounds[] = {
+        {"untouched", true, false, false, true, 2},
+        {"each changed", false, true, true, true, -3},
+        {"warp unticked", false, true, false, false, -1},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        OpenDialog();
+        PF_RadioButton* clockwise = FindRadio(LayerDlog::k3DTab, "Clockwise");
+        ASSERT_NE(clockwise, nullptr);
+        EXPECT_EQ(clockwise->Value(), round.wasClockwise);
+        clockwise->SetValue(round.clockwise, false, false);
+        Tick(LayerDlog::k3DTab, "Remove backfaces", round.backfaces);
+        Tick(LayerDlog::k3DTab, "Warp using bones", round.warping);
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(layer->Mesh()->Clockwise(), round.clockwise);
+        EXPECT_EQ(layer->f3DOptions.fBackfaceRemoval, round.backfaces);
+        EXPECT_EQ(layer->LayerParentBone(), round.bone);
+        CloseDialog();
+    }
 }
 
 // A shading the menu has no item for shows none; left so, it is no change
