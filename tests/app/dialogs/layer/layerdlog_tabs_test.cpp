@@ -811,6 +811,28 @@ TEST_F(LayerDlogImageTest, WarpUsingBonesBindsToTheBonesAndFreesThePicture)
     }
 }
 
+// The Image tab offers the picture's triangle meshes as its smart warp; the
+// one chosen warps it and is marked not to render.
+TEST_F(LayerDlogImageTest, TheSmartWarpChosenInTheImageTabWarpsThePicture)
+{
+    MeshLayer* tri = AddVectorLayer("Tri");
+    AddFilledPolygon(tri, 3);
+    AddVectorLayer("Empty");
+    OpenDialog();
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kImageTab));  // where the user chooses
+    PF_PopupMenu* popup = fDialog->Popup(LayerDlog::kImageTab, "Smart warp layer:");
+    ASSERT_NE(popup, nullptr);
+    std::vector<std::string> offered;
+    for (int i = 0; i < popup->Menu()->CountItems(); ++i)
+        offered.emplace_back(popup->Menu()->ItemAt(i)->fText.Buffer());
+    EXPECT_EQ(offered, (std::vector<std::string>{"None", "Tri"}));
+    PF_Message chosen(LayerDlog::kFirstSmartWarpItem);
+    popup->HandleMessage(&chosen);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(fImage->GetDistortionMeshLayer(), tri);
+    EXPECT_TRUE(tri->IsEditOnly());
+}
+
 TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
 {
     OpenDialog();
