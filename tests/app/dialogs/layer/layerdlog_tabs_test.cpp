@@ -572,6 +572,28 @@ protected:
         LayerDlog::sPickPsdLayer = nullptr;
         LayerDlogTest::TearDown();
     }
+    // Makes fImage and a second layer, "Other", sequences of three frames
+    // written into `folder`; returns the second, or null when they are not.
+    ImageLayer* TwoSequences(const QTemporaryDir& folder)
+    {
+        std::string frames;
+        for (int i = 0; folder.isValid() && i < 3; ++i) {
+            PF_BaseImage image;
+            const std::string path = folder.filePath(QString("f%1.png").arg(100 + i)).toStdString();
+            if (image.Initialize(8, 8, 32) != 0 || PF_ImageIo::SaveImage(path.c_str(), &image) != 0)
+                return nullptr;
+            frames += (i ? "|" : "") + path;
+        }
+        auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+        other->SetName("Other");
+        fDoc->AddLayer(other);
+        for (ImageLayer* layer : {fImage, other}) {
+            layer->SetSourceImage(frames.c_str());
+            if (!layer->IsImageSequenceLayer())
+                return nullptr;
+        }
+        return other;
+    }
     ImageLayer* fImage = nullptr;
 };
 
@@ -851,22 +873,8 @@ TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
 TEST_F(LayerDlogImageTest, SeveralMoviesTakeTheChangedSettingsAndTheShownUnwrapped)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    std::string frames;
-    for (int i = 0; i < 3; ++i) {
-        PF_BaseImage image;
-        ASSERT_EQ(image.Initialize(8, 8, 32), 0);
-        const std::string path = folder.filePath(QString("f%1.png").arg(100 + i)).toStdString();
-        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
-        frames += (i ? "|" : "") + path;
-    }
-    auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
-    other->SetName("Other");
-    fDoc->AddLayer(other);
-    for (ImageLayer* layer : {fImage, other}) {
-        layer->SetSourceImage(frames.c_str());
-        ASSERT_TRUE(layer->IsImageSequenceLayer());
-    }
+    ImageLayer* other = TwoSequences(folder);
+    ASSERT_NE(other, nullptr);
     const float ownRate = other->MovieFps();
     other->SetMovieFps(ownRate + 6.0f);
     other->SetSamplingMode(0);
@@ -886,6 +894,27 @@ TEST_F(LayerDlogImageTest, SeveralMoviesTakeTheChangedSettingsAndTheShownUnwrapp
     }
     EXPECT_EQ(other->SamplingMode(), 0) << "unchanged boxes leave the other layer's own";
     EXPECT_TRUE(other->fPersistLastFrame);
+}
+
+// Either persist box changed sets both from the boxes on every selected
+// movie; a changed premultiplied box reaches them too.
+TEST_F(LayerDlogImageTest, APersistBoxChangedSetsBothAndPremultipliedFollows)
+{
+    QTemporaryDir folder;
+    ImageLayer* other = TwoSequences(folder);
+    ASSERT_NE(other, nullptr);
+    other->fPersistLastFrame = true;
+    Select({other, fImage});
+    OpenDialog();
+    Tick(LayerDlog::kImageTab, "Persist first frame", true);
+    Tick(LayerDlog::kImageTab, "Premultiplied alpha", true);
+    Press(LayerDlog::kApply);
+    for (ImageLayer* layer : {fImage, other}) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_TRUE(layer->fPersistFirstFrame);
+        EXPECT_FALSE(layer->fPersistLastFrame) << "set from its box with the other";
+        EXPECT_TRUE(layer->PremultipliedMovie());
+    }
 }
 
 // Playing a movie backwards turns its sound around, decoded behind the
