@@ -897,8 +897,11 @@ void LayerDlog::ApplyButtonPressed()
 // applied it already.
 void LayerDlog::OnEndDialog(int endCode)
 {
-    if (endCode == kCancel || !fAppliedSinceFill)
-        GiveBackToon();
+    if ((endCode == kCancel || !fAppliedSinceFill) && GiveBackToon()) {
+        // The canvas showed the preview: it shows the layer as it is again.
+        PF_Message redraw(AppMessage::kRedrawViews);
+        PF_Dialog::HandleMessage(&redraw);
+    }
     PF_Dialog::OnEndDialog(endCode);
     FollowQuitHeldByDecodes();  // OK applied the changes, decoding what they chose
 }

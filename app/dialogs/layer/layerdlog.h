@@ -317,7 +317,7 @@ private:
     void RevealFile(const PF_Path& path);
     // The reference layer's toon effect as the tab found it, given back
     // before an apply and on Cancel; the preview ends with the dialog.
-    void GiveBackToon();
+    bool GiveBackToon();
     void EndToonPreview();
     static bool ValidateField(const FieldRule& rule);
     // Whether the user changed a text field from the text it was given: both

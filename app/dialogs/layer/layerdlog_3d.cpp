@@ -210,8 +210,9 @@ void LayerDlog::Write3D(ZavoLayer* layer, ZavoLayer* other, bool copyAll)
     }
     // A vector layer's tab has no backface box: each layer keeps its own.
     Mesh3DOptions shown = *OptionsOf(layer);
-    if (const int item = c.shading->Menu()->FirstCheckedMsg(); item >= 0)
-        shown.fShadingMode = ShadingModeFor(item, vector && mode == 1);
+    const int shadingItem = c.shading->Menu()->FirstCheckedMsg();
+    if (shadingItem >= 0)
+        shown.fShadingMode = ShadingModeFor(shadingItem, vector && mode == 1);
     shown.fShadingColor = c.color->Value();
     shown.fShadingDensity = static_cast<int>(RealOf(c.density));
     shown.fSilhouetteEdges = c.silhouettes->Value();
@@ -227,9 +228,11 @@ void LayerDlog::Write3D(ZavoLayer* layer, ZavoLayer* other, bool copyAll)
         warping = c.boneWarping->Value();
     }
     // The extension is compared as its field showed it, whole: a finer stored
-    // one, untouched, is no change to copy to the other layers.
+    // one, untouched, is no change to copy to the other layers. Nor is a
+    // shading the menu has no item for, which each layer keeps.
     const Mesh3DOptions& r = *OptionsOf(other);
-    const bool same = shown.fShadingMode == r.fShadingMode && SameBytes(shown.fShadingColor, r.fShadingColor) &&
+    const bool same = (shadingItem < 0 || shown.fShadingMode == r.fShadingMode) &&
+                      SameBytes(shown.fShadingColor, r.fShadingColor) &&
                       std::fabs(static_cast<float>(shown.fShadingDensity - r.fShadingDensity)) < 0.001f &&
                       shown.fSilhouetteEdges == r.fSilhouetteEdges && shown.fMaterialEdges == r.fMaterialEdges &&
                       shown.fCreaseEdges == r.fCreaseEdges &&

@@ -383,15 +383,17 @@ void LayerDlog::RevealFile(const PF_Path& path)
 }
 
 // The image layer gets the toon effect it had when the tab was filled, so
-// that an undo snapshot or a cancel holds the layer as it was.
-void LayerDlog::GiveBackToon()
+// that an undo snapshot or a cancel holds the layer as it was. False when
+// there was none to give back.
+bool LayerDlog::GiveBackToon()
 {
     ImageLayer* image = AsImage(ReferenceLayer());
     if (!image || !fToonCaptured)
-        return;
+        return false;
     image->EndToonPreview();
     const auto& t = fInitialToon;
     image->SetToonEffect(fInitialToonOn, t[0], t[1], t[2], t[3], t[4], t[5], t[6]);
+    return true;
 }
 
 void LayerDlog::EndToonPreview()

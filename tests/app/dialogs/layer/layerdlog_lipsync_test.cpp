@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -126,6 +127,37 @@ TEST_F(LayerDlogLipSyncTest, AChosenSwitchDataFileKeysTheSwitch)
     EXPECT_STREQ(fSwitch->fSourceFile.Buffer(), path.c_str());
 }
 
+// Asking for a data file again and cancelling the panel leaves "None"
+// checked: the file chosen before is not loaded.
+TEST_F(LayerDlogLipSyncTest, ADataFilePanelCancelledLeavesNoneAndLoadsNothing)
+{
+    AddChildren({"rest", "O"});
+    const std::string path = At("lips.txt");
+    std::ofstream(path) << "ZavoSwitch1\n2 O\n";
+    OpenDialog();
+    PF_PopupMenu* source = fDialog->Popup(LayerDlog::kSwitchTab, "Select audio sync source:");
+    ASSERT_NE(source, nullptr);
+    PF_Message chosen(LayerDlog::kSwitchDataFile);
+    chosen.Set("path", path.c_str());
+    fDialog->HandleMessage(&chosen);
+    EXPECT_EQ(source->Menu()->FirstCheckedMsg(), LayerDlog::kSwitchDataFile);
+    std::string title, filter;
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        title = panel->windowTitle().toStdString();
+        filter = panel->nameFilters().join(";").toStdString();
+        panel->reject();
+    });
+    Press(LayerDlog::kSwitchDataFile);
+    ProcessEvents();
+    EXPECT_EQ(title, "Select Data");
+    EXPECT_NE(filter.find("*.dat"), std::string::npos) << filter;
+    EXPECT_NE(filter.find("*.txt"), std::string::npos) << filter;
+    EXPECT_EQ(source->Menu()->FirstCheckedMsg(), LayerDlog::kNoSwitchData);
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_STREQ(fSwitch->fSourceFile.Buffer(), "");
+}
+
 // Without mouth shapes: quiet windows key the first child, loud ones the
 // last, and the frame after the sound keys the first child again.
 TEST_F(LayerDlogLipSyncTest, LoudnessPicksAmongThePlainChildren)
@@ -140,6 +172,37 @@ TEST_F(LayerDlogLipSyncTest, LoudnessPicksAmongThePlainChildren)
     EXPECT_NEAR(keys[1].first, 13, 1) << "the tone starts half a second in, at 24 frames a second";
     EXPECT_EQ(keys.back().second, "closed");
     EXPECT_NEAR(keys.back().first, 25, 1) << "the frame after the sound";
+}
+
+// Every selected switch layer is synced to the one sound chosen, each with
+// its own children.
+TEST_F(LayerDlogLipSyncTest, EverySelectedSwitchIsSyncedToTheChosenSound)
+{
+    Load(0.5, 0.5);
+    AddChildren({"closed", "open"});
+    auto* lips = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    lips->SetName("Lips");
+    for (const char* name : {"shut", "half", "wide"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        lips->AddLayer(child);
+    }
+    fDoc->AddLayer(lips);
+    Select({lips, fSwitch});
+    const struct {
+        std::string id;
+        const char *quiet, *loud;
+    } layers[] = {{fSwitch->UUID(), "closed", "open"}, {lips->UUID(), "shut", "wide"}};  // the apply may renew them
+    ApplyWithSource();
+    for (const auto& layer : layers) {
+        SCOPED_TRACE(layer.quiet);
+        auto* synced = static_cast<SwitchLayer*>(fDoc->LayerByUUID(layer.id.c_str()));
+        ASSERT_NE(synced, nullptr);
+        AnimString* channel = synced->SwitchValues();
+        EXPECT_STREQ(channel->GetValue(1), layer.quiet);
+        EXPECT_STREQ(channel->GetValue(18), layer.loud) << "the tone from half a second in";
+        EXPECT_STREQ(channel->GetValue(30), layer.quiet) << "after the sound";
+    }
 }
 
 TEST_F(LayerDlogLipSyncTest, SilenceKeysTheFirstWindowAndTheFrameAfter)

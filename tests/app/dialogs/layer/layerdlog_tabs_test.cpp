@@ -33,6 +33,7 @@
 #include "zavocommands.h"
 #include "zavolayerfactory.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include "zavomessageids.h"
 
@@ -745,6 +746,28 @@ protected:
         LayerDlog::sPickPsdLayer = nullptr;
         LayerDlogTest::TearDown();
     }
+    // Makes fImage and a second layer, "Other", sequences of three frames
+    // written into `folder`; returns the second, or null when they are not.
+    ImageLayer* TwoSequences(const QTemporaryDir& folder)
+    {
+        std::string frames;
+        for (int i = 0; folder.isValid() && i < 3; ++i) {
+            PF_BaseImage image;
+            const std::string path = folder.filePath(QString("f%1.png").arg(100 + i)).toStdString();
+            if (image.Initialize(8, 8, 32) != 0 || PF_ImageIo::SaveImage(path.c_str(), &image) != 0)
+                return nullptr;
+            frames += (i ? "|" : "") + path;
+        }
+        auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+        other->SetName("Other");
+        fDoc->AddLayer(other);
+        for (ImageLayer* layer : {fImage, other}) {
+            layer->SetSourceImage(frames.c_str());
+            if (!layer->IsImageSequenceLayer())
+                return nullptr;
+        }
+        return other;
+    }
     ImageLayer* fImage = nullptr;
 };
 
@@ -919,6 +942,19 @@ TEST_F(LayerDlogImageTest, ADismissedDialogTakesItsToonPreviewBack)
     EXPECT_FALSE(fImage->HasToonEffect(nullptr));
 }
 
+// Cancel gives the layer its toon effect back, and the canvas shows it so.
+TEST_F(LayerDlogImageTest, ACancelledToonPreviewIsRedrawnAsItWas)
+{
+    OpenDialog();
+    Tick(LayerDlog::kImageTab, "Toon effect", true);
+    Press(LayerDlog::kToonEffect);
+    ASSERT_TRUE(fImage->HasToonEffect(nullptr));
+    fOwner.fCodes.clear();
+    CloseDialog();
+    EXPECT_FALSE(fImage->HasToonEffect(nullptr));
+    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), AppMessage::kRedrawViews), fOwner.fCodes.end());
+}
+
 // A toon effect only previewed never stays in the layer: not when the dialog
 // turns to another layer or document, nor after a refill and Cancel.
 TEST_F(LayerDlogImageTest, AnUnappliedToonPreviewNeverStaysInTheLayer)
@@ -948,6 +984,51 @@ TEST_F(LayerDlogImageTest, AnUnappliedToonPreviewNeverStaysInTheLayer)
     }
 }
 
+// Warp using bones stands for bone -3: ticked it binds the picture to the
+// bones, unticked it frees it, and left alone it keeps a single bone.
+TEST_F(LayerDlogImageTest, WarpUsingBonesBindsToTheBonesAndFreesThePicture)
+{
+    const struct {
+        int before;
+        bool ticked;
+        int after;
+    } rounds[] = {{4, false, 4}, {4, true, -3}, {-3, true, -3}, {-3, false, -1}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.before);
+        fImage->SetLayerParentBone(round.before);
+        OpenDialog();
+        PF_CheckBox* box = fDialog->CheckBox(LayerDlog::kImageTab, "Warp using bones");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Value(), round.before == -3);
+        box->SetValue(round.ticked, false, false);
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(fImage->LayerParentBone(), round.after);
+        CloseDialog();
+    }
+}
+
+// The Image tab offers the picture's triangle meshes as its smart warp; the
+// one chosen warps it and is marked not to render.
+TEST_F(LayerDlogImageTest, TheSmartWarpChosenInTheImageTabWarpsThePicture)
+{
+    MeshLayer* tri = AddVectorLayer("Tri");
+    AddFilledPolygon(tri, 3);
+    AddVectorLayer("Empty");
+    OpenDialog();
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kImageTab));  // where the user chooses
+    PF_PopupMenu* popup = fDialog->Popup(LayerDlog::kImageTab, "Smart warp layer:");
+    ASSERT_NE(popup, nullptr);
+    std::vector<std::string> offered;
+    for (int i = 0; i < popup->Menu()->CountItems(); ++i)
+        offered.emplace_back(popup->Menu()->ItemAt(i)->fText.Buffer());
+    EXPECT_EQ(offered, (std::vector<std::string>{"None", "Tri"}));
+    PF_Message chosen(LayerDlog::kFirstSmartWarpItem);
+    popup->HandleMessage(&chosen);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(fImage->GetDistortionMeshLayer(), tri);
+    EXPECT_TRUE(tri->IsEditOnly());
+}
+
 TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
 {
     OpenDialog();
@@ -966,22 +1047,8 @@ TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
 TEST_F(LayerDlogImageTest, SeveralMoviesTakeTheChangedSettingsAndTheShownUnwrapped)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    std::string frames;
-    for (int i = 0; i < 3; ++i) {
-        PF_BaseImage image;
-        ASSERT_EQ(image.Initialize(8, 8, 32), 0);
-        const std::string path = folder.filePath(QString("f%1.png").arg(100 + i)).toStdString();
-        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
-        frames += (i ? "|" : "") + path;
-    }
-    auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
-    other->SetName("Other");
-    fDoc->AddLayer(other);
-    for (ImageLayer* layer : {fImage, other}) {
-        layer->SetSourceImage(frames.c_str());
-        ASSERT_TRUE(layer->IsImageSequenceLayer());
-    }
+    ImageLayer* other = TwoSequences(folder);
+    ASSERT_NE(other, nullptr);
     const float ownRate = other->MovieFps();
     other->SetMovieFps(ownRate + 6.0f);
     other->SetSamplingMode(0);
@@ -1001,6 +1068,27 @@ TEST_F(LayerDlogImageTest, SeveralMoviesTakeTheChangedSettingsAndTheShownUnwrapp
     }
     EXPECT_EQ(other->SamplingMode(), 0) << "unchanged boxes leave the other layer's own";
     EXPECT_TRUE(other->fPersistLastFrame);
+}
+
+// Either persist box changed sets both from the boxes on every selected
+// movie; a changed premultiplied box reaches them too.
+TEST_F(LayerDlogImageTest, APersistBoxChangedSetsBothAndPremultipliedFollows)
+{
+    QTemporaryDir folder;
+    ImageLayer* other = TwoSequences(folder);
+    ASSERT_NE(other, nullptr);
+    other->fPersistLastFrame = true;
+    Select({other, fImage});
+    OpenDialog();
+    Tick(LayerDlog::kImageTab, "Persist first frame", true);
+    Tick(LayerDlog::kImageTab, "Premultiplied alpha", true);
+    Press(LayerDlog::kApply);
+    for (ImageLayer* layer : {fImage, other}) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_TRUE(layer->fPersistFirstFrame);
+        EXPECT_FALSE(layer->fPersistLastFrame) << "set from its box with the other";
+        EXPECT_TRUE(layer->PremultipliedMovie());
+    }
 }
 
 // Playing a movie backwards turns its sound around, decoded behind the
@@ -1331,6 +1419,128 @@ TEST_F(LayerDlogTabsTest, ThreeDModesWithoutAnItemStayUntilOneIsPicked)
     EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
 }
 
+// The conversion menu turns the whole 3D look on and off, and the shading
+// item chosen enables its colour and density; a conversion of None leaves
+// the values as they were.
+TEST_F(LayerDlogTabsTest, TheThreeDChoicesEnableTheControlsTheyUse)
+{
+    MeshLayer* layer = AddVectorLayer("Solid");
+    layer->f3DMode = 1;
+    layer->f3DOptions.fShadingMode = 2;  // hatched
+    layer->f3DOptions.fShadingDensity = 30;
+    layer->f3DOptions.fCreaseEdges = true;
+    Select({layer});
+    OpenDialog();
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::k3DTab));  // where the user chooses
+    PF_PopupMenu* conversion = fDialog->Popup(LayerDlog::k3DTab, "3D Conversion");
+    PF_PopupMenu* shading = fDialog->Popup(LayerDlog::k3DTab, "Shading");
+    ASSERT_TRUE(conversion && shading);
+    const auto enabled = [&] {
+        return std::vector<bool>{shading->IsEnabled(),
+                                 fDialog->Swatch(LayerDlog::k3DTab, "Shading color")->IsEnabled(),
+                                 fDialog->Field(LayerDlog::k3DTab, "Shading density")->IsEnabled(),
+                                 fDialog->CheckBox(LayerDlog::k3DTab, "Creases")->IsEnabled(),
+                                 fDialog->Field(LayerDlog::k3DTab, "Threshold")->IsEnabled(),
+                                 fDialog->Field(LayerDlog::k3DTab, "Edge extension")->IsEnabled(),
+                                 fDialog->CheckBox(LayerDlog::k3DTab, "Reset Z buffer")->IsEnabled(),
+                                 shading->Menu()->IsEnabled(6169)};
+    };
+    const struct {
+        PF_PopupMenu* menu;
+        int item;
+        std::vector<bool> enabled;  // shading, colour, density, creases, threshold, extension, reset Z, side colour
+    } steps[] = {
+        {nullptr, 0, {true, true, true, true, true, true, true, true}},
+        {shading, 6167, {true, false, false, true, true, true, true, true}},           // toon
+        {shading, 6169, {true, true, false, true, true, true, true, true}},            // extruded side colour
+        {conversion, 6163, {true, true, false, true, true, true, true, false}},        // lathe
+        {shading, 6168, {true, true, true, true, true, true, true, false}},            // hatched
+        {conversion, 6161, {false, false, false, false, false, false, false, false}},  // none
+        {conversion, 6162, {true, true, true, true, true, true, true, true}},          // extrude
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.item);
+        if (step.menu) {
+            PF_Message chosen(step.item);
+            step.menu->HandleMessage(&chosen);
+        }
+        EXPECT_EQ(enabled(), step.enabled);
+    }
+    PF_Message none(6161);
+    conversion->HandleMessage(&none);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->f3DMode, 0);
+    EXPECT_EQ(layer->f3DOptions.fShadingMode, 2);
+    EXPECT_EQ(layer->f3DOptions.fShadingDensity, 30);
+    EXPECT_TRUE(layer->f3DOptions.fCreaseEdges);
+}
+
+// A 3D layer's orientation, backface and bone-warp controls show the layer
+// and write it; left alone they keep a layer bound to one bone as it is.
+TEST_F(LayerDlogTabsTest, ThreeDLayersTakeTheirOrientationBackfacesAndBoneWarp)
+{
+    auto* layer = new Mesh3DLayer;
+    layer->Mesh()->SetClockwise(true);
+    layer->f3DOptions.fBackfaceRemoval = false;
+    layer->SetLayerParentBone(2);
+    fDoc->AddLayer(layer);
+    Select({layer});
+    const struct {
+        const char* what;
+        bool clockwise, backfaces, warping;  // as set before the apply
+        bool wasClockwise;
+        int bone;
+    } rounds[] = {
+        {"untouched", true, false, false, true, 2},
+        {"each changed", false, true, true, true, -3},
+        {"warp unticked", false, true, false, false, -1},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        OpenDialog();
+        PF_RadioButton* clockwise = FindRadio(LayerDlog::k3DTab, "Clockwise");
+        ASSERT_NE(clockwise, nullptr);
+        EXPECT_EQ(clockwise->Value(), round.wasClockwise);
+        clockwise->SetValue(round.clockwise, false, false);
+        Tick(LayerDlog::k3DTab, "Remove backfaces", round.backfaces);
+        Tick(LayerDlog::k3DTab, "Warp using bones", round.warping);
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(layer->Mesh()->Clockwise(), round.clockwise);
+        EXPECT_EQ(layer->f3DOptions.fBackfaceRemoval, round.backfaces);
+        EXPECT_EQ(layer->LayerParentBone(), round.bone);
+        CloseDialog();
+    }
+}
+
+// A shading the menu has no item for shows none; left so, it is no change
+// to copy: another selected layer keeps its own 3D options.
+TEST_F(LayerDlogTabsTest, AShadingWithoutAnItemCopiesNoThreeDOptions)
+{
+    MeshLayer* first = AddVectorLayer("First");
+    MeshLayer* second = AddVectorLayer("Second");
+    first->f3DMode = second->f3DMode = 1;
+    Select({first, second});
+    auto* reference = static_cast<MeshLayer*>(fDoc->SelLayer());
+    MeshLayer* other = reference == first ? second : first;
+    reference->f3DOptions.fShadingMode = 9;
+    reference->f3DOptions.fShadingDensity = 10;
+    other->f3DOptions.fShadingMode = 3;
+    other->f3DOptions.fShadingDensity = 50;
+    other->f3DOptions.fSilhouetteEdges = !reference->f3DOptions.fSilhouetteEdges;
+    const std::string id = other->UUID();  // the apply may renew the layers
+    const std::string before = LayerJSON(other);
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), reference);
+    EXPECT_EQ(fDialog->Popup(LayerDlog::k3DTab, "Shading")->Menu()->FirstCheckedMsg(), -1);
+    Press(LayerDlog::kApply);
+    auto* kept = static_cast<MeshLayer*>(fDoc->LayerByUUID(id.c_str()));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->f3DOptions.fShadingMode, 3);
+    EXPECT_EQ(kept->f3DOptions.fShadingDensity, 50);
+    EXPECT_EQ(LayerJSON(kept), before);
+    EXPECT_EQ(static_cast<MeshLayer*>(fDialog->ReferenceLayer())->f3DOptions.fShadingMode, 9);
+}
+
 // An edge extension finer than its whole-number field, left untouched, is no
 // change: neither layer takes the other's 3D options.
 TEST_F(LayerDlogTabsTest, AnUntouchedFineEdgeExtensionCopiesNoThreeDOptions)
@@ -1353,6 +1563,27 @@ TEST_F(LayerDlogTabsTest, AnUntouchedFineEdgeExtensionCopiesNoThreeDOptions)
         EXPECT_FLOAT_EQ(layer->f3DOptions.fEdgeExtension, 0.0123f);
         EXPECT_EQ(layer->f3DOptions.fSilhouetteEdges, i == 0);
     }
+}
+
+// A note opens on its tab with the whole text selected, ready to be typed over.
+TEST_F(LayerDlogTabsTest, ANoteOpensWithItsWholeTextSelected)
+{
+    auto* note = static_cast<NoteLayer*>(ZavoLayerFactory::createObject("NoteLayer"));
+    note->SetNoteText("Call the voice actor");
+    fDoc->AddLayer(note);
+    Select({note});
+    OpenDialog();
+    PF_TextControl* field = fDialog->Field(LayerDlog::kNoteTab, "Note text");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(fDialog->TabView()->ActiveTab(), fDialog->TabIndex(LayerDlog::kNoteTab));
+    EXPECT_EQ(fDialog->FocusView(), field);
+    ASSERT_NE(field->NativeField(), nullptr) << "edited in the toolkit's own editor";
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* line : static_cast<QWidget*>(fDialog->DialogWindow()->fSystemWindow)->findChildren<QLineEdit*>())
+        if (line->text() == "Call the voice actor")
+            editor = line;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedText().toStdString(), "Call the voice actor");
 }
 
 TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
@@ -1597,6 +1828,34 @@ TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
     Tick(LayerDlog::kParticleTab, "On at start", false);
     Press(LayerDlog::kOnAtStart);
     EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
+}
+
+// The base child is offered as the source only when it is a vector layer
+// with another child beside it.
+TEST_F(LayerDlogTabsTest, UseBaseLayerAsSourceNeedsAVectorBaseAndCompany)
+{
+    const struct {
+        std::vector<const char*> children;
+        bool enabled;
+    } cases[] = {
+        {{"MeshLayer", "MeshLayer"}, true},
+        {{"ImageLayer", "MeshLayer"}, false},
+        {{"MeshLayer"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.children.empty() ? "none" : c.children.front());
+        auto* particles = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+        for (const char* kind : c.children)
+            particles->AddLayer(ZavoLayerFactory::createObject(kind));
+        fDoc->AddLayer(particles);
+        Select({particles});
+        OpenDialog();
+        PF_CheckBox* box = fDialog->CheckBox(LayerDlog::kParticleTab, "Use base layer as source");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->IsEnabled(), c.enabled);
+        CloseDialog();
+    }
 }
 
 // Angles a script gave outside one turn show within it; editing another value

@@ -932,31 +932,6 @@ TEST_F(LayerDlogApplyTest, NoneChosenInTheSmartWarpMenuClearsEveryWarp)
         EXPECT_EQ(layer->GetDistortionMeshLayer(), nullptr) << layer->Name();
 }
 
-namespace {
-
-// A closed polygon of `corners` points, filled.
-void AddFilledPolygon(MeshLayer* layer, int corners)
-{
-    M_Mesh& mesh = *layer->Mesh();
-    for (int i = 0; i < corners; ++i) {
-        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(corners);
-        PF_Vector2 at{0.5f * std::cos(angle), 0.5f * std::sin(angle)};
-        if (i == 0)
-            mesh.AddLonePoint(at, 0);
-        else
-            mesh.AppendPoint(at, 0);
-    }
-    const int curve = mesh.CountCurves() - 1;
-    mesh.Curve(curve)->fClosed = true;
-    auto* shape = new M_Shape(0);
-    for (int segment = 0; segment < corners; ++segment)
-        shape->AddEdge(curve, segment);
-    shape->fHasFill = true;
-    mesh.AddShape(shape);
-}
-
-}  // namespace
-
 // Only meshes of filled triangles and quads are offered; a chosen one is
 // marked not to render, even when it already warps the other way round, and
 // the present warp chosen again leaves its mesh's render flag alone.

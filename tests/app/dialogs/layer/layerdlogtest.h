@@ -3,6 +3,9 @@
 // interface fonts, and the dialog shown modelessly over an owner window that
 // logs the messages the dialog passes on.
 #include "layerdlog.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_app.h"
 #include "pf_checkbox.h"
@@ -95,6 +98,26 @@ protected:
         PF_QtApplicationTest::TearDown();
     }
 
+    // A closed polygon of `corners` points, filled.
+    static void AddFilledPolygon(MeshLayer* layer, int corners)
+    {
+        M_Mesh& mesh = *layer->Mesh();
+        for (int i = 0; i < corners; ++i) {
+            const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(corners);
+            PF_Vector2 at{0.5f * std::cos(angle), 0.5f * std::sin(angle)};
+            if (i == 0)
+                mesh.AddLonePoint(at, 0);
+            else
+                mesh.AppendPoint(at, 0);
+        }
+        const int curve = mesh.CountCurves() - 1;
+        mesh.Curve(curve)->fClosed = true;
+        auto* shape = new M_Shape(0);
+        for (int segment = 0; segment < corners; ++segment)
+            shape->AddEdge(curve, segment);
+        shape->fHasFill = true;
+        mesh.AddShape(shape);
+    }
     MeshLayer* AddVectorLayer(const char* name)
     {
         auto* layer = new MeshLayer;
