@@ -599,6 +599,39 @@ TEST_F(EditDialogsTest, NudgeLeavesLockedSelectedLayersAlone)
     EXPECT_FALSE(locked->fPhysicsNudge.HasKey(12));
 }
 
+// Each selected layer is keyed at the shown frame in its own time: its
+// offset and those of its enclosing groups.
+TEST_F(EditDialogsTest, NudgeKeysEachSelectedLayerInItsOwnTime)
+{
+    fLayer->fTimingOffset = 3;
+    MeshLayer* second = AddVectorLayer("Second");
+    auto* group = new GroupLayer;
+    group->fTimingOffset = 4;
+    fDoc->AddLayer(group);
+    auto* inner = new MeshLayer;
+    inner->fTimingOffset = -2;
+    group->AddLayer(inner);
+    fDoc->SetSelLayer(fLayer, false, false);
+    fDoc->SetSelLayer(second, true, false);
+    fDoc->SetSelLayer(inner, true, false);
+    ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 3);
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    auto dialog = std::make_unique<NudgeDlog>(nullptr, fDoc.get());
+    dialog->Amount()->SetValue("10", false, false);
+    dialog->Direction()->SetValue(0, false, false);
+    ASSERT_TRUE(dialog->ValidateData());
+    dialog->UpdateData(true);
+    const struct {
+        ZavoLayer* layer;
+        int frame;
+    } cases[] = {{fLayer, 15}, {second, 12}, {inner, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_TRUE(c.layer->fPhysicsNudge.HasKey(c.frame));
+        EXPECT_FLOAT_EQ(c.layer->fPhysicsNudge.GetValue(c.frame).x, 10);
+    }
+}
+
 TEST_F(EditDialogsTest, NudgeAmountsOutsideTheRangeAreCorrected)
 {
     const struct {
