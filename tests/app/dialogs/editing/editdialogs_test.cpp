@@ -1234,10 +1234,13 @@ protected:
         return bone;
     }
     // Its one point stands still at `pixel` over movie frames 0 to 20.
-    void AddStillMovie(PF_Vector2 pixel)
+    void AddStillMovie(PF_Vector2 pixel, GroupLayer* group = nullptr)
     {
         fMovie = new ImageLayer;
-        fDoc->AddLayer(fMovie);
+        if (group)
+            group->AddLayer(fMovie);
+        else
+            fDoc->AddLayer(fMovie);
         fMovie->fImagePath = PF_Path("/media/clip.mov");
         ASSERT_EQ(const_cast<PF_BaseImage*>(fMovie->Image())->Initialize(8, 8, 32), 0);
         fMovie->SetSize(2, 2);
@@ -1319,6 +1322,24 @@ TEST_F(BoneTrackingTest, ATipPointTurnsARingOfParentsOnceEach)
     TrackBone(MotionTrackingDlog::kNone, MotionTrackingDlog::kFirstPoint);
     EXPECT_TRUE(bone->fAnimAngle.HasKey(10));
     EXPECT_TRUE(other->fAnimAngle.HasKey(10));
+}
+
+// A drawing inside a rig, with a bone of the rig selected and a movie beside
+// it, is offered the bone command; having no bones of its own it gets no keys,
+// and the document no undo step nor a change to save.
+TEST_F(BoneTrackingTest, ALayerWithoutARigOfItsOwnLeavesTheDocumentUnchanged)
+{
+    M_Bone* bone = AddRig(PF_Vector3(0, 0, 0));
+    auto* drawing = new MeshLayer;
+    fRig->AddLayer(drawing);
+    AddStillMovie(PF_Vector2(3, 4), fRig);
+    fDoc->SetSelLayer(drawing, false, true);
+    fDoc->fDirty = false;
+    const int undoSteps = fDoc->fUndoCount;
+    TrackBone(MotionTrackingDlog::kFirstPoint, MotionTrackingDlog::kNone);
+    EXPECT_FALSE(bone->fAnimPos.HasKey(10));
+    EXPECT_FALSE(fDoc->fDirty);
+    EXPECT_EQ(fDoc->fUndoCount, undoSteps);
 }
 
 TEST_F(MotionTrackingTest, ChoosingAMovieResetsTheSecondaryPointAndItsOptions)
