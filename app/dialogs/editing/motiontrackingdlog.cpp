@@ -180,6 +180,10 @@ void MotionTrackingDlog::UpdateData(bool save)
         ZavoLayer* target = fTarget.Get();
         if (!movie || !target || (fKind == 0 && !primary) || (fKind == 1 && !primary && !secondary))
             return;
+        // The bone command is offered for a layer bound to a rig above it as
+        // well: without a rig of its own there is no bone to key.
+        if (fKind == 1 && !target->IsBoneType())
+            return;
         fDoc->PrepUndo(nullptr, target, false);
         fDoc->SetDirty();
         const int frame = fDoc->CurrentFrame();
@@ -285,8 +289,6 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
 void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, TrackingPoint* primary,
                                    TrackingPoint* secondary)
 {
-    if (!target->IsBoneType())
-        return;
     auto* layer = static_cast<BoneLayer*>(target);
     M_Skeleton* skeleton = layer->Skeleton();
     int boneID = -1;

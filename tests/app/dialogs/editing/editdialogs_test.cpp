@@ -599,6 +599,39 @@ TEST_F(EditDialogsTest, NudgeLeavesLockedSelectedLayersAlone)
     EXPECT_FALSE(locked->fPhysicsNudge.HasKey(12));
 }
 
+// Each selected layer is keyed at the shown frame in its own time: its
+// offset and those of its enclosing groups.
+TEST_F(EditDialogsTest, NudgeKeysEachSelectedLayerInItsOwnTime)
+{
+    fLayer->fTimingOffset = 3;
+    MeshLayer* second = AddVectorLayer("Second");
+    auto* group = new GroupLayer;
+    group->fTimingOffset = 4;
+    fDoc->AddLayer(group);
+    auto* inner = new MeshLayer;
+    inner->fTimingOffset = -2;
+    group->AddLayer(inner);
+    fDoc->SetSelLayer(fLayer, false, false);
+    fDoc->SetSelLayer(second, true, false);
+    fDoc->SetSelLayer(inner, true, false);
+    ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 3);
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    auto dialog = std::make_unique<NudgeDlog>(nullptr, fDoc.get());
+    dialog->Amount()->SetValue("10", false, false);
+    dialog->Direction()->SetValue(0, false, false);
+    ASSERT_TRUE(dialog->ValidateData());
+    dialog->UpdateData(true);
+    const struct {
+        ZavoLayer* layer;
+        int frame;
+    } cases[] = {{fLayer, 15}, {second, 12}, {inner, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_TRUE(c.layer->fPhysicsNudge.HasKey(c.frame));
+        EXPECT_FLOAT_EQ(c.layer->fPhysicsNudge.GetValue(c.frame).x, 10);
+    }
+}
+
 TEST_F(EditDialogsTest, NudgeAmountsOutsideTheRangeAreCorrected)
 {
     const struct {
@@ -1201,10 +1234,13 @@ protected:
         return bone;
     }
     // Its one point stands still at `pixel` over movie frames 0 to 20.
-    void AddStillMovie(PF_Vector2 pixel)
+    void AddStillMovie(PF_Vector2 pixel, GroupLayer* group = nullptr)
     {
         fMovie = new ImageLayer;
-        fDoc->AddLayer(fMovie);
+        if (group)
+            group->AddLayer(fMovie);
+        else
+            fDoc->AddLayer(fMovie);
         fMovie->fImagePath = PF_Path("/media/clip.mov");
         ASSERT_EQ(const_cast<PF_BaseImage*>(fMovie->Image())->Initialize(8, 8, 32), 0);
         fMovie->SetSize(2, 2);
@@ -1286,6 +1322,24 @@ TEST_F(BoneTrackingTest, ATipPointTurnsARingOfParentsOnceEach)
     TrackBone(MotionTrackingDlog::kNone, MotionTrackingDlog::kFirstPoint);
     EXPECT_TRUE(bone->fAnimAngle.HasKey(10));
     EXPECT_TRUE(other->fAnimAngle.HasKey(10));
+}
+
+// A drawing inside a rig, with a bone of the rig selected and a movie beside
+// it, is offered the bone command; having no bones of its own it gets no keys,
+// and the document no undo step nor a change to save.
+TEST_F(BoneTrackingTest, ALayerWithoutARigOfItsOwnLeavesTheDocumentUnchanged)
+{
+    M_Bone* bone = AddRig(PF_Vector3(0, 0, 0));
+    auto* drawing = new MeshLayer;
+    fRig->AddLayer(drawing);
+    AddStillMovie(PF_Vector2(3, 4), fRig);
+    fDoc->SetSelLayer(drawing, false, true);
+    fDoc->fDirty = false;
+    const int undoSteps = fDoc->fUndoCount;
+    TrackBone(MotionTrackingDlog::kFirstPoint, MotionTrackingDlog::kNone);
+    EXPECT_FALSE(bone->fAnimPos.HasKey(10));
+    EXPECT_FALSE(fDoc->fDirty);
+    EXPECT_EQ(fDoc->fUndoCount, undoSteps);
 }
 
 TEST_F(MotionTrackingTest, ChoosingAMovieResetsTheSecondaryPointAndItsOptions)
