@@ -58,7 +58,9 @@ constexpr LanguageName kLanguageNames[] = {
 };
 
 // The code of a string table "Strings.FR.txt": the text after "Strings." up
-// to the next dot. Other files kept beside the tables ("README.txt") name none.
+// to the next dot. Other files kept beside the tables ("README.txt",
+// "Strings.FR.bak") name none: the program loads "Strings.<code>.txt" only,
+// so a language listed for any other file would never be shown.
 PF_String LocaleCodeOf(const char* fileName)
 {
     constexpr char kTablePrefix[] = "Strings.";
@@ -68,9 +70,18 @@ PF_String LocaleCodeOf(const char* fileName)
     const char* start = fileName + kPrefixLength;
     const char* end = strchr(start, '.');
     PF_String code;
-    if (end)
+    if (end && strcmp(end, ".txt") == 0)
         code.Set(start, static_cast<int>(end - start));
     return code;
+}
+
+// As the loader, a table is a regular file (or a link to one).
+bool IsTableFile(const PF_Path& folder, const char* name)
+{
+    PF_Path table = folder;
+    table.Append(name);
+    std::error_code error;
+    return std::filesystem::is_regular_file(table.Buffer(), error);
 }
 
 const char* LanguageNameOf(const PF_String& code)
@@ -188,8 +199,7 @@ void PrefsDlog::BuildLanguageList()
         if (fLocaleCount >= kMaxLocales)
             break;
         const PF_String code = LocaleCodeOf(name);
-        // A table left beside its replacement ("Strings.FR.bak") names no second language.
-        if (code.IsEmpty() || IsListedLocale(code))
+        if (code.IsEmpty() || IsListedLocale(code) || !IsTableFile(strings, name))
             continue;
         fLocaleCodes[fLocaleCount] = code;
         menu->AddItem(LanguageNameOf(code), 0, kFirstLanguage + fLocaleCount, 0, nullptr);

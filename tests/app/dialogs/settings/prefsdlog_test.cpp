@@ -847,6 +847,27 @@ TEST_F(PrefsDlogTest, FilesBesideTheStringTablesNameNoLanguage)
     EXPECT_EQ(dialog->LocaleCode(1), "ES");
 }
 
+// Every language the menu offers is one the program shows after the restart:
+// a table kept only as a copy, or a folder named like a table, offers none.
+TEST_F(PrefsDlogTest, EveryListedLanguageIsATableTheProgramLoads)
+{
+    std::filesystem::create_directories(At("resources/Strings/Strings.JA.txt"));
+    const char* kTitle = "/Dialogs/Preferences/Title=Preferences";
+    for (const char* name : {"Strings.DE.txt", "Strings.FR.bak", "Strings.ES.txt.orig", "Strings.RU.txt~"})
+        std::ofstream(At(std::string("resources/Strings/") + name)) << "/Dialogs/Preferences/Title=" << name << "\n";
+    auto dialog = MakeDialog();
+    ASSERT_GT(dialog->LocaleCount(), 1);
+    for (int i = 1; i < dialog->LocaleCount(); ++i) {
+        SCOPED_TRACE(dialog->LocaleCode(i).Buffer());
+        dialog->LanguageMenu()->UncheckAll();
+        dialog->LanguageMenu()->SetChecked(PrefsDlog::kFirstLanguage + i, true);
+        dialog->UpdateData(true);
+        fApp->LoadAppStrings();
+        EXPECT_STRNE(fApp->AppString(kTitle), "Preferences");
+    }
+    EXPECT_EQ(dialog->LocaleCount(), 2);
+}
+
 TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
 {
     auto dialog = MakeDialog();
