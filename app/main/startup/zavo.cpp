@@ -12,6 +12,7 @@
 #include "pf_columnheaderbar.h"
 #include "pf_cursor.h"
 #include "pf_font.h"
+#include "pf_hypertextcontrol.h"
 #include "pf_keybindingmanager.h"
 #include "pf_luaconsole.h"
 #include "pf_notificationcenter.h"
@@ -93,6 +94,7 @@ void AssignThemeColours()
 void DeleteCanvasCursors()
 {
     PF_TextControl::gNumberFieldCursor = nullptr;
+    PF_HyperTextControl::gLinkCursor = nullptr;
     PF_ColumnHeaderBar::gResizeCursor = PF_ColumnHeaderBar::gGrowCursor = PF_ColumnHeaderBar::gShrinkCursor = nullptr;
     PF_SplitView::gHResizeCursor = PF_SplitView::gHResizeLeftCursor = PF_SplitView::gHResizeRightCursor = nullptr;
     PF_SplitView::gVResizeCursor = PF_SplitView::gVResizeUpCursor = PF_SplitView::gVResizeDownCursor = nullptr;
@@ -184,6 +186,7 @@ void Zavo::MakeCanvasCursors()
     for (const CanvasCursor& entry : kCanvasCursors)
         *entry.cursor = new PF_Cursor(entry.image, entry.hotX, entry.hotY);
     PF_TextControl::gNumberFieldCursor = ZavoGlobals::Curs_hresize;
+    PF_HyperTextControl::gLinkCursor = ZavoGlobals::Curs_hand_pointing;
     PF_ColumnHeaderBar::gResizeCursor = ZavoGlobals::Curs_hresize;
     PF_ColumnHeaderBar::gGrowCursor = ZavoGlobals::Curs_hresize_right;
     PF_ColumnHeaderBar::gShrinkCursor = ZavoGlobals::Curs_hresize_left;

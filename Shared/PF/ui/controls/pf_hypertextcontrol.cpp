@@ -31,6 +31,8 @@ int WidthIn(const PF_Font* font, const std::string& text)
 
 }  // namespace
 
+PF_Cursor* PF_HyperTextControl::gLinkCursor = nullptr;
+
 PF_HyperTextControl::PF_HyperTextControl(PF_TextControlConfig& config, unsigned int followFlags)
     : PF_TextControl(config, followFlags)
 {
@@ -75,7 +77,7 @@ void PF_HyperTextControl::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
     _DisplayToolTipIfNeeded(where);
     const bool inside = Inside(where);
     if (inside)
-        SetCursor(PF_Cursor::handPointingCursor);
+        SetCursor(gLinkCursor ? gLinkCursor : PF_Cursor::handPointingCursor);
     if (inside == fInside)
         return;
     fInside = inside;

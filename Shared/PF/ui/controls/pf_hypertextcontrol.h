@@ -33,6 +33,9 @@ public:
 
     PF_String fLinkTarget;  // for the owner's use; the control never reads it
 
+    // The program's pointing hand, not owned; the framework's own while none is set.
+    static PF_Cursor* gLinkCursor;
+
 private:
     bool Inside(PF_Point where) const;
     rgb_color TextColour(bool useCustomDisabled) const;

@@ -15,6 +15,7 @@
 #include "pf_cursor.h"
 #include "pf_dialog.h"
 #include "pf_font.h"
+#include "pf_hypertextcontrol.h"
 #include "pf_imageio.h"
 #include "pf_textcontrol.h"
 #include "prefsdlog.h"
@@ -561,10 +562,19 @@ TEST_F(ZavoStartup, TheCanvasCursorsComeFromTheProgramsImagesAndGoWithTheApplica
     };
     for (const auto& c : kSplitterCursors)
         EXPECT_EQ(*c.hook, *c.cursor) << "split views' splitters take the program's cursors";
+    {
+        PF_TextControlConfig config;
+        config.fText = "Reveal";
+        config.fEditable = false;
+        PF_HyperTextControl link(config, 0);
+        link.OnMouseMove(PF_Point(2, 2), 0, nullptr);
+        EXPECT_EQ(link.Cursor(), ZavoGlobals::Curs_hand_pointing) << "links point with the program's hand";
+    }
     fApp.reset();
     for (const auto& c : kCursors)
         EXPECT_EQ(*c.cursor, nullptr) << c.image;
     EXPECT_EQ(PF_TextControl::gNumberFieldCursor, nullptr);
+    EXPECT_EQ(PF_HyperTextControl::gLinkCursor, nullptr);
     EXPECT_EQ(PF_ColumnHeaderBar::gResizeCursor, nullptr);
     for (const auto& c : kSplitterCursors)
         EXPECT_EQ(*c.hook, nullptr);
