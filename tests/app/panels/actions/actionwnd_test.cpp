@@ -885,6 +885,105 @@ TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
     EXPECT_EQ(list->ViewTemplateForColumnItem(table, keys, list->Items()[1]), nullptr);
 }
 
+// On a bone layer with one bone selected, the rows of that bone's actions are
+// tinted half way between the highlight and the window background; with a
+// second bone, or a second row, selected no row is.
+TEST_F(ActionWndTest, TheOneSelectedBonesActionsAreTinted)
+{
+    auto* bones = new BoneLayer;
+    fDoc->AddLayer(bones);
+    fDoc->SetSelLayer(bones, false, true);
+    M_Bone* arm = bones->Skeleton()->AddBone(0);
+    arm->fName = "arm";
+    arm->fSelected = true;
+    M_Bone* leg = bones->Skeleton()->AddBone(0);
+    leg->fName = "leg";
+    for (const char* name : {"arm", "arm 2", "arms", "leg"})
+        AddAction(bones, name, {1, 10});
+    const rgb_color highlight = PF_ColorOps::HighlightColor, background = PF_ColorOps::WindowBackground;
+    PF_ColorOps::HighlightColor = rgb_color{200, 100, 0, 255};
+    PF_ColorOps::WindowBackground = rgb_color{100, 50, 250, 240};
+    Send(AppMessage::kRefreshPanels);
+    ActionList* list = Panel()->List();
+    ASSERT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "arm", "arm 2", "arms", "leg"}));
+    const rgb_color plain{1, 2, 3, 4}, tinted{150, 75, 125, 240};
+    const auto tintedRows = [&] {
+        std::vector<bool> rows;
+        for (ImageTextInfo* item : list->Items()) {
+            rgb_color color = plain;
+            list->RowBackgroundColorForItem(list->Table(), item, color);
+            const bool changed = std::memcmp(&color, &plain, sizeof color) != 0;
+            EXPECT_TRUE(!changed || std::memcmp(&color, &tinted, sizeof color) == 0) << item->fText.Buffer();
+            rows.push_back(changed);
+        }
+        return rows;
+    };
+    EXPECT_EQ(tintedRows(), (std::vector<bool>{false, true, true, false, false}));
+    list->SelectAction("arms", true);
+    EXPECT_EQ(tintedRows(), (std::vector<bool>(5, false)));
+    list->SetSelItem(0, false, false);
+    leg->fSelected = true;
+    EXPECT_EQ(tintedRows(), (std::vector<bool>(5, false)));
+    PF_ColorOps::HighlightColor = highlight;
+    PF_ColorOps::WindowBackground = background;
+}
+
+// A click selects an action row; a double click on it makes it the layer's
+// current action.
+TEST_F(ActionWndTest, ADoubleClickOnARowMakesItsActionActive)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    AddAction(fLayer, "run", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    auto window = std::make_unique<PF_Wnd>();
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 240);
+    window->AddLayer(holder);
+    ActionWnd* panel = Panel();
+    holder->AddChild(panel);
+    panel->SetShape(320, 240);
+    PF_Table* table = panel->List()->Table();
+    const PF_Rect inTable = table->RectForRow(2);
+    const PF_Rect frame = table->LayerFrame();
+    const PF_Point where(frame.left + 40, frame.top + (inTable.top + inTable.bottom) / 2);
+    const auto click = [&](bool twice) {
+        PF_Message details;
+        details.Set("doubleclick", twice);
+        details.Set("button", 1);
+        window->OnMouseDown(where, 1, 0, &details);
+        window->OnMouseUp(where, 1, 0, &details);
+    };
+    click(false);
+    EXPECT_EQ(panel->List()->SelItem(), 2);
+    EXPECT_STREQ(fLayer->CurrentAction(), "");
+    click(true);
+    EXPECT_STREQ(fLayer->CurrentAction(), "run");
+    holder->RemoveChild(panel);
+}
+
+// Rows of actions without keys are drawn disabled unless selected; the
+// mainline row never is.
+TEST_F(ActionWndTest, ActionsWithoutKeysAreDrawnDisabledUnlessSelected)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    AddAction(fLayer, "empty", {});
+    Send(AppMessage::kRefreshPanels);
+    ActionList* list = Panel()->List();
+    PF_Table* table = list->Table();
+    ASSERT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "walk", "empty"}));
+    const auto enabled = [&] {
+        std::vector<bool> rows;
+        for (ImageTextInfo* item : list->Items())
+            rows.push_back(list->EnableCellForItem(table, table->ColumnAt(0), item));
+        return rows;
+    };
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false}));
+    list->SelectAction("empty");
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true}));
+    list->Enable(false);
+    EXPECT_EQ(enabled(), (std::vector<bool>(3, false)));
+}
+
 // An action row's menu starts with the mainline command and a separator; the
 // mainline row's menu has neither.
 TEST_F(ActionWndTest, TheRowMenusListTheirCommandsBehindASeparator)
