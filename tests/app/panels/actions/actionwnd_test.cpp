@@ -902,19 +902,31 @@ TEST_F(ActionWndTest, TheOneSelectedBonesActionsAreTinted)
         AddAction(bones, name, {1, 10});
     const rgb_color highlight = PF_ColorOps::HighlightColor, background = PF_ColorOps::WindowBackground;
     PF_ColorOps::HighlightColor = rgb_color{200, 100, 0, 255};
-    PF_ColorOps::WindowBackground = rgb_color{100, 50, 250, 240};
+    PF_ColorOps::WindowBackground = rgb_color{100, 50, 250, 255};
     Send(AppMessage::kRefreshPanels);
-    ActionList* list = Panel()->List();
+    auto window = std::make_unique<PF_Wnd>();
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 240);
+    window->AddLayer(holder);
+    ActionWnd* panel = Panel();
+    holder->AddChild(panel);
+    panel->SetShape(320, 240);
+    ActionList* list = panel->List();
+    PF_Table* table = list->Table();
     ASSERT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "arm", "arm 2", "arms", "leg"}));
-    const rgb_color plain{1, 2, 3, 4}, tinted{150, 75, 125, 240};
+    // Whether each row unselected is drawn in the mix, at a point right of its label.
     const auto tintedRows = [&] {
+        holder->InitBackground();
+        holder->OnDraw(PF_Rect(0, 0, holder->Width() - 1, holder->Height() - 1));
+        const PF_image& image = holder->Image();
+        const PF_Rect frame = table->LayerFrame();
         std::vector<bool> rows;
-        for (ImageTextInfo* item : list->Items()) {
-            rgb_color color = plain;
-            list->RowBackgroundColorForItem(list->Table(), item, color);
-            const bool changed = std::memcmp(&color, &plain, sizeof color) != 0;
-            EXPECT_TRUE(!changed || std::memcmp(&color, &tinted, sizeof color) == 0) << item->fText.Buffer();
-            rows.push_back(changed);
+        for (int row = 0; row < list->CountItems(); ++row) {
+            const PF_Rect r = table->RectForRow(row);
+            const int x = frame.left + r.left + 200, y = frame.top + (r.top + r.bottom) / 2;
+            const unsigned char* p = image.fPixels + y * image.fRowBytes + 4 * x;
+            rows.push_back(!table->IsSelected(table->ItemForObject(list->Items()[row])) && p[1] == 150 &&
+                           p[2] == 75 && p[3] == 125);
         }
         return rows;
     };
@@ -924,6 +936,7 @@ TEST_F(ActionWndTest, TheOneSelectedBonesActionsAreTinted)
     list->SetSelItem(0, false, false);
     leg->fSelected = true;
     EXPECT_EQ(tintedRows(), (std::vector<bool>(5, false)));
+    holder->RemoveChild(panel);
     PF_ColorOps::HighlightColor = highlight;
     PF_ColorOps::WindowBackground = background;
 }
