@@ -37,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <fstream>
 #include <string>
@@ -70,6 +71,9 @@ class ActionWndTest : public TimelineTest {
 protected:
     void TearDown() override
     {
+        if (fHolder && fActions)
+            fHolder->RemoveChild(fActions.get());
+        fWindow.reset();
         fActions.reset();
         TimelineTest::TearDown();
     }
@@ -159,9 +163,40 @@ protected:
         fDoc->SetSelLayer(fSecond, false, true);
     }
 
+    // The panel in a window of its own, 320 by 240; taken out again by TearDown.
+    PF_Layer* ShowPanel()
+    {
+        fWindow = std::make_unique<PF_Wnd>();
+        fHolder = new PF_Layer;
+        fHolder->SetShape(320, 240);
+        fWindow->AddLayer(fHolder);
+        fHolder->AddChild(Panel());
+        Panel()->SetShape(320, 240);
+        return fHolder;
+    }
+    // A press and release in the window.
+    void Click(PF_Point where, int button, bool twice)
+    {
+        PF_Message details;
+        details.Set("doubleclick", twice);
+        details.Set("button", button);
+        fWindow->OnMouseDown(where, button, 0, &details);
+        fWindow->OnMouseUp(where, button, 0, &details);
+    }
+    // A point of the list's row, in the window.
+    PF_Point InRow(int row, int x = 40)
+    {
+        PF_Table* table = Panel()->List()->Table();
+        const PF_Rect r = table->RectForRow(row);
+        const PF_Rect frame = table->LayerFrame();
+        return PF_Point(frame.left + r.left + x, frame.top + (r.top + r.bottom) / 2);
+    }
+
     std::unique_ptr<ActionWnd> fActions;
     std::string fActionFile;
     MeshLayer* fSecond = nullptr;  // owned by the document
+    std::unique_ptr<PF_Wnd> fWindow;
+    PF_Layer* fHolder = nullptr;  // owned by fWindow
 };
 
 TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
@@ -900,17 +935,17 @@ TEST_F(ActionWndTest, TheOneSelectedBonesActionsAreTinted)
     leg->fName = "leg";
     for (const char* name : {"arm", "arm 2", "arms", "leg"})
         AddAction(bones, name, {1, 10});
-    const rgb_color highlight = PF_ColorOps::HighlightColor, background = PF_ColorOps::WindowBackground;
+    // The interface's colours, put back however the test ends.
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        this, [highlight = PF_ColorOps::HighlightColor, background = PF_ColorOps::WindowBackground](void*) {
+            PF_ColorOps::HighlightColor = highlight;
+            PF_ColorOps::WindowBackground = background;
+        });
     PF_ColorOps::HighlightColor = rgb_color{200, 100, 0, 255};
     PF_ColorOps::WindowBackground = rgb_color{100, 50, 250, 255};
     Send(AppMessage::kRefreshPanels);
-    auto window = std::make_unique<PF_Wnd>();
-    auto* holder = new PF_Layer;
-    holder->SetShape(320, 240);
-    window->AddLayer(holder);
+    PF_Layer* holder = ShowPanel();
     ActionWnd* panel = Panel();
-    holder->AddChild(panel);
-    panel->SetShape(320, 240);
     ActionList* list = panel->List();
     PF_Table* table = list->Table();
     ASSERT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "arm", "arm 2", "arms", "leg"}));
@@ -919,12 +954,10 @@ TEST_F(ActionWndTest, TheOneSelectedBonesActionsAreTinted)
         holder->InitBackground();
         holder->OnDraw(PF_Rect(0, 0, holder->Width() - 1, holder->Height() - 1));
         const PF_image& image = holder->Image();
-        const PF_Rect frame = table->LayerFrame();
         std::vector<bool> rows;
         for (int row = 0; row < list->CountItems(); ++row) {
-            const PF_Rect r = table->RectForRow(row);
-            const int x = frame.left + r.left + 200, y = frame.top + (r.top + r.bottom) / 2;
-            const unsigned char* p = image.fPixels + y * image.fRowBytes + 4 * x;
+            const PF_Point at = InRow(row, 200);
+            const unsigned char* p = image.fPixels + at.y * image.fRowBytes + 4 * at.x;
             rows.push_back(!table->IsSelected(table->ItemForObject(list->Items()[row])) && p[1] == 150 &&
                            p[2] == 75 && p[3] == 125);
         }
@@ -936,42 +969,33 @@ TEST_F(ActionWndTest, TheOneSelectedBonesActionsAreTinted)
     list->SetSelItem(0, false, false);
     leg->fSelected = true;
     EXPECT_EQ(tintedRows(), (std::vector<bool>(5, false)));
-    holder->RemoveChild(panel);
-    PF_ColorOps::HighlightColor = highlight;
-    PF_ColorOps::WindowBackground = background;
 }
 
 // A click selects an action row; a double click on it makes it the layer's
-// current action.
-TEST_F(ActionWndTest, ADoubleClickOnARowMakesItsActionActive)
+// current action. A click of the other button below the rows offers only
+// Import..., and nothing without a document.
+TEST_F(ActionWndTest, ClicksOnTheListSelectActivateAndOfferImport)
 {
     AddAction(fLayer, "walk", {1, 10});
     AddAction(fLayer, "run", {1, 10});
     Send(AppMessage::kRefreshPanels);
-    auto window = std::make_unique<PF_Wnd>();
-    auto* holder = new PF_Layer;
-    holder->SetShape(320, 240);
-    window->AddLayer(holder);
-    ActionWnd* panel = Panel();
-    holder->AddChild(panel);
-    panel->SetShape(320, 240);
-    PF_Table* table = panel->List()->Table();
-    const PF_Rect inTable = table->RectForRow(2);
-    const PF_Rect frame = table->LayerFrame();
-    const PF_Point where(frame.left + 40, frame.top + (inTable.top + inTable.bottom) / 2);
-    const auto click = [&](bool twice) {
-        PF_Message details;
-        details.Set("doubleclick", twice);
-        details.Set("button", 1);
-        window->OnMouseDown(where, 1, 0, &details);
-        window->OnMouseUp(where, 1, 0, &details);
-    };
-    click(false);
-    EXPECT_EQ(panel->List()->SelItem(), 2);
+    ShowPanel();
+    ActionList* list = Panel()->List();
+    Click(InRow(2), 1, false);
+    EXPECT_EQ(list->SelItem(), 2);
     EXPECT_STREQ(fLayer->CurrentAction(), "");
-    click(true);
+    Click(InRow(2), 1, true);
     EXPECT_STREQ(fLayer->CurrentAction(), "run");
-    holder->RemoveChild(panel);
+
+    const PF_Point below(InRow(2).x, InRow(2).y + 4 * list->Table()->RowHeight());
+    list->Menu()->RemoveAllItems();
+    Click(below, 2, false);
+    ASSERT_EQ(list->Menu()->CountItems(), 1);
+    EXPECT_STREQ(list->Menu()->ItemAt(0)->fText.Buffer(), "Import...");
+    EXPECT_EQ(list->Menu()->ItemAt(0)->fCommand, ActionCommand::kOpenAction);
+    EXPECT_EQ(list->ContextMenuForEmptySelection(list->Table()), list->Menu());
+    Panel()->SetDoc(nullptr, true);
+    EXPECT_EQ(list->ContextMenuForEmptySelection(list->Table()), nullptr);
 }
 
 // Rows of actions without keys are drawn disabled unless selected; the
