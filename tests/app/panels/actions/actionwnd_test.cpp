@@ -4,6 +4,7 @@
 #include "actionwnd.h"
 #include "bonelayer.h"
 #include "duplicateactiondlog.h"
+#include "filesizelimit.h"
 #include "grouplayer.h"
 #include "imagetextinfo.h"
 #include "m_bone.h"
@@ -32,6 +33,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -1121,6 +1123,50 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
     });
     EXPECT_FALSE(Panel()->HandleExport(nullptr));
     EXPECT_EQ(proposed, "_._up_arm.zavoaction");
+}
+
+// A write that fails is reported and leaves no file;
+// the next selected action is still exported.
+TEST_F(ActionWndTest, AnExportThatCannotBeWrittenIsReportedAndTheNextGoesOn)
+{
+    const std::string longName(3000, 'w');
+    AddAction(fLayer, longName.c_str(), {1, 10});
+    AddAction(fLayer, "run", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SelectAction(longName.c_str()));
+    ASSERT_TRUE(Panel()->List()->SelectAction("run", true));
+    const auto sizes = [](const std::string& folder) {
+        std::vector<uintmax_t> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(fs::file_size(entry.path()));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ScratchFolder unlimited;
+    PF_Path first(unlimited.fPath.c_str());
+    ASSERT_TRUE(Panel()->HandleExport(&first));
+    const std::vector<uintmax_t> written = sizes(unlimited.fPath);
+    ASSERT_EQ(written.size(), 2u);
+
+    ScratchFolder limited;
+    PF_Path second(limited.fPath.c_str());
+    gAlerts.clear();
+    const PF_AlertHook saved = PF_SetAlertHook(RecordAlert);
+    Answer(PF_ModalAnswer::Button("alert", 0));  // "Error Exporting Action"
+    bool wrote = false;
+    {
+        const FileSizeLimit limit((written[0] + written[1]) / 2);
+        wrote = Panel()->HandleExport(&second);
+    }
+    PF_SetAlertHook(saved);
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no export error came up";
+    ASSERT_EQ(gAlerts.size(), 1u);  // the stream's own
+    EXPECT_STREQ(gAlerts[0].fMessage.Buffer(), "Error saving file!");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(limited.fPath))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"run.zavoaction"}));
 }
 
 // A file where the content folder's Actions folder belongs: the alert names
