@@ -922,6 +922,26 @@ TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
     EXPECT_EQ(list->ViewTemplateForColumnItem(table, keys, list->Items()[1]), nullptr);
 }
 
+// Only the first 128 actions have a pose key: the rows after them show none.
+TEST_F(ActionWndTest, ActionsFromTheHundredAndTwentyNinthOnShowNoPoseKey)
+{
+    for (int i = 0; i < 130; ++i)
+        fLayer->ActivatePose(("a" + std::to_string(i)).c_str(), true);
+    fLayer->ActivatePose(nullptr, true);
+    fLayer->fActionPoses[127] = 'K';
+    Send(AppMessage::kRefreshPanels);
+    ActionList* list = Panel()->List();
+    PF_Table* table = list->Table();
+    ASSERT_EQ(list->CountItems(), 131);
+    auto keyText = [&](int row) {
+        return std::string(
+            static_cast<PF_String*>(list->ObjectValueForColumnItem(table, table->ColumnAt(1), list->Items()[row]))->Buffer());
+    };
+    EXPECT_EQ(keyText(128), "K");  // the action of index 127
+    EXPECT_EQ(keyText(129), "");
+    EXPECT_EQ(keyText(130), "");
+}
+
 // On a bone layer with one bone selected, the rows of that bone's actions are
 // tinted half way between the highlight and the window background; with a
 // second bone, or a second row, selected no row is.
