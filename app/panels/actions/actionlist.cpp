@@ -130,8 +130,6 @@ bool ActionList::IsMainline(PF_Object* item) const
     return item && !Items().empty() && item == Items().front();
 }
 
-bool ActionList::IsMorph(ZavoLayer* layer, const char* name) { return layer->PoseDuration(name) == 1; }
-
 bool ActionList::IsActiveItem(PF_Object* item) const
 {
     ZavoLayer* layer = CurrentLayer();

@@ -54,8 +54,6 @@ public:
     PF_Menu* Menu() const { return fMenu.get(); }
     // The label of the row that stands for the layer's current state.
     bool IsActiveItem(PF_Object* item) const;
-    // The kind of one action of the layer.
-    static bool IsMorph(ZavoLayer* layer, const char* name);
 
 private:
     ZavoLayer* CurrentLayer() const;

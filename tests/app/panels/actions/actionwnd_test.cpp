@@ -4,6 +4,7 @@
 #include "actionwnd.h"
 #include "bonelayer.h"
 #include "duplicateactiondlog.h"
+#include "filesizelimit.h"
 #include "grouplayer.h"
 #include "imagetextinfo.h"
 #include "m_bone.h"
@@ -33,11 +34,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <fstream>
 #include <string>
@@ -71,6 +74,9 @@ class ActionWndTest : public TimelineTest {
 protected:
     void TearDown() override
     {
+        if (fHolder && fActions)
+            fHolder->RemoveChild(fActions.get());
+        fWindow.reset();
         fActions.reset();
         TimelineTest::TearDown();
     }
@@ -160,9 +166,40 @@ protected:
         fDoc->SetSelLayer(fSecond, false, true);
     }
 
+    // The panel in a window of its own, 320 by 240; taken out again by TearDown.
+    PF_Layer* ShowPanel()
+    {
+        fWindow = std::make_unique<PF_Wnd>();
+        fHolder = new PF_Layer;
+        fHolder->SetShape(320, 240);
+        fWindow->AddLayer(fHolder);
+        fHolder->AddChild(Panel());
+        Panel()->SetShape(320, 240);
+        return fHolder;
+    }
+    // A press and release in the window.
+    void Click(PF_Point where, int button, bool twice)
+    {
+        PF_Message details;
+        details.Set("doubleclick", twice);
+        details.Set("button", button);
+        fWindow->OnMouseDown(where, button, 0, &details);
+        fWindow->OnMouseUp(where, button, 0, &details);
+    }
+    // A point of the list's row, in the window.
+    PF_Point InRow(int row, int x = 40)
+    {
+        PF_Table* table = Panel()->List()->Table();
+        const PF_Rect r = table->RectForRow(row);
+        const PF_Rect frame = table->LayerFrame();
+        return PF_Point(frame.left + r.left + x, frame.top + (r.top + r.bottom) / 2);
+    }
+
     std::unique_ptr<ActionWnd> fActions;
     std::string fActionFile;
     MeshLayer* fSecond = nullptr;  // owned by the document
+    std::unique_ptr<PF_Wnd> fWindow;
+    PF_Layer* fHolder = nullptr;  // owned by fWindow
 };
 
 TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
@@ -939,6 +976,127 @@ TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
     EXPECT_EQ(list->ViewTemplateForColumnItem(table, keys, list->Items()[1]), nullptr);
 }
 
+// Only the first 128 actions have a pose key: the rows after them show none.
+TEST_F(ActionWndTest, ActionsFromTheHundredAndTwentyNinthOnShowNoPoseKey)
+{
+    for (int i = 0; i < 130; ++i)
+        fLayer->ActivatePose(("a" + std::to_string(i)).c_str(), true);
+    fLayer->ActivatePose(nullptr, true);
+    fLayer->fActionPoses[127] = 'K';
+    Send(AppMessage::kRefreshPanels);
+    ActionList* list = Panel()->List();
+    PF_Table* table = list->Table();
+    ASSERT_EQ(list->CountItems(), 131);
+    auto keyText = [&](int row) {
+        return std::string(
+            static_cast<PF_String*>(list->ObjectValueForColumnItem(table, table->ColumnAt(1), list->Items()[row]))->Buffer());
+    };
+    EXPECT_EQ(keyText(128), "K");  // the action of index 127
+    EXPECT_EQ(keyText(129), "");
+    EXPECT_EQ(keyText(130), "");
+}
+
+// On a bone layer with one bone selected, the rows of that bone's actions are
+// tinted half way between the highlight and the window background; with a
+// second bone, or a second row, selected no row is.
+TEST_F(ActionWndTest, TheOneSelectedBonesActionsAreTinted)
+{
+    auto* bones = new BoneLayer;
+    fDoc->AddLayer(bones);
+    fDoc->SetSelLayer(bones, false, true);
+    M_Bone* arm = bones->Skeleton()->AddBone(0);
+    arm->fName = "arm";
+    arm->fSelected = true;
+    M_Bone* leg = bones->Skeleton()->AddBone(0);
+    leg->fName = "leg";
+    for (const char* name : {"arm", "arm 2", "arms", "leg"})
+        AddAction(bones, name, {1, 10});
+    // The interface's colours, put back however the test ends.
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        this, [highlight = PF_ColorOps::HighlightColor, background = PF_ColorOps::WindowBackground](void*) {
+            PF_ColorOps::HighlightColor = highlight;
+            PF_ColorOps::WindowBackground = background;
+        });
+    PF_ColorOps::HighlightColor = rgb_color{200, 100, 0, 255};
+    PF_ColorOps::WindowBackground = rgb_color{100, 50, 250, 255};
+    Send(AppMessage::kRefreshPanels);
+    PF_Layer* holder = ShowPanel();
+    ActionWnd* panel = Panel();
+    ActionList* list = panel->List();
+    PF_Table* table = list->Table();
+    ASSERT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "arm", "arm 2", "arms", "leg"}));
+    // Whether each row unselected is drawn in the mix, at a point right of its label.
+    const auto tintedRows = [&] {
+        holder->InitBackground();
+        holder->OnDraw(PF_Rect(0, 0, holder->Width() - 1, holder->Height() - 1));
+        const PF_image& image = holder->Image();
+        std::vector<bool> rows;
+        for (int row = 0; row < list->CountItems(); ++row) {
+            const PF_Point at = InRow(row, 200);
+            const unsigned char* p = image.fPixels + at.y * image.fRowBytes + 4 * at.x;
+            rows.push_back(!table->IsSelected(table->ItemForObject(list->Items()[row])) && p[1] == 150 &&
+                           p[2] == 75 && p[3] == 125);
+        }
+        return rows;
+    };
+    EXPECT_EQ(tintedRows(), (std::vector<bool>{false, true, true, false, false}));
+    list->SelectAction("arms", true);
+    EXPECT_EQ(tintedRows(), (std::vector<bool>(5, false)));
+    list->SetSelItem(0, false, false);
+    leg->fSelected = true;
+    EXPECT_EQ(tintedRows(), (std::vector<bool>(5, false)));
+}
+
+// A click selects an action row; a double click on it makes it the layer's
+// current action. A click of the other button below the rows offers only
+// Import..., and nothing without a document.
+TEST_F(ActionWndTest, ClicksOnTheListSelectActivateAndOfferImport)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    AddAction(fLayer, "run", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ShowPanel();
+    ActionList* list = Panel()->List();
+    Click(InRow(2), 1, false);
+    EXPECT_EQ(list->SelItem(), 2);
+    EXPECT_STREQ(fLayer->CurrentAction(), "");
+    Click(InRow(2), 1, true);
+    EXPECT_STREQ(fLayer->CurrentAction(), "run");
+
+    const PF_Point below(InRow(2).x, InRow(2).y + 4 * list->Table()->RowHeight());
+    list->Menu()->RemoveAllItems();
+    Click(below, 2, false);
+    ASSERT_EQ(list->Menu()->CountItems(), 1);
+    EXPECT_STREQ(list->Menu()->ItemAt(0)->fText.Buffer(), "Import...");
+    EXPECT_EQ(list->Menu()->ItemAt(0)->fCommand, ActionCommand::kOpenAction);
+    EXPECT_EQ(list->ContextMenuForEmptySelection(list->Table()), list->Menu());
+    Panel()->SetDoc(nullptr, true);
+    EXPECT_EQ(list->ContextMenuForEmptySelection(list->Table()), nullptr);
+}
+
+// Rows of actions without keys are drawn disabled unless selected; the
+// mainline row never is.
+TEST_F(ActionWndTest, ActionsWithoutKeysAreDrawnDisabledUnlessSelected)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    AddAction(fLayer, "empty", {});
+    Send(AppMessage::kRefreshPanels);
+    ActionList* list = Panel()->List();
+    PF_Table* table = list->Table();
+    ASSERT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "walk", "empty"}));
+    const auto enabled = [&] {
+        std::vector<bool> rows;
+        for (ImageTextInfo* item : list->Items())
+            rows.push_back(list->EnableCellForItem(table, table->ColumnAt(0), item));
+        return rows;
+    };
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false}));
+    list->SelectAction("empty");
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true}));
+    list->Enable(false);
+    EXPECT_EQ(enabled(), (std::vector<bool>(3, false)));
+}
+
 // An action row's menu starts with the mainline command and a separator; the
 // mainline row's menu has neither.
 TEST_F(ActionWndTest, TheRowMenusListTheirCommandsBehindASeparator)
@@ -1039,6 +1197,50 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
     });
     EXPECT_FALSE(Panel()->HandleExport(nullptr));
     EXPECT_EQ(proposed, "_._up_arm.zavoaction");
+}
+
+// A write that fails is reported and leaves no file;
+// the next selected action is still exported.
+TEST_F(ActionWndTest, AnExportThatCannotBeWrittenIsReportedAndTheNextGoesOn)
+{
+    const std::string longName(3000, 'w');
+    AddAction(fLayer, longName.c_str(), {1, 10});
+    AddAction(fLayer, "run", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SelectAction(longName.c_str()));
+    ASSERT_TRUE(Panel()->List()->SelectAction("run", true));
+    const auto sizes = [](const std::string& folder) {
+        std::vector<uintmax_t> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(fs::file_size(entry.path()));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ScratchFolder unlimited;
+    PF_Path first(unlimited.fPath.c_str());
+    ASSERT_TRUE(Panel()->HandleExport(&first));
+    const std::vector<uintmax_t> written = sizes(unlimited.fPath);
+    ASSERT_EQ(written.size(), 2u);
+
+    ScratchFolder limited;
+    PF_Path second(limited.fPath.c_str());
+    gAlerts.clear();
+    const PF_AlertHook saved = PF_SetAlertHook(RecordAlert);
+    Answer(PF_ModalAnswer::Button("alert", 0));  // "Error Exporting Action"
+    bool wrote = false;
+    {
+        const FileSizeLimit limit((written[0] + written[1]) / 2);
+        wrote = Panel()->HandleExport(&second);
+    }
+    PF_SetAlertHook(saved);
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no export error came up";
+    ASSERT_EQ(gAlerts.size(), 1u);  // the stream's own
+    EXPECT_STREQ(gAlerts[0].fMessage.Buffer(), "Error saving file!");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(limited.fPath))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"run.zavoaction"}));
 }
 
 // A file where the content folder's Actions folder belongs: the alert names
