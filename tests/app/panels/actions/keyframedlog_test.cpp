@@ -498,3 +498,63 @@ TEST_F(KeyframeDlogTest, CommandsWithoutASelectedKeyLeaveTheDocumentUnchanged)
         EXPECT_FALSE(fDoc->IsUndoable());
     }
 }
+
+// The radios pick which field the keys cycle by; the additive box keeps the
+// other value at -1000000. The two fields go on adding up to the first key's frame.
+TEST_F(KeyframeDlogTest, TheCycleRadiosAndTheAdditiveBoxRewriteTheSelectedKeys)
+{
+    Show({0, 30}, {30}, INTERP_CYCLE, 12, -1);
+    ASSERT_TRUE(Parts().cycleRelative->Value());
+    ASSERT_STREQ(Parts().cycleAbsoluteField->Value(), "18");
+    Parts().additive->SetValue(true, false, false);
+    Send(KeyframeCommand::kAdditiveCycle);
+    EXPECT_FLOAT_EQ(Blur(30).val1, 12);
+    EXPECT_FLOAT_EQ(Blur(30).val2, -1000000);
+    EXPECT_TRUE(Parts().additive->Value());
+
+    Parts().additive->SetValue(false, false, false);
+    Parts().cycleAbsolute->SetValue(true, false, false);
+    Parts().cycleRelative->SetValue(false, false, false);
+    Send(KeyframeCommand::kCycleAbsolute);
+    EXPECT_FLOAT_EQ(Blur(30).val1, -1);
+    EXPECT_FLOAT_EQ(Blur(30).val2, 18);
+    EXPECT_TRUE(Parts().cycleAbsolute->Value());
+    EXPECT_FALSE(Parts().cycleRelative->Value());
+    EXPECT_STREQ(Parts().cycleRelativeField->Value(), "12");
+}
+
+TEST_F(KeyframeDlogTest, TheBackwardsBoxRewritesTheElasticCount)
+{
+    Show({10}, {10}, INTERP_ELASTIC, 4, 0.5f);
+    Parts().backwards->SetValue(true, false, false);
+    Send(KeyframeCommand::kBackwards);
+    EXPECT_FLOAT_EQ(Blur(10).val1, 10004);
+    Parts().backwards->SetValue(false, false, false);
+    Send(KeyframeCommand::kBackwards);
+    EXPECT_FLOAT_EQ(Blur(10).val1, 4);
+}
+
+TEST_F(KeyframeDlogTest, KeysInPoseModeCheckNoItem)
+{
+    Show({10}, {10}, INTERP_POSE);
+    for (int i = 0; i < Parts().interpMenu->CountItems(); ++i)
+        EXPECT_FALSE(Parts().interpMenu->IsChecked(Parts().interpMenu->ItemAt(i)->fCommand)) << i;
+}
+
+// A value typed but not confirmed with Return reaches the keys before the
+// next command of the panel acts.
+TEST_F(KeyframeDlogTest, AValueTypedButNotConfirmedIsCommittedBeforeTheNextCommand)
+{
+    Show({10, 20}, {10});
+    Parts().hold->SetValue("", false, false);
+    Parts().hold->OnKeyDown('4', 0, '4');
+    Send(KeyframeDlog::kLabelBase + 3);
+    EXPECT_EQ(Blur(10).hold, 4);
+    EXPECT_EQ(Blur(10).tags & 15, 3);
+
+    Parts().interval->SetValue("", false, false);
+    Parts().interval->OnKeyDown('3', 0, '3');
+    Send(KeyframeCommand::kModeCycle);
+    EXPECT_EQ(Blur(10).interval, 3);
+    EXPECT_EQ(Blur(10).interpMode, INTERP_CYCLE);
+}
