@@ -558,3 +558,25 @@ TEST_F(KeyframeDlogTest, AValueTypedButNotConfirmedIsCommittedBeforeTheNextComma
     EXPECT_EQ(Blur(10).interval, 3);
     EXPECT_EQ(Blur(10).interpMode, INTERP_CYCLE);
 }
+
+// Each edit through the panel is one undo step of its own.
+TEST_F(KeyframeDlogTest, EachEditIsUndoneOnItsOwn)
+{
+    Show({10, 20}, {10, 20}, INTERP_CYCLE, 5, -1);
+    Type(Parts().hold, "4");
+    Type(Parts().cycleRelativeField, "9");
+    Send(KeyframeDlog::kLabelBase + 3);
+    ASSERT_EQ(Blur(10).hold, 4);
+    ASSERT_FLOAT_EQ(Blur(10).val1, 9);
+    ASSERT_EQ(Blur(10).tags & 15, 3);
+    fDoc->Undo();
+    EXPECT_EQ(Blur(10).tags & 15, 0);
+    EXPECT_FLOAT_EQ(Blur(10).val1, 9);
+    fDoc->Undo();
+    EXPECT_FLOAT_EQ(Blur(10).val1, 5);
+    EXPECT_EQ(Blur(10).hold, 4);
+    fDoc->Undo();
+    EXPECT_EQ(Blur(10).hold, 0);
+    fKeyframes->UpdateDisplay();
+    EXPECT_STREQ(Parts().hold->Value(), "0");
+}
