@@ -580,3 +580,37 @@ TEST_F(KeyframeDlogTest, EachEditIsUndoneOnItsOwn)
     fKeyframes->UpdateDisplay();
     EXPECT_STREQ(Parts().hold->Value(), "0");
 }
+
+// A frame typed into a cycle field is corrected before it reaches the keys,
+// and both fields then show what the key holds, adding up to its frame: an
+// absolute frame below 1 would turn the key into a cycle back by -1 frames.
+TEST_F(KeyframeDlogTest, ACycleFieldTypedOutOfRangeStoresWhatTheFieldsShow)
+{
+    const struct {
+        float val1, val2;  // the key before: relative or absolute
+        int command;
+        const char* typed;
+        float stored1, stored2;
+        const char *relative, *absolute;
+    } cases[] = {
+        {12, -1, KeyframeCommand::kCycleAbsoluteFrame, "0", -1, 1, "29", "1"},
+        {12, -1, KeyframeCommand::kCycleAbsoluteFrame, "-4", -1, 1, "29", "1"},
+        {12, -1, KeyframeCommand::kCycleAbsoluteFrame, "x", -1, 1, "29", "1"},
+        {12, -1, KeyframeCommand::kCycleAbsoluteFrame, "20", -1, 20, "10", "20"},
+        {-1, 20, KeyframeCommand::kCycleRelativeFrames, "-4", 1, -1, "1", "29"},
+        {-1, 20, KeyframeCommand::kCycleRelativeFrames, "7", 7, -1, "7", "23"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.val1 << " " << c.typed);
+        Show({0, 30}, {30}, INTERP_CYCLE, c.val1, c.val2);
+        PF_TextControl* field = c.command == KeyframeCommand::kCycleAbsoluteFrame ? Parts().cycleAbsoluteField
+                                                                                   : Parts().cycleRelativeField;
+        field->SetValue(c.typed, false, false);
+        Send(c.command);
+        EXPECT_FLOAT_EQ(Blur(30).val1, c.stored1);
+        EXPECT_FLOAT_EQ(Blur(30).val2, c.stored2);
+        EXPECT_STREQ(Parts().cycleRelativeField->Value(), c.relative);
+        EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), c.absolute);
+        EXPECT_EQ(Parts().cycleAbsolute->Value(), c.command == KeyframeCommand::kCycleAbsoluteFrame);
+    }
+}
