@@ -122,6 +122,8 @@ private:
     bool HandleCommand(int what);
     void ChooseMode(int what);
     void CommitModeField(PF_View* view);
+    // Turns on the radio of the cycle field given; other views leave them.
+    void ChooseCycleForm(PF_View* view);
     void CommitHold();
     void StepSelection(bool forward);
     void MatchCycleFields(bool fromAbsolute);

@@ -256,6 +256,11 @@ bool KeyframeDlog::ValidateData()
 
 void KeyframeDlog::CommitTextEdit(PF_View* view)
 {
+    // The field committed gives the cycle its form before the fields are
+    // corrected: its own correction stands and the other field follows it, so
+    // that a frame below 1 typed as the absolute frame never reaches a key,
+    // where it would read as a cycle back by -1 frames.
+    ChooseCycleForm(view);
     ValidateData();
     if (!fTimeline || !fDoc)
         return;
@@ -270,6 +275,17 @@ void KeyframeDlog::CommitTextEdit(PF_View* view)
     CommitModeField(view);
 }
 
+void KeyframeDlog::ChooseCycleForm(PF_View* view)
+{
+    if (fDisplayedMode != INTERP_CYCLE)
+        return;
+    const bool absolute = view == fControls.cycleAbsoluteField;
+    if (!absolute && view != fControls.cycleRelativeField)
+        return;
+    fControls.cycleAbsolute->SetValue(absolute, true, false);
+    fControls.cycleRelative->SetValue(!absolute, true, false);
+}
+
 void KeyframeDlog::CommitModeField(PF_View* view)
 {
     const bool additive = fControls.additive->Value();
@@ -282,8 +298,6 @@ void KeyframeDlog::CommitModeField(PF_View* view)
         return;
     case INTERP_CYCLE:
         if (view == fControls.cycleRelativeField) {
-            fControls.cycleRelative->SetValue(true, true, false);
-            fControls.cycleAbsolute->SetValue(false, true, false);
             int frames = 1;
             if (FieldNumbers::ReadInt(fControls.cycleRelativeField, &frames))
                 frames = std::clamp(frames, 1, 1000000);
@@ -291,8 +305,6 @@ void KeyframeDlog::CommitModeField(PF_View* view)
                 frames = 1;
             fTimeline->SetInterp(INTERP_CYCLE, static_cast<float>(frames), additive ? -1000000.0f : -1.0f);
         } else if (view == fControls.cycleAbsoluteField) {
-            fControls.cycleAbsolute->SetValue(true, true, false);
-            fControls.cycleRelative->SetValue(false, true, false);
             fTimeline->SetInterp(INTERP_CYCLE, additive ? -1000000.0f : -1.0f,
                                  static_cast<float>(FieldNumbers::IntOf(fControls.cycleAbsoluteField)));
         } else {

@@ -498,3 +498,119 @@ TEST_F(KeyframeDlogTest, CommandsWithoutASelectedKeyLeaveTheDocumentUnchanged)
         EXPECT_FALSE(fDoc->IsUndoable());
     }
 }
+
+// The radios pick which field the keys cycle by; the additive box keeps the
+// other value at -1000000. The two fields go on adding up to the first key's frame.
+TEST_F(KeyframeDlogTest, TheCycleRadiosAndTheAdditiveBoxRewriteTheSelectedKeys)
+{
+    Show({0, 30}, {30}, INTERP_CYCLE, 12, -1);
+    ASSERT_TRUE(Parts().cycleRelative->Value());
+    ASSERT_STREQ(Parts().cycleAbsoluteField->Value(), "18");
+    Parts().additive->SetValue(true, false, false);
+    Send(KeyframeCommand::kAdditiveCycle);
+    EXPECT_FLOAT_EQ(Blur(30).val1, 12);
+    EXPECT_FLOAT_EQ(Blur(30).val2, -1000000);
+    EXPECT_TRUE(Parts().additive->Value());
+
+    Parts().additive->SetValue(false, false, false);
+    Parts().cycleAbsolute->SetValue(true, false, false);
+    Parts().cycleRelative->SetValue(false, false, false);
+    Send(KeyframeCommand::kCycleAbsolute);
+    EXPECT_FLOAT_EQ(Blur(30).val1, -1);
+    EXPECT_FLOAT_EQ(Blur(30).val2, 18);
+    EXPECT_TRUE(Parts().cycleAbsolute->Value());
+    EXPECT_FALSE(Parts().cycleRelative->Value());
+    EXPECT_STREQ(Parts().cycleRelativeField->Value(), "12");
+}
+
+TEST_F(KeyframeDlogTest, TheBackwardsBoxRewritesTheElasticCount)
+{
+    Show({10}, {10}, INTERP_ELASTIC, 4, 0.5f);
+    Parts().backwards->SetValue(true, false, false);
+    Send(KeyframeCommand::kBackwards);
+    EXPECT_FLOAT_EQ(Blur(10).val1, 10004);
+    Parts().backwards->SetValue(false, false, false);
+    Send(KeyframeCommand::kBackwards);
+    EXPECT_FLOAT_EQ(Blur(10).val1, 4);
+}
+
+TEST_F(KeyframeDlogTest, KeysInPoseModeCheckNoItem)
+{
+    Show({10}, {10}, INTERP_POSE);
+    for (int i = 0; i < Parts().interpMenu->CountItems(); ++i)
+        EXPECT_FALSE(Parts().interpMenu->IsChecked(Parts().interpMenu->ItemAt(i)->fCommand)) << i;
+}
+
+// A value typed but not confirmed with Return reaches the keys before the
+// next command of the panel acts.
+TEST_F(KeyframeDlogTest, AValueTypedButNotConfirmedIsCommittedBeforeTheNextCommand)
+{
+    Show({10, 20}, {10});
+    Parts().hold->SetValue("", false, false);
+    Parts().hold->OnKeyDown('4', 0, '4');
+    Send(KeyframeDlog::kLabelBase + 3);
+    EXPECT_EQ(Blur(10).hold, 4);
+    EXPECT_EQ(Blur(10).tags & 15, 3);
+
+    Parts().interval->SetValue("", false, false);
+    Parts().interval->OnKeyDown('3', 0, '3');
+    Send(KeyframeCommand::kModeCycle);
+    EXPECT_EQ(Blur(10).interval, 3);
+    EXPECT_EQ(Blur(10).interpMode, INTERP_CYCLE);
+}
+
+// Each edit through the panel is one undo step of its own.
+TEST_F(KeyframeDlogTest, EachEditIsUndoneOnItsOwn)
+{
+    Show({10, 20}, {10, 20}, INTERP_CYCLE, 5, -1);
+    Type(Parts().hold, "4");
+    Type(Parts().cycleRelativeField, "9");
+    Send(KeyframeDlog::kLabelBase + 3);
+    ASSERT_EQ(Blur(10).hold, 4);
+    ASSERT_FLOAT_EQ(Blur(10).val1, 9);
+    ASSERT_EQ(Blur(10).tags & 15, 3);
+    fDoc->Undo();
+    EXPECT_EQ(Blur(10).tags & 15, 0);
+    EXPECT_FLOAT_EQ(Blur(10).val1, 9);
+    fDoc->Undo();
+    EXPECT_FLOAT_EQ(Blur(10).val1, 5);
+    EXPECT_EQ(Blur(10).hold, 4);
+    fDoc->Undo();
+    EXPECT_EQ(Blur(10).hold, 0);
+    fKeyframes->UpdateDisplay();
+    EXPECT_STREQ(Parts().hold->Value(), "0");
+}
+
+// A frame typed into a cycle field is corrected before it reaches the keys,
+// and both fields then show what the key holds, adding up to its frame: an
+// absolute frame below 1 would turn the key into a cycle back by -1 frames.
+TEST_F(KeyframeDlogTest, ACycleFieldTypedOutOfRangeStoresWhatTheFieldsShow)
+{
+    const struct {
+        float val1, val2;  // the key before: relative or absolute
+        int command;
+        const char* typed;
+        float stored1, stored2;
+        const char *relative, *absolute;
+    } cases[] = {
+        {12, -1, KeyframeCommand::kCycleAbsoluteFrame, "0", -1, 1, "29", "1"},
+        {12, -1, KeyframeCommand::kCycleAbsoluteFrame, "-4", -1, 1, "29", "1"},
+        {12, -1, KeyframeCommand::kCycleAbsoluteFrame, "x", -1, 1, "29", "1"},
+        {12, -1, KeyframeCommand::kCycleAbsoluteFrame, "20", -1, 20, "10", "20"},
+        {-1, 20, KeyframeCommand::kCycleRelativeFrames, "-4", 1, -1, "1", "29"},
+        {-1, 20, KeyframeCommand::kCycleRelativeFrames, "7", 7, -1, "7", "23"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.val1 << " " << c.typed);
+        Show({0, 30}, {30}, INTERP_CYCLE, c.val1, c.val2);
+        PF_TextControl* field = c.command == KeyframeCommand::kCycleAbsoluteFrame ? Parts().cycleAbsoluteField
+                                                                                   : Parts().cycleRelativeField;
+        field->SetValue(c.typed, false, false);
+        Send(c.command);
+        EXPECT_FLOAT_EQ(Blur(30).val1, c.stored1);
+        EXPECT_FLOAT_EQ(Blur(30).val2, c.stored2);
+        EXPECT_STREQ(Parts().cycleRelativeField->Value(), c.relative);
+        EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), c.absolute);
+        EXPECT_EQ(Parts().cycleAbsolute->Value(), c.command == KeyframeCommand::kCycleAbsoluteFrame);
+    }
+}
