@@ -1196,6 +1196,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptClearingTheKeysOfALargeGroupIsStopped)
 // stopped like any long run.
 TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "minutes under a sanitizer: the run goes the whole way to the instruction count";
+#endif
     const auto manyKeys = [](PlainLayer& layer) {
         for (int f = 1; f < 60000; ++f)
             layer.fAlpha.SetValue(f, 1.0f);
@@ -1326,6 +1329,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptUpdatingAReferenceIsStopped)
 // loop of them over a large group is stopped like any other long run.
 TEST_F(LayerScriptTest, AnUntrustedScriptGoingThroughALargeGroupIsStopped)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "minutes under a sanitizer: the run goes the whole way to the instruction count";
+#endif
     ZavoDoc doc;
     auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
     group->SetName("G");
