@@ -697,9 +697,14 @@ void PF_Table::_OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id)
         edit->Layer()->SetFocus(edit);
 }
 
+// The focus may wait for the widget itself or for a field inside it (the
+// label of a picture cell), which goes with it.
 void PF_Table::_CellWidgetGoes(const PF_BaseWidget* widget)
 {
-    if (!widget || widget != static_cast<const PF_BaseWidget*>(fPendingEdit))
+    const PF_View* waiting = fPendingEdit;
+    while (waiting && waiting != widget)
+        waiting = waiting->Parent();
+    if (!widget || !waiting)
         return;
     fPendingEdit = nullptr;
     KillTimer(fDelayedFocusTimer);

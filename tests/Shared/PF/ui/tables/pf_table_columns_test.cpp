@@ -4,12 +4,14 @@
 #include "pf_table_fixture.h"
 
 #include "pf_checkbox.h"
+#include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
 #include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
 #include "pf_textcontrolconfig.h"
 
 #include <climits>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -482,6 +484,46 @@ TEST_F(PF_TableTest, ANameTypedIntoAPictureCellReachesTheRowItWasTypedFor)
     field->SetValue("renamed", false, true);
     ASSERT_FALSE(fSource.fLog.empty());
     EXPECT_EQ(fSource.fLog.back().rfind("set c0 r1", 0), 0u) << fSource.fLog.back();
+}
+
+// A picture cell waits for the focus through its label: cells dropped by a new
+// row height or a new column order take that wait with them.
+TEST_F(PF_TableTest, APictureCellDroppedBeforeItsLabelTakesTheFocusCallsTheFocusOff)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PF_Table*)> dropCells;
+    };
+    const Case cases[] = {
+        {"row height", [](PF_Table* table) { table->SetRowHeight(table->RowHeight() + 4); }},
+        {"column order", [](PF_Table* table) { table->HeaderBar()->MoveTab(0, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1"});
+        PF_Table* table = Open(220, 300, {100, 100}, true, false, true);
+        ASSERT_NE(table->HeaderBar(), nullptr);
+        PF_TextControlConfig label;
+        label.fEditable = true;
+        PF_TableColumn* column = table->ColumnAt(0);
+        delete column->fItemViewTemplate;
+        column->fItemViewTemplate = new PF_StaticPicture(nullptr, "", FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP, &label);
+        table->SetRowHeight(table->RowHeight());
+        auto* picture = dynamic_cast<PF_StaticPicture*>(column->WidgetAt(1));
+        ASSERT_NE(picture, nullptr);
+        const PF_Rect f = picture->TextField()->LayerFrame();
+        const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+        Click(inside);
+        Click(inside);
+        ASSERT_EQ(table->PendingEditControl(), picture->TextField());
+        ASSERT_NE(table->DelayedFocusTimer(), 0u);
+        c.dropCells(table);
+        EXPECT_EQ(table->PendingEditControl(), nullptr);
+        EXPECT_EQ(table->DelayedFocusTimer(), 0u);
+        Advance(0.6);
+        table->Redraw();
+    }
 }
 
 // A cell cloned from the delegate's template is cloned afresh at every
