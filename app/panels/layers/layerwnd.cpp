@@ -403,6 +403,11 @@ void LayerWnd::FollowPrefsInOpenPanels(bool columnsChanged)
 void LayerWnd::FollowPrefs(bool columnsChanged)
 {
     fTable->SetShowsAncestorsOfMatches(!SearchShowsMatchingOnly());
+    // A search on show lists the parent layers as the switch now says.
+    if (!fTable->FilterString().IsEmpty()) {
+        const PF_String filter = fTable->FilterString();
+        fTable->SetFilterString(filter.Buffer());
+    }
     fTable->InitBackground();
     fTable->Refresh();
     if (!columnsChanged || !PF_App::gApp)

@@ -482,6 +482,35 @@ TEST_F(PrefsDlogTest, LayerColumnsAreWrittenOnlyOnceOneChanged)
     PrefsDlog::sLayersPanelFollowsPrefs = nullptr;
 }
 
+// The Name column's tooltip choice shows as stored and OK stores it back.
+TEST_F(PrefsDlogTest, TheNameColumnTooltipChoiceShowsAsStored)
+{
+    const struct {
+        const char* stored;
+        bool enabled;
+        bool comments;
+        const char* written;
+    } kCases[] = {{nullptr, true, false, "Tags"},
+                  {"Tags", true, false, "Tags"},
+                  {"Comments", true, true, "Comments"},
+                  {"None", false, false, "None"},
+                  {"comments", false, false, "None"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(missing)");
+        fApp->fPrefs.Remove("LayerNameColumnToolTipDisplay");
+        if (c.stored)
+            fApp->fPrefs.Set("LayerNameColumnToolTipDisplay", c.stored);
+        auto dialog = MakeDialog();
+        EXPECT_EQ(dialog->NameTooltipsBox()->Value(), c.enabled);
+        EXPECT_EQ(dialog->ShowTagsRadio()->Value(), !c.comments);
+        EXPECT_EQ(dialog->ShowCommentsRadio()->Value(), c.comments);
+        EXPECT_EQ(dialog->ShowTagsRadio()->IsEnabled(), c.enabled);
+        EXPECT_EQ(dialog->ShowCommentsRadio()->IsEnabled(), c.enabled);
+        dialog->UpdateData(true);
+        EXPECT_EQ(fApp->fPrefs.GetString("LayerNameColumnToolTipDisplay"), c.written);
+    }
+}
+
 // Without the key the layers panel autosizes its Name column; OK keeps it so.
 TEST_F(PrefsDlogTest, OKKeepsTheNameColumnAutosizingWhenNoKeyIsStored)
 {

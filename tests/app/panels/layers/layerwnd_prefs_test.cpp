@@ -1,6 +1,8 @@
 // Open layers panels follow the preferences dialog's column and search keys.
 #include "layerpaneltest.h"
 
+#include "zavocommands.h"
+
 #include <algorithm>
 
 TEST_F(LayerPanelTest, OpenPanelsFollowTheColumnKeysWhenTheyChanged)
@@ -25,4 +27,23 @@ TEST_F(LayerPanelTest, OpenPanelsFollowTheColumnKeysWhenTheyChanged)
     EXPECT_EQ(std::find(ids.begin(), ids.end(), "Kind"), ids.end());
     EXPECT_NE(std::find(ids.begin(), ids.end(), "Tags"), ids.end());
     EXPECT_EQ(std::find(ids.begin(), ids.end(), "Comments"), ids.end());
+}
+
+// A search on show lists the parent layers of its matches as soon as the
+// preferences switch them on or off.
+TEST_F(LayerPanelTest, AnOpenSearchFollowsTheParentLayersSwitchAtOnce)
+{
+    AddVectorLayer("tip", AddGroup("Finger", AddGroup("Arm")));
+    MakePanel();
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNameContains).get());
+    fPanel->SetSearchContextValue("tip", false);
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(ShownNames(), Names{"tip"});
+    PF_Message& prefs = PF_App::gApp->fPrefs;
+    prefs.Set("LayerWndSearchFilterShowMatchingOnly", false);
+    LayerWnd::FollowPrefsInOpenPanels(false);
+    EXPECT_EQ(ShownNames(), (Names{"Arm", "Finger", "tip"}));
+    prefs.Set("LayerWndSearchFilterShowMatchingOnly", true);
+    LayerWnd::FollowPrefsInOpenPanels(false);
+    EXPECT_EQ(ShownNames(), Names{"tip"});
 }
