@@ -1563,6 +1563,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptMayNotQuitNorAlignTheWindowsLayers)
 // calling them, or hands one a text of thousands of glyphs, is stopped.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedDrawingPastTheCeiling)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "minutes under a sanitizer: the run goes the whole way to the instruction count";
+#endif
     ASSERT_TRUE(PF_Font::InitFreeType());
     const struct {
         const char* calls;
