@@ -520,16 +520,14 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     ShowExpansion(anchorRow, selectedBefore, changed, expand);
 }
 
-// The rows' indexes and the lookup settle after the walk, and before an
-// announcement when rows came in since: the delegate may look rows up or
-// change them as it hears. A delegate that changes the rows ends the walk:
-// the rows it held may be gone, and all of them settle afresh. False when it
-// deleted the table.
+// The rows' indexes and the lookup settle once, after the whole walk. A
+// delegate that changes the rows when it hears of one descendant ends the
+// walk: the rows it held may be gone, and all of them settle afresh. False
+// when it deleted the table.
 bool PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed)
 {
     const PF_DeletionWatch self(this);
-    size_t lookupBefore = fLookup.size();
-    int unsettledFrom = -1;
+    const size_t lookupBefore = fLookup.size();
     const int from = item->fRowIndex + 1;
     const int level = item->fLevel;
     for (int i = from; i < CountRows() && fRows[static_cast<size_t>(i)]->fLevel > level; ++i) {
@@ -537,11 +535,6 @@ bool PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF
         if (!row->fExpandable || row->fExpanded == expand)
             continue;
         changed.push_back(row->fObject);  // every announcement is answered
-        if (fDelegate && unsettledFrom >= 0) {
-            SettleRows(unsettledFrom, lookupBefore);
-            lookupBefore = fLookup.size();
-            unsettledFrom = -1;
-        }
         if (fDelegate && AnnouncementChangedRows(row, i, expand)) {
             if (self.Gone())
                 return false;
@@ -552,8 +545,7 @@ bool PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF
         row->fExpanded = expand;
         if (expand) {
             RowBlock block;
-            if (CollectChildren(row, block) > 0 && unsettledFrom < 0)
-                unsettledFrom = i + 1;
+            CollectChildren(row, block);
             InsertRows(i + 1, block);
         }
     }

@@ -80,12 +80,10 @@ public:
         ReloadOnce();
         DeleteOn(expanding ? "expanded" : "collapsed");
     }
-    void WillExpandOrCollapseItem(PF_Table* table, PF_Object* item, bool expanding) override
+    void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
     {
         if (NodeOf(item)->fName == fReloadBeforeNaming)
             ReloadOnce();
-        if (NodeOf(item)->fName == fRemoveBeforeNaming)
-            table->RemoveItem(std::exchange(fRemoveOnNotice, nullptr));
         DeleteOn((expanding ? "will expand " : "will collapse ") + NodeOf(item)->fName);
     }
     void SelectionMayChange(PF_Table*) override
@@ -130,8 +128,6 @@ public:
     PF_Table* fDeleteOnNotice = nullptr;
     std::string fDeletingNotice;
     std::string fReloadBeforeNaming;  // the row whose coming expansion or collapse reloads the table
-    std::string fRemoveBeforeNaming;  // the row whose coming expansion or collapse removes another
-    PF_Object* fRemoveOnNotice = nullptr;
     std::vector<std::string> fLog;
     bool fInPass = false;
     bool fAskedOutsidePass = false;
@@ -411,21 +407,6 @@ TEST_F(PF_TableRowsTest, ADescendantsNoticeThatReloadsTheTableEndsTheRecursiveWa
         for (int i = 0; i < fTable.CountRows(); ++i)
             EXPECT_EQ(fTable.RowAt(i)->fRowIndex, i);
     }
-}
-
-// Rows loaded under one descendant are in their places before the next one
-// is announced: the owner that removes a row then removes that row.
-TEST_F(PF_TableRowsTest, ARowRemovedAmidARecursiveExpansionIsTheOneNamed)
-{
-    Top(0)->Add("epsilon")->Add("zeta");
-    fTable.ReloadData();
-    fSource.fRemoveBeforeNaming = "epsilon";
-    fSource.fRemoveOnNotice = Top(1);
-    fTable.ExpandItem(Top(0), true, true);
-    EXPECT_EQ(fTable.RowForItem(Top(1)), -1);
-    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "beta", "gamma", "epsilon"}));
-    for (int i = 0; i < fTable.CountRows(); ++i)
-        EXPECT_EQ(fTable.RowAt(i)->fRowIndex, i);
 }
 
 // An owner that counts the announcements against their answers waits for
