@@ -700,7 +700,11 @@ void PF_Table::RemoveItem(PF_Object* object)
     const int removedRow = item->fVisibleRowIndex;
     const int anchorRow = AnchorRow();
     PF_Object* anchorObject = fAnchor && anchorRow >= 0 ? fAnchor->fObject : nullptr;
+    // The owner may close what holds the table as it hears of the change.
+    const PF_DeletionWatch self(this);
     NotifyMayChange();
+    if (self.Gone())
+        return;
     if (fAnchor && fAnchor->fObject == object)
         fAnchor = nullptr;
     if (anchorObject == object)
@@ -717,8 +721,6 @@ void PF_Table::RemoveItem(PF_Object* object)
         if (keep < 0 && removedRow >= 0)
             keep = removedRow;
     }
-    // The owner's handler of the forced selection may delete the table.
-    const PF_DeletionWatch self(this);
     const bool forced = _ForceSelection(keep);
     if (self.Gone())
         return;
@@ -780,9 +782,13 @@ void PF_Table::ReloadItem(PF_Object* object)
         NotifyChanged(false);
 }
 
+// Null when the notice deleted the table or reloaded it without the row.
 PF_TableItem* PF_Table::ItemAfterMayChange(PF_Object* object, bool wasSuspended)
 {
+    const PF_DeletionWatch self(this);
     NotifyMayChange();
+    if (self.Gone())
+        return nullptr;
     PF_TableItem* item = ItemForObject(object);
     if (!item) {  // the notice reloaded the table without the row
         GuardedRedraw(wasSuspended);
@@ -808,7 +814,11 @@ void PF_Table::ReloadItemChildren(PF_Object* object)
     if (!item || !fDataSource)
         return;
     const int anchorRow = AnchorRow();
+    // The selection's notices may close what holds the table, and the table with it.
+    const PF_DeletionWatch self(this);
     NotifyMayChange();
+    if (self.Gone())
+        return;
     item = ItemForObject(object);  // the notice may have reloaded the table
     if (!item)
         return;
@@ -819,8 +829,6 @@ void PF_Table::ReloadItemChildren(PF_Object* object)
     RemoveChildrenOfItem(item->fRowIndex);
     item->fChildrenLoaded = false;
     LoadChildren(item, item->fRowIndex + 1);
-    // The selection's notices may close what holds the table, and the table with it.
-    const PF_DeletionWatch self(this);
     if (!RebuildVisibleRows())
         return;
     _UpdateDisplayGeometry();

@@ -90,6 +90,7 @@ public:
     {
         fLog.emplace_back("may change");
         ReloadOnce();
+        DeleteOn("may change");
     }
     // An owner that rebuilds its table from within a notice.
     void ReloadOnce()
@@ -448,6 +449,11 @@ TEST_F(PF_TableRowsTest, ATableDeletedByItsNoticeEndsTheChangeThere)
              table.ExpandItem(Top(0), false, false);
              table.ExpandItem(Top(0), true, true);
          }},
+        {"hearing it may be removed", "may change",
+         [this](PF_Table& table) { table.RemoveItem(Top(0)->fChildren[0].get()); }},
+        {"hearing its siblings may be reloaded", "may change",
+         [this](PF_Table& table) { table.ReloadItemChildren(Top(0)); }},
+        {"hearing its parent may be reloaded", "may change", [this](PF_Table& table) { table.ReloadItem(Top(0)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
