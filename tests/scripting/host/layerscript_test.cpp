@@ -115,6 +115,15 @@ protected:
             return ::testing::AssertionFailure() << lines.back();
         return ::testing::AssertionSuccess();
     }
+    // Runs `script` as the layer's own, untrusted: it is stopped for running too
+    // long, the console's one line says.
+    void ExpectStoppedForRunningTooLong(ZavoLayer* layer, const char* file, const std::string& script)
+    {
+        layer->SetLayerScript(ScriptTest::Write(file, script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), 1u);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
     // The script files of these tests are trusted: they reach the real globals.
     std::string Write(const char* name, const char* text)
     {
@@ -1094,10 +1103,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptFlippingASplitPositionIsStopped)
     const std::string flips = std::to_string(ScriptBudget::kInstructionsPerCall / (2 * kKeys) + 1);
     const std::string script = "function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
                                "for i = 1, " + flips + " do sk:FlipBone(0) end end";
-    layer->SetLayerScript(ScriptTest::Write("flips.lua", script.c_str()).c_str());
-    layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    ExpectStoppedForRunningTooLong(layer, "flips.lua", script);
 }
 
 // A deletion renumbers the keys of every action of the bones' target channels:
@@ -1118,10 +1124,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptDeletingBonesWithLongActionsIsStopped)
     doc.AddLayer(layer);
     const std::string script = "function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
                                "while sk:CountBones() > 0 do sk:DeleteBone(sk:CountBones() - 1, 0) end end";
-    layer->SetLayerScript(ScriptTest::Write("deletions.lua", script.c_str()).c_str());
-    layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    ExpectStoppedForRunningTooLong(layer, "deletions.lua", script);
 }
 
 // Taking a bone out of a group renumbers the active-bone keys of every action
@@ -1146,10 +1149,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptRemovingGroupBonesWithLongActionsIsStop
     const std::string removals = std::to_string(ScriptBudget::kInstructionsPerCall / kKeys + 1);
     const std::string script = "function LayerScript(si) local g = si:LayerAsBone(si.layer):Skeleton():Group(0) "
                                "for i = 1, " + removals + " do g:RemoveBone(1)  g:AddBone(1) end end";
-    layer->SetLayerScript(ScriptTest::Write("removals.lua", script.c_str()).c_str());
-    layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    ExpectStoppedForRunningTooLong(layer, "removals.lua", script);
 }
 
 // Key and action calls that reach every channel of a layer, and of the

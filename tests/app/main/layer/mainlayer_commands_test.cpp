@@ -1036,11 +1036,7 @@ TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)
 {
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
-    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
-    bones->SetDoc(doc);
-    doc->AddLayer(bones);
-    doc->SetSelLayer(bones, false, true);
-    M_Skeleton* skeleton = bones->Skeleton();
+    M_Skeleton* skeleton = CurrentBoneLayersSkeleton(doc);
     skeleton->AddBone(0);
     skeleton->AddBone(0);
     skeleton->Bone(1)->fAngleControlParent = 0;
@@ -1065,11 +1061,7 @@ TEST_F(MainLayerCommandsTest, MakeSmartBoneDialTurnsTheSelectedBoneAndLabelsEver
     const ShippedResources resources;  // the actions panel it shows
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
-    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
-    bones->SetDoc(doc);
-    doc->AddLayer(bones);
-    doc->SetSelLayer(bones, false, true);
-    M_Skeleton* skeleton = bones->Skeleton();
+    M_Skeleton* skeleton = CurrentBoneLayersSkeleton(doc);
     skeleton->AddBone(0)->SetName("Arm");
     M_Bone* knob = skeleton->AddBone(0);
     knob->SetName("Knob");

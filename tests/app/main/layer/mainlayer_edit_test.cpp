@@ -235,11 +235,7 @@ TEST_F(MainLayerCommandsTest, PastedBonesNameEachOtherInTheirChannelsActionsToo)
 {
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
-    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
-    bones->SetDoc(doc);
-    doc->AddLayer(bones);
-    doc->SetSelLayer(bones, false, true);
-    M_Skeleton* skeleton = bones->Skeleton();
+    M_Skeleton* skeleton = CurrentBoneLayersSkeleton(doc);
     skeleton->AddBone(0);
     skeleton->AddBone(0);
     AnimVal& parent = skeleton->Bone(1)->fAnimParent;
@@ -689,11 +685,7 @@ TEST_F(MainLayerCommandsTest, SelectConnectedOnBonesSelectsWholeTrees)
 {
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
-    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
-    bones->SetDoc(doc);
-    doc->AddLayer(bones);
-    doc->SetSelLayer(bones, false, true);
-    M_Skeleton* skeleton = bones->Skeleton();
+    M_Skeleton* skeleton = CurrentBoneLayersSkeleton(doc);
     for (int i = 0; i < 5; ++i)
         skeleton->AddBone(0);
     skeleton->Bone(1)->fParent = 0;  // tree 0-1-2, bone 3 alone with 4

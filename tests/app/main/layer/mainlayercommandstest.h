@@ -158,6 +158,15 @@ protected:
         for (int id : ids)
             mesh.Point(id)->fSelected = true;
     }
+    // The skeleton of a new bone layer at the top of the document, the current layer.
+    M_Skeleton* CurrentBoneLayersSkeleton(ZavoDoc* doc)
+    {
+        auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        bones->SetDoc(doc);
+        doc->AddLayer(bones);
+        doc->SetSelLayer(bones, false, true);
+        return bones->Skeleton();
+    }
     // A bone layer named `name` at the top of the document, holding a new
     // vector layer that becomes the current layer; the bone layer has one bone.
     MeshLayer* VectorLayerInBoneLayer(ZavoDoc* doc, const char* name)
