@@ -139,7 +139,9 @@ void PF_PopupDialog::RedrawMe(PF_Graphics* graphics)
     const PF_Rect saved = graphics->fClipRect;
     graphics->SetClipRect(text);
     graphics->SetColor(IsEnabled() ? PF_ColorOps::Text : PF_ColorOps::DisabledText);
-    const bool tooWide = graphics->fFont->StringWidth(fTitle.Buffer(), false) > text.right - text.left + 1;
+    // Measured in the face the title is drawn with at the context's scale.
+    const bool doubleFace = graphics->ViewPixelScaling() >= 2;
+    const bool tooWide = graphics->fFont->StringWidth(fTitle.Buffer(), doubleFace) > text.right - text.left + 1;
     graphics->DrawString(fTitle.Buffer(), text, tooWide ? TEXT_LEFT : TEXT_CENTER, TEXT_CENTER);
     graphics->fClipRect = saved;
 }
