@@ -524,6 +524,37 @@ TEST_F(PF_DialogTest, APopupButtonFitsItsTitleInTheFaceOfItsPixelScale)
     }
 }
 
+// The title's clip goes back to the whole surface: what is drawn after the
+// button lands where it is meant to.
+TEST_F(PF_DialogTest, APopupButtonLeavesTheWholeSurfaceToDrawOn)
+{
+    PF_PopupDialog button("Quality", false, 0, 0, FOLLOW_LEFT | FOLLOW_TOP);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(button.Width(), button.Height(), 32), PF_BaseImage::kOK);
+    PF_Graphics graphics;
+    ASSERT_EQ(graphics.AttachToImage(&image), 0);
+    graphics.BeginDraw();
+    graphics.fFont = PF_App::gRegularFont;
+    button.RedrawMe(&graphics);
+    graphics.SetColor(rgb_color {255, 0, 0, 255});
+    graphics.DrawString("MM", PF_Rect(0, 0, image.fWidth - 1, image.fHeight - 1), TEXT_LEFT, TEXT_CENTER);
+    graphics.EndDraw();
+    // Drawn from the left edge, its first column within the glyph's bearing.
+    int first = -1;
+    for (int x = 0; x < image.fWidth && first < 0; ++x) {
+        for (int y = 0; y < image.fHeight; ++y) {
+            rgb_color pixel {};
+            ASSERT_TRUE(image.ReadColor(x, y, &pixel));
+            if (pixel.r == 255 && pixel.g == 0 && pixel.b == 0) {
+                first = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, 2);
+}
+
 // A pop-up dialog's window never takes the keyboard, so Escape and Return
 // typed in the window it stands over still reach it and close it.
 TEST_F(PF_DialogTest, KeysTypedInTheWindowReachItsPopupDialog)
