@@ -136,10 +136,15 @@ void PF_PopupDialog::RedrawMe(PF_Graphics* graphics)
     PF_Rect text(2 * corner, 0, w - H, h);
     if (fOpen)
         text = PF_Rect(text.left + 1, text.top + 1, text.right + 1, text.bottom + 1);
+    // The clip is a rectangle and the image drawn through it: both go back.
     const PF_Rect saved = graphics->fClipRect;
+    const PF_image savedImage = graphics->fClipImage;
     graphics->SetClipRect(text);
     graphics->SetColor(IsEnabled() ? PF_ColorOps::Text : PF_ColorOps::DisabledText);
-    const bool tooWide = graphics->fFont->StringWidth(fTitle.Buffer(), false) > text.right - text.left + 1;
+    // Measured in the face the title is drawn with at the context's scale.
+    const bool doubleFace = graphics->ViewPixelScaling() >= 2;
+    const bool tooWide = graphics->fFont->StringWidth(fTitle.Buffer(), doubleFace) > text.right - text.left + 1;
     graphics->DrawString(fTitle.Buffer(), text, tooWide ? TEXT_LEFT : TEXT_CENTER, TEXT_CENTER);
     graphics->fClipRect = saved;
+    graphics->fClipImage = savedImage;
 }

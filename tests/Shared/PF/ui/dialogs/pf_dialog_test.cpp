@@ -6,6 +6,7 @@
 #include "pf_button.h"
 #include "pf_controls_fixture.h"
 #include "pf_dialogwnd.h"
+#include "pf_graphics.h"
 #include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_modelessdialogwnd.h"
@@ -15,6 +16,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -467,6 +469,90 @@ TEST_F(PF_DialogTest, APopupButtonDeletedByItsOwnTellingOpensNothing)
         EXPECT_EQ(gEvents.back(), "deleted");
         EXPECT_EQ(layer->fCodes, std::vector<int>(deleteOn, 55));
     }
+}
+
+// Whether the title fits is judged in the face it is drawn with: at pixel
+// scale 2 that is the font's double-size face, here one that is narrower than
+// the plain face. A space between the two widths gets the title from the left
+// at scale 1 and centred at scale 2.
+TEST_F(PF_DialogTest, APopupButtonFitsItsTitleInTheFaceOfItsPixelScale)
+{
+    PF_Font* font = PF_App::gRegularFont;
+    font->fDoubleFont.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+    const char* title = "Display quality";
+    const int plain = font->StringWidth(title, false), doubled = font->StringWidth(title, true);
+    ASSERT_LT(doubled + 8, plain);
+    const int space = (plain + doubled) / 2;
+    const int corner = 2 * static_cast<int>(std::lround(2 * PF_BaseWidget::gWidgetRoundness + 1));
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        // The title's columns: where the button differs from one without a title.
+        std::vector<int> columns;
+        PF_BaseImage images[2];
+        for (int i = 0; i < 2; ++i) {
+            PF_PopupDialog button(i == 0 ? title : "", false, 0, 0, FOLLOW_LEFT | FOLLOW_TOP);
+            button.SetShape(space + button.Height() + 2 * corner, button.Height());
+            ASSERT_EQ(images[i].Initialize(button.Width() * scale, button.Height() * scale, 32), PF_BaseImage::kOK);
+            PF_Graphics graphics;
+            ASSERT_EQ(graphics.AttachToImage(&images[i]), 0);
+            graphics.BeginDraw();
+            graphics.SetViewPixelScaling(scale);
+            graphics.Scale(static_cast<float>(scale), static_cast<float>(scale));
+            graphics.fFont = font;
+            button.RedrawMe(&graphics);
+            graphics.EndDraw();
+        }
+        for (int x = 0; x < images[0].fWidth; ++x) {
+            for (int y = 0; y < images[0].fHeight; ++y) {
+                rgb_color a {}, b {};
+                ASSERT_TRUE(images[0].ReadColor(x, y, &a) && images[1].ReadColor(x, y, &b));
+                if (a.r != b.r || a.g != b.g || a.b != b.b) {
+                    columns.push_back(x / scale);
+                    break;
+                }
+            }
+        }
+        ASSERT_FALSE(columns.empty());
+        const int leftGap = columns.front() - 2 * corner, rightGap = 2 * corner + space - 1 - columns.back();
+        if (scale == 1) {
+            EXPECT_LE(leftGap, 1) << "too wide: from the left";
+            EXPECT_LE(rightGap, 1) << "and clipped at the right";
+        } else {
+            EXPECT_GT(leftGap, 2) << "fits: centred";
+            EXPECT_NEAR(leftGap, rightGap, 2);
+        }
+    }
+}
+
+// The title's clip goes back to the whole surface: what is drawn after the
+// button lands where it is meant to.
+TEST_F(PF_DialogTest, APopupButtonLeavesTheWholeSurfaceToDrawOn)
+{
+    PF_PopupDialog button("Quality", false, 0, 0, FOLLOW_LEFT | FOLLOW_TOP);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(button.Width(), button.Height(), 32), PF_BaseImage::kOK);
+    PF_Graphics graphics;
+    ASSERT_EQ(graphics.AttachToImage(&image), 0);
+    graphics.BeginDraw();
+    graphics.fFont = PF_App::gRegularFont;
+    button.RedrawMe(&graphics);
+    graphics.SetColor(rgb_color {255, 0, 0, 255});
+    graphics.DrawString("MM", PF_Rect(0, 0, image.fWidth - 1, image.fHeight - 1), TEXT_LEFT, TEXT_CENTER);
+    graphics.EndDraw();
+    // Drawn from the left edge, its first column within the glyph's bearing.
+    int first = -1;
+    for (int x = 0; x < image.fWidth && first < 0; ++x) {
+        for (int y = 0; y < image.fHeight; ++y) {
+            rgb_color pixel {};
+            ASSERT_TRUE(image.ReadColor(x, y, &pixel));
+            if (pixel.r == 255 && pixel.g == 0 && pixel.b == 0) {
+                first = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, 2);
 }
 
 // A pop-up dialog's window never takes the keyboard, so Escape and Return
