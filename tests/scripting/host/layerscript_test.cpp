@@ -871,6 +871,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptRedrawingParticleSeedsIsStopped)
 // layers, keys and the file hold: a loop of any of them is stopped in time.
 TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALargeGroupIsStopped)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "minutes under a sanitizer: the run goes the whole way to the instruction count";
+#endif
     ZavoDoc doc;
     auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
     group->SetName("G");
