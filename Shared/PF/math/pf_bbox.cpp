@@ -25,8 +25,11 @@ void PF_BBox::AccumulatePoint(const PF_Vector2& p)
 
 void PF_BBox::AccumulateBBox(const PF_BBox& other)
 {
-    AccumulatePoint(other.fMin);
-    AccumulatePoint(other.fMax);
+    // Copies: the other box may be this one, whose corners the first point moves.
+    const PF_Vector3 otherMin = other.fMin;
+    const PF_Vector3 otherMax = other.fMax;
+    AccumulatePoint(otherMin);
+    AccumulatePoint(otherMax);
 }
 
 void PF_BBox::Normalize()

@@ -298,6 +298,11 @@ TEST_F(PFPackageTest, VectorsPointsRectanglesAndBoxes)
          "  return b.fMin.x, b.fMax.y, b.fMin.z end)()",
          {5, 6, 1000000}},
         {"(function() local b = own(PF.BBox:new())  b.fMin.x = -4  return b.fMin.x end)()", {-4}},
+        {"(function() local b = own(PF.BBox:new())  b:AccumulateBBox(b)  return b.fMin.x, b.fMax.x, b:IsEmpty() end)()",
+         {-1000000, 1000000, 0}},
+        {"(function() local b = own(PF.BBox:new())  b.fMin.y = 5  b.fMax.y = 1  b:AccumulateBBox(b)"
+         "  return b.fMin.y, b.fMax.y end)()",
+         {1, 5}},
         {"(function() local p, q = own(PF.Point:new()), own(PF.Point:new())  p:Set(2147483647, -2147483647)"
          "  q:Set(1, 5)  local s, d = p + q, p - q  return s.x, s.y, d.x, d.y end)()",
          {2147483647, -2147483642, 2147483646, -2147483648.0}},
