@@ -263,13 +263,37 @@ PF_Rect PF_PopupMenu::LabelArea() const
     return PF_Rect(4 * r, 0, Width() - 1 - Height(), Height() - 1);
 }
 
+// The checked item's icon a choice button shows before its label, or null.
+const PF_image* PF_PopupMenu::CheckedIcon() const
+{
+    const PF_Point iconSize = fMenu ? fMenu->IconSize() : PF_Point(0, 0);
+    if (!fShowsChecked || iconSize.x <= 0 || iconSize.y <= 0)
+        return nullptr;
+    const PF_MenuItem* checked = fMenu->ItemAt(fMenu->FirstChecked());
+    const PF_image* icon = checked ? checked->fIcon : nullptr;
+    return icon && icon->fPixels ? icon : nullptr;
+}
+
+// The width the label may take: a label too wide to stand centred beside the
+// checked item's icon starts after the icon's box (see DrawCheckedIcon).
+int PF_PopupMenu::LabelRoom() const
+{
+    const PF_Rect area = LabelArea();
+    const int room = area.right - area.left;
+    if (!CheckedIcon())
+        return room;
+    const int boxEnd = area.left + fMenu->IconSize().x;
+    if (WidthOf(FullLabel()) < area.right - boxEnd)
+        return room;
+    return area.right - (boxEnd + 2);
+}
+
 // Shortens the label by an estimate, then a character at a time while still
 // too wide, or grows it back while a longer cut still fits.
 PF_String PF_PopupMenu::ShownLabel() const
 {
     const PF_String label = FullLabel();
-    const PF_Rect area = LabelArea();
-    const int room = area.right - area.left;
+    const int room = LabelRoom();
     const int width = WidthOf(label);
     if (room <= 0 || fTruncation == PFTextTruncationNone || width <= room)
         return label;
@@ -325,13 +349,10 @@ void PF_PopupMenu::DrawImage(PF_Graphics* graphics, PF_Rect r)
 // True when the icon and label were centred as a group.
 bool PF_PopupMenu::DrawCheckedIcon(PF_Graphics* graphics, PF_Rect* area) const
 {
-    const PF_Point iconSize = fMenu ? fMenu->IconSize() : PF_Point(0, 0);
-    if (!fShowsChecked || iconSize.x <= 0 || iconSize.y <= 0)
+    const PF_image* icon = CheckedIcon();
+    if (!icon)
         return false;
-    const PF_MenuItem* checked = fMenu->ItemAt(fMenu->FirstChecked());
-    const PF_image* icon = checked ? checked->fIcon : nullptr;
-    if (!icon || !icon->fPixels)
-        return false;
+    const PF_Point iconSize = fMenu->IconSize();
     const int areaHeight = area->bottom - area->top + 1;
     const int top = area->top + std::max(0, (areaHeight - iconSize.y) / 2);
     PF_Rect box(area->left + 2, top, area->left + iconSize.x - 2, std::min(top + iconSize.y - 1, area->bottom) - 4);

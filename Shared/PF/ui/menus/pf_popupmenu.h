@@ -52,6 +52,8 @@ private:
     PF_String FullLabel() const;
     PF_Rect LabelArea() const;
     void DrawImage(PF_Graphics* graphics, PF_Rect r);
+    const PF_image* CheckedIcon() const;
+    int LabelRoom() const;
     bool DrawCheckedIcon(PF_Graphics* graphics, PF_Rect* area) const;
     bool IsIconSubItemCommand(int command) const;
     void CheckChoice(int command);

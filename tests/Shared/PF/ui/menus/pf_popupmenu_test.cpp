@@ -338,6 +338,24 @@ TEST_F(PF_PopupMenuTest, TheCheckedItemsIconStandsBesideItsLabel)
     EXPECT_GE(labelLeft, boxRight + 4);
     EXPECT_LE(labelLeft, boxRight + 6) << "the label follows the icon";
     menu->ItemAt(0)->fIcon = nullptr;
+
+    // A label too long to stand beside the icon is shortened to the room
+    // after the icon's box, so its ellipsis is not cut off.
+    auto* longMenu = new PF_Menu("Long");
+    longMenu->AddItem("A very long preset name that cannot fit into the button", 0, 1, 0, nullptr);
+    longMenu->SetChecked(1, true);
+    longMenu->ItemAt(0)->fIcon = &icon;
+    longMenu->SetIconSize(PF_Point(16, 16));
+    fButton->SetMenu(longMenu);
+    const std::string shown = fButton->ShownLabel().Buffer();
+    const std::string ellipsis = "\xE2\x80\xA6";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    const int areaLeft = 4 * PF_BaseWidget::FontScaled(2 * PF_BaseWidget::gWidgetRoundness + 1);
+    const int labelStart = areaLeft + 16 + 2;
+    const int room = fButton->Width() - 1 - fButton->Height() - labelStart;
+    EXPECT_LE(PF_App::gRegularFont->StringWidth(shown.c_str(), false), room) << "it fits beside the icon";
+    fButton->SetMenu(nullptr);
 }
 
 // A dialog that a script or a timer closes while its pop-up's menu is up and
