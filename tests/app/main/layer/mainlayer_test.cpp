@@ -162,6 +162,7 @@ TEST_F(MainLayerTest, EachRangeIsTakenOrPassedOnAsItsListsAllow)
         {11001, "wnd 3142 /nowhere/b.png"},
         {11002, "wnd 3144 /nowhere/c.mp4"},
         {11003, "wnd 3149 /nowhere/d.wav"},
+        {11004, "wnd 3154 /nowhere/e.zavostyle"},
         {11005, ""},
         {19999, ""},
         {3400, "wnd 3400"},  // no document: the script does not run
