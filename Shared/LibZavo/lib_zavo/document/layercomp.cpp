@@ -127,9 +127,15 @@ void LayerComp::Load(const ZavoDocReader& reader)
         if (reader.readValue(id, false))
             ids.push_back(id);
     });
-    std::sort(ids.begin(), ids.end(), ByBytes);
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    fLayerUUIDs = std::move(ids);
+    SetLayerUUIDs(std::move(ids));
+}
+
+// Sorted once: a file may list a comp's members in any order, and many.
+void LayerComp::SetLayerUUIDs(std::vector<PF_String> uuids)
+{
+    std::sort(uuids.begin(), uuids.end(), ByBytes);
+    uuids.erase(std::unique(uuids.begin(), uuids.end()), uuids.end());
+    fLayerUUIDs = std::move(uuids);
 }
 
 void LayerComp::Save(ZavoDocWriter& writer) const

@@ -31,6 +31,8 @@ public:
     void AddLayer(const ZavoLayer& layer);
     void RemoveLayer(const ZavoLayer& layer);
     void RemoveAllLayers() { fLayerUUIDs.clear(); }
+    // The members as a file lists them: any order, each kept once.
+    void SetLayerUUIDs(std::vector<PF_String> uuids);
     bool ContainsLayer(const ZavoLayer& layer) const;
     int CountLayers() const { return static_cast<int>(fLayerUUIDs.size()); }
     const std::vector<PF_String>& LayerUUIDs() const { return fLayerUUIDs; }  // sorted byte-wise

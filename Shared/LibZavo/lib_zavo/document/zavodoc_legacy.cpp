@@ -441,6 +441,7 @@ bool ZavoDoc::ReadLegacyStyle(PF_IoStream* stream)
 bool ZavoDoc::ReadLegacyLayerComp(PF_IoStream* stream)
 {
     auto comp = std::make_unique<LayerComp>();
+    std::vector<PF_String> uuids;
     char token[256];
     while (stream->ReadString(sizeof token, token) && token[0] != '\0' && !Is(token, "}")) {
         bool ok = true;
@@ -455,18 +456,15 @@ bool ZavoDoc::ReadLegacyLayerComp(PF_IoStream* stream)
         } else if (Is(token, "layer_id")) {
             PF_String uuid;
             ok = stream->ReadQuoteString(&uuid) || CHANNEL_READ_ERROR(stream);
-            auto& uuids = comp->fLayerUUIDs;
-            const auto at = std::lower_bound(uuids.begin(), uuids.end(), uuid, [](const PF_String& a, const PF_String& b) {
-                return std::strcmp(a.Buffer(), b.Buffer()) < 0;
-            });
-            if (ok && (at == uuids.end() || *at != uuid))
-                uuids.insert(at, uuid);
+            if (ok)
+                uuids.push_back(uuid);
         } else {
             ok = ChannelTextIo::UnknownKeyword(stream, token);
         }
         if (!ok)
             return false;
     }
+    comp->SetLayerUUIDs(std::move(uuids));
     fLayerComps.push_back(std::move(comp));
     return true;
 }

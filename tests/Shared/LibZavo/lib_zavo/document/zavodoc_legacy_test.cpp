@@ -383,6 +383,24 @@ TEST(ZavoDocLegacy, MarkersAnOlderFileCannotHoldAreLeftOut)
     EXPECT_STREQ(opened.Layer(0)->fTimelineMarkers.GetValue(5), "own");
 }
 
+// A comp's members come in any order, repeated perhaps: each is kept once,
+// in byte order.
+TEST(ZavoDocLegacy, ACompsMembersAreKeptOnceInByteOrder)
+{
+    const std::string text =
+        "application/x-vnd.pf_zavodoc\nversion 56\n#escaped_quotes\n"
+        "layercomp\n### layer comp\nname \"c\"\n{\n\tlayer_id \"c\"\n\tlayer_id \"b\"\n\tlayer_id \"c\"\n"
+        "\tlayer_id \"a\"\n}\n"
+        "layer_type 1\n{\nuuid \"a\"\n}\nlayer_type 1\n{\nuuid \"b\"\n}\nlayer_type 1\n{\nuuid \"c\"\n}\n";
+    const Loaded loaded(text);
+    ASSERT_FALSE(loaded.doc->fLoadError) << loaded.error;
+    ASSERT_EQ(loaded.doc->CountLayerComps(), 1);
+    std::string members;
+    for (const PF_String& uuid : loaded.doc->Comp(0)->LayerUUIDs())
+        members += uuid.Buffer();
+    EXPECT_EQ(members, "abc");
+}
+
 namespace {
 
 // Changes every value of the layers (and their bones) in a JSON document away from
