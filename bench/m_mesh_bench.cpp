@@ -432,8 +432,10 @@ void mesh_bench::RegisterMeshBenchmarks()
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_TrimToSelection", BM_TrimToSelection)
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
+    // A few milliseconds a trim: one run is at the mercy of the machine, the
+    // fastest of several is not.
     benchmark::RegisterBenchmark("BM_TrimLongStroke", BM_TrimLongStroke)
-        ->Arg(kStrokeSizes[0])->Arg(kStrokeSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->Arg(kStrokeSizes[0])->Arg(kStrokeSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
     benchmark::RegisterBenchmark("BM_CleanupOnePointCurves", BM_CleanupOnePointCurves)
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Copy", BM_Copy)->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
