@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -94,9 +95,14 @@ bool EnsurePrivateFolder(const PF_Path& path, bool* made)
     return true;
 }
 
+// In any case, as extensions are read everywhere else: "logo.PNG" is a PNG name.
 bool EndsWithPng(const std::string& text)
 {
-    return text.size() >= 4 && text.compare(text.size() - 4, 4, ".png") == 0;
+    if (text.size() < 4)
+        return false;
+    std::string ending = text.substr(text.size() - 4);
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ending == ".png";
 }
 
 // The file name a typed name gives: without its PNG extension, and with a

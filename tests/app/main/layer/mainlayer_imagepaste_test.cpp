@@ -180,7 +180,7 @@ TEST_F(ImagePasteTest, ATypedNameGetsOnePngExtension)
     const struct {
         const char* typed;
         const char* file;
-    } kNames[] = {{"logo", "logo.png"}, {"logo.png", "logo.png"}, {"logo 1/2", "logo 1-2.png"}};
+    } kNames[] = {{"logo", "logo.png"}, {"logo.png", "logo.png"}, {"logo.PNG", "logo.png"}, {"logo 1/2", "logo 1-2.png"}};
     OpenCommandWindow();
     NewDocument();
     fApp->fPrefs.Set("PasteImageWithDefaultName", false);
