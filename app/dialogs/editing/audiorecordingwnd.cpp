@@ -506,6 +506,10 @@ void AudioRecordingWnd::Tick()
     // document window): the take no longer plays, and the mixer and the
     // timeline are left to that player.
     if (fMixer && fPlaying && (!MixerHoldsTake() || !fMixer->PlayIsAsked())) {
+        // Stopped, the take would still be the mixer's track, sounded by
+        // every frame stepped to until the timeline plays again.
+        if (MixerHoldsTake())
+            fMixer->ReleaseTracks();
         ShowIdleAfterPlayback();
         return;
     }

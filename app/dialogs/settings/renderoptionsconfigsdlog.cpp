@@ -359,7 +359,7 @@ int RenderOptionsConfigsDlog::PresetIdToShow() const
     }
 }
 
-void RenderOptionsConfigsDlog::SaveRenderOptionsConfigPrefs(bool writeConfig)
+void RenderOptionsConfigsDlog::SaveRenderOptionsConfigPrefs(bool writeConfig, const PF_String& renamedFrom)
 {
     const RenderOptionsPrefs prefs(PrefsFolder().IsEmpty() ? nullptr : PrefsFolder().Buffer());
     PF_Message settings;
@@ -369,7 +369,11 @@ void RenderOptionsConfigsDlog::SaveRenderOptionsConfigPrefs(bool writeConfig)
             Alert(AppText("/Dialogs/RenderOptionsConfigs/AFileErrorPreventedSavingChanges=A file system error "
                           "prevented saving the configuration file!"),
                   config->path.Buffer());
-        if (fExporterDefault)
+        // The exporters' default follows a rename wherever it is made: the
+        // old name would name no configuration any more.
+        const bool renamedDefault =
+            !renamedFrom.IsEmpty() && settings.GetString(RenderOptionsPrefs::kDefaultConfigKey) == renamedFrom;
+        if (fExporterDefault || renamedDefault)
             settings.Set(RenderOptionsPrefs::kDefaultConfigKey, config->Name().Buffer());
     } else if (fExporterDefault) {
         settings.Set(RenderOptionsPrefs::kDefaultConfigKey, "");
@@ -565,6 +569,7 @@ bool RenderOptionsConfigsDlog::ValidateData()
     const PF_String typed(fNameField->Value());
     if (typed == ConfigMenu()->FirstCheckedLabel())
         return true;
+    const PF_String oldName = config->Name();
     const PF_String cleaned = CleanName(typed.Buffer());
     if (cleaned.IsEmpty()) {
         Alert(AppText(kInvalidName), AppText(kEnterAnotherName));
@@ -581,7 +586,7 @@ bool RenderOptionsConfigsDlog::ValidateData()
     fConfigPopup->RedrawWidget();
     EnableControls_RenderSet(true);
     UpdateData(false);
-    SaveRenderOptionsConfigPrefs(true);
+    SaveRenderOptionsConfigPrefs(true, oldName);
     return true;
 }
 

@@ -45,7 +45,8 @@ public:
     void SetCurRenderOptionsConfig(int index);
     void BuildRenderOptionsConfigsMenus();
     void EnableControls_RenderSet(bool enable);
-    void SaveRenderOptionsConfigPrefs(bool writeConfig);
+    // `renamedFrom`: the selected configuration's name before a rename.
+    void SaveRenderOptionsConfigPrefs(bool writeConfig, const PF_String& renamedFrom = PF_String());
     static int CompareOptionConfigsByName(const void* a, const void* b);
 
     // A configuration menu item was chosen, by its position in the menu.

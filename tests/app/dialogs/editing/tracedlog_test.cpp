@@ -324,6 +324,51 @@ TEST_F(TraceDlogTest, ThreePaletteColorsAreTracedInTurnIntoOneLayerInPaletteOrde
     EXPECT_EQ(fDoc.CountLayers(), 2);
 }
 
+// Outlines is a colour-mode choice: there every traced shape gets a black line
+// one pixel of the document's height wide; in the other modes it changes nothing.
+TEST_F(TraceDlogTest, OutlinesGoAroundTracedColoursOnly)
+{
+    const struct {
+        int mode;
+        int threshold;
+        bool outlines;
+        bool outlined;
+    } kCases[] = {
+        {TraceDlog::kColor, 40, true, true},
+        {TraceDlog::kColor, 40, false, false},
+        {TraceDlog::kBlackAndWhite, 128, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.outlines ? " with outlines" : " without outlines"));
+        ImageLayer* layer = AddPicture(60, 40, [](PF_BaseImage& p) {
+            Fill(p, PF_Rect(5, 5, 24, 34), rgb_color{200, 30, 30, 255});
+            Fill(p, PF_Rect(35, 5, 54, 34), rgb_color{30, 30, 200, 255});
+        });
+        TraceDlog::gTraceMode = c.mode;
+        auto* dialog = new TraceDlog(&fDoc, layer, nullptr);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            Choose(*dialog, c.mode, c.threshold);
+            dialog->OutlinesBox()->SetValue(c.outlines, false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+        ZavoLayer* made = fDoc.SelLayer();
+        ASSERT_NE(made, layer);
+        ASSERT_EQ(made->LayerType(), LT_VECTOR);
+        M_Mesh* mesh = static_cast<MeshLayer*>(made)->Mesh();
+        ASSERT_GE(mesh->CountShapes(), 2);
+        for (int s = 0; s < mesh->CountShapes(); ++s) {
+            M_Shape* shape = mesh->Shape(s);
+            EXPECT_EQ(shape->fHasOutline, c.outlined) << "shape " << s;
+            if (!c.outlined)
+                continue;
+            EXPECT_TRUE(shape->fMyStyle.fLineCol.GetValue(0).AsColorStruct() == (rgb_color{0, 0, 0, 255}));
+            EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, 1.0f / static_cast<float>(fDoc.Height()));
+        }
+    }
+}
+
 // The shown dialog draws the tracing image in its preview, outlined, and
 // draws it again when a slider moves.
 TEST_F(TraceDlogTest, ThePreviewShowsTheTracingImageInsideItsOutline)

@@ -394,6 +394,33 @@ TEST_F(RenderOptionsConfigsDlogTest, RenamingMovesTheFileOrExplainsWhyNot)
     EXPECT_NE(fAlerts.back().find("The file may be missing"), std::string::npos);
 }
 
+// Opened from the export settings, the dialog leaves the exporters' default
+// alone, but a rename of that default takes the stored name along: else the
+// exporters would fall back to the factory defaults.
+TEST_F(RenderOptionsConfigsDlogTest, ARenamedDefaultStaysTheDefaultWhereverItIsRenamed)
+{
+    AddConfig("Mine");
+    AddConfig("Other");
+    StoreDefaultName("Mine");
+    auto dialog = MakeDialog(false);
+    ASSERT_EQ(dialog->WorkingCopy().Name(), "Mine");
+    const struct {
+        int position;  // in the configuration menu
+        const char* chosen;
+        const char* renamed;
+        const char* storedDefault;
+    } kSteps[] = {{2, "Mine", "Zeta", "Zeta"}, {2, "Other", "Alpha", "Zeta"}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.chosen);
+        dialog->ChooseConfigItem(step.position);
+        ASSERT_EQ(dialog->WorkingCopy().Name(), step.chosen);
+        dialog->NameField()->SetValue(step.renamed, false, false);
+        EXPECT_TRUE(dialog->ValidateData());
+        EXPECT_TRUE(std::filesystem::exists(fFolder + "/" + step.renamed + ".json"));
+        EXPECT_EQ(Settings().GetString(RenderOptionsPrefs::kDefaultConfigKey), step.storedDefault);
+    }
+}
+
 // Through the shown dialog's own input: a configuration picked in the pop-up is
 // the one selected, and a name typed but not committed is renamed by the next
 // check box click, which is itself stored.

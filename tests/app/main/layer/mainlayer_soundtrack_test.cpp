@@ -302,6 +302,30 @@ TEST_F(MainLayerSoundtrackTest, ATakePlayingAloneKeepsTheMixerUntilTheTimelinePl
     ProcessEvents();
 }
 
+// An undo stops the shared mixer under a take playing on its own: the take
+// shows stopped, and the frames stepped to afterwards do not sound it.
+TEST_F(MainLayerSoundtrackTest, ATakeStoppedByAnUndoIsNotSoundedByTheFramesSteppedToAfterwards)
+{
+    const StandInRecordingInput input;
+    AddSound();
+    Send(MainCommand::kWindowAudioRecording);
+    auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
+    ASSERT_NE(recording, nullptr);
+    StandInRecordingInput::RecordAndPlay(recording);
+    ASSERT_TRUE(recording->IsPlaying());
+
+    SendToLayer(ZavoMessageId::kUndoAboutToApply);
+    PF_Message tick(AudioRecordingWnd::kTick);
+    recording->HandleMessage(&tick);
+    EXPECT_FALSE(recording->IsPlaying());
+    fDoc->SetCurFrame(3, true, kMuteHonoured);
+    SendToLayer(AppMessage::kCurrentFrameChanged);
+    for (int i = 0; i < Tracks(); ++i)
+        EXPECT_NE(Layer()->fAudioMixer->StagedTrack(i).source, &recording->PlaybackClip()) << "track " << i;
+    recording->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // The sound an import names, or the sound of a movie it names, is decoded on
 // a worker while a modal progress dialog with Cancel keeps the window waiting,
 // the main loop served: a long one takes seconds. A cancelled import adds no
