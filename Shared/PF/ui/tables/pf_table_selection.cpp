@@ -325,9 +325,10 @@ bool PF_Table::_PointInDisclosureRect(PF_Point where, int row, int columnIndex, 
         if (PreparedRowIndex(j) == row)
             disclosure = PreparedDisclosure(j);
     }
-    if (!disclosure)
-        return false;
+    // A triangle left out of sight takes no click either.
     const int left = cell.left + OutlineIndent(item);
+    if (!disclosure || !TriangleFitsCell(disclosure, left, cell))
+        return false;
     const int top = cell.top + (cell.bottom - cell.top + 1 - disclosure->Height()) / 2;
     return where.x >= left && where.x <= left + disclosure->Width() && where.y >= top &&
            where.y <= top + disclosure->Height();

@@ -296,7 +296,8 @@ TEST_F(PF_TableTest, OnlyTheAnchorKeepsTheFullSelectionColourWhenAsked)
 }
 
 // A triangle indented past the right edge of its narrow cell is not shown over
-// the next column; one that fits sits inside its cell.
+// the next column, nor does a click where it would lie open its row; one that
+// fits sits inside its cell.
 TEST_F(PF_TableTest, ATriangleIndentedPastItsCellIsNotShown)
 {
     Fill({"a", "a/b"});
@@ -313,6 +314,10 @@ TEST_F(PF_TableTest, ATriangleIndentedPastItsCellIsNotShown)
     const PF_Rect top = table->PreparedDisclosure(0)->Frame();
     EXPECT_LE(top.right, table->ColumnAt(0)->fWidth) << "the top row's triangle sits in its cell";
     EXPECT_EQ(table->PreparedDisclosure(1)->Frame().left, 20000) << "the inner row's stays out of sight";
+    const PF_Rect cell = table->ColumnAt(0)->RowViewAt(1)->fCellView->Frame();
+    const PF_Point hidden(table->RowsArea().left + cell.left + size + 1, RowPoint(1).y);
+    Click(hidden);
+    EXPECT_EQ(table->CountVisibleRows(), 2) << "the hidden triangle takes no click";
 }
 
 // Vertical grid lines sit at the column boundaries, in the rows and below the
