@@ -255,10 +255,10 @@ bool PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
         int other = fSelection.front()->fVisibleRowIndex;
         if (other >= row && fSelection.size() >= 2)
             other = fSelection.back()->fVisibleRowIndex;
+        // Rows freed meanwhile leave both ends of the range unknown.
+        if (!MayChangeOrDrop(self))
+            return !self.Gone();
         fAnchor = item;
-        NotifyMayChange();
-        if (self.Gone())
-            return false;
         ClearSelection();
         for (int r = std::min(row, other); r <= std::max(row, other); ++r) {
             if (CanSelect(VisibleRowAt(r), where, button))
