@@ -353,6 +353,9 @@ private:
     bool IsPressed(const PFTableRowView* view) const;  // a cell the mouse button is down in
     // Where the outline column's content of `item` starts within its cell.
     int OutlineIndent(const PF_TableItem* item) const;
+    // A triangle whose left edge lies at `left` is shown only inside its cell:
+    // indented past it, it would lie over the next column.
+    static bool TriangleFitsCell(const PF_Disclosure* disclosure, int left, const PF_Rect& cell);
     void ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline);
     void ShowEmptyMessage();
     void DeleteMessageField();

@@ -490,6 +490,11 @@ int PF_Table::OutlineIndent(const PF_TableItem* item) const
     return fOutlineOffset + (item->fIndented ? IndentationPerLevel() * item->fLevel : 0);
 }
 
+bool PF_Table::TriangleFitsCell(const PF_Disclosure* disclosure, int left, const PF_Rect& cell)
+{
+    return left + disclosure->Width() - 1 <= cell.right && disclosure->Height() <= cell.bottom - cell.top + 1;
+}
+
 void PF_Table::ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline)
 {
     PF_Object* object = item->fObject;
@@ -504,10 +509,9 @@ void PF_Table::ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, co
             const bool open = item->fExpanded || item->fShownForMatch;
             if (disclosure->Value() != open)
                 disclosure->SetValue(open, false, true);
-            // Indented past the cell's right edge, the triangle would lie over the next column.
             const int left = cell.left + c;
             const int y = cell.top - fRowsArea.top + (cell.bottom - cell.top + 1 - disclosure->Height()) / 2;
-            if (left + disclosure->Width() - 1 <= cell.right && disclosure->Height() <= cell.bottom - cell.top + 1) {
+            if (TriangleFitsCell(disclosure, left, cell)) {
                 disclosure->MoveTo(left - fRowsArea.left, y);
                 disclosure->OnFrameChange();
             }

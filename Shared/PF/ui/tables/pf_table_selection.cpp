@@ -255,10 +255,10 @@ bool PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
         int other = fSelection.front()->fVisibleRowIndex;
         if (other >= row && fSelection.size() >= 2)
             other = fSelection.back()->fVisibleRowIndex;
+        // Rows freed meanwhile leave both ends of the range unknown.
+        if (!MayChangeOrDrop(self))
+            return !self.Gone();
         fAnchor = item;
-        NotifyMayChange();
-        if (self.Gone())
-            return false;
         ClearSelection();
         for (int r = std::min(row, other); r <= std::max(row, other); ++r) {
             if (CanSelect(VisibleRowAt(r), where, button))
@@ -325,9 +325,10 @@ bool PF_Table::_PointInDisclosureRect(PF_Point where, int row, int columnIndex, 
         if (PreparedRowIndex(j) == row)
             disclosure = PreparedDisclosure(j);
     }
-    if (!disclosure)
-        return false;
+    // A triangle left out of sight takes no click either.
     const int left = cell.left + OutlineIndent(item);
+    if (!disclosure || !TriangleFitsCell(disclosure, left, cell))
+        return false;
     const int top = cell.top + (cell.bottom - cell.top + 1 - disclosure->Height()) / 2;
     return where.x >= left && where.x <= left + disclosure->Width() && where.y >= top &&
            where.y <= top + disclosure->Height();

@@ -4,8 +4,10 @@
 #include "pf_table_fixture.h"
 
 #include "pf_checkbox.h"
+#include "pf_app.h"
 #include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
+#include "pf_font.h"
 #include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
 #include "pf_textcontrolconfig.h"
@@ -269,6 +271,20 @@ TEST_F(PF_TableTest, AnEmptyTableShowsItsMessageCentred)
     table->SetEmptyMessage(nullptr);
     table->Redraw();
     EXPECT_EQ(table->EmptyMessageField(), nullptr);
+    // One word wider than the rows area gets a field of several lines, centred
+    // though it is larger than the area.
+    PF_Table* narrow = Open(60, 200);
+    narrow->SetEmptyMessage("Unbreakablelongword");
+    narrow->Redraw();
+    ASSERT_NE(narrow->EmptyMessageField(), nullptr);
+    const PF_Rect wide = static_cast<PF_View*>(narrow->EmptyMessageField())->Frame();
+    const PF_Rect room = narrow->RowsArea();
+    const PF_Font* font = PF_App::gRegularLargeFont ? PF_App::gRegularLargeFont : PF_App::gRegularFont;
+    ASSERT_NE(font, nullptr);
+    EXPECT_GT(wide.right - wide.left, room.right - room.left);
+    EXPECT_GT(wide.bottom - wide.top + 1, font->LineToLineHeight() + 8);
+    EXPECT_NEAR((wide.left + wide.right) / 2, (room.left + room.right) / 2, 1);
+    EXPECT_NEAR((wide.top + wide.bottom) / 2, (room.top + room.bottom) / 2, 1);
 }
 
 TEST_F(PF_TableTest, OnlyTheAnchorKeepsTheFullSelectionColourWhenAsked)
@@ -296,7 +312,8 @@ TEST_F(PF_TableTest, OnlyTheAnchorKeepsTheFullSelectionColourWhenAsked)
 }
 
 // A triangle indented past the right edge of its narrow cell is not shown over
-// the next column; one that fits sits inside its cell.
+// the next column, nor does a click where it would lie open its row; one that
+// fits sits inside its cell.
 TEST_F(PF_TableTest, ATriangleIndentedPastItsCellIsNotShown)
 {
     Fill({"a", "a/b"});
@@ -313,6 +330,10 @@ TEST_F(PF_TableTest, ATriangleIndentedPastItsCellIsNotShown)
     const PF_Rect top = table->PreparedDisclosure(0)->Frame();
     EXPECT_LE(top.right, table->ColumnAt(0)->fWidth) << "the top row's triangle sits in its cell";
     EXPECT_EQ(table->PreparedDisclosure(1)->Frame().left, 20000) << "the inner row's stays out of sight";
+    const PF_Rect cell = table->ColumnAt(0)->RowViewAt(1)->fCellView->Frame();
+    const PF_Point hidden(table->RowsArea().left + cell.left + size + 1, RowPoint(1).y);
+    Click(hidden);
+    EXPECT_EQ(table->CountVisibleRows(), 2) << "the hidden triangle takes no click";
 }
 
 // Vertical grid lines sit at the column boundaries, in the rows and below the

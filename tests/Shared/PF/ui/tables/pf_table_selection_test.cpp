@@ -262,11 +262,13 @@ TEST_F(PF_TableTest, RowsRemovedByTheDelegateMidChangeAreNotHeld)
         const char* name;
         const char* during;  // the delegate call that removes r1
         std::function<void()> act;
+        const char* unchosen = nullptr;  // a row the user's change never named
     };
     const Case cases[] = {
         {"press on the selected row", "click", [this] { fWindow->OnMouseDown(RowPoint(1), 1, 0, nullptr); }},
         {"plain click", "may change", [this] { Click(RowPoint(1)); }},
         {"command click", "may change", [this] { Click(RowPoint(1), kCommand); }},
+        {"shift click", "may change", [this] { Click(RowPoint(1), kShift); }, "r2"},
         {"down", "may change", [this] { Key(-13); }},
         {"shift down", "may change", [this] { Key(-13, kShift); }},
     };
@@ -296,6 +298,10 @@ TEST_F(PF_TableTest, RowsRemovedByTheDelegateMidChangeAreNotHeld)
         for (const PF_TableItem* item : table->Selection())
             EXPECT_TRUE(shown(item));
         EXPECT_TRUE(!table->AnchorItem() || shown(table->AnchorItem()));
+        if (c.unchosen) {
+            const std::vector<std::string> names = SelectedNames();
+            EXPECT_EQ(std::count(names.begin(), names.end(), c.unchosen), 0) << c.unchosen << " is selected";
+        }
         EXPECT_EQ(fSource.fLog.back(), "changed") << "the bracket is closed";
     }
 }
