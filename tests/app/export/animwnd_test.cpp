@@ -730,6 +730,62 @@ TEST_F(ExportWindowTest, OverlappingRendersHoldTheWatchersReportsUntilTheLastEnd
         CloseWindow(window);
 }
 
+// The preview of a frame larger than it is dragged with the mouse, never
+// past the point where the frame's edge meets the view's; a frame that fits
+// stays centred however it is dragged.
+TEST_F(ExportWindowTest, ThePreviewIsDraggedNoFurtherThanTheFramesEdges)
+{
+    const rgb_color kBackground{20, 200, 40, 255};
+    const struct {
+        const char* name;
+        int w, h;
+        int dx, dy;
+        bool fits;
+    } kCases[] = {
+        {"to the top-left corner", 400, 300, 500, 500, false},
+        {"to the bottom-right corner", 400, 300, -500, -500, false},
+        {"a frame that fits", 60, 30, 150, 40, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto doc = MakeDocument(c.w, c.h, 1);
+        doc->fBackCol = kBackground;
+        ZavoRenderOptions* options = MakeOptions("Preset|MP4 (MPEG4-AAC)", At("drag.mp4"), 1);
+        options->enableMultithreading = false;
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, false, false);
+        WaitForRender(window);
+        ASSERT_FALSE(window->RenderFailed());
+        const AnimView* preview = window->Preview();
+        const PF_Rect frame = preview->Frame();
+        const int w = frame.right - frame.left + 1, h = frame.bottom - frame.top + 1;
+        // A larger frame starts centred.
+        EXPECT_EQ(preview->Offset().x, c.fits ? 0 : -(c.w - w - 1) / 2);
+        EXPECT_EQ(preview->Offset().y, c.fits ? 0 : -(c.h - h - 1) / 2);
+        auto* widget = static_cast<QWidget*>(window->fSystemWindow);
+        const QPoint start((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        Press(widget, start);
+        for (int step = 1; step <= 4; ++step)
+            Move(widget, start + QPoint(c.dx * step / 4, c.dy * step / 4), Qt::LeftButton);
+        Release(widget, start + QPoint(c.dx, c.dy));
+        ProcessEvents();
+        const QPoint topLeft(frame.left, frame.top), bottomRight(frame.right, frame.bottom);
+        const PF_TestPixel shown{255, kBackground.r, kBackground.g, kBackground.b};
+        if (c.fits) {
+            const int left = frame.left + (w - 1) / 2 - c.w / 2, top = frame.top + (h - 1) / 2 - c.h / 2;
+            EXPECT_EQ(PixelAt(widget, left, top), shown);
+            EXPECT_EQ(PixelAt(widget, left + c.w - 1, top + c.h - 1), shown);
+            EXPECT_NE(PixelAt(widget, left - 1, top), shown);
+            EXPECT_NE(PixelAt(widget, left + c.w, top + c.h - 1), shown);
+        } else {
+            EXPECT_EQ(preview->Offset().x, c.dx > 0 ? 0 : w + 1 - c.w);
+            EXPECT_EQ(preview->Offset().y, c.dy > 0 ? 0 : h + 1 - c.h);
+            EXPECT_EQ(PixelAt(widget, topLeft.x(), topLeft.y()), shown);
+            EXPECT_EQ(PixelAt(widget, bottomRight.x(), bottomRight.y()), shown);
+        }
+        CloseWindow(window);
+    }
+}
+
 TEST(AnimViewPlacement, AnImageThatFitsIsCentredAndALargerOneNeverShowsItsEdgeInside)
 {
     const struct {
