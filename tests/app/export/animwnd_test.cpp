@@ -10,6 +10,7 @@
 #include "pf_messageids.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_progressbar.h"
+#include "zavothreadedrendermgr.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -514,6 +515,32 @@ TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
     WaitForRender(window);
     EXPECT_FALSE(window->UsedThreadedManager());
     EXPECT_EQ(window->CPUBarCount(), 1);
+    CloseWindow(window);
+}
+
+// With multithreading each render thread has its bar, one under the other,
+// and the preview starts below the room left for them.
+TEST_F(ExportWindowTest, AMultithreadedRenderShowsABarForEachOfItsThreads)
+{
+    if (ZavoThreadedRenderMgr::ProcessorCount() < 2)
+        GTEST_SKIP() << "one processor renders on one thread";
+    ZavoGlobals::MaxRenderThreads = 2;
+    auto doc = MakeDocument(32, 32, 8);
+    ZavoRenderOptions* options = MakeOptions("Image|PNG", At("threads.png"), 8);
+    options->enableMultithreading = true;
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, false, false);
+    const int row = PF_BaseWidget::StandardHeight();
+    EXPECT_EQ(window->ThreadCount(), 2);
+    EXPECT_EQ(window->ContentBounds().bottom - window->ContentBounds().top + 1, 100 + row);
+    EXPECT_EQ(window->Preview()->Frame().top, 2 * row + 1);
+    WaitForRender(window);
+    EXPECT_FALSE(window->RenderFailed());
+    EXPECT_TRUE(window->UsedThreadedManager());
+    ASSERT_EQ(window->CPUBarCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(window->CPUBar(i)->fBarLabel, PF_String::StringWithFormat("CPU %d", i + 1));
+        EXPECT_EQ(window->CPUBar(i)->PF_View::Frame().top, i * row);
+    }
     CloseWindow(window);
 }
 
