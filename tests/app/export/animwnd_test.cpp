@@ -590,17 +590,20 @@ TEST_F(ExportWindowTest, AnSVGExportLeavesAWindowOnlyAsTallAsItsBar)
     EXPECT_TRUE(std::filesystem::exists(At("s_00001.svg")));
 }
 
-// The Close menu command and Quit of a standalone window ask while it renders;
-// No keeps it rendering, Yes stops the render and quits the application.
+// The Close menu command, its shortcut and Quit of a standalone window ask
+// while it renders; No keeps it rendering, Yes stops the render and quits the
+// application.
 TEST_F(ExportWindowTest, CloseOrQuitOfAStandaloneWindowAsksThenQuits)
 {
     const struct {
         int message;
         const char* file;
         bool windowStays;
+        bool byShortcut;
     } kCases[] = {
-        {AnimWnd::kCloseCommand, "close.mp4", false},
-        {PF_MessageId::kQuit, "quit.mp4", true},
+        {AnimWnd::kCloseCommand, "close.mp4", false, false},
+        {AnimWnd::kCloseCommand, "shortcut.mp4", false, true},
+        {PF_MessageId::kQuit, "quit.mp4", true, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -610,14 +613,21 @@ TEST_F(ExportWindowTest, CloseOrQuitOfAStandaloneWindowAsksThenQuits)
         auto* window = new AnimWnd(PF_Rect(0, 0, 319, 259), doc.get(),
                                    MakeOptions("Preset|MP4 (MPEG4-AAC)", At(c.file), 100000), nullptr, false, true);
         ASSERT_TRUE(window->RenderRunning());
-        PF_Message message(c.message);
+        const auto send = [&] {
+            if (c.byShortcut) {
+                Key(static_cast<QWidget*>(window->fSystemWindow), Qt::Key_W, Qt::ControlModifier, "w");
+            } else {
+                PF_Message message(c.message);
+                window->HandleMessage(&message);
+            }
+        };
         Answer(PF_ModalAnswer::Button("alert", 0));  // No
-        window->HandleMessage(&message);
+        send();
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_TRUE(window->RenderRunning());
         EXPECT_EQ(fQuits, 0);
         Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
-        window->HandleMessage(&message);
+        send();
         if (c.windowStays) {
             EXPECT_FALSE(window->RenderRunning());
             EXPECT_TRUE(window->Cancelled());
