@@ -61,6 +61,7 @@ TEST_F(ExportWindowTest, TheEncodingBarFillsAtHalfTheFrameRate)
     ASSERT_TRUE(window->RenderDone());
     EXPECT_FALSE(window->RenderFailed());
     ASSERT_NE(window->EncodeBar(), nullptr);
+    EXPECT_STREQ(window->EncodeBar()->fBarLabel.Buffer(), "Animated GIF");
     EXPECT_EQ(window->EncodeBar()->Value(), 1.0f);
     CloseWindow(window);
 }
