@@ -480,11 +480,12 @@ TEST_F(ExportWindowTest, TheFrameSizeFollowsTheFormat)
         bool half;
         const char* file;
         int targetW, targetH;
+        const char* written;  // the file the frame went to
     } kCases[] = {
-        {"Movie|Animated GIF", 3840, 2160, false, "a.gif", 1920, 1080},
-        {"Movie|Animated GIF", 1000, 2000, false, "b.gif", 540, 1080},
-        {"Movie|AVI Movie", 101, 60, false, "c.avi", 104, 60},
-        {"Image|PNG", 1280, 720, true, "d.png", 640, 360},
+        {"Movie|Animated GIF", 3840, 2160, false, "a.gif", 1920, 1080, "a.gif"},
+        {"Movie|Animated GIF", 1000, 2000, false, "b.gif", 540, 1080, "b.gif"},
+        {"Movie|AVI Movie", 101, 60, false, "c.avi", 104, 60, "c.avi"},
+        {"Image|PNG", 1280, 720, true, "d.png", 640, 360, "d_00001.png"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -497,8 +498,8 @@ TEST_F(ExportWindowTest, TheFrameSizeFollowsTheFormat)
         WaitForRender(window);
         EXPECT_FALSE(window->RenderFailed());
         CloseWindow(window);
+        EXPECT_EQ(Probe(At(c.written)), std::to_string(c.targetW) + "," + std::to_string(c.targetH) + ",1\n");
     }
-    EXPECT_EQ(Probe(At("a.gif")), "1920,1080,1\n");
 }
 
 TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
