@@ -296,12 +296,15 @@ TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
     timer.start();
     while ((!window->EncodeBar() || window->EncodeBar()->Value() <= 0.0f) && timer.elapsed() < 30000)
         ProcessEvents();
+    auto* widget = static_cast<QWidget*>(window->fSystemWindow);
     Answer(PF_ModalAnswer::Button("alert", 0));  // No
     EXPECT_FALSE(window->CloseOK());
     EXPECT_TRUE(window->RenderRunning());
     EXPECT_FALSE(window->RenderDone());
+    EXPECT_TRUE(widget->isVisible());
     Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
     EXPECT_TRUE(window->CloseOK());
+    EXPECT_FALSE(widget->isVisible());
     EXPECT_FALSE(window->RenderRunning());
     EXPECT_TRUE(window->Cancelled());
     EXPECT_STREQ(ZavoGlobals::PreviousExportedMovie.Buffer(), At("long.mp4").c_str());
