@@ -10,6 +10,7 @@
 #include "pf_messageids.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_progressbar.h"
+#include "zavothreadedrendermgr.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -60,6 +61,7 @@ TEST_F(ExportWindowTest, TheEncodingBarFillsAtHalfTheFrameRate)
     ASSERT_TRUE(window->RenderDone());
     EXPECT_FALSE(window->RenderFailed());
     ASSERT_NE(window->EncodeBar(), nullptr);
+    EXPECT_STREQ(window->EncodeBar()->fBarLabel.Buffer(), "Animated GIF");
     EXPECT_EQ(window->EncodeBar()->Value(), 1.0f);
     CloseWindow(window);
 }
@@ -294,12 +296,15 @@ TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
     timer.start();
     while ((!window->EncodeBar() || window->EncodeBar()->Value() <= 0.0f) && timer.elapsed() < 30000)
         ProcessEvents();
+    auto* widget = static_cast<QWidget*>(window->fSystemWindow);
     Answer(PF_ModalAnswer::Button("alert", 0));  // No
     EXPECT_FALSE(window->CloseOK());
     EXPECT_TRUE(window->RenderRunning());
     EXPECT_FALSE(window->RenderDone());
+    EXPECT_TRUE(widget->isVisible());
     Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
     EXPECT_TRUE(window->CloseOK());
+    EXPECT_FALSE(widget->isVisible());
     EXPECT_FALSE(window->RenderRunning());
     EXPECT_TRUE(window->Cancelled());
     EXPECT_STREQ(ZavoGlobals::PreviousExportedMovie.Buffer(), At("long.mp4").c_str());
@@ -478,11 +483,12 @@ TEST_F(ExportWindowTest, TheFrameSizeFollowsTheFormat)
         bool half;
         const char* file;
         int targetW, targetH;
+        const char* written;  // the file the frame went to
     } kCases[] = {
-        {"Movie|Animated GIF", 3840, 2160, false, "a.gif", 1920, 1080},
-        {"Movie|Animated GIF", 1000, 2000, false, "b.gif", 540, 1080},
-        {"Movie|AVI Movie", 101, 60, false, "c.avi", 104, 60},
-        {"Image|PNG", 1280, 720, true, "d.png", 640, 360},
+        {"Movie|Animated GIF", 3840, 2160, false, "a.gif", 1920, 1080, "a.gif"},
+        {"Movie|Animated GIF", 1000, 2000, false, "b.gif", 540, 1080, "b.gif"},
+        {"Movie|AVI Movie", 101, 60, false, "c.avi", 104, 60, "c.avi"},
+        {"Image|PNG", 1280, 720, true, "d.png", 640, 360, "d_00001.png"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -495,8 +501,8 @@ TEST_F(ExportWindowTest, TheFrameSizeFollowsTheFormat)
         WaitForRender(window);
         EXPECT_FALSE(window->RenderFailed());
         CloseWindow(window);
+        EXPECT_EQ(Probe(At(c.written)), std::to_string(c.targetW) + "," + std::to_string(c.targetH) + ",1\n");
     }
-    EXPECT_EQ(Probe(At("a.gif")), "1920,1080,1\n");
 }
 
 TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
@@ -514,6 +520,32 @@ TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
     WaitForRender(window);
     EXPECT_FALSE(window->UsedThreadedManager());
     EXPECT_EQ(window->CPUBarCount(), 1);
+    CloseWindow(window);
+}
+
+// With multithreading each render thread has its bar, one under the other,
+// and the preview starts below the room left for them.
+TEST_F(ExportWindowTest, AMultithreadedRenderShowsABarForEachOfItsThreads)
+{
+    if (ZavoThreadedRenderMgr::ProcessorCount() < 2)
+        GTEST_SKIP() << "one processor renders on one thread";
+    ZavoGlobals::MaxRenderThreads = 2;
+    auto doc = MakeDocument(32, 32, 8);
+    ZavoRenderOptions* options = MakeOptions("Image|PNG", At("threads.png"), 8);
+    options->enableMultithreading = true;
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, false, false);
+    const int row = PF_BaseWidget::StandardHeight();
+    EXPECT_EQ(window->ThreadCount(), 2);
+    EXPECT_EQ(window->ContentBounds().bottom - window->ContentBounds().top + 1, 100 + row);
+    EXPECT_EQ(window->Preview()->Frame().top, 2 * row + 1);
+    WaitForRender(window);
+    EXPECT_FALSE(window->RenderFailed());
+    EXPECT_TRUE(window->UsedThreadedManager());
+    ASSERT_EQ(window->CPUBarCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(window->CPUBar(i)->fBarLabel, PF_String::StringWithFormat("CPU %d", i + 1));
+        EXPECT_EQ(window->CPUBar(i)->PF_View::Frame().top, i * row);
+    }
     CloseWindow(window);
 }
 
@@ -563,17 +595,20 @@ TEST_F(ExportWindowTest, AnSVGExportLeavesAWindowOnlyAsTallAsItsBar)
     EXPECT_TRUE(std::filesystem::exists(At("s_00001.svg")));
 }
 
-// The Close menu command and Quit of a standalone window ask while it renders;
-// No keeps it rendering, Yes stops the render and quits the application.
+// The Close menu command, its shortcut and Quit of a standalone window ask
+// while it renders; No keeps it rendering, Yes stops the render and quits the
+// application.
 TEST_F(ExportWindowTest, CloseOrQuitOfAStandaloneWindowAsksThenQuits)
 {
     const struct {
         int message;
         const char* file;
         bool windowStays;
+        bool byShortcut;
     } kCases[] = {
-        {AnimWnd::kCloseCommand, "close.mp4", false},
-        {PF_MessageId::kQuit, "quit.mp4", true},
+        {AnimWnd::kCloseCommand, "close.mp4", false, false},
+        {AnimWnd::kCloseCommand, "shortcut.mp4", false, true},
+        {PF_MessageId::kQuit, "quit.mp4", true, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -583,14 +618,21 @@ TEST_F(ExportWindowTest, CloseOrQuitOfAStandaloneWindowAsksThenQuits)
         auto* window = new AnimWnd(PF_Rect(0, 0, 319, 259), doc.get(),
                                    MakeOptions("Preset|MP4 (MPEG4-AAC)", At(c.file), 100000), nullptr, false, true);
         ASSERT_TRUE(window->RenderRunning());
-        PF_Message message(c.message);
+        const auto send = [&] {
+            if (c.byShortcut) {
+                Key(static_cast<QWidget*>(window->fSystemWindow), Qt::Key_W, Qt::ControlModifier, "w");
+            } else {
+                PF_Message message(c.message);
+                window->HandleMessage(&message);
+            }
+        };
         Answer(PF_ModalAnswer::Button("alert", 0));  // No
-        window->HandleMessage(&message);
+        send();
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_TRUE(window->RenderRunning());
         EXPECT_EQ(fQuits, 0);
         Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
-        window->HandleMessage(&message);
+        send();
         if (c.windowStays) {
             EXPECT_FALSE(window->RenderRunning());
             EXPECT_TRUE(window->Cancelled());
@@ -728,6 +770,62 @@ TEST_F(ExportWindowTest, OverlappingRendersHoldTheWatchersReportsUntilTheLastEnd
     EXPECT_FALSE(watcher->ReportsHeld());
     for (AnimWnd* window : windows)
         CloseWindow(window);
+}
+
+// The preview of a frame larger than it is dragged with the mouse, never
+// past the point where the frame's edge meets the view's; a frame that fits
+// stays centred however it is dragged.
+TEST_F(ExportWindowTest, ThePreviewIsDraggedNoFurtherThanTheFramesEdges)
+{
+    const rgb_color kBackground{20, 200, 40, 255};
+    const struct {
+        const char* name;
+        int w, h;
+        int dx, dy;
+        bool fits;
+    } kCases[] = {
+        {"to the top-left corner", 400, 300, 500, 500, false},
+        {"to the bottom-right corner", 400, 300, -500, -500, false},
+        {"a frame that fits", 60, 30, 150, 40, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto doc = MakeDocument(c.w, c.h, 1);
+        doc->fBackCol = kBackground;
+        ZavoRenderOptions* options = MakeOptions("Preset|MP4 (MPEG4-AAC)", At("drag.mp4"), 1);
+        options->enableMultithreading = false;
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, false, false);
+        WaitForRender(window);
+        ASSERT_FALSE(window->RenderFailed());
+        const AnimView* preview = window->Preview();
+        const PF_Rect frame = preview->Frame();
+        const int w = frame.right - frame.left + 1, h = frame.bottom - frame.top + 1;
+        // A larger frame starts centred.
+        EXPECT_EQ(preview->Offset().x, c.fits ? 0 : -(c.w - w - 1) / 2);
+        EXPECT_EQ(preview->Offset().y, c.fits ? 0 : -(c.h - h - 1) / 2);
+        auto* widget = static_cast<QWidget*>(window->fSystemWindow);
+        const QPoint start((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        Press(widget, start);
+        for (int step = 1; step <= 4; ++step)
+            Move(widget, start + QPoint(c.dx * step / 4, c.dy * step / 4), Qt::LeftButton);
+        Release(widget, start + QPoint(c.dx, c.dy));
+        ProcessEvents();
+        const QPoint topLeft(frame.left, frame.top), bottomRight(frame.right, frame.bottom);
+        const PF_TestPixel shown{255, kBackground.r, kBackground.g, kBackground.b};
+        if (c.fits) {
+            const int left = frame.left + (w - 1) / 2 - c.w / 2, top = frame.top + (h - 1) / 2 - c.h / 2;
+            EXPECT_EQ(PixelAt(widget, left, top), shown);
+            EXPECT_EQ(PixelAt(widget, left + c.w - 1, top + c.h - 1), shown);
+            EXPECT_NE(PixelAt(widget, left - 1, top), shown);
+            EXPECT_NE(PixelAt(widget, left + c.w, top + c.h - 1), shown);
+        } else {
+            EXPECT_EQ(preview->Offset().x, c.dx > 0 ? 0 : w + 1 - c.w);
+            EXPECT_EQ(preview->Offset().y, c.dy > 0 ? 0 : h + 1 - c.h);
+            EXPECT_EQ(PixelAt(widget, topLeft.x(), topLeft.y()), shown);
+            EXPECT_EQ(PixelAt(widget, bottomRight.x(), bottomRight.y()), shown);
+        }
+        CloseWindow(window);
+    }
 }
 
 TEST(AnimViewPlacement, AnImageThatFitsIsCentredAndALargerOneNeverShowsItsEdgeInside)

@@ -56,6 +56,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -1793,12 +1794,19 @@ TEST_F(BatchExportWndTest, AQuitWhileTheStoppedRunEndsIsLeftToTheClose)
         ++questions;
         run.fPressButton(1);  // Yes
     }));
+    // Once: the hook is not cleared from inside itself, which would free the
+    // captures it goes on to use.
+    bool waited = false;
+    bool shownWhileWaiting = true;
     BatchExportWnd::sWaitingForTheStop = [&] {
-        BatchExportWnd::sWaitingForTheStop = nullptr;
+        if (std::exchange(waited, true))
+            return;
+        shownWhileWaiting = static_cast<QWidget*>(window->fSystemWindow)->isVisible();
         Send(window, PF_MessageId::kQuit);
     };
     EXPECT_TRUE(window->CloseOK());
     BatchExportWnd::sWaitingForTheStop = nullptr;
+    EXPECT_FALSE(shownWhileWaiting) << "the window waits for the run hidden";
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(fQuits, 0) << "the quit was taken inside the close's wait";
     EXPECT_FALSE(window->RenderRunning());
@@ -1820,9 +1828,10 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowAgainWhileItsRunStopsAsksNothingMo
         ++questions;
         run.fPressButton(1);  // Yes
     }));
+    bool waited = false;  // once, without clearing the hook from inside itself
     BatchExportWnd::sWaitingForTheStop = [&] {
-        BatchExportWnd::sWaitingForTheStop = nullptr;
-        Send(window, BatchExportWnd::kRemove);
+        if (!std::exchange(waited, true))
+            Send(window, BatchExportWnd::kRemove);
     };
     Send(window, BatchExportWnd::kRemove);
     BatchExportWnd::sWaitingForTheStop = nullptr;
@@ -1847,9 +1856,10 @@ TEST_F(BatchExportWndTest, APausePressedWhileTheFirstRowsRemovalStopsTheRunIsKep
     ASSERT_TRUE(window->RenderRunning());
     window->DocList()->SetSelItem(0, false, true);
     Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+    bool waited = false;  // once, without clearing the hook from inside itself
     BatchExportWnd::sWaitingForTheStop = [&] {
-        BatchExportWnd::sWaitingForTheStop = nullptr;
-        Send(window, BatchExportWnd::kStart);  // Pause
+        if (!std::exchange(waited, true))
+            Send(window, BatchExportWnd::kStart);  // Pause
     };
     Send(window, BatchExportWnd::kRemove);
     BatchExportWnd::sWaitingForTheStop = nullptr;

@@ -26,10 +26,13 @@ void SetError(PF_Error** error, int code, const char* reason)
 
 // The current object's members in file order, each as the text the reader
 // makes of it: null, objects and arrays give the empty text. A member given
-// twice applies twice, the later value last.
+// twice applies twice, the later value last. A name holding a null byte is
+// none of the configuration's, though its part before the null may read so.
 void ReadItemMembers(const PF_JSONReader& reader, ItemRenderOptions& item)
 {
     reader.readMembersAsText([&](const std::string& name, const PF_String& text) {
+        if (name.find('\0') != std::string::npos)
+            return;
         if (name == "docPath")
             item.fDocPath = PF_Path(text);
         else

@@ -141,6 +141,9 @@ TEST(BatchExportProfile, MembersAreTakenAsTextInFileOrder)
         {"ID all", R"({"exportLayerCompID": "20000"})", defaults.antialiasing, defaults.startFrame, 20000},
         {"savePath ignored", R"({"savePath": "/x.mp4", "startFrame": "7"})", defaults.antialiasing, 7, -1},
         {"given twice", R"({"startFrame": 5, "antialiasing": false, "startFrame": 12})", false, 12, -1},
+        // Names no member of the configuration, as Python's json reads it.
+        {"name holding a null", R"({"startFrame\u0000x": 7, "antialiasing\u0000": false})", defaults.antialiasing,
+         defaults.startFrame, -1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
