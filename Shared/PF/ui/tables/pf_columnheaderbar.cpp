@@ -369,7 +369,7 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
     const int zone = ResizeZoneAt(shifted);
     if (zone >= 0 && CanResizeColumn(zone, &fCanGrow, &fCanShrink)) {
         fResizingColumn = zone;
-        fLastX = shifted.x;
+        fLastX = where.x;
         ShowResizeCursor(fCanGrow, fCanShrink);
         PF_View::OnMouseDown(where, button, modifiers, details);
         return;
@@ -445,7 +445,11 @@ void PF_ColumnHeaderBar::Balance(int index, int delta)
 }
 
 // False when the bar went meanwhile: the table's delegate and the owner hear
-// of the resize, and either may close what holds the table.
+// of the resize, and either may close what holds the table. The step is the
+// pointer's own motion over the bar: the headers scroll as the widths change
+// (and the table scrolls a widened column's end into sight), and a step
+// measured among the scrolled headers would count that scroll again, the
+// boundary running away from the pointer.
 bool PF_ColumnHeaderBar::ResizeStep(int x)
 {
     int delta = x - fLastX;
@@ -492,7 +496,7 @@ void PF_ColumnHeaderBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_
 {
     const int x = where.x + fScrollOffset;
     if (fResizingColumn >= 0) {
-        if (!ResizeStep(x))
+        if (!ResizeStep(where.x))
             return;
         CanResizeColumn(fResizingColumn, &fCanGrow, &fCanShrink);
         ShowResizeCursor(fCanGrow, fCanShrink);

@@ -5,11 +5,14 @@
 
 #include "pf_columnheaderbar.h"
 #include "pf_cursor.h"
+#include "pf_keys.h"
+#include "pf_scrollbar.h"
 #include "pf_tabbar.h"
 
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -510,5 +513,66 @@ TEST_F(PF_HeaderTest, ATableClosedFromAHeaderChangeIsLeftAlone)
         fSource.fInside = nullptr;
         owner->fHeard = nullptr;
         EXPECT_EQ(fTable, nullptr) << "the table's delegate or owner was told";
+    }
+}
+
+// The header bar hands the keys it is given to its table.
+TEST_F(PF_HeaderTest, KeysGivenToTheHeadersActOnTheTable)
+{
+    Fill({"a", "b", "c"});
+    OpenWithHeaders({100, 100, 100});
+    Click(RowPoint(0));
+    ASSERT_EQ(SelectedNames(), (std::vector<std::string> {"a"}));
+    const std::pair<int, const char*> steps[] = {{PF_Key::Down, "b"}, {PF_Key::Down, "c"}, {PF_Key::Up, "b"}};
+    for (const auto& [key, selected] : steps) {
+        SCOPED_TRACE(selected);
+        Bar()->OnKeyDown(key, 0, key);
+        Bar()->OnKeyUp(key, 0, key);
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {selected}));
+    }
+}
+
+// Columns that keep their widths scroll with the rows while one is resized:
+// the column follows the pointer's own motion, however far the headers
+// scroll meanwhile, and headers and rows stay together. Narrowed at the
+// scrolled end, the last header stays at the bar's visible right edge;
+// widened past that edge, the headers scroll along with the boundary.
+TEST_F(PF_HeaderTest, AColumnResizedWhileTheHeadersScrollFollowsThePointer)
+{
+    const struct {
+        const char* name;
+        int column;
+        bool scrolledToEnd;
+        int dx;
+        std::vector<int> widths;
+    } cases[] = {
+        {"the last column narrowed at the end", 2, true, -100, {200, 200, 100}},
+        {"the first column widened past the edge", 0, false, 130, {330, 200, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        Fill({"a"});
+        PF_Table* table = OpenWithHeaders({200, 200, 200}, true);
+        table->SetWantsScrollBars(true, true);
+        table->_DisplayHScroll(true);
+        table->Redraw();
+        PF_ScrollBar* bar = table->HorizontalScrollBar();
+        ASSERT_NE(bar, nullptr);
+        if (c.scrolledToEnd)
+            bar->SetValue(bar->GetRange().y, true, true);
+        const int visibleRight = Bar()->Width() - 1;
+        const PF_Point boundary(std::min(BoundaryOf(c.column).x - Bar()->ScrollOffset(), visibleRight), 5);
+        Press(boundary);
+        const int steps = std::abs(c.dx);
+        for (int step = 1; step <= steps; ++step)
+            DragTo(PF_Point(boundary.x + c.dx * step / steps, 5));
+        ReleaseAt(PF_Point(boundary.x + c.dx, 5));
+        EXPECT_EQ(Widths(), c.widths);
+        if (c.scrolledToEnd) {
+            EXPECT_EQ(Bar()->TabLeft(3) - 1 - Bar()->ScrollOffset(), visibleRight);
+        }
+        EXPECT_EQ(bar->Value(), Bar()->ScrollOffset());
+        EXPECT_EQ(table->RectForRow(0).left, table->RowsArea().left - Bar()->ScrollOffset());
     }
 }
