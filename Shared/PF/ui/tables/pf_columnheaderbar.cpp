@@ -189,11 +189,12 @@ int PF_ColumnHeaderBar::TabLeft(int index) const
     return left;
 }
 
+// Columns that give and take width fit the bar and leave nothing to scroll,
+// unless their minimum widths add up to more than it holds: the rows then
+// scroll, and the headers go with them.
 void PF_ColumnHeaderBar::ClampScrollOffset()
 {
-    int largest = 0;
-    if (fKeepWidths)
-        largest = std::max(0, SumOfWidths() - (Width() - fRightInset - 1));
+    const int largest = std::max(0, SumOfWidths() - (Width() - fRightInset - 1));
     fScrollOffset = std::clamp(fScrollOffset, 0, largest);
 }
 

@@ -576,3 +576,28 @@ TEST_F(PF_HeaderTest, AColumnResizedWhileTheHeadersScrollFollowsThePointer)
         EXPECT_EQ(table->RectForRow(0).left, table->RowsArea().left - Bar()->ScrollOffset());
     }
 }
+
+// Columns wider together than the table scroll with the rows, their headers
+// with them: also columns that do not keep their widths but cannot be
+// narrowed to fit.
+TEST_F(PF_HeaderTest, HeadersScrollWithRowsWiderThanTheTable)
+{
+    for (const bool keepWidths : {true, false}) {
+        SCOPED_TRACE(keepWidths ? "widths kept" : "at their minimum widths");
+        fSource.fRoot.fChildren.clear();
+        Fill({"a"});
+        PF_Table* table = Open(302, 200, {150, 150, 150}, false, keepWidths, true);
+        for (int i = 0; i < table->CountColumns(); ++i)
+            table->ColumnAt(i)->fMinWidth = 150;
+        table->SetWantsScrollBars(true, true);
+        table->_DisplayHScroll(true);
+        table->Redraw();
+        PF_ScrollBar* bar = table->HorizontalScrollBar();
+        ASSERT_NE(bar, nullptr);
+        bar->SetValue(bar->GetRange().y, true, true);
+        ASSERT_GT(bar->Value(), 0);
+        EXPECT_EQ(Bar()->ScrollOffset(), bar->Value());
+        EXPECT_EQ(Bar()->TabLeft(3) - 1 - Bar()->ScrollOffset(), Bar()->Width() - 1) << "the last header ends at the edge";
+        EXPECT_EQ(table->RectForRow(0).left, table->RowsArea().left - Bar()->ScrollOffset());
+    }
+}
