@@ -127,10 +127,19 @@ void PF_ColumnHeaderBar::ForgetPress()
     fDragging = false;
 }
 
+// The sort column's arrow moves to a neighbour as the column goes; the
+// table hears of it as of a click, and sorts by that column, or the arrow
+// would show an order the rows do not have and a click on it would only turn
+// the arrow round.
 void PF_ColumnHeaderBar::RemoveColumn(int index)
 {
     if (index < 0 || index >= CountTabs())
         return;
+    const bool sortColumnGoes = index == fActiveTab && CountTabs() > 1;
+    if (sortColumnGoes) {
+        WillChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
+        fPreviousActiveTab = fActiveTab;
+    }
     if (PF_View* container = fHeaderContainers[static_cast<size_t>(index)]) {
         PF_TableColumn* column = fColumns[static_cast<size_t>(index)];
         if (column->fHeaderView)
@@ -145,6 +154,8 @@ void PF_ColumnHeaderBar::RemoveColumn(int index)
         fActiveTab = std::max(fActiveTab - 1, 0);
     if (CountTabs() == 0)
         fActiveTab = -1;
+    if (sortColumnGoes)
+        DidChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
 }
 
 void PF_ColumnHeaderBar::ClearColumns()

@@ -601,3 +601,23 @@ TEST_F(PF_HeaderTest, HeadersScrollWithRowsWiderThanTheTable)
         EXPECT_EQ(table->RectForRow(0).left, table->RowsArea().left - Bar()->ScrollOffset());
     }
 }
+
+// Hiding the sort column (the column menus of the layers panel and the export
+// queue) makes the column the arrow moves to lead the sort, so that a click on
+// it reverses the order as on any sort column.
+TEST_F(PF_HeaderTest, TheColumnTheArrowMovesToWhenTheSortColumnGoesLeadsTheSort)
+{
+    Fill({"b", "c", "a"});
+    PF_Table* table = OpenWithHeaders({100, 100, 100});
+    Click(PF_Point(150, 5));
+    Click(PF_Point(150, 5));
+    ASSERT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"}));
+    table->RemoveColumn(table->ColumnAt(1), false);
+    ASSERT_EQ(Bar()->ActiveTab(), 0);
+    EXPECT_EQ(table->ActiveColumn(), table->ColumnAt(0));
+    ASSERT_FALSE(table->SortDescriptors().empty());
+    EXPECT_STREQ(table->SortDescriptors().front()->Buffer(), "key0");
+    EXPECT_EQ(Shown(), (std::vector<std::string> {"a", "b", "c"})) << "sorted as its arrow shows";
+    Click(PF_Point(50, 5));
+    EXPECT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"})) << "a click on it reverses the order";
+}
