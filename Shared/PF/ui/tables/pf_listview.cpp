@@ -416,6 +416,7 @@ void PF_ListView::_OnMouseDown(PF_Point where, int button, unsigned int modifier
         fKeyDirection = 0;
         fMouseTracking = true;
         const int position = EntryAt(where);
+        fTrackedPosition = position;
         if (position >= 0 && fShownEntries[static_cast<size_t>(position)]->fSelectable) {
             UpdateSelection(position, modifiers);
             bool doubleClick = false;
@@ -442,7 +443,10 @@ void PF_ListView::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Messag
 {
     if (fMouseTracking) {
         const int position = EntryAt(where);
-        if (position >= 0 && fShownEntries[static_cast<size_t>(position)]->fSelectable) {
+        // Command toggles: an entry the drag is still over was toggled already.
+        const bool toggledAlready = (modifiers & PF_Modifier::Command) && position == fTrackedPosition;
+        fTrackedPosition = position;
+        if (position >= 0 && fShownEntries[static_cast<size_t>(position)]->fSelectable && !toggledAlready) {
             const PF_DeletionWatch self(this);
             UpdateSelection(position, modifiers);
             SendMessage(fMessage);

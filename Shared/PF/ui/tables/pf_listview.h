@@ -69,6 +69,7 @@ private:
     std::vector<PF_ListEntry*> fShownEntries;  // not owned
     std::vector<int> fSelection;               // shown positions, ascending
     bool fMouseTracking = false;
+    int fTrackedPosition = -1;  // the entry the tracked pointer was last over
     int fKeyDirection = 0;
     int fMessage;
     PF_String fFilterString;

@@ -157,6 +157,24 @@ TEST_F(PF_ListViewTest, ShiftAndCommandClicks)
     EXPECT_EQ(Selected(), (std::vector<std::string> {"e"})) << "the entry form makes it the only selection";
 }
 
+// A press with Command held toggles the entry under it; dragged on, it toggles
+// each entry it reaches once, however many moves the pointer makes over it.
+TEST_F(PF_ListViewTest, ACommandDragTogglesEachEntryItReachesOnce)
+{
+    Make({"a", "b", "c", "d", "e"}, true);
+    ClickEntry(0);
+    PF_Message details;
+    details.Set("doubleclick", false);
+    fWindow->OnMouseDown(PointOf(2), 1, kCommand, &details);
+    for (const int position : {2, 2, 3, 3, 3}) {
+        const PF_Point over = PointOf(position);
+        fWindow->OnMouseMove(PF_Point(over.x, over.y + 1), kCommand, nullptr);
+        fWindow->OnMouseMove(over, kCommand, nullptr);
+    }
+    fWindow->OnMouseUp(PointOf(3), 1, kCommand, &details);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"a", "c", "d"}));
+}
+
 TEST_F(PF_ListViewTest, TheFilterHidesAndDeselects)
 {
     Make({"Apple", "banana", "", "APRICOT"}, true);
