@@ -225,12 +225,15 @@ PF_Point PF_ColumnHeaderBar::PreferredSize()
 void PF_ColumnHeaderBar::OnResize(PF_Point oldSize, PF_Point newSize)
 {
     PF_View::OnResize(oldSize, newSize);
-    ClampScrollOffset();
     UpdateTabs();
 }
 
+// The table changes the right inset as its vertical bar comes and goes: the
+// offset is held to what the columns then allow, as the table's horizontal
+// bar is, or headers scrolled to their end would stand off the rows.
 void PF_ColumnHeaderBar::UpdateTabs()
 {
+    ClampScrollOffset();
     Redraw();
 }
 
@@ -492,7 +495,6 @@ bool PF_ColumnHeaderBar::ResizeStep(int x)
         if (balance != 0 && (delta < 0 || balance > 0))
             Balance(fResizingColumn, balance);
     }
-    ClampScrollOffset();
     UpdateTabs();
     DidChangeValueForKey(ColumnResizedKey.Buffer());
     if (self.Gone())

@@ -579,22 +579,38 @@ TEST_F(PF_HeaderTest, AColumnResizedWhileTheHeadersScrollFollowsThePointer)
 
 // Columns wider together than the table scroll with the rows, their headers
 // with them: also columns that do not keep their widths but cannot be
-// narrowed to fit.
+// narrowed to fit, and columns scrolled to their end when the vertical bar
+// goes and leaves its strip to them.
 TEST_F(PF_HeaderTest, HeadersScrollWithRowsWiderThanTheTable)
 {
-    for (const bool keepWidths : {true, false}) {
-        SCOPED_TRACE(keepWidths ? "widths kept" : "at their minimum widths");
+    const struct {
+        const char* name;
+        bool keepWidths;
+        int minWidth;
+        int rows, rowsAtTheEnd;
+    } cases[] = {
+        {"widths kept", true, 10, 1, 1},
+        {"at their minimum widths", false, 150, 1, 1},
+        {"widths kept, the vertical bar gone", true, 10, 40, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fSource.fRoot.fChildren.clear();
-        Fill({"a"});
-        PF_Table* table = Open(302, 200, {150, 150, 150}, false, keepWidths, true);
+        for (int r = 0; r < c.rows; ++r)
+            fSource.fRoot.Add("r" + std::to_string(r));
+        PF_Table* table = Open(302, 200, {150, 150, 150}, false, c.keepWidths, true);
         for (int i = 0; i < table->CountColumns(); ++i)
-            table->ColumnAt(i)->fMinWidth = 150;
+            table->ColumnAt(i)->fMinWidth = c.minWidth;
         table->SetWantsScrollBars(true, true);
         table->_DisplayHScroll(true);
         table->Redraw();
         PF_ScrollBar* bar = table->HorizontalScrollBar();
         ASSERT_NE(bar, nullptr);
         bar->SetValue(bar->GetRange().y, true, true);
+        fSource.fRoot.fChildren.resize(static_cast<size_t>(c.rowsAtTheEnd));
+        table->ReloadData();
+        table->Redraw();
+        ASSERT_EQ(table->VerticalScrollBar() != nullptr, c.rowsAtTheEnd > 30);
         ASSERT_GT(bar->Value(), 0);
         EXPECT_EQ(Bar()->ScrollOffset(), bar->Value());
         EXPECT_EQ(Bar()->TabLeft(3) - 1 - Bar()->ScrollOffset(), Bar()->Width() - 1) << "the last header ends at the edge";
@@ -621,3 +637,4 @@ TEST_F(PF_HeaderTest, TheColumnTheArrowMovesToWhenTheSortColumnGoesLeadsTheSort)
     Click(PF_Point(50, 5));
     EXPECT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"})) << "a click on it reverses the order";
 }
+
