@@ -127,10 +127,19 @@ void PF_ColumnHeaderBar::ForgetPress()
     fDragging = false;
 }
 
+// The sort column's arrow moves to a neighbour as the column goes; the
+// table hears of it as of a click, and sorts by that column, or the arrow
+// would show an order the rows do not have and a click on it would only turn
+// the arrow round.
 void PF_ColumnHeaderBar::RemoveColumn(int index)
 {
     if (index < 0 || index >= CountTabs())
         return;
+    const bool sortColumnGoes = index == fActiveTab && CountTabs() > 1;
+    if (sortColumnGoes) {
+        WillChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
+        fPreviousActiveTab = fActiveTab;
+    }
     if (PF_View* container = fHeaderContainers[static_cast<size_t>(index)]) {
         PF_TableColumn* column = fColumns[static_cast<size_t>(index)];
         if (column->fHeaderView)
@@ -145,6 +154,8 @@ void PF_ColumnHeaderBar::RemoveColumn(int index)
         fActiveTab = std::max(fActiveTab - 1, 0);
     if (CountTabs() == 0)
         fActiveTab = -1;
+    if (sortColumnGoes)
+        DidChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
 }
 
 void PF_ColumnHeaderBar::ClearColumns()
@@ -189,11 +200,12 @@ int PF_ColumnHeaderBar::TabLeft(int index) const
     return left;
 }
 
+// Columns that give and take width fit the bar and leave nothing to scroll,
+// unless their minimum widths add up to more than it holds: the rows then
+// scroll, and the headers go with them.
 void PF_ColumnHeaderBar::ClampScrollOffset()
 {
-    int largest = 0;
-    if (fKeepWidths)
-        largest = std::max(0, SumOfWidths() - (Width() - fRightInset - 1));
+    const int largest = std::max(0, SumOfWidths() - (Width() - fRightInset - 1));
     fScrollOffset = std::clamp(fScrollOffset, 0, largest);
 }
 
@@ -213,12 +225,15 @@ PF_Point PF_ColumnHeaderBar::PreferredSize()
 void PF_ColumnHeaderBar::OnResize(PF_Point oldSize, PF_Point newSize)
 {
     PF_View::OnResize(oldSize, newSize);
-    ClampScrollOffset();
     UpdateTabs();
 }
 
+// The table changes the right inset as its vertical bar comes and goes: the
+// offset is held to what the columns then allow, as the table's horizontal
+// bar is, or headers scrolled to their end would stand off the rows.
 void PF_ColumnHeaderBar::UpdateTabs()
 {
+    ClampScrollOffset();
     Redraw();
 }
 
@@ -369,7 +384,7 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
     const int zone = ResizeZoneAt(shifted);
     if (zone >= 0 && CanResizeColumn(zone, &fCanGrow, &fCanShrink)) {
         fResizingColumn = zone;
-        fLastX = shifted.x;
+        fLastX = where.x;
         ShowResizeCursor(fCanGrow, fCanShrink);
         PF_View::OnMouseDown(where, button, modifiers, details);
         return;
@@ -445,7 +460,11 @@ void PF_ColumnHeaderBar::Balance(int index, int delta)
 }
 
 // False when the bar went meanwhile: the table's delegate and the owner hear
-// of the resize, and either may close what holds the table.
+// of the resize, and either may close what holds the table. The step is the
+// pointer's own motion over the bar: the headers scroll as the widths change
+// (and the table scrolls a widened column's end into sight), and a step
+// measured among the scrolled headers would count that scroll again, the
+// boundary running away from the pointer.
 bool PF_ColumnHeaderBar::ResizeStep(int x)
 {
     int delta = x - fLastX;
@@ -476,7 +495,6 @@ bool PF_ColumnHeaderBar::ResizeStep(int x)
         if (balance != 0 && (delta < 0 || balance > 0))
             Balance(fResizingColumn, balance);
     }
-    ClampScrollOffset();
     UpdateTabs();
     DidChangeValueForKey(ColumnResizedKey.Buffer());
     if (self.Gone())
@@ -492,7 +510,7 @@ void PF_ColumnHeaderBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_
 {
     const int x = where.x + fScrollOffset;
     if (fResizingColumn >= 0) {
-        if (!ResizeStep(x))
+        if (!ResizeStep(where.x))
             return;
         CanResizeColumn(fResizingColumn, &fCanGrow, &fCanShrink);
         ShowResizeCursor(fCanGrow, fCanShrink);

@@ -123,7 +123,7 @@ private:
     int fResizedColumn = -1;
     bool fCanGrow = false;
     bool fCanShrink = false;
-    int fLastX = 0;
+    int fLastX = 0;  // the pointer at the last resize step, in bar coordinates
     int fPressedTab = -1;
     int fAutosizeColumn = -1;
     int fDragTab = -1;

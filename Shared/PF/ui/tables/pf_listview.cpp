@@ -375,18 +375,27 @@ void PF_ListView::UpdateSelection(int position, unsigned int modifiers)
         return;
     }
     if (withModifier) {
-        int anchor = fSelection.front();
-        if (anchor >= position)
-            anchor = fSelection.back();
-        // A position past either end reaches as far as the shown entries go.
-        const int low = std::max(std::min(anchor, position), 0);
-        const int high = std::min(std::max(anchor, position), static_cast<int>(fShownEntries.size()) - 1);
-        ClearSelection();
-        SelectEntries(low, high - low + 1, true, true);
+        SelectRange(AnchorFor(position), position);
         return;
     }
     ClearSelection();
     SelectEntry(position, true, true);
+}
+
+// The end of the selection a Shift click keeps: the top when it lies above
+// the clicked entry, the bottom otherwise.
+int PF_ListView::AnchorFor(int position) const
+{
+    return fSelection.front() < position ? fSelection.front() : fSelection.back();
+}
+
+void PF_ListView::SelectRange(int anchor, int position)
+{
+    // A position past either end reaches as far as the shown entries go.
+    const int low = std::max(std::min(anchor, position), 0);
+    const int high = std::min(std::max(anchor, position), static_cast<int>(fShownEntries.size()) - 1);
+    ClearSelection();
+    SelectEntries(low, high - low + 1, true, true);
 }
 
 // --- Mouse and keys ---
@@ -416,6 +425,10 @@ void PF_ListView::_OnMouseDown(PF_Point where, int button, unsigned int modifier
         fKeyDirection = 0;
         fMouseTracking = true;
         const int position = EntryAt(where);
+        fTrackedPosition = position;
+        // A Shift drag stretches the range from the end this press keeps.
+        const bool extends = fMultipleSelection && (modifiers & PF_Modifier::Shift) && !fSelection.empty();
+        fDragAnchor = extends && position >= 0 ? AnchorFor(position) : position;
         if (position >= 0 && fShownEntries[static_cast<size_t>(position)]->fSelectable) {
             UpdateSelection(position, modifiers);
             bool doubleClick = false;
@@ -442,9 +455,17 @@ void PF_ListView::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Messag
 {
     if (fMouseTracking) {
         const int position = EntryAt(where);
-        if (position >= 0 && fShownEntries[static_cast<size_t>(position)]->fSelectable) {
+        // Command toggles: an entry the drag is still over was toggled already.
+        const bool toggledAlready = (modifiers & PF_Modifier::Command) && position == fTrackedPosition;
+        fTrackedPosition = position;
+        if (position >= 0 && fShownEntries[static_cast<size_t>(position)]->fSelectable && !toggledAlready) {
             const PF_DeletionWatch self(this);
-            UpdateSelection(position, modifiers);
+            const bool stretches = fMultipleSelection && fDragAnchor >= 0 &&
+                                   (modifiers & (PF_Modifier::Shift | PF_Modifier::Command)) == PF_Modifier::Shift;
+            if (stretches)
+                SelectRange(fDragAnchor, position);
+            else
+                UpdateSelection(position, modifiers);
             SendMessage(fMessage);
             if (self.Gone())
                 return;

@@ -62,6 +62,8 @@ private:
     PF_ListEntry* ShownAt(int position) const;
     bool PassesFilter(const PF_ListEntry* entry) const;
     void SelectQuietly(int position);
+    int AnchorFor(int position) const;
+    void SelectRange(int anchor, int position);
     void RedrawList();
     void SetBar(PF_ScrollBar* bar, int value, int message);
 
@@ -69,6 +71,8 @@ private:
     std::vector<PF_ListEntry*> fShownEntries;  // not owned
     std::vector<int> fSelection;               // shown positions, ascending
     bool fMouseTracking = false;
+    int fTrackedPosition = -1;  // the entry the tracked pointer was last over
+    int fDragAnchor = -1;       // the end of the selection a Shift drag stretches from
     int fKeyDirection = 0;
     int fMessage;
     PF_String fFilterString;

@@ -5,11 +5,14 @@
 
 #include "pf_columnheaderbar.h"
 #include "pf_cursor.h"
+#include "pf_keys.h"
+#include "pf_scrollbar.h"
 #include "pf_tabbar.h"
 
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -512,3 +515,126 @@ TEST_F(PF_HeaderTest, ATableClosedFromAHeaderChangeIsLeftAlone)
         EXPECT_EQ(fTable, nullptr) << "the table's delegate or owner was told";
     }
 }
+
+// The header bar hands the keys it is given to its table.
+TEST_F(PF_HeaderTest, KeysGivenToTheHeadersActOnTheTable)
+{
+    Fill({"a", "b", "c"});
+    OpenWithHeaders({100, 100, 100});
+    Click(RowPoint(0));
+    ASSERT_EQ(SelectedNames(), (std::vector<std::string> {"a"}));
+    const std::pair<int, const char*> steps[] = {{PF_Key::Down, "b"}, {PF_Key::Down, "c"}, {PF_Key::Up, "b"}};
+    for (const auto& [key, selected] : steps) {
+        SCOPED_TRACE(selected);
+        Bar()->OnKeyDown(key, 0, key);
+        Bar()->OnKeyUp(key, 0, key);
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {selected}));
+    }
+}
+
+// Columns that keep their widths scroll with the rows while one is resized:
+// the column follows the pointer's own motion, however far the headers
+// scroll meanwhile, and headers and rows stay together. Narrowed at the
+// scrolled end, the last header stays at the bar's visible right edge;
+// widened past that edge, the headers scroll along with the boundary.
+TEST_F(PF_HeaderTest, AColumnResizedWhileTheHeadersScrollFollowsThePointer)
+{
+    const struct {
+        const char* name;
+        int column;
+        bool scrolledToEnd;
+        int dx;
+        std::vector<int> widths;
+    } cases[] = {
+        {"the last column narrowed at the end", 2, true, -100, {200, 200, 100}},
+        {"the first column widened past the edge", 0, false, 130, {330, 200, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        Fill({"a"});
+        PF_Table* table = OpenWithHeaders({200, 200, 200}, true);
+        table->SetWantsScrollBars(true, true);
+        table->_DisplayHScroll(true);
+        table->Redraw();
+        PF_ScrollBar* bar = table->HorizontalScrollBar();
+        ASSERT_NE(bar, nullptr);
+        if (c.scrolledToEnd)
+            bar->SetValue(bar->GetRange().y, true, true);
+        const int visibleRight = Bar()->Width() - 1;
+        const PF_Point boundary(std::min(BoundaryOf(c.column).x - Bar()->ScrollOffset(), visibleRight), 5);
+        Press(boundary);
+        const int steps = std::abs(c.dx);
+        for (int step = 1; step <= steps; ++step)
+            DragTo(PF_Point(boundary.x + c.dx * step / steps, 5));
+        ReleaseAt(PF_Point(boundary.x + c.dx, 5));
+        EXPECT_EQ(Widths(), c.widths);
+        if (c.scrolledToEnd) {
+            EXPECT_EQ(Bar()->TabLeft(3) - 1 - Bar()->ScrollOffset(), visibleRight);
+        }
+        EXPECT_EQ(bar->Value(), Bar()->ScrollOffset());
+        EXPECT_EQ(table->RectForRow(0).left, table->RowsArea().left - Bar()->ScrollOffset());
+    }
+}
+
+// Columns wider together than the table scroll with the rows, their headers
+// with them: also columns that do not keep their widths but cannot be
+// narrowed to fit, and columns scrolled to their end when the vertical bar
+// goes and leaves its strip to them.
+TEST_F(PF_HeaderTest, HeadersScrollWithRowsWiderThanTheTable)
+{
+    const struct {
+        const char* name;
+        bool keepWidths;
+        int minWidth;
+        int rows, rowsAtTheEnd;
+    } cases[] = {
+        {"widths kept", true, 10, 1, 1},
+        {"at their minimum widths", false, 150, 1, 1},
+        {"widths kept, the vertical bar gone", true, 10, 40, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        for (int r = 0; r < c.rows; ++r)
+            fSource.fRoot.Add("r" + std::to_string(r));
+        PF_Table* table = Open(302, 200, {150, 150, 150}, false, c.keepWidths, true);
+        for (int i = 0; i < table->CountColumns(); ++i)
+            table->ColumnAt(i)->fMinWidth = c.minWidth;
+        table->SetWantsScrollBars(true, true);
+        table->_DisplayHScroll(true);
+        table->Redraw();
+        PF_ScrollBar* bar = table->HorizontalScrollBar();
+        ASSERT_NE(bar, nullptr);
+        bar->SetValue(bar->GetRange().y, true, true);
+        fSource.fRoot.fChildren.resize(static_cast<size_t>(c.rowsAtTheEnd));
+        table->ReloadData();
+        table->Redraw();
+        ASSERT_EQ(table->VerticalScrollBar() != nullptr, c.rowsAtTheEnd > 30);
+        ASSERT_GT(bar->Value(), 0);
+        EXPECT_EQ(Bar()->ScrollOffset(), bar->Value());
+        EXPECT_EQ(Bar()->TabLeft(3) - 1 - Bar()->ScrollOffset(), Bar()->Width() - 1) << "the last header ends at the edge";
+        EXPECT_EQ(table->RectForRow(0).left, table->RowsArea().left - Bar()->ScrollOffset());
+    }
+}
+
+// Hiding the sort column (the column menus of the layers panel and the export
+// queue) makes the column the arrow moves to lead the sort, so that a click on
+// it reverses the order as on any sort column.
+TEST_F(PF_HeaderTest, TheColumnTheArrowMovesToWhenTheSortColumnGoesLeadsTheSort)
+{
+    Fill({"b", "c", "a"});
+    PF_Table* table = OpenWithHeaders({100, 100, 100});
+    Click(PF_Point(150, 5));
+    Click(PF_Point(150, 5));
+    ASSERT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"}));
+    table->RemoveColumn(table->ColumnAt(1), false);
+    ASSERT_EQ(Bar()->ActiveTab(), 0);
+    EXPECT_EQ(table->ActiveColumn(), table->ColumnAt(0));
+    ASSERT_FALSE(table->SortDescriptors().empty());
+    EXPECT_STREQ(table->SortDescriptors().front()->Buffer(), "key0");
+    EXPECT_EQ(Shown(), (std::vector<std::string> {"a", "b", "c"})) << "sorted as its arrow shows";
+    Click(PF_Point(50, 5));
+    EXPECT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"})) << "a click on it reverses the order";
+}
+

@@ -157,6 +157,42 @@ TEST_F(PF_ListViewTest, ShiftAndCommandClicks)
     EXPECT_EQ(Selected(), (std::vector<std::string> {"e"})) << "the entry form makes it the only selection";
 }
 
+// A drag goes on as its press began: with Command held it toggles each entry
+// it reaches once, however many moves the pointer makes over it; with Shift
+// held the range stretches from the end the press kept.
+TEST_F(PF_ListViewTest, ADragWithAModifierHeldGoesOnAsItsPressBegan)
+{
+    const struct {
+        const char* name;
+        unsigned int modifiers;
+        int pressed;
+        std::vector<int> moves;
+        std::vector<std::string> selected;
+    } cases[] = {
+        {"Command", kCommand, 1, {1, 1, 2, 2, 2}, {"b", "c", "d"}},
+        {"Shift, back towards the kept end", kShift, 1, {2, 2}, {"c", "d"}},
+        {"Shift, past the kept end", kShift, 1, {2, 4}, {"d", "e"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make({"a", "b", "c", "d", "e"}, true);
+        ClickEntry(3);
+        PF_Message details;
+        details.Set("doubleclick", false);
+        fWindow->OnMouseDown(PointOf(c.pressed), 1, c.modifiers, &details);
+        for (const int position : c.moves) {
+            const PF_Point over = PointOf(position);
+            fWindow->OnMouseMove(PF_Point(over.x, over.y + 1), c.modifiers, nullptr);
+            fWindow->OnMouseMove(over, c.modifiers, nullptr);
+        }
+        fWindow->OnMouseUp(PointOf(c.moves.back()), 1, c.modifiers, &details);
+        EXPECT_EQ(Selected(), c.selected);
+        fPanel->RemoveChild(fList);
+        delete fList;
+        fNames.clear();
+    }
+}
+
 TEST_F(PF_ListViewTest, TheFilterHidesAndDeselects)
 {
     Make({"Apple", "banana", "", "APRICOT"}, true);
