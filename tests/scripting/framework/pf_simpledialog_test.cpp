@@ -735,6 +735,33 @@ other = PF.GUI.SimpleDialog("Other", {})
     EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
 }
 
+// A pop-up dialog button given its dialog first does not go into that dialog,
+// nor into one the dialog shows through a button of its own: the dialog would
+// hold itself. Put into another dialog, it goes with that one, dialogs and all.
+TEST_F(PF_SimpleDialogTest, APopupDialogButtonDoesNotGoIntoTheDialogItShows)
+{
+    const int alive = PF_SimpleDialog::gSimpleDialogCount;
+    const char* const kShown[] = {
+        "target = shown",
+        "inner = PF.GUI.PopupDialog('Inner') shown:GetLayout():AddChild(inner) "
+        "target = PF.GUI.SimpleDialog('Far', {}) inner:SetDialog(target)",
+    };
+    for (const char* setup : kShown) {
+        SCOPED_TRACE(setup);
+        ASSERT_EQ(Run(std::string("button = PF.GUI.PopupDialog('More') shown = PF.GUI.SimpleDialog('Shown', {}) "
+                                  "button:SetDialog(shown) ") +
+                      setup),
+                  "");
+        EXPECT_NE(Run("target:GetLayout():AddChild(button)").find("shows the dialog it would go in"),
+                  std::string::npos);
+        EXPECT_TRUE(Global<PF_SimpleDialog>("target")->GetLayout()->Children().empty());
+        ASSERT_EQ(Run("holder = PF.GUI.SimpleDialog('Holder', {}) holder:GetLayout():AddChild(button) "
+                      "holder:delete()"),
+                  "");
+        EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+    }
+}
+
 // What the module holds, and a second registration that keeps the tables.
 TEST_F(PF_SimpleDialogTest, TheModuleHoldsItsClassesConstantsAndOneVariable)
 {
