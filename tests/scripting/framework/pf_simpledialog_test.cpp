@@ -7,6 +7,7 @@
 #include "pf_alert_qt.h"
 #include "pf_app.h"
 #include "pf_button.h"
+#include "pf_colorswatch.h"
 #include "pf_cursor.h"
 #include "pf_image.h"
 #include "pf_layoutview.h"
@@ -15,7 +16,9 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_scrollbar.h"
 #include "pf_shortbutton.h"
+#include "pf_slider.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
 #include "luachunks.h"
@@ -545,6 +548,38 @@ short = PF.GUI.ShortButton("Short", 3)
     EXPECT_NE(Run("PF.GUI.PF_Slider.SetRange(button, 1, 2)"), "");
     ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({t, f, a, s, b, button, short}) do "
                   "dlog:GetLayout():AddChild(c) end dlog:delete()"),
+              "");
+}
+
+// The module's controls follow the left and top edges, but sliders and scroll
+// bars the left edge alone unless told; a short swatch is as wide as a swatch
+// and 20/11 of the interface font high.
+TEST_F(PF_SimpleDialogTest, ControlsFollowTheirEdgesAndTakeTheirSizes)
+{
+    ASSERT_EQ(Run("slider = PF.GUI.Slider(100) bar = PF.GUI.ScrollBar(100) button = PF.GUI.Button('Go') "
+                  "pinned = PF.GUI.Slider(100, true, true, 4, PF.GUI.FOLLOW_RIGHT) "
+                  "swatch = PF.GUI.ColorSwatch() short = PF.GUI.ShortColorSwatch()"),
+              "");
+    EXPECT_EQ(Global<PF_Slider>("slider")->FollowFlags(), unsigned{FOLLOW_LEFT});
+    EXPECT_EQ(Global<PF_ScrollBar>("bar")->FollowFlags(), unsigned{FOLLOW_LEFT});
+    EXPECT_EQ(Global<PF_Slider>("pinned")->FollowFlags(), unsigned{FOLLOW_RIGHT});
+    EXPECT_EQ(Global<PF_Button>("button")->FollowFlags(), unsigned{FOLLOW_LEFT | FOLLOW_TOP});
+    EXPECT_EQ(Global<PF_Button>("button")->MessageId(), 0);
+    EXPECT_EQ(Global<PF_ColorSwatch>("short")->FollowFlags(), unsigned{FOLLOW_LEFT | FOLLOW_TOP});
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"slider:Width() > slider:Height() and not slider:GetShowTicks()", "true"},
+        {"pinned:Height() > pinned:Width() and pinned:GetShowTicks()", "true"},
+        {"short:Width() == swatch:Width()", "true"},
+        {"short:Height()", "20"},  // the interface font here is 11 pixels high
+    };
+    ASSERT_EQ(fFont->FontHeight(), 11);
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({slider, bar, button, pinned, swatch, short}) "
+                  "do dlog:GetLayout():AddChild(c) end dlog:delete()"),
               "");
 }
 
