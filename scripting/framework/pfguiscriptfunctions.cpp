@@ -16,6 +16,7 @@
 #include "pf_layer.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_imagetextlist.h"
+#include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
@@ -50,6 +51,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace PFGuiScript {
@@ -271,6 +273,28 @@ bool ShowsThroughButton(const PF_View* button, const PF_Dialog* dialog)
             return true;
         const auto* holder = dynamic_cast<const PF_Dialog*>(layer);
         view = holder ? holder->fPopupOwner : nullptr;
+    }
+    return false;
+}
+
+// Whether a pop-up button among `view` and its children shows `dialog`,
+// directly or through the buttons of the dialogs it shows, however deep.
+bool ShowsDialog(const PF_View* view, const PF_Layer* dialog)
+{
+    std::vector<const PF_View*> pending {view};
+    std::unordered_set<const PF_Dialog*> entered;
+    while (!pending.empty()) {
+        const PF_View* next = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), next->Children().begin(), next->Children().end());
+        const auto* button = dynamic_cast<const PF_PopupDialog*>(next);
+        const PF_Dialog* shown = button ? button->Dialog() : nullptr;
+        if (!shown)
+            continue;
+        if (shown == dialog)
+            return true;
+        if (entered.insert(shown).second)
+            pending.insert(pending.end(), shown->Views().begin(), shown->Views().end());
     }
     return false;
 }
@@ -569,6 +593,23 @@ int PushPopupDialog(lua_State* state)
     }
     tolua_pushusertype(state, dialog, dynamic_cast<PF_SimpleDialog*>(dialog) ? "PF_SimpleDialog" : "PF_Dialog");
     return 1;
+}
+
+int AddLayoutChild(lua_State* state)
+{
+    tolua_Error error;
+    auto* layout = static_cast<PF_LayoutView*>(tolua_toself(state, "PF_LayoutView", &error));
+    if (!layout || !tolua_isobject(state, 2, "PF_View", &error))
+        tolua_error(state, "#ferror in function 'AddChild'.", &error);
+    auto* view = static_cast<PF_View*>(tolua_tousertype(state, 2));
+    const int align = tolua_tointeger<int>(tolua_tonumber(state, 3, 1));
+    const int offset = tolua_tointeger<int>(tolua_tonumber(state, 4, 0));
+    // The dialog's button would go with the dialog it holds, and every walk of
+    // the dialog's controls would go round for ever.
+    if (view && layout->Layer() && ShowsDialog(view, layout->Layer()))
+        return luaL_error(state, "error in function 'AddChild': the view shows the dialog it would go in");
+    layout->AddChildWithOptions(view, static_cast<unsigned int>(align), offset);
+    return 0;
 }
 
 PF_TextList* TextList(int width, int height, int message)

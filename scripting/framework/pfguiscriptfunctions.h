@@ -108,6 +108,10 @@ int SetPopupMenu(lua_State* state);
 // gives the dialog's script value back, or nil.
 int SetPopupDialog(lua_State* state);
 int PushPopupDialog(lua_State* state);
+// layout:AddChild(view, align, offset): a view holding a pop-up button that
+// shows the dialog the layout is in, directly or through the buttons of the
+// dialogs it shows, is refused: that dialog would hold itself.
+int AddLayoutChild(lua_State* state);
 PF_TextList* TextList(int width, int height, int message);
 PF_ImageTextList* ImageTextList(int width, int height, int message);
 PF_ColorSwatch* ColorSwatch(bool withAlpha, int message);

@@ -7,6 +7,7 @@
 #include "pf_alert_qt.h"
 #include "pf_app.h"
 #include "pf_button.h"
+#include "pf_colorswatch.h"
 #include "pf_cursor.h"
 #include "pf_image.h"
 #include "pf_layoutview.h"
@@ -15,7 +16,9 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_scrollbar.h"
 #include "pf_shortbutton.h"
+#include "pf_slider.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
 #include "luachunks.h"
@@ -548,6 +551,38 @@ short = PF.GUI.ShortButton("Short", 3)
               "");
 }
 
+// The module's controls follow the left and top edges, but sliders and scroll
+// bars the left edge alone unless told; a short swatch is as wide as a swatch
+// and 20/11 of the interface font high.
+TEST_F(PF_SimpleDialogTest, ControlsFollowTheirEdgesAndTakeTheirSizes)
+{
+    ASSERT_EQ(Run("slider = PF.GUI.Slider(100) bar = PF.GUI.ScrollBar(100) button = PF.GUI.Button('Go') "
+                  "pinned = PF.GUI.Slider(100, true, true, 4, PF.GUI.FOLLOW_RIGHT) "
+                  "swatch = PF.GUI.ColorSwatch() short = PF.GUI.ShortColorSwatch()"),
+              "");
+    EXPECT_EQ(Global<PF_Slider>("slider")->FollowFlags(), unsigned{FOLLOW_LEFT});
+    EXPECT_EQ(Global<PF_ScrollBar>("bar")->FollowFlags(), unsigned{FOLLOW_LEFT});
+    EXPECT_EQ(Global<PF_Slider>("pinned")->FollowFlags(), unsigned{FOLLOW_RIGHT});
+    EXPECT_EQ(Global<PF_Button>("button")->FollowFlags(), unsigned{FOLLOW_LEFT | FOLLOW_TOP});
+    EXPECT_EQ(Global<PF_Button>("button")->MessageId(), 0);
+    EXPECT_EQ(Global<PF_ColorSwatch>("short")->FollowFlags(), unsigned{FOLLOW_LEFT | FOLLOW_TOP});
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"slider:Width() > slider:Height() and not slider:GetShowTicks()", "true"},
+        {"pinned:Height() > pinned:Width() and pinned:GetShowTicks()", "true"},
+        {"short:Width() == swatch:Width()", "true"},
+        {"short:Height()", "20"},  // the interface font here is 11 pixels high
+    };
+    ASSERT_EQ(fFont->FontHeight(), 11);
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({slider, bar, button, pinned, swatch, short}) "
+                  "do dlog:GetLayout():AddChild(c) end dlog:delete()"),
+              "");
+}
+
 TEST_F(PF_SimpleDialogTest, MenusAndListsHoldTheScriptsChoices)
 {
     ASSERT_EQ(Run(R"(
@@ -733,6 +768,33 @@ other = PF.GUI.SimpleDialog("Other", {})
     EXPECT_EQ(Eval("one:Dialog() == inner and two:Dialog() == nil"), "true");
     ASSERT_EQ(Run("outer:delete() other:delete()"), "");
     EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+}
+
+// A pop-up dialog button given its dialog first does not go into that dialog,
+// nor into one the dialog shows through a button of its own: the dialog would
+// hold itself. Put into another dialog, it goes with that one, dialogs and all.
+TEST_F(PF_SimpleDialogTest, APopupDialogButtonDoesNotGoIntoTheDialogItShows)
+{
+    const int alive = PF_SimpleDialog::gSimpleDialogCount;
+    const char* const kShown[] = {
+        "target = shown",
+        "inner = PF.GUI.PopupDialog('Inner') shown:GetLayout():AddChild(inner) "
+        "target = PF.GUI.SimpleDialog('Far', {}) inner:SetDialog(target)",
+    };
+    for (const char* setup : kShown) {
+        SCOPED_TRACE(setup);
+        ASSERT_EQ(Run(std::string("button = PF.GUI.PopupDialog('More') shown = PF.GUI.SimpleDialog('Shown', {}) "
+                                  "button:SetDialog(shown) ") +
+                      setup),
+                  "");
+        EXPECT_NE(Run("target:GetLayout():AddChild(button)").find("shows the dialog it would go in"),
+                  std::string::npos);
+        EXPECT_TRUE(Global<PF_SimpleDialog>("target")->GetLayout()->Children().empty());
+        ASSERT_EQ(Run("holder = PF.GUI.SimpleDialog('Holder', {}) holder:GetLayout():AddChild(button) "
+                      "holder:delete()"),
+                  "");
+        EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+    }
 }
 
 // What the module holds, and a second registration that keeps the tables.
