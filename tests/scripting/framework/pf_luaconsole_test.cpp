@@ -202,9 +202,9 @@ TEST_F(PF_LuaConsoleTest, TextPrintedWhileTheConsoleWaitsToCloseShowsInTheNextOn
 {
     for (const bool quitting : {false, true}) {
         SCOPED_TRACE(quitting);
-        fApp->fTerminating = quitting;
         PF_LuaConsole::AddMessage("before", kBlue);
         PF_LuaConsole* closing = PF_LuaConsole::gConsole.load();
+        fApp->fTerminating = quitting;
         std::thread([] { PF_LuaConsole::AddMessage("late", kBlue); }).join();
         closing->BeginEvent();
         closing->CloseWhenIdle();
