@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -152,6 +153,12 @@ void ErrorLine(const char* text)
     PF_LuaConsole::AddMessage(text, PF_LuaConsole::ErrorColor());
 }
 
+void PrintToStandardOutput(const char* text)
+{
+    std::printf("%s\n", text ? text : "");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 PF_LuaConsole::PF_LuaConsole()
@@ -237,6 +244,13 @@ void PF_LuaConsole::Uninstall()
 void PF_LuaConsole::AddMessage(const char* text, rgb_color color)
 {
     if (PF_MainThreadHandoff::IsMainThread()) {
+        // A quit closes the console before the scripts save their settings:
+        // what they print then would open a window only to lose it as the
+        // program ends, so it goes where text goes without a window system.
+        if (QuitUnderWay() && !TakingText()) {
+            PrintToStandardOutput(text);
+            return;
+        }
         Open()->AddText(text, color);
         return;
     }
@@ -261,16 +275,20 @@ void PF_LuaConsole::AddMessage(const char* text, rgb_color color)
         PF_CrossThreadMessages::Post(Receiver(), new PF_Message(kTextMessage), false);
 }
 
+// A close waiting for an event of its own to end (a shortcut pressed in it
+// that reloads the scripts) would take what comes now, the reload's errors,
+// with it unseen.
+PF_LuaConsole* PF_LuaConsole::TakingText()
+{
+    PF_LuaConsole* console = gConsole.load();
+    return console && !console->IsClosing() ? console : nullptr;
+}
+
 PF_LuaConsole* PF_LuaConsole::Open()
 {
-    if (PF_LuaConsole* console = gConsole.load()) {
-        // A close waiting for an event of its own to end (a shortcut pressed
-        // in it that reloads the scripts) would take what comes now, the
-        // reload's errors, with it unseen; a quit opens no new window.
-        if (!console->IsClosing() || QuitUnderWay()) {
-            console->Show();
-            return console;
-        }
+    if (PF_LuaConsole* console = TakingText()) {
+        console->Show();
+        return console;
     }
     auto* console = new PF_LuaConsole;
     console->SetContentSize(kWidth, kHeight);

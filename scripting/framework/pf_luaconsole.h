@@ -52,6 +52,8 @@ public:
     static PF_LuaConsole* Open();
 
 private:
+    // The open console unless it is closing, or null. Main thread.
+    static PF_LuaConsole* TakingText();
     PF_LuaConsole();
     void AddText(const char* text, rgb_color color);
     void ScrollToNewest();

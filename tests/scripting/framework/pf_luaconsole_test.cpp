@@ -7,6 +7,7 @@
 #include "pf_font.h"
 #include "pf_lua.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_screen.h"
 #include "pf_scrollbar.h"
 #include "pf_scrollingview.h"
 #include "pfi_consoleview.h"
@@ -17,6 +18,7 @@
 #include <lua.hpp>
 
 #include <clocale>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,9 +202,9 @@ TEST_F(PF_LuaConsoleTest, TextPrintedWhileTheConsoleWaitsToCloseShowsInTheNextOn
 {
     for (const bool quitting : {false, true}) {
         SCOPED_TRACE(quitting);
-        fApp->fTerminating = quitting;
         PF_LuaConsole::AddMessage("before", kBlue);
         PF_LuaConsole* closing = PF_LuaConsole::gConsole.load();
+        fApp->fTerminating = quitting;
         std::thread([] { PF_LuaConsole::AddMessage("late", kBlue); }).join();
         closing->BeginEvent();
         closing->CloseWhenIdle();
@@ -233,6 +235,43 @@ TEST_F(PF_LuaConsoleTest, AClosedConsoleReopensEmptyWhereItWas)
     const PF_Rect content = console->ContentBounds();
     EXPECT_EQ(content.right - content.left + 1, 300);
     EXPECT_EQ(content.bottom - content.top + 1, 200);
+}
+
+// The first console opens 400 by 128 at the lower left of the screen, and
+// every text printed on the main thread brings it back in front of the
+// window the user went on to, a worker's text once it arrives.
+TEST_F(PF_LuaConsoleTest, EachTextBringsTheConsoleToTheFrontFirstAtTheLowerLeft)
+{
+    fApp->fPrefs.Remove("LuaConsole_location");
+    fApp->fPrefs.Remove("LuaConsole_shape");
+    PF_LuaConsole::AddMessage("", kBlue);
+    PF_LuaConsole* console = PF_LuaConsole::gConsole.load();
+    ASSERT_NE(console, nullptr);
+    ProcessEvents();
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    EXPECT_EQ(console->GetLocation().x, screen.visibleFrame.left + 3);
+    EXPECT_EQ(console->GetLocation().y, screen.visibleFrame.bottom - 128 - 32);
+    const PF_Rect content = console->ContentBounds();
+    EXPECT_EQ(content.right - content.left + 1, 400);
+    EXPECT_EQ(content.bottom - content.top + 1, 128);
+    EXPECT_TRUE(console->IsKeyWindow());
+    PF_Wnd other("other", PF_Rect(200, 200, 399, 299), false, 1, nullptr);
+    const std::function<void()> fromWorker = [] {
+        std::thread([] { PF_LuaConsole::AddMessage("worker", kBlue); }).join();
+    };
+    const std::function<void()> fromMain = [] { PF_LuaConsole::AddMessage("main", kBlue); };
+    for (const auto& print : {fromMain, fromWorker}) {
+        other.Show();
+        ProcessEvents();
+        ASSERT_TRUE(other.IsKeyWindow());
+        print();
+        ProcessEvents();
+        EXPECT_EQ(PF_LuaConsole::gConsole.load(), console);
+        EXPECT_TRUE(console->IsKeyWindow());
+        EXPECT_FALSE(other.IsKeyWindow());
+    }
+    EXPECT_EQ(ShownLines(), (LineList {"", "main", "worker"}));
 }
 
 // What scripts print comes in the text colour, their errors in the error

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QWidget>
 
 #include <lua.hpp>
@@ -447,6 +448,37 @@ TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)
     EXPECT_EQ(Eval("PF.GUI.OpenFile('Pick one')"), path);
     Answer(PF_ModalAnswer::Cancel("folder"));
     EXPECT_EQ(Eval("PF.GUI.SelectFolder()"), "");
+}
+
+// Each of the three panels shows the script's text as its message and gives
+// the chosen path, or the empty text after a cancel.
+TEST_F(PF_SimpleDialogTest, EachFilePanelShowsTheScriptsTextAndGivesItsChoice)
+{
+    const std::string chosenFile = WriteFile("picked.txt", "x");
+    const struct {
+        const char* call;
+        const char* kind;
+        std::string path;
+    } cases[] = {
+        {"OpenFile", "open", chosenFile},
+        {"SaveFile", "save", At("written.txt")},
+        {"SelectFolder", "folder", fFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string call = std::string("PF.GUI.") + c.call + "('Where to?')";
+        QString title;
+        AnswerNextPanel(c.kind, [&title](QFileDialog* panel) {
+            title = panel->windowTitle();
+            panel->reject();
+        });
+        EXPECT_EQ(Eval(call), "");
+        EXPECT_EQ(title, "Where to?");
+        Answer(PF_ModalAnswer::Path(c.kind, c.path.c_str()));
+        EXPECT_EQ(Eval(call), c.path);
+        Answer(PF_ModalAnswer::Cancel(c.kind));
+        EXPECT_EQ(Eval(call), "") << "a cancel after a choice gives nothing";
+    }
 }
 
 // A layer script runs on a worker during a render: the toolkit's windows

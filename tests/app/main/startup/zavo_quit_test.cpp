@@ -113,6 +113,38 @@ TEST_F(ZavoQuitWork, AnOpenConsoleKeepsItsPlace)
     EXPECT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
 }
 
+// The scripts save their settings after the quit has closed the console:
+// what they print or raise then opens no console again, whether one was
+// open, but goes to the standard output.
+TEST_F(ZavoQuitWork, WhatScriptsPrintAsTheyAreReleasedOpensNoConsole)
+{
+    for (const bool consoleOpen : {true, false}) {
+        SCOPED_TRACE(consoleOpen);
+        Zavo& app = MakeApp();
+        Write(At("scripts/user/Tool/saver.lua"),
+              "ScriptName = 'Saver'\nSaver = {}\n"
+              "function Saver:SavePrefs(p) print('saving now') error('cannot save') end\n");
+        std::filesystem::create_directories(At("scripts/factory/Tool"));
+        app.fScriptManager = std::make_unique<ScriptManager>();
+        app.fScriptManager->SetUserPrefs(&app.fPrefs);
+        app.fScriptManager->SetScriptFolders(At("scripts/factory").c_str(), At("scripts/user").c_str());
+        app.fScriptManager->ReloadScripts();
+        ASSERT_EQ(app.fScriptManager->ToolScripts().size(), 1u);
+        PF_LuaConsole::Install();
+        if (consoleOpen)
+            PF_LuaConsole::AddMessage("hello", rgb_color{0, 0, 0, 255});
+        testing::internal::CaptureStdout();
+        PFi_AppDelegate(&app).WillTerminate();
+        ProcessEvents();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        PF_LuaConsole::Uninstall();
+        EXPECT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
+        EXPECT_NE(printed.find("saving now"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("cannot save"), std::string::npos) << printed;
+        fApp.reset();
+    }
+}
+
 // An exporter run beside the editor fills in the settings its preference
 // file lacks; its quit writes none of them over what the editor saved since.
 TEST_F(ZavoQuitWork, AnExportersQuitKeepsWhatTheEditorSavedMeanwhile)

@@ -25,6 +25,28 @@ TEST_F(PF_ProgressBarTest, TheFilledPartEndsWhereTheValueSays)
         EXPECT_EQ(PF_ProgressBar::FillEdge(c.value, 101), c.edge) << c.value;
 }
 
+// Drawn, a value of 0 or less leaves the whole bar its background, one of 1
+// or more fills it to its end, and one between fills it to its share.
+TEST_F(PF_ProgressBarTest, TheBarShowsNoFilledPartAtZeroOrLessAndIsFullFromOne)
+{
+    const struct {
+        float value;
+        bool leftFilled;
+        bool rightFilled;
+    } cases[] = {{-1, false, false}, {0, false, false}, {0.5f, true, false}, {1, true, true}, {100, true, true}};
+    auto* bar = Add(new PF_ProgressBar(120, FOLLOW_LEFT | FOLLOW_TOP));
+    const int middle = bar->Height() / 2;
+    const rgb_color background = bar->BackgroundColor();
+    const PF_TestPixel empty {background.a, background.r, background.g, background.b};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        bar->SetValue(c.value, false);
+        bar->RedrawWidget();
+        EXPECT_EQ(PixelOf(bar, 20, middle) != empty, c.leftFilled);
+        EXPECT_EQ(PixelOf(bar, 100, middle) != empty, c.rightFilled);
+    }
+}
+
 TEST_F(PF_ProgressBarTest, ValuesComeFromNumbersTextsAndMessagesAndNeverRedraw)
 {
     auto* bar = Add(new PF_ProgressBar(120, FOLLOW_LEFT | FOLLOW_TOP));

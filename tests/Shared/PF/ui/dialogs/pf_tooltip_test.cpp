@@ -23,6 +23,12 @@ namespace {
 class KeyLayer : public PF_Layer {
 public:
     void OnKeyDown(int key, unsigned int, int) override { fKeys.push_back(key); }
+    void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override
+    {
+        fPresses.push_back(where);
+        if (fPassPresses)
+            PF_Layer::OnMouseDown(where, button, modifiers, details);
+    }
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override
     {
         PF_Layer::OnMouseUp(where, button, modifiers, details);
@@ -30,6 +36,8 @@ public:
             fOnMouseUp();
     }
     std::vector<int> fKeys;
+    std::vector<PF_Point> fPresses;  // in the window
+    bool fPassPresses = true;  // on to the views
     std::function<void()> fOnMouseUp;  // what a release in the window does
 };
 
@@ -218,6 +226,43 @@ TEST_F(PF_ToolTipTest, AReleaseThatDeletesTheTipBelowItEndsThere)
     Hover(50, 50);
     Advance(0.8);
     EXPECT_TRUE(Tip()->IsShowing()) << "a new tip works as before";
+}
+
+// A click on the tip goes through to the window under it, at the same point
+// of the screen; the press leaves the tip up, the release takes it down, and
+// so does the pointer moving on inside the tip.
+TEST_F(PF_ToolTipTest, AClickOnTheTipReachesTheWindowUnderItAndItsReleaseTakesTheTipDown)
+{
+    fLayer->fPassPresses = false;  // the view's own press would take the tip down
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "click" : "move");
+        Hover(50, 50);
+        Advance(1.1);
+        ASSERT_TRUE(Tip()->IsShowing());
+        PF_Wnd* own = Tip()->Window();
+        ASSERT_NE(own, fWindow.get());
+        auto* tipWidget = static_cast<QWidget*>(own->fSystemWindow);
+        const PF_Point tipAt = own->GetLocation();
+        const PF_Point windowAt = fWindow->GetLocation();
+        const PF_Point below(tipAt.x + 4 - windowAt.x, tipAt.y + 3 - windowAt.y);
+        EXPECT_EQ(below.y, 50 + 20 + 3) << "the tip stands 20 pixels below the pointer";
+        fLayer->fPresses.clear();
+        if (click) {
+            Press(tipWidget, QPoint(4, 3));
+            EXPECT_TRUE(Tip()->IsShowing()) << "a press alone leaves it up";
+            ASSERT_EQ(fLayer->fPresses.size(), 1u);
+            EXPECT_EQ(fLayer->fPresses[0].x, below.x);
+            EXPECT_EQ(fLayer->fPresses[0].y, below.y);
+            Release(tipWidget, QPoint(4, 3));
+        } else {
+            Move(tipWidget, QPoint(4, 3));
+            EXPECT_TRUE(fLayer->fPresses.empty());
+        }
+        EXPECT_FALSE(Tip()->IsShowing());
+        EXPECT_EQ(PF_ToolTip::gCurrentToolTip, nullptr);
+        EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+        Hover(100, 100);
+    }
 }
 
 TEST_F(PF_ToolTipTest, OnlyOneTipIsUpAndAKeyTakesItDownAndStillReachesTheWindow)
