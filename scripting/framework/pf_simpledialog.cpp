@@ -175,7 +175,7 @@ int PF_SimpleDialog::DoModal()
         return kCancel;
     // Asked for again while it is up (from its own handler), the dialog would
     // run a second time over itself and lose its window: that ask is cancelled.
-    if (IsAttached())
+    if (IsShownOrShowing())
         return kCancel;
     const InUse inUse(*this);
     if (!fDefaultButton)  // shown before: it has its buttons
@@ -187,8 +187,8 @@ int PF_SimpleDialog::DoModal()
 
 void PF_SimpleDialog::DoModeless(bool validateOnClose)
 {
-    if (IsAttached())
-        return;  // up already
+    if (IsShownOrShowing())
+        return;  // up already, or on its way
     if (ScriptTimeLimit::RefusesDialog("DoModeless"))
         return;
     TakeKeyWindowAsOwner();

@@ -304,6 +304,38 @@ TEST_F(PF_SimpleDialogTest, AModelessDialogDeletedTakesItsPanelWithIt)
     EXPECT_EQ(shownWindows(), shownBefore - 1);
 }
 
+// A dialog whose handler shows it again while it lays itself out for its
+// first show (its list's first selection notice) gets one panel: a second
+// would keep the dialog after its deletion, for the next pointer move to reach.
+TEST_F(PF_SimpleDialogTest, ADialogShownAgainWhileItLaysItselfOutGetsOnePanel)
+{
+    ASSERT_EQ(Run(R"(
+shownAgain = false
+Table = {}
+function Table:HandleMessage(what)
+  if what == 7 and not shownAgain then shownAgain = true self:DoModeless() end
+end
+dlog = PF.GUI.SimpleDialog("Twice", Table)
+list = PF.GUI.TextList(200, 100, 7)
+list:AddItem("one") list:AddItem("two")
+dlog:GetLayout():AddChild(list)
+)"),
+              "");
+    const auto shownWindows = [] {
+        int shown = 0;
+        for (const QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->isVisible() ? 1 : 0;
+        return shown;
+    };
+    const int shownBefore = shownWindows();
+    ASSERT_EQ(Run("dlog:DoModeless()"), "");
+    Advance(0.1);
+    EXPECT_EQ(shownWindows(), shownBefore + 1);
+    ASSERT_EQ(Run("dlog:delete()"), "");
+    Advance(0.1);
+    EXPECT_EQ(shownWindows(), shownBefore);
+}
+
 // A dialog made while another script dialog's panel was in front shows
 // after that panel closed, and one shown over a panel outlives it.
 TEST_F(PF_SimpleDialogTest, ADialogOutlivesThePanelInFrontWhenItWasMade)

@@ -102,10 +102,17 @@ int PF_Dialog::DoModalParentWindowCentric(bool upperThird)
     return RunModal(kCentredOnOwner, upperThird);
 }
 
+// Taken into its window, the dialog attaches its views, whose notices reach
+// handlers that may ask for the dialog again: a second window would take it
+// from the first, which would keep it after it is gone.
 int PF_Dialog::RunModal(Placement placement, bool upperThird)
 {
+    if (IsShownOrShowing())
+        return kCancel;
     PrepareToRun(true, false);
+    fOpening = true;
     auto* window = new PF_DialogWnd(this, fTitle.Buffer(), ContentRect(), fOwnerWnd, fResizable);
+    fOpening = false;
     fDlogWnd = window;
     if (!fWindowName.IsEmpty())
         window->fLocationKey = fWindowName;
@@ -120,9 +127,13 @@ int PF_Dialog::RunModal(Placement placement, bool upperThird)
 
 void PF_Dialog::DoModeless(bool validateOnClose)
 {
+    if (IsShownOrShowing())
+        return;  // as for a modal run
     PrepareToRun(false, false);
+    fOpening = true;
     auto* window =
         new PF_ModelessDialogWnd(this, fTitle.Buffer(), ContentRect(), fOwnerWnd, fResizable, validateOnClose);
+    fOpening = false;
     fDlogWnd = window;
     if (!fWindowName.IsEmpty())
         window->fLocationKey = fWindowName;
@@ -149,7 +160,7 @@ PF_Point PF_Dialog::KeepOnScreen(PF_Point point, int w, int h, const std::vector
 
 void PF_Dialog::DoPopup(PF_Wnd* window, PF_Point where, bool staysOpen)
 {
-    if (!window || IsAttached())
+    if (!window || IsShownOrShowing())
         return;
     fStaysOpen = staysOpen;
     fDlogWnd = nullptr;
@@ -163,7 +174,9 @@ void PF_Dialog::DoPopup(PF_Wnd* window, PF_Point where, bool staysOpen)
     const PF_Point placed =
         KeepOnScreen(screenPoint, Frame().right - Frame().left, Frame().bottom - Frame().top, screens);
     SetLocation(placed.x - origin.x, placed.y - origin.y);
+    fOpening = true;
     window->AddLayer(this, true, false, false);
+    fOpening = false;
     UpdateData(false);
 }
 

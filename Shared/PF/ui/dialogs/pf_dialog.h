@@ -58,6 +58,8 @@ public:
     static PF_Point KeepOnScreen(PF_Point screenPoint, int w, int h, const std::vector<PFScreenInfo>& screens);
 
     bool IsPopup() const { return fIsPopup; }
+    // Up, or on its way: a handler its window's making reaches may ask again.
+    bool IsShownOrShowing() const { return IsAttached() || fOpening; }
     PF_Wnd* DialogWindow() const { return fDlogWnd; }
     void ClearDialogWindow() { fDlogWnd = nullptr; }  // by the host window as it closes
     const PF_String& Title() const { return fTitle; }
@@ -99,4 +101,5 @@ private:
     PF_Wnd* fDlogWnd = nullptr;  // the host window; not owned
     bool fIsModal = true;
     bool fIgnoreReturnKey = false;
+    bool fOpening = false;  // while its window is made and takes it in
 };
