@@ -210,8 +210,13 @@ bool Zavo::AdoptFormerContentFolder(PF_Path& location)
     PF_String offer(AppString("/Dialogs/FindEditableContent/WouldYouLikeToRenameXAndUseIt=Would you like to rename "
                               "that folder to %s and use it for your custom content?"));
     offer.ReplaceString("%s", kCurrentFolderName);
-    if (PF_DoAlert(nullptr, 2, question.Buffer(), offer.Buffer(), nullptr, AppString("/Strings/Yes=Yes"),
-                   AppString("/Strings/No=No"), nullptr) != 0)
+    const int answer = PF_DoAlert(nullptr, 2, question.Buffer(), offer.Buffer(), nullptr, AppString("/Strings/Yes=Yes"),
+                                  AppString("/Strings/No=No"), nullptr);
+    // Ended by the desktop ending the program, neither "Yes" nor "No" was
+    // said: nothing is set up, and the former folder is offered again.
+    if (PF_SystemQuitUnderWay())
+        return false;
+    if (answer != 0)
         return true;
     if (former.RenameFile(kCurrentFolderName)) {
         location = former;

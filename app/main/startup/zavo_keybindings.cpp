@@ -3,6 +3,7 @@
 #include "zavo.h"
 
 #include "pf_alert.h"
+#include "pf_appdelegate.h"
 #include "pf_keybindingmanager.h"
 #include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
@@ -171,6 +172,10 @@ bool Zavo::UpgradeBindingsFile(const PF_Path& path)
                   "to be reset."),
         AppString("/Strings/KeyBindings/Update=Update"), AppString("/Strings/KeyBindings/UseDefaults=Use Defaults"),
         nullptr);
+    // Ended by the desktop ending the program, the question was not answered:
+    // the setting stays, and the file is offered again at the next start.
+    if (PF_SystemQuitUnderWay())
+        return false;
     if (answer != 0) {
         ZavoGlobals::KeyBindingsFileName = "";
         return false;

@@ -347,6 +347,30 @@ TEST_F(ZavoContentFolder, AFormerContentFolderIsRenamedAndUsed)
     EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("both/Zavo").c_str());
 }
 
+// The desktop ending the program dismisses the rename question as Escape
+// would: neither "Yes" nor "No" was said, so no folder is set up beside the
+// former one, which is offered again next time.
+TEST_F(ZavoContentFolder, AQuitDuringTheRenameQuestionSetsNoFolderUp)
+{
+    Write(At("pick/Orvia Studio Rez/Templates/old.zavo"), "old");
+    ZavoGlobals::EditableFilesDir = At("before").c_str();
+    Zavo& app = MakeApp();
+    ZavoGlobals::EditableFilesDir = At("before").c_str();
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_SetSystemQuitUnderWay(true);
+        run.fDismiss();
+    }));
+    PF_Message chosen(AppMessage::kAskForContentFolder);
+    chosen.Set("path", At("pick").c_str());
+    app.HandleMessage(&chosen);
+    PF_SetSystemQuitUnderWay(false);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("before").c_str());
+    EXPECT_EQ(Read(At("pick/Orvia Studio Rez/Templates/old.zavo")), "old");
+    EXPECT_FALSE(std::filesystem::exists(At("pick/Zavo")));
+    EXPECT_FALSE(std::filesystem::exists(At("pick/Zavo Rez")));
+}
+
 // A content folder made by an earlier version is offered an update once; with
 // or without it the folder gets its "Shared Resources".
 TEST_F(ZavoContentFolder, AnExistingFolderIsOfferedAnUpdateOncePerVersion)

@@ -2,6 +2,7 @@
 // agrees, applied, watched; and the application's key hooks.
 #include "zavoapptest.h"
 
+#include "pf_appdelegate.h"
 #include "pf_keybindingmanager.h"
 #include "pf_layer.h"
 #include "pf_notificationcenter.h"
@@ -121,6 +122,24 @@ TEST_F(ZavoKeyBindings, AnOlderFileAsksOnceAndUseDefaultsKeepsItOnDisk)
     EXPECT_EQ(Read(fUserFile), BindingsFile(1, "k"));
     EXPECT_STREQ(PF_KeyBindingManager::sSharedMgr->fBindingsPath.Buffer(), At("resources/Text/KeyBindings.json").c_str());
     app.LoadCustomKeyBindings();  // the question is not asked again
+}
+
+// The desktop ending the program dismisses the question as Escape would: that
+// is no "Use Defaults", so the setting and the file stay for the next start.
+TEST_F(ZavoKeyBindings, AQuitDuringTheUpdateQuestionKeepsTheFileForTheNextStart)
+{
+    Write(fUserFile, BindingsFile(1, "k"));
+    Zavo& app = Start("Mine.json");
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_SetSystemQuitUnderWay(true);
+        run.fDismiss();
+    }));
+    app.LoadCustomKeyBindings();
+    PF_SetSystemQuitUnderWay(false);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, PF_String("Mine.json"));
+    EXPECT_EQ(Read(fUserFile), BindingsFile(1, "k"));
+    EXPECT_STREQ(PF_KeyBindingManager::sSharedMgr->fBindingsPath.Buffer(), At("resources/Text/KeyBindings.json").c_str());
 }
 
 // A file of the factory version may still hold a key no longer allowed (here
