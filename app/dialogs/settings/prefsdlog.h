@@ -146,6 +146,9 @@ public:
     PF_CheckBox* CustomCursorsBox() const { return fCustomCursors; }
     PF_Slider* BrightnessSlider() const { return fBrightness; }
     PF_ColorSwatch* HighlightSwatch() const { return fHighlightSwatch; }
+    // The developer controls of the debug mode; null otherwise.
+    PF_PopupMenu* ThemePopup() const { return fTheme; }
+    PF_CheckBox* DontColorizeIconsBox() const { return fDontColorizeIcons; }
     PF_ListView* ToolListView() const { return fToolListView; }
     ToolList* UserToolList() const { return fUserToolList.get(); }
     PF_Button* ToolButton(int message) const;
