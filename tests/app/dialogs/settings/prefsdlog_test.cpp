@@ -1400,3 +1400,59 @@ TEST_F(PrefsDlogTest, TheDebugModeOffersThemesAndTheIconSwitch)
     PF_AppMode::ForgetAnswers();
     PF_ColorOps::ColorizeIcons = true;
 }
+
+// The icons take the interface's colours when the Brightness slider crosses
+// the middle, once, and keep them while it moves within one side.
+TEST_F(PrefsDlogTest, TheIconsAreRecolouredOnlyWhenTheSliderCrossesTheMiddle)
+{
+    ZavoGlobals::UILightness = 0.3f;
+    PF_ColorOps::SetUILightness(0.3f);
+    RunDialog(
+        [&](PrefsDlog& dialog) {
+            const PF_image* icon = fApp->ResourceImage("General_Pref", true, nullptr);
+            ASSERT_TRUE(icon && icon->fPixels);
+            const auto pixels = [icon] {
+                return std::vector<uint8_t>(icon->fPixels, icon->fPixels + icon->fRowBytes * icon->fHeight);
+            };
+            const struct {
+                int slider;
+                bool recoloured;
+            } kMoves[] = {{400, false}, {700, true}, {900, false}, {200, true}};
+            for (const auto& move : kMoves) {
+                SCOPED_TRACE(move.slider);
+                const std::vector<uint8_t> before = pixels();
+                dialog.BrightnessSlider()->SetValue(move.slider, false, false);
+                Send(dialog, PrefsDlog::kBrightness);
+                EXPECT_EQ(pixels() != before, move.recoloured);
+                EXPECT_EQ(dialog.HighlightEntry()->fTarget,
+                          move.slider >= 500 ? &PF_ColorOps::LightHighlight : &PF_ColorOps::DarkHighlight);
+            }
+        },
+        PF_Dialog::kCancel);
+}
+
+// With every tool in a group there is no Other row: every row takes a new
+// group or spacer, and removing a spacer in the last row selects the row above.
+TEST_F(PrefsDlogTest, WithoutAnOtherRowEveryRowTakesGroupsAndSpacers)
+{
+    MakeToolFolders("group Draw\ntool pen\ngroup Edit\ntool move\n");
+    InstallTool("pen", "Draw");
+    InstallTool("move", "Edit");
+    auto dialog = MakeDialog();
+    PF_ListView* list = dialog->ToolListView();
+    ASSERT_EQ(dialog->OtherToolsGroupIndex(), -1);
+    for (int row = 0; row < list->CountEntries(); ++row) {
+        SCOPED_TRACE(row);
+        list->SelectOnlyEntry(row);
+        Send(*dialog, PrefsDlog::kToolSelection);
+        EXPECT_TRUE(dialog->ToolButton(PrefsDlog::kToolAddGroup)->IsEnabled());
+        EXPECT_TRUE(dialog->ToolButton(PrefsDlog::kToolAddSpacer)->IsEnabled());
+    }
+    Send(*dialog, PrefsDlog::kToolAddSpacer);
+    ASSERT_EQ(Entries(*dialog).back(), "2 spacer");
+    ASSERT_EQ(list->Selection(), std::vector<int>{4});
+    EXPECT_TRUE(dialog->ToolButton(PrefsDlog::kToolRemove)->IsEnabled());
+    Send(*dialog, PrefsDlog::kToolRemove);
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "1 Edit", "3 move"}));
+    EXPECT_EQ(list->Selection(), std::vector<int>{3});
+}
