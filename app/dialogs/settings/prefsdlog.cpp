@@ -57,6 +57,7 @@ constexpr TabEntry kTabs[] = {
 }  // namespace
 
 std::function<int()> PrefsDlog::sProcessorCount = [] { return ZavoThreadedRenderMgr::ProcessorCount(); };
+std::function<void()> PrefsDlog::sColoursChangedLive;
 
 PrefsDlog::PrefsDlog(PF_Wnd* owner) : PF_Dialog(AppText("/Dialogs/Preferences/Title=Preferences"), owner)
 {
@@ -164,11 +165,14 @@ void PrefsDlog::ShowSwatchTargets()
         entry.fSwatch->SetValue(*entry.fTarget, true, false);
 }
 
+// After a live change of colours: the dialog, then the windows behind it.
 void PrefsDlog::Redraw()
 {
     InitBackground();
     if (PF_Wnd* window = DialogWindow())
         window->Redraw(window->ContentBounds());
+    if (sColoursChangedLive)
+        sColoursChangedLive();
 }
 
 // --- Messages and keys ---

@@ -107,6 +107,10 @@ public:
     // library re-roots when the factory content switch changed.
     static std::function<void(bool columnsChanged)> sLayersPanelFollowsPrefs;
     static std::function<void(bool showFactoryContent)> sLibraryFactoryContentChanged;
+    // Called after each live change of colours, so that the application's
+    // other windows show them while the dialog is up; installed by the window
+    // that runs the dialog, null outside its run.
+    static std::function<void()> sColoursChangedLive;
 
     void HandleMessage(PF_Message* message) override;
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
@@ -146,6 +150,9 @@ public:
     PF_CheckBox* CustomCursorsBox() const { return fCustomCursors; }
     PF_Slider* BrightnessSlider() const { return fBrightness; }
     PF_ColorSwatch* HighlightSwatch() const { return fHighlightSwatch; }
+    // The developer controls of the debug mode; null otherwise.
+    PF_PopupMenu* ThemePopup() const { return fTheme; }
+    PF_CheckBox* DontColorizeIconsBox() const { return fDontColorizeIcons; }
     PF_ListView* ToolListView() const { return fToolListView; }
     ToolList* UserToolList() const { return fUserToolList.get(); }
     PF_Button* ToolButton(int message) const;

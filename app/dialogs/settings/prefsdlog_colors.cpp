@@ -205,7 +205,9 @@ void PrefsDlog::BuildAppearanceTab()
         fDontColorizeIcons =
             new PF_CheckBox(AppText("/Dialogs/Preferences/DontColorizeIcons=Don't colorize icons"), 0, kFollow);
         highlights->AddChild(fDontColorizeIcons);
-        fTheme = new PF_PopupMenu(128, true, kFollow, nullptr);
+        // The themes are commands: the lightness rebuilds every colour, so a
+        // checked theme would soon name colours no longer shown.
+        fTheme = new PF_PopupMenu(128, false, kFollow, nullptr);
         auto* themes = new PF_Menu(AppText("/Dialogs/Preferences/ColorTheme=Color Theme"));
         for (size_t i = 0; i < std::size(kThemeNames); ++i)
             themes->AddItem(AppText(kThemeNames[i]), 0, kFirstTheme + static_cast<int>(i), 0, nullptr);

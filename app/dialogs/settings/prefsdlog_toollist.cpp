@@ -10,6 +10,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_dynamictext.h"
+#include "pf_font.h"
 #include "pf_layoutview.h"
 #include "pf_listentry.h"
 #include "pf_listview.h"
@@ -109,6 +110,51 @@ ToolList ListWithoutOtherGroups(const ToolList& list)
     return kept;
 }
 
+// The explanations the tab shows, each of one or two sentences.
+constexpr const char* kToEnableAutoUpdate =
+    "/Dialogs/Preferences/ToolPrefs/ToEnableSelectAutoUpdate=To enable this feature allow automatic updating of your "
+    "tools list.";
+constexpr const char* kNeedsContentFolder =
+    "/Dialogs/Preferences/ToolPrefs/YouMustSelectContentFolderForScripts=You must also have a designated Content "
+    "Folder for your tool scripts.";
+constexpr const char* kOtherGroupExplained =
+    "/Dialogs/Preferences/ToolPrefs/OtherGroupIsDefaultGroup=The 'Other' group is for tools not yet added to any "
+    "specific group.";
+constexpr const char* kDefaultGroupExplained =
+    "/Dialogs/Preferences/ToolPrefs/TheSelectedGroupIsADefaultGroup=The selected group is a Default group.";
+constexpr const char* kGroupIsKept =
+    "/Dialogs/Preferences/ToolPrefs/DefaultGroupsCannotBeRemovedOrRenamed=This group cannot be removed or renamed.";
+constexpr const char* kDamagedLayout =
+    "/Dialogs/Preferences/ToolPrefs/DamagedToolList=Your tools list file is damaged and is kept as it is. Restore the "
+    "factory tool list to edit it.";
+
+PF_String Sentences(const char* first, const char* second)
+{
+    PF_String text(AppText(first));
+    if (second) {
+        text += " ";
+        text += AppText(second);
+    }
+    return text;
+}
+
+// Two lines of the interface font, or as many as the longest explanation
+// takes at `width` (the large font or a longer translation wraps more).
+int ExplanationHeight(int width)
+{
+    const PF_Font* font = PF_App::gRegularFont;
+    if (!font)
+        return 2 * PF_BaseWidget::RegularFontHeight() + 4;
+    const PF_String texts[] = {Sentences(kToEnableAutoUpdate, kNeedsContentFolder),
+                               Sentences(kOtherGroupExplained, kGroupIsKept),
+                               Sentences(kDefaultGroupExplained, kGroupIsKept), Sentences(kDamagedLayout, nullptr)};
+    size_t lines = 2;
+    for (const PF_String& text : texts)
+        for (const bool hiRes : {false, true})
+            lines = std::max(lines, PF_DynamicText::WrapText(font, text.Buffer(), width, hiRes).size());
+    return static_cast<int>(lines) * font->LineToLineHeight();
+}
+
 }  // namespace
 
 std::function<std::vector<PrefsInstalledTool>()> PrefsDlog::sInstalledTools = ToolsOfTheApplication;
@@ -158,6 +204,9 @@ void PrefsDlog::BuildToolLayoutTab()
     fGroupName = new PF_TextControl(200, "", 0, PF_TextControl::FIELD_TEXT, kFollow);
     tab->AddChild(fGroupName);
     tab->Pop();
+    // The explanation at the column's foot is as wide as this row.
+    const int columnWidth =
+        fToolButtons[kAddGroup]->Width() + 8 + fToolButtons[kRename]->Width() + 8 + fGroupName->Width();
     // Fixed gaps: the column is shorter than the list beside it, and a
     // flexible space would take up the difference.
     tab->AddChild(fToolButtons[kAddSpacer]);
@@ -167,8 +216,8 @@ void PrefsDlog::BuildToolLayoutTab()
     tab->AddChild(fToolButtons[kMoveUp]);
     tab->AddChild(fToolButtons[kMoveDown]);
     tab->AddPadding(8);
-    fToolExplanation = new PF_DynamicText("", 260, TEXT_LEFT, kFollow, true);
-    fToolExplanation->SetShape(260, 2 * PF_BaseWidget::RegularFontHeight() + 4);
+    fToolExplanation = new PF_DynamicText("", columnWidth, TEXT_LEFT, kFollow, true);
+    fToolExplanation->SetShapeForced(columnWidth, ExplanationHeight(columnWidth));
     tab->AddChild(fToolExplanation);
     tab->Pop();
     tab->Pop();
@@ -395,14 +444,8 @@ void PrefsDlog::UpdateControls_ToolsTab()
         for (int i = kAddGroup; i <= kRestore; ++i)
             enable(i, false);
         fGroupName->Enable(false);
-        PF_String text(AppText("/Dialogs/Preferences/ToolPrefs/ToEnableSelectAutoUpdate=To enable this feature allow "
-                               "automatic updating of your tools list."));
-        if (!fScriptsFolderExists) {
-            text += " ";
-            text += AppText("/Dialogs/Preferences/ToolPrefs/YouMustSelectContentFolderForScripts=You must also have a "
-                            "designated Content Folder for your tool scripts.");
-        }
-        fToolExplanation->SetValue(text.Buffer(), true, false);
+        fToolExplanation->SetValue(
+            Sentences(kToEnableAutoUpdate, fScriptsFolderExists ? nullptr : kNeedsContentFolder).Buffer(), true, false);
         return;
     }
     if (fToolListDamaged) {
@@ -411,9 +454,7 @@ void PrefsDlog::UpdateControls_ToolsTab()
             enable(i, false);
         enable(kRestore, true);
         fGroupName->Enable(false);
-        fToolExplanation->SetValue(AppText("/Dialogs/Preferences/ToolPrefs/DamagedToolList=Your tools list file is "
-                                           "damaged and is kept as it is. Restore the factory tool list to edit it."),
-                                   true, false);
+        fToolExplanation->SetValue(AppText(kDamagedLayout), true, false);
         return;
     }
     const std::vector<ToolListEntry>& entries = fUserToolList->fEntries;
@@ -446,16 +487,9 @@ void PrefsDlog::UpdateControls_ToolsTab()
 
     PF_String text;
     if (selected && s == otherIndex)
-        text = AppText("/Dialogs/Preferences/ToolPrefs/OtherGroupIsDefaultGroup=The 'Other' group is for tools not yet "
-                       "added to any specific group.");
+        text = Sentences(kOtherGroupExplained, kGroupIsKept);
     else if (defaultGroup)
-        text = AppText("/Dialogs/Preferences/ToolPrefs/TheSelectedGroupIsADefaultGroup=The selected group is a Default "
-                       "group.");
-    if (!text.IsEmpty()) {
-        text += " ";
-        text += AppText("/Dialogs/Preferences/ToolPrefs/DefaultGroupsCannotBeRemovedOrRenamed=This group cannot be "
-                        "removed or renamed.");
-    }
+        text = Sentences(kDefaultGroupExplained, kGroupIsKept);
     fToolExplanation->SetValue(text.Buffer(), true, false);
 }
 

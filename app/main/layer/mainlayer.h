@@ -229,6 +229,8 @@ public:
     void RetitleListedWindow(PF_Wnd* window);
     void RelayBoneGroupChange();
     void OpenPreferences(PF_Message* message);
+    void RedrawListedWindows();
+    void RedrawInInterfaceColours();
     // Runs the preferences dialog at the tab (-1: as it was) and answers its
     // end code; tests replace the dialog.
     virtual int RunPreferencesDialog(int tab);

@@ -145,13 +145,11 @@ void MainLayer::OpenPreferences(PF_Message* message)
     const bool openGLWasOff = ZavoGlobals::DisableAllOpenGL;
     int tab = -1;
     message->Get("ActivateTab", &tab);
-    if (RunPreferencesDialog(tab) == PF_Dialog::kOK) {
-        for (PF_Wnd* window : fWindowMenuWindows) {
-            for (int i = 0; i < window->LayerCount(); ++i)
-                window->LayerAt(i)->InitBackground();
-            window->Redraw(window->ContentBounds());
-        }
-    }
+    PrefsDlog::sColoursChangedLive = [this] { RedrawInInterfaceColours(); };
+    (void)RunPreferencesDialog(tab);
+    PrefsDlog::sColoursChangedLive = nullptr;
+    // OK keeps the colours shown live, Cancel has put back the earlier ones.
+    RedrawListedWindows();
     if (ZavoGlobals::DisableAllOpenGL != openGLWasOff)
         FollowOpenGLSetting();
     // The frame field shows the timecode the preferences now ask for, as the
@@ -166,6 +164,25 @@ void MainLayer::OpenPreferences(PF_Message* message)
     SendMessage(AppMessage::kRefreshPanels);
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     OnLayerChange();
+}
+
+// The windows of the Window menu drawn in the interface colours now set.
+void MainLayer::RedrawListedWindows()
+{
+    for (PF_Wnd* window : fWindowMenuWindows) {
+        for (int i = 0; i < window->LayerCount(); ++i)
+            window->LayerAt(i)->InitBackground();
+        window->Redraw(window->ContentBounds());
+    }
+}
+
+// Those windows and this one with its viewports.
+void MainLayer::RedrawInInterfaceColours()
+{
+    RedrawListedWindows();
+    InitBackground();
+    SendMessage(AppMessage::kRedrawViews);
+    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
 }
 
 // The viewports follow the setting at once: their OpenGL views go or come.

@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 #include "managedcontentgate.h"
 #include "pf_app.h"
+#include "pf_appmode.h"
 #include "pf_baseimage.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -16,6 +17,7 @@
 #include "pf_listview.h"
 #include "pf_scrollbar.h"
 #include "pf_menu.h"
+#include "pf_popupmenu.h"
 #include "pf_message.h"
 #include "pf_radiobutton.h"
 #include "pf_slider.h"
@@ -1292,4 +1294,165 @@ TEST_F(PrefsDlogTest, ADamagedUserLayoutKeepsItsFileUntilRestored)
     ASSERT_TRUE(written.Read());
     EXPECT_FALSE(written.fDamaged);
     EXPECT_EQ(written.fEntries, (std::vector<ToolListEntry>{{TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "pen"}}));
+}
+
+// The Tool Layout explanation is at least two lines high and shows each of
+// its texts whole, in the interface fonts of either size.
+TEST_F(PrefsDlogTest, TheToolLayoutExplanationsShowWhole)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    PF_Font* const saved = PF_App::gRegularFont;
+    const struct {
+        const char* what;
+        bool scriptsFolder;
+        int row;  // selected, or -1
+        bool damaged;
+    } kCases[] = {
+        {"the Other group", true, 4, false},
+        {"a default group", true, 0, false},
+        {"no content folder", false, -1, false},
+        {"a damaged layout", true, -1, true},
+    };
+    for (const int points : {10, 13}) {
+        const std::unique_ptr<PF_Font> regular(PF_Font::GetNativeFont("DejaVu Sans", points, PF_Font::kStylePlain, false));
+        ASSERT_TRUE(regular) << "the DejaVu fonts are needed";
+        PF_App::gRegularFont = regular.get();
+        const int lineHeight = regular->LineToLineHeight();
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(testing::Message() << points << " points, " << c.what);
+            std::filesystem::remove_all(At("content/Scripts"));
+            fTools.clear();
+            MakeToolFolders("group Draw\ntool pen\ngroup Edit\ntool move\n");
+            if (c.damaged)
+                std::ofstream(At("content/Scripts/Tool/_tool_list.txt")) << "group Draw\ntool pen\ncolor 1 x\n";
+            if (!c.scriptsFolder)
+                std::filesystem::remove_all(At("content/Scripts"));
+            InstallTool("pen", "Draw");
+            InstallTool("move", "Edit");
+            InstallTool("stray", "Other");
+            auto dialog = MakeDialog();
+            if (c.row >= 0) {
+                dialog->ToolListView()->SelectOnlyEntry(c.row);
+                Send(*dialog, PrefsDlog::kToolSelection);
+            }
+            PF_View* page = dialog->ToolListView();
+            while (page->Parent())
+                page = page->Parent();
+            page->DoLayout();  // as showing the tab does
+            const PF_DynamicText* explanation = dialog->ToolExplanation();
+            ASSERT_NE(std::string(explanation->Value()), "");
+            const size_t lines =
+                PF_DynamicText::WrapText(regular.get(), explanation->Value(), explanation->Width(), false).size();
+            EXPECT_LE(static_cast<int>(lines) * lineHeight, explanation->Height()) << explanation->Value();
+            EXPECT_GE(explanation->Height(), 2 * lineHeight);
+        }
+    }
+    PF_App::gRegularFont = saved;
+}
+
+// In the debug mode the Appearance page also offers the colour themes, as
+// commands under their menu's title that leave the lightness and highlights
+// alone, and the switch that keeps the icons uncoloured.
+TEST_F(PrefsDlogTest, TheDebugModeOffersThemesAndTheIconSwitch)
+{
+    const std::string marker = std::string(fApp->AppPrefsDir().Buffer()) + "/EnableDebugMode.txt";
+    std::ofstream(marker) << "";
+    PF_AppMode::ForgetAnswers();
+    PF_ColorOps::ColorizeIcons = true;
+    ZavoGlobals::UILightness = 0.3f;
+    PF_ColorOps::SetUILightness(0.3f);
+    const rgb_color dark = PF_ColorOps::DarkHighlight;
+    RunDialog(
+        [&](PrefsDlog& dialog) {
+            dialog.TabView()->ActivateTab(PrefsDlog::kAppearance);
+            PF_PopupMenu* themes = dialog.ThemePopup();
+            ASSERT_NE(themes, nullptr);
+            EXPECT_STREQ(themes->ShownLabel().Buffer(), "Color Theme");
+            const PF_Menu* menu = themes->Menu();
+            const char* const kNames[] = {"Light Gray", "Dark Gray", "Blue Gray", "Light Green", "Dorv"};
+            ASSERT_EQ(menu->CountItems(), 5);
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_STREQ(menu->ItemAt(i)->fText.Buffer(), kNames[i]);
+                EXPECT_EQ(menu->ItemAt(i)->fCommand, PrefsDlog::kFirstTheme + i);
+            }
+            PF_Message darkGray(PrefsDlog::kFirstTheme + 1);
+            themes->HandleMessage(&darkGray);  // as its menu hands the pop-up the choice
+            EXPECT_TRUE(SameColor(PF_ColorOps::WindowBackground, {37, 37, 37, 255}));
+            EXPECT_TRUE(SameColor(PF_ColorOps::ThumbGradient1, {70, 70, 70, 255}));
+            auto window = std::find_if(dialog.Swatches().begin(), dialog.Swatches().end(), [](const PrefsSwatchEntry& e) {
+                return e.fTarget == &PF_ColorOps::WindowBackground;
+            });
+            ASSERT_NE(window, dialog.Swatches().end());
+            EXPECT_TRUE(SameColor(window->fSwatch->Value(), {37, 37, 37, 255}));
+            EXPECT_EQ(dialog.BrightnessSlider()->Value(), 300);
+            EXPECT_FLOAT_EQ(ZavoGlobals::UILightness, 0.3f);
+            EXPECT_TRUE(SameColor(PF_ColorOps::DarkHighlight, dark));
+            EXPECT_STREQ(themes->ShownLabel().Buffer(), "Color Theme");
+            ASSERT_NE(dialog.DontColorizeIconsBox(), nullptr);
+            EXPECT_FALSE(dialog.DontColorizeIconsBox()->Value());
+            dialog.DontColorizeIconsBox()->SetValue(true, false, false);
+        },
+        PF_Dialog::kOK);
+    EXPECT_FALSE(PF_ColorOps::ColorizeIcons);
+    RunDialog([](PrefsDlog& dialog) { EXPECT_TRUE(dialog.DontColorizeIconsBox()->Value()); }, PF_Dialog::kCancel);
+    EXPECT_FALSE(PF_ColorOps::ColorizeIcons);
+    std::filesystem::remove(marker);
+    PF_AppMode::ForgetAnswers();
+    PF_ColorOps::ColorizeIcons = true;
+}
+
+// The icons take the interface's colours when the Brightness slider crosses
+// the middle, once, and keep them while it moves within one side.
+TEST_F(PrefsDlogTest, TheIconsAreRecolouredOnlyWhenTheSliderCrossesTheMiddle)
+{
+    ZavoGlobals::UILightness = 0.3f;
+    PF_ColorOps::SetUILightness(0.3f);
+    RunDialog(
+        [&](PrefsDlog& dialog) {
+            const PF_image* icon = fApp->ResourceImage("General_Pref", true, nullptr);
+            ASSERT_TRUE(icon && icon->fPixels);
+            const auto pixels = [icon] {
+                return std::vector<uint8_t>(icon->fPixels, icon->fPixels + icon->fRowBytes * icon->fHeight);
+            };
+            const struct {
+                int slider;
+                bool recoloured;
+            } kMoves[] = {{400, false}, {700, true}, {900, false}, {200, true}};
+            for (const auto& move : kMoves) {
+                SCOPED_TRACE(move.slider);
+                const std::vector<uint8_t> before = pixels();
+                dialog.BrightnessSlider()->SetValue(move.slider, false, false);
+                Send(dialog, PrefsDlog::kBrightness);
+                EXPECT_EQ(pixels() != before, move.recoloured);
+                EXPECT_EQ(dialog.HighlightEntry()->fTarget,
+                          move.slider >= 500 ? &PF_ColorOps::LightHighlight : &PF_ColorOps::DarkHighlight);
+            }
+        },
+        PF_Dialog::kCancel);
+}
+
+// With every tool in a group there is no Other row: every row takes a new
+// group or spacer, and removing a spacer in the last row selects the row above.
+TEST_F(PrefsDlogTest, WithoutAnOtherRowEveryRowTakesGroupsAndSpacers)
+{
+    MakeToolFolders("group Draw\ntool pen\ngroup Edit\ntool move\n");
+    InstallTool("pen", "Draw");
+    InstallTool("move", "Edit");
+    auto dialog = MakeDialog();
+    PF_ListView* list = dialog->ToolListView();
+    ASSERT_EQ(dialog->OtherToolsGroupIndex(), -1);
+    for (int row = 0; row < list->CountEntries(); ++row) {
+        SCOPED_TRACE(row);
+        list->SelectOnlyEntry(row);
+        Send(*dialog, PrefsDlog::kToolSelection);
+        EXPECT_TRUE(dialog->ToolButton(PrefsDlog::kToolAddGroup)->IsEnabled());
+        EXPECT_TRUE(dialog->ToolButton(PrefsDlog::kToolAddSpacer)->IsEnabled());
+    }
+    Send(*dialog, PrefsDlog::kToolAddSpacer);
+    ASSERT_EQ(Entries(*dialog).back(), "2 spacer");
+    ASSERT_EQ(list->Selection(), std::vector<int>{4});
+    EXPECT_TRUE(dialog->ToolButton(PrefsDlog::kToolRemove)->IsEnabled());
+    Send(*dialog, PrefsDlog::kToolRemove);
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "1 Edit", "3 move"}));
+    EXPECT_EQ(list->Selection(), std::vector<int>{3});
 }

@@ -12,18 +12,22 @@
 #include "pf_audiomixer.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
+#include "pf_contentview_qt.h"
 #include "pf_font.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_menubar.h"
 #include "pf_messageids.h"
 #include "pf_shippedkeybindings_fixture.h"
+#include "pf_slider.h"
 #include "pf_staticpicture.h"
 #include "pf_tabview.h"
 #include "pf_table.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
 #include "meshlayer.h"
+#include "prefsdlog.h"
+#include "zavoglobals.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
@@ -286,6 +290,52 @@ TEST_F(MainLayerTest, PreferencesOpenAtTheAskedTabAndViewportsFollowOpenGL)
     layer->fTurnOpenGL = false;
     layer->HandleMessage(&open);
     EXPECT_TRUE(layer->fViews[0]->UsesOpenGL());  // an unchanged setting leaves the views alone
+}
+
+// The interface colours that Preferences change show in the main window
+// while the dialog is up, and go back with Cancel.
+TEST_F(MainLayerTest, ThePreferencesColoursShowInTheMainWindowWhileTheDialogIsUp)
+{
+    // The dialog's controls draw the program's own pictures.
+    std::filesystem::create_directories(At("resources"));
+    std::filesystem::create_directory_symlink(std::string(ZAVO_SOURCE_DIR) + "/resources/Images", At("resources/Images"));
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoGlobals::UILightness = 0.088f;
+    PF_ColorOps::SetUILightness(0.088f);
+    Layer()->InitBackground();
+    const auto shown = [this](rgb_color colour) {
+        const PF_image& image = Layer()->Image();
+        int count = 0;
+        for (int y = 0; y < image.fHeight; ++y)
+            for (int x = 0; x < image.fWidth; ++x) {
+                rgb_color pixel{};
+                if (image.ReadColor(x, y, &pixel) && pixel.r == colour.r && pixel.g == colour.g && pixel.b == colour.b)
+                    ++count;
+            }
+        return count;
+    };
+    const rgb_color dark = PF_ColorOps::WindowBackground;
+    const int darkBefore = shown(dark);
+    ASSERT_GT(darkBefore, 0);
+    rgb_color light{};
+    int lightWhileUp = 0;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<PrefsDlog*>(window->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        dialog->BrightnessSlider()->SetValue(800, false, false);
+        PF_Message moved(PrefsDlog::kBrightness);
+        dialog->HandleMessage(&moved);
+        light = PF_ColorOps::WindowBackground;
+        lightWhileUp = shown(light);
+        PF_Message cancel(PF_Dialog::kCancel);
+        dialog->HandleMessage(&cancel);
+    }));
+    SendToLayer(PF_MessageId::kPreferences);
+    EXPECT_GE(lightWhileUp, darkBefore / 2) << "the window's background in the new colour";
+    EXPECT_GE(shown(dark), darkBefore / 2);
+    EXPECT_EQ(shown(light), 0);
 }
 
 // Both frame fields follow a timecode turned on or off in Preferences at
