@@ -4,6 +4,8 @@
 #include "batchexporttextlist.h"
 #include "batchexportwnd.h"
 #include "batchitemrecord.h"
+#include "exportformatmenu.h"
+#include "exportpresetmenu.h"
 #include "batchlayer.h"
 #include "filesizelimit.h"
 #include "clitestsupport.h"
@@ -601,6 +603,57 @@ TEST_F(BatchExportWndTest, AnItemWhoseFormatNamesNoPresetStillSetsTheControls)
     Send(window, BatchExportWnd::kSelectionChanged);
     EXPECT_FALSE(window->fGIFOptionsButton->IsEnabled());
     Close(window);
+}
+
+// A format or preset picked in the pop-ups goes to the selected item and to
+// the window's own options, which new documents and windows start from; the
+// item's codec options are cleared once the controls are read, not before.
+TEST_F(BatchExportWndTest, APickedFormatReachesTheItemTheWindowAndLaterWindows)
+{
+    const PF_String preferred = ZavoGlobals::PreferredExportFormat;
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo"});
+    window->ItemAt(0)->fOptions.mediaPluginOptions = "crf 18";
+    const auto format = [](const ZavoRenderOptions& o) {
+        return std::string(ZavoExportFormat::ToString(o.outputFormat).Buffer());
+    };
+    const auto presetNamed = [&](const char* name) {
+        for (int i = 0; i < window->fPresetMenu->CountItems(); ++i)
+            if (window->fPresetMenu->ItemAt(i)->fText == name)
+                return window->fPresetMenu->ItemAt(i)->fCommand;
+        return 0;
+    };
+    const struct {
+        const char* name;
+        bool fromFormatMenu;
+        std::function<int()> command;
+        const char* picked;
+        bool gifOptions;
+    } kCases[] = {
+        {"animated GIF", true, [&] { return window->fFormatMenu->AnimatedGIFID(); }, "Movie|Animated GIF", true},
+        {"image sequence", true, [&] { return window->fFormatMenu->ImageSequenceID(); }, "Image|PNG", false},
+        {"JPEG preset", false, [&] { return presetNamed("JPEG"); }, "Image|JPEG", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_Message pick(c.command());
+        (c.fromFormatMenu ? window->fFormatPopup : window->fPresetPopup)->HandleMessage(&pick);
+        EXPECT_EQ(format(window->ItemAt(0)->fOptions), c.picked);
+        EXPECT_EQ(format(window->fRenderOptions), c.picked);
+        EXPECT_STREQ(ZavoGlobals::PreferredExportFormat.Buffer(), c.picked);
+        EXPECT_EQ(window->fGIFOptionsButton->IsEnabled(), c.gifOptions);
+    }
+    EXPECT_STREQ(window->ItemAt(0)->fOptions.mediaPluginOptions.Buffer(), "crf 18");
+    Send(window, BatchExportWnd::kOptionChanged);
+    EXPECT_STREQ(window->ItemAt(0)->fOptions.mediaPluginOptions.Buffer(), "");
+    EXPECT_EQ(format(window->ItemAt(0)->fOptions), "Image|JPEG");
+    Drop(window, {"run.zavo"});
+    EXPECT_EQ(format(window->ItemAt(1)->fOptions), "Image|JPEG");
+    BatchExportWnd* later = Open();
+    EXPECT_EQ(format(later->fRenderOptions), "Image|JPEG");
+    Close(later);
+    Close(window);
+    ZavoGlobals::PreferredExportFormat = preferred;
 }
 
 TEST_F(BatchExportWndTest, ALongPathIsCutInTheMiddleTwoCharactersAtATime)
