@@ -1,12 +1,13 @@
 #include "exporttestsupport.h"
 
+#include "animgifpopup.h"
 #include "batchexportprofile.h"
 #include "batchexporttextlist.h"
 #include "batchexportwnd.h"
 #include "batchitemrecord.h"
+#include "batchlayer.h"
 #include "exportformatmenu.h"
 #include "exportpresetmenu.h"
-#include "batchlayer.h"
 #include "filesizelimit.h"
 #include "clitestsupport.h"
 #include "imagetextinfo.h"
@@ -654,6 +655,47 @@ TEST_F(BatchExportWndTest, APickedFormatReachesTheItemTheWindowAndLaterWindows)
     Close(later);
     Close(window);
     ZavoGlobals::PreferredExportFormat = preferred;
+}
+
+// The animated GIF options chosen in their pop-up go to the selected item
+// when it closes, and the pop-up shows each item's own when it opens again.
+TEST_F(BatchExportWndTest, TheAnimatedGIFOptionsGoToTheSelectedItemWhenTheirPopUpCloses)
+{
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+    Drop(window, {"walk.zavo", "run.zavo"});
+    AnimGIFPopup* popup = window->fGIFPopup;
+    const auto select = [&](int row) {
+        window->DocList()->SetSelItem(row, false, true);
+        Send(window, BatchExportWnd::kSelectionChanged);
+    };
+    select(0);
+    ASSERT_TRUE(window->fGIFOptionsButton->IsEnabled());
+    window->fGIFOptionsButton->OnMouseDown(PF_Point(2, 2), 1, 0, nullptr);
+    ASSERT_TRUE(popup->IsAttached());
+    PF_Message sixteenColours(AnimGIFPopup::kTwoColorsItem + 3);
+    popup->ColorsPopup()->HandleMessage(&sixteenColours);
+    popup->TransparencyBox()->SetValue(true, true, true);
+    popup->OnMouseDownOutside(PF_Point(-5, -5), 1, 0, nullptr);
+    EXPECT_FALSE(popup->IsAttached());
+    EXPECT_EQ(window->ItemAt(0)->fOptions.animGIF_numColors, 16);
+    EXPECT_TRUE(window->ItemAt(0)->fOptions.animGIF_transparency);
+    EXPECT_EQ(window->ItemAt(1)->fOptions.animGIF_numColors, 256);
+    EXPECT_FALSE(window->ItemAt(1)->fOptions.animGIF_transparency);
+    const struct {
+        int row;
+        int coloursItem;
+        bool transparency;
+    } kShown[] = {{1, AnimGIFPopup::kTwoColorsItem + 7, false}, {0, AnimGIFPopup::kTwoColorsItem + 3, true}};
+    for (const auto& shown : kShown) {
+        SCOPED_TRACE(shown.row);
+        select(shown.row);
+        window->fGIFOptionsButton->OnMouseDown(PF_Point(2, 2), 1, 0, nullptr);
+        EXPECT_EQ(popup->ColorsPopup()->Menu()->FirstCheckedMsg(), shown.coloursItem);
+        EXPECT_EQ(popup->TransparencyBox()->Value(), shown.transparency);
+        popup->OnMouseDownOutside(PF_Point(-5, -5), 1, 0, nullptr);
+    }
+    Close(window);
 }
 
 TEST_F(BatchExportWndTest, ALongPathIsCutInTheMiddleTwoCharactersAtATime)
