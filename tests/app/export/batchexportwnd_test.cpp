@@ -233,6 +233,41 @@ TEST_F(BatchExportWndTest, RecentProfilesKeepTheNewestTenInOrderWithoutGaps)
     EXPECT_NE(stored.find(RenderOptionsPrefs::kLastUpdateKey), std::string::npos);
 }
 
+// A full disk keeps the settings file as it was; the list in memory keeps
+// every profile opened meanwhile, and the next write that succeeds stores it.
+TEST_F(BatchExportWndTest, RecentProfilesOpenedWhileTheSettingsCannotBeWrittenKeepTheirPlaces)
+{
+    std::filesystem::create_directories(At("prefs"));
+    for (const char* name : {"a.zavoexport", "b.zavoexport", "c.zavoexport"})
+        Touch(At(name));
+    const auto add = [&](BatchLayer& layer, const char* name) {
+        layer.AddItemToRecentExportProfiles(PF_Path(At(name).c_str()));
+    };
+    const auto shown = [](BatchLayer& layer) {
+        layer.UpdateRecentProfilesMenu();
+        std::string names;
+        for (int i = 0; i < BatchLayer::kSlots; ++i)
+            names += std::string(layer.RecentMenu()->FindItem(BatchLayer::kFirstRecentProfile + i)->fText.Buffer()) + ";";
+        return names;
+    };
+    BatchLayer layer(true, At("prefs").c_str());
+    layer.AddMenus();
+    add(layer, "a.zavoexport");
+    const std::string stored = ReadBytes(At("prefs/renderoptions.settings"));
+    {
+        FileSizeLimit full(16);
+        add(layer, "b.zavoexport");
+        add(layer, "c.zavoexport");
+    }
+    EXPECT_EQ(ReadBytes(At("prefs/renderoptions.settings")), stored);
+    EXPECT_EQ(shown(layer), "c.zavoexport;b.zavoexport;a.zavoexport;-;-;-;-;-;-;-;");
+    add(layer, "a.zavoexport");
+    BatchLayer again(true, At("prefs").c_str());
+    again.AddMenus();
+    again.ReadRecentExportProfiles();
+    EXPECT_EQ(shown(again), "a.zavoexport;c.zavoexport;b.zavoexport;-;-;-;-;-;-;-;");
+}
+
 // --- The list ---
 
 TEST_F(BatchExportWndTest, TheListTakesLinkableFileDragsAndGrowsItsRoomOnce)
