@@ -83,9 +83,10 @@ void BatchLayer::AddMenus()
 
 void BatchLayer::ReadRecentExportProfiles()
 {
+    // Taken before the read: a file replaced meanwhile is read again later.
+    fSeenVersion = SettingsFileVersion();
     PF_Message settings;
     RenderOptionsPrefs(fPrefsFolder.IsEmpty() ? nullptr : fPrefsFolder.Buffer()).Read(settings);
-    fSeenVersion = SettingsFileVersion();
     for (PF_Path& slot : fRecentProfiles)
         slot = PF_Path();
     const PF_Message* recent = settings.GetMessage(kRecentKey);
