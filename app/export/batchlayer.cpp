@@ -29,6 +29,21 @@ BatchLayer::BatchLayer(bool hasMenus, const char* prefsFolder)
 {
 }
 
+bool BatchLayer::FileVersion::operator==(const FileVersion& other) const
+{
+    return fDevice == other.fDevice && fInode == other.fInode && fModified.tv_sec == other.fModified.tv_sec &&
+           fModified.tv_nsec == other.fModified.tv_nsec && fSize == other.fSize;
+}
+
+std::optional<BatchLayer::FileVersion> BatchLayer::SettingsFileVersion() const
+{
+    const PF_Path file = RenderOptionsPrefs(fPrefsFolder.IsEmpty() ? nullptr : fPrefsFolder.Buffer()).Path();
+    struct stat info;
+    if (file.IsEmpty() || stat(file.Buffer(), &info) != 0)
+        return std::nullopt;
+    return FileVersion{info.st_dev, info.st_ino, info.st_mtim, info.st_size};
+}
+
 bool BatchLayer::IsUsable(const PF_Path& path)
 {
     struct stat info;
@@ -68,6 +83,8 @@ void BatchLayer::AddMenus()
 
 void BatchLayer::ReadRecentExportProfiles()
 {
+    // Taken before the read: a file replaced meanwhile is read again later.
+    fSeenVersion = SettingsFileVersion();
     PF_Message settings;
     RenderOptionsPrefs(fPrefsFolder.IsEmpty() ? nullptr : fPrefsFolder.Buffer()).Read(settings);
     for (PF_Path& slot : fRecentProfiles)
@@ -95,14 +112,16 @@ void BatchLayer::WriteRecentExportProfiles()
             recent->Set(SlotKey(n++).Buffer(), slot.Buffer());
     settings.Set(kRecentKey, recent);
     prefs.Write(settings);
+    fSeenVersion = SettingsFileVersion();
 }
 
-// The list is read again first: another batch window, in this process or
-// another, may have saved a profile since this one read it. Without the file
-// (none bound, or none written yet) the list here is all there is.
+// The list is read again first when another batch window, in this process or
+// another, has saved a profile since this one read or wrote the file. Without
+// the file (none bound, or none written yet), or when this layer's last write
+// failed and left the file as it was, the list here is all there is.
 void BatchLayer::AddItemToRecentExportProfiles(const PF_Path& path)
 {
-    if (RenderOptionsPrefs(fPrefsFolder.IsEmpty() ? nullptr : fPrefsFolder.Buffer()).Path().FileExists())
+    if (const std::optional<FileVersion> version = SettingsFileVersion(); version && version != fSeenVersion)
         ReadRecentExportProfiles();
     if (strcmp(fRecentProfiles[0].Buffer(), path.Buffer()) != 0) {
         int k = -1;

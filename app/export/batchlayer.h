@@ -3,6 +3,9 @@
 #include "pf_path.h"  // held by value
 
 #include <array>
+#include <ctime>
+#include <optional>
+#include <sys/types.h>
 
 class PF_Menu;
 class PF_MenuBar;
@@ -50,8 +53,20 @@ public:
     PF_Menu* RecentMenu() const { return fRecentMenu; }
 
 private:
+    // Which version of the settings file this layer read or wrote last: a file
+    // replaced since was written by another window.
+    struct FileVersion {
+        dev_t fDevice;
+        ino_t fInode;
+        timespec fModified;
+        off_t fSize;
+        bool operator==(const FileVersion& other) const;
+    };
+    std::optional<FileVersion> SettingsFileVersion() const;
+
     bool fHasMenus;
     PF_Path fPrefsFolder;
+    std::optional<FileVersion> fSeenVersion;
     PF_MenuBar* fMenuBar = nullptr;  // a view of the layer
     PF_Menu* fRecentMenu = nullptr;  // in the File menu
 };

@@ -1,10 +1,13 @@
 #include "exporttestsupport.h"
 
+#include "animgifpopup.h"
 #include "batchexportprofile.h"
 #include "batchexporttextlist.h"
 #include "batchexportwnd.h"
 #include "batchitemrecord.h"
 #include "batchlayer.h"
+#include "exportformatmenu.h"
+#include "exportpresetmenu.h"
 #include "filesizelimit.h"
 #include "clitestsupport.h"
 #include "imagetextinfo.h"
@@ -229,6 +232,41 @@ TEST_F(BatchExportWndTest, RecentProfilesKeepTheNewestTenInOrderWithoutGaps)
     EXPECT_NE(stored.find("RecentExportProfiles"), std::string::npos);
     EXPECT_EQ(stored.find("path_0"), std::string::npos);
     EXPECT_NE(stored.find(RenderOptionsPrefs::kLastUpdateKey), std::string::npos);
+}
+
+// A full disk keeps the settings file as it was; the list in memory keeps
+// every profile opened meanwhile, and the next write that succeeds stores it.
+TEST_F(BatchExportWndTest, RecentProfilesOpenedWhileTheSettingsCannotBeWrittenKeepTheirPlaces)
+{
+    std::filesystem::create_directories(At("prefs"));
+    for (const char* name : {"a.zavoexport", "b.zavoexport", "c.zavoexport"})
+        Touch(At(name));
+    const auto add = [&](BatchLayer& layer, const char* name) {
+        layer.AddItemToRecentExportProfiles(PF_Path(At(name).c_str()));
+    };
+    const auto shown = [](BatchLayer& layer) {
+        layer.UpdateRecentProfilesMenu();
+        std::string names;
+        for (int i = 0; i < BatchLayer::kSlots; ++i)
+            names += std::string(layer.RecentMenu()->FindItem(BatchLayer::kFirstRecentProfile + i)->fText.Buffer()) + ";";
+        return names;
+    };
+    BatchLayer layer(true, At("prefs").c_str());
+    layer.AddMenus();
+    add(layer, "a.zavoexport");
+    const std::string stored = ReadBytes(At("prefs/renderoptions.settings"));
+    {
+        FileSizeLimit full(16);
+        add(layer, "b.zavoexport");
+        add(layer, "c.zavoexport");
+    }
+    EXPECT_EQ(ReadBytes(At("prefs/renderoptions.settings")), stored);
+    EXPECT_EQ(shown(layer), "c.zavoexport;b.zavoexport;a.zavoexport;-;-;-;-;-;-;-;");
+    add(layer, "a.zavoexport");
+    BatchLayer again(true, At("prefs").c_str());
+    again.AddMenus();
+    again.ReadRecentExportProfiles();
+    EXPECT_EQ(shown(again), "a.zavoexport;c.zavoexport;b.zavoexport;-;-;-;-;-;-;-;");
 }
 
 // --- The list ---
@@ -601,6 +639,98 @@ TEST_F(BatchExportWndTest, AnItemWhoseFormatNamesNoPresetStillSetsTheControls)
     window->DocList()->SetSelItem(1, false, true);
     Send(window, BatchExportWnd::kSelectionChanged);
     EXPECT_FALSE(window->fGIFOptionsButton->IsEnabled());
+    Close(window);
+}
+
+// A format or preset picked in the pop-ups goes to the selected item and to
+// the window's own options, which new documents and windows start from; the
+// item's codec options are cleared once the controls are read, not before.
+TEST_F(BatchExportWndTest, APickedFormatReachesTheItemTheWindowAndLaterWindows)
+{
+    const PF_String preferred = ZavoGlobals::PreferredExportFormat;
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo"});
+    window->ItemAt(0)->fOptions.mediaPluginOptions = "crf 18";
+    const auto format = [](const ZavoRenderOptions& o) {
+        return std::string(ZavoExportFormat::ToString(o.outputFormat).Buffer());
+    };
+    const auto presetNamed = [&](const char* name) {
+        for (int i = 0; i < window->fPresetMenu->CountItems(); ++i)
+            if (window->fPresetMenu->ItemAt(i)->fText == name)
+                return window->fPresetMenu->ItemAt(i)->fCommand;
+        return 0;
+    };
+    const struct {
+        const char* name;
+        bool fromFormatMenu;
+        std::function<int()> command;
+        const char* picked;
+        bool gifOptions;
+    } kCases[] = {
+        {"animated GIF", true, [&] { return window->fFormatMenu->AnimatedGIFID(); }, "Movie|Animated GIF", true},
+        {"image sequence", true, [&] { return window->fFormatMenu->ImageSequenceID(); }, "Image|PNG", false},
+        {"JPEG preset", false, [&] { return presetNamed("JPEG"); }, "Image|JPEG", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_Message pick(c.command());
+        (c.fromFormatMenu ? window->fFormatPopup : window->fPresetPopup)->HandleMessage(&pick);
+        EXPECT_EQ(format(window->ItemAt(0)->fOptions), c.picked);
+        EXPECT_EQ(format(window->fRenderOptions), c.picked);
+        EXPECT_STREQ(ZavoGlobals::PreferredExportFormat.Buffer(), c.picked);
+        EXPECT_EQ(window->fGIFOptionsButton->IsEnabled(), c.gifOptions);
+    }
+    EXPECT_STREQ(window->ItemAt(0)->fOptions.mediaPluginOptions.Buffer(), "crf 18");
+    Send(window, BatchExportWnd::kOptionChanged);
+    EXPECT_STREQ(window->ItemAt(0)->fOptions.mediaPluginOptions.Buffer(), "");
+    EXPECT_EQ(format(window->ItemAt(0)->fOptions), "Image|JPEG");
+    Drop(window, {"run.zavo"});
+    EXPECT_EQ(format(window->ItemAt(1)->fOptions), "Image|JPEG");
+    BatchExportWnd* later = Open();
+    EXPECT_EQ(format(later->fRenderOptions), "Image|JPEG");
+    Close(later);
+    Close(window);
+    ZavoGlobals::PreferredExportFormat = preferred;
+}
+
+// The animated GIF options chosen in their pop-up go to the selected item
+// when it closes, and the pop-up shows each item's own when it opens again.
+TEST_F(BatchExportWndTest, TheAnimatedGIFOptionsGoToTheSelectedItemWhenTheirPopUpCloses)
+{
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+    Drop(window, {"walk.zavo", "run.zavo"});
+    AnimGIFPopup* popup = window->fGIFPopup;
+    const auto select = [&](int row) {
+        window->DocList()->SetSelItem(row, false, true);
+        Send(window, BatchExportWnd::kSelectionChanged);
+    };
+    select(0);
+    ASSERT_TRUE(window->fGIFOptionsButton->IsEnabled());
+    window->fGIFOptionsButton->OnMouseDown(PF_Point(2, 2), 1, 0, nullptr);
+    ASSERT_TRUE(popup->IsAttached());
+    PF_Message sixteenColours(AnimGIFPopup::kTwoColorsItem + 3);
+    popup->ColorsPopup()->HandleMessage(&sixteenColours);
+    popup->TransparencyBox()->SetValue(true, true, true);
+    popup->OnMouseDownOutside(PF_Point(-5, -5), 1, 0, nullptr);
+    EXPECT_FALSE(popup->IsAttached());
+    EXPECT_EQ(window->ItemAt(0)->fOptions.animGIF_numColors, 16);
+    EXPECT_TRUE(window->ItemAt(0)->fOptions.animGIF_transparency);
+    EXPECT_EQ(window->ItemAt(1)->fOptions.animGIF_numColors, 256);
+    EXPECT_FALSE(window->ItemAt(1)->fOptions.animGIF_transparency);
+    const struct {
+        int row;
+        int coloursItem;
+        bool transparency;
+    } kShown[] = {{1, AnimGIFPopup::kTwoColorsItem + 7, false}, {0, AnimGIFPopup::kTwoColorsItem + 3, true}};
+    for (const auto& shown : kShown) {
+        SCOPED_TRACE(shown.row);
+        select(shown.row);
+        window->fGIFOptionsButton->OnMouseDown(PF_Point(2, 2), 1, 0, nullptr);
+        EXPECT_EQ(popup->ColorsPopup()->Menu()->FirstCheckedMsg(), shown.coloursItem);
+        EXPECT_EQ(popup->TransparencyBox()->Value(), shown.transparency);
+        popup->OnMouseDownOutside(PF_Point(-5, -5), 1, 0, nullptr);
+    }
     Close(window);
 }
 
