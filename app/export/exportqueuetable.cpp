@@ -315,15 +315,15 @@ bool ExportQueueTable::AcceptsRowDrop(const std::vector<int>& dragged, int targe
     const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
     const int n = static_cast<int>(rows.size());
     const int runStart = *high - *low + 1 == n ? *low : -1;
-    if (runStart >= 1) {
-        // Drops that would leave a contiguous run where it is.
-        const int t = target < 0 ? 0 : target;
-        if (t >= runStart && t < runStart + n)
-            return false;
-        if ((t == runStart - 1 && !before) || (t == runStart + n && before))
-            return false;
-    }
-    return true;
+    if (runStart < 0)
+        return true;
+    // Drops that would leave a contiguous run where it is. Without a target
+    // the rows go to the end; a run at the top dropped onto itself would too.
+    if (target < 0)
+        return runStart + n != CountItems();
+    if (target >= runStart && target < runStart + n)
+        return false;
+    return !((target == runStart - 1 && !before) || (target == runStart + n && before));
 }
 
 // The items move first and the table's rows are reloaded from them, so rows

@@ -1075,6 +1075,62 @@ TEST_F(ExporterWndTest, RowsDraggedWithThePointerMoveInTheQueue)
     ProcessEvents();
 }
 
+// Rows dropped where they stand stay there, also at the top of the queue;
+// rows dropped below the last one go to the end, also the second row.
+TEST_F(ExporterWndTest, RowsDroppedOnThemselvesStayAndRowsDroppedBelowTheQueueGoToItsEnd)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    PF_Table* rows = table->InnerTable();
+    const PF_Rect layer = window->Layer()->Frame();
+    const auto inWindow = [&](int x, int y) {
+        const PF_Rect inner = rows->LayerFrame();
+        return PF_Point(layer.left + inner.left + x, layer.top + inner.top + y);
+    };
+    const auto nearTheTopOf = [&](int row) {
+        const PF_Rect r = rows->RectForRow(row);
+        return inWindow(r.left + 20, r.top + 2);
+    };
+    constexpr int kBelowTheRows = -1;
+    const struct {
+        std::vector<int> dragged;
+        int dropRow;  // near its top, or in the empty area below the rows
+        const char* order;
+    } kCases[] = {
+        {{0, 1}, 1, "0123"},
+        {{0, 1}, kBelowTheRows, "2301"},
+        {{1}, kBelowTheRows, "0231"},
+        {{1, 2}, kBelowTheRows, "0312"},
+        {{2, 3}, kBelowTheRows, "0123"},
+        {{1, 3}, 3, "0213"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.order);
+        while (table->CountItems() > 0)
+            table->RemoveItem(table->ItemAt(0));
+        FillQueue(table, 4);
+        ProcessEvents();
+        const PF_Rect last = rows->RectForRow(3);
+        ASSERT_LT(last.bottom + 20, rows->RowsArea().bottom);
+        const PF_Point drop = c.dropRow == kBelowTheRows ? inWindow(last.left + 20, last.bottom + 20) : nearTheTopOf(c.dropRow);
+        rows->SelectItem(table->ItemAt(c.dragged[0]), false, false);
+        for (size_t i = 1; i < c.dragged.size(); ++i)
+            rows->SelectItem(table->ItemAt(c.dragged[i]), true, false);
+        ASSERT_TRUE(window->HandleBeginDrag(rows, nearTheTopOf(c.dragged[0]), 0, nullptr));
+        PFDragItemInfo info;
+        info.fSource = PF_Wnd::fCurDragSource;
+        info.fOperations = kPFDragOperationMove;
+        info.fItems.push_back(PFDragItem{PFDragItem::kNamed, PF_String(ExportQueueTable::kDragType)});
+        const bool moves = strcmp(c.order, "0123") != 0;
+        EXPECT_EQ(window->_DropTargetDragOpForPoint(info, drop, 0), moves ? kPFDragOperationMove : 0);
+        EXPECT_EQ(window->_DropTargetDoDrop(info, drop, 0), moves);
+        PF_Wnd::HandleEndDrag(drop, moves ? kPFDragOperationMove : 0);
+        EXPECT_EQ(Rows(table), c.order);
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheDropFrameGoesWhenTheFilesLeaveTheQueue)
 {
     ExporterWnd* window = OpenExporter();
