@@ -259,8 +259,9 @@ void ExportQueueTable::InsertItem(int index, const ExportQueueItem& source)
     item->fLayerCompNames = source.fLayerCompNames;
     item->fLayerCompIDs = source.fLayerCompIDs;
     // A new row waits: a copy of the row being rendered shows no progress.
+    const std::vector<ExportQueueItem*> selected = SelectionInOrder();
     fItems.insert(fItems.begin() + std::clamp(index, 0, CountItems()), std::move(item));
-    fTable->ReloadData();
+    ReloadKeepingSelection(selected);
 }
 
 void ExportQueueTable::RemoveItem(ExportQueueItem* item)
@@ -268,9 +269,40 @@ void ExportQueueTable::RemoveItem(ExportQueueItem* item)
     const int index = IndexOf(item);
     if (index < 0)
         return;
+    std::vector<ExportQueueItem*> selected = SelectionInOrder();
+    std::erase(selected, item);
     fTable->RemoveItem(item);
     fItems.erase(fItems.begin() + index);
+    ReloadKeepingSelection(selected);
+}
+
+// The selected items, the anchor last: selected again in this order, it stays
+// the current item.
+std::vector<ExportQueueItem*> ExportQueueTable::SelectionInOrder() const
+{
+    std::vector<ExportQueueItem*> selected = SelectedItems();
+    const PF_TableItem* anchor = fTable->AnchorItem();
+    const auto current = std::find(selected.begin(), selected.end(),
+                                   anchor ? dynamic_cast<ExportQueueItem*>(anchor->fObject) : nullptr);
+    if (current != selected.end())
+        std::rotate(current, current + 1, selected.end());
+    return selected;
+}
+
+// Reloading the rows empties the table's selection: the rows chosen stay
+// chosen while others come, go or move, and the window hears of a selection
+// that lost rows.
+void ExportQueueTable::ReloadKeepingSelection(const std::vector<ExportQueueItem*>& selected)
+{
+    const bool hadSelection = !fTable->Selection().empty();
     fTable->ReloadData();
+    bool extend = false;
+    for (ExportQueueItem* item : selected) {
+        fTable->SelectItem(item, extend, false);
+        extend = true;
+    }
+    if (hadSelection && selected.empty())
+        SelectionChanged(fTable, false);
 }
 
 ExportQueueItem* ExportQueueTable::ItemAt(int index) const
@@ -350,8 +382,9 @@ bool ExportQueueTable::MoveRows(const std::vector<int>& dragged, int target, boo
             if (fItems[i].get() == targetItem)
                 at = static_cast<int>(i) + (before ? 0 : 1);
     }
+    const std::vector<ExportQueueItem*> selected = SelectionInOrder();
     fItems.insert(fItems.begin() + at, std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()));
-    fTable->ReloadData();
+    ReloadKeepingSelection(selected);
     RedrawWidget();
     return true;
 }

@@ -2243,6 +2243,54 @@ TEST_F(ExporterWndTest, ARightClickBelowTheRowsOffersAddingAndSavingTheQueue)
 }
 
 // Delete and Backspace remove the selected rows; with none selected they do nothing.
+// The rows chosen stay chosen while others go, come or move: an item that has
+// been rendered leaves the queue without taking the user's choice with it, and
+// the buttons follow what is left of the choice.
+TEST_F(ExporterWndTest, TheChosenRowsStayChosenWhileOtherRowsGoComeOrMove)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    const auto send = [window](int command) {
+        return [window, command] {
+            PF_Message message(command);
+            window->HandleMessage(&message);
+        };
+    };
+    const struct {
+        std::vector<int> chosen;
+        std::function<void()> action;
+        const char* order;
+    } kCases[] = {
+        {{2, 3}, send(ExporterWnd::kHeadEnded), "123"},
+        {{0}, send(ExporterWnd::kHeadEnded), "123"},
+        {{1}, send(ExporterWnd::kDuplicate), "01231"},
+        {{1}, [table] { table->MoveRows({1}, -1, false); }, "0231"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.order);
+        while (table->CountItems() > 0)
+            table->RemoveItem(table->ItemAt(0));
+        FillQueue(table, 4);
+        std::vector<ExportQueueItem*> chosen;
+        for (int row : c.chosen) {
+            table->InnerTable()->SelectItem(table->ItemAt(row), !chosen.empty(), true);
+            chosen.push_back(table->ItemAt(row));
+        }
+        ASSERT_EQ(table->SelectedItems().size(), chosen.size());
+        c.action();
+        ProcessEvents();
+        EXPECT_EQ(Rows(table), c.order);
+        std::erase_if(chosen, [table](ExportQueueItem* item) { return table->IndexOf(item) < 0; });
+        std::vector<ExportQueueItem*> selected = table->SelectedItems();
+        std::sort(selected.begin(), selected.end(),
+                  [table](ExportQueueItem* a, ExportQueueItem* b) { return table->IndexOf(a) < table->IndexOf(b); });
+        EXPECT_EQ(selected, chosen);
+        EXPECT_EQ(window->Layer()->Button(ExporterWnd::kRemove)->IsEnabled(), !chosen.empty());
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, DeleteAndBackspaceRemoveTheSelectedRows)
 {
     for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
