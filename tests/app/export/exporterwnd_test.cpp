@@ -1917,6 +1917,48 @@ TEST_F(ExporterWndTest, SettingsTakenForSeveralItemsKeepTheirFileNamesAndTheirDo
 // Of two items, one whose project has gone: the dialog sets up the other
 // alone, with a whole file name in the chosen folder; the gone one keeps its
 // settings.
+// Several items from projects in different folders, sent to the same folder as
+// their project files, go each next to its own project.
+TEST_F(ExporterWndTest, SeveralItemsSentToTheirProjectsFolderGoEachNextToItsOwn)
+{
+    for (const char* folder : {"a", "b", "out"})
+        std::filesystem::create_directory(At(folder));
+    Touch(At("a/walk.zavo"));
+    Touch(At("b/run.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("a/walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("b/run.zavo").c_str()));
+    const struct {
+        bool projectsFolder;
+        const char* walkFolder;
+        const char* runFolder;
+    } kCases[] = {{false, "out", "out"}, {true, "a", "b"}};
+    for (const auto& c : kCases) {
+        table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+        table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            if (c.projectsFolder)
+                dialog->DestinationMenu()->SetSameFolderAsProject();
+            else
+                dialog->DestinationMenu()->SetDestinationPath(At("out").c_str());
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        PF_Message settings(ExporterWnd::kSettings);
+        window->HandleMessage(&settings);
+        ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Parent().Buffer(), At(c.walkFolder).c_str());
+        EXPECT_STREQ(table->ItemAt(1)->fOptions.savePath.Parent().Buffer(), At(c.runFolder).c_str());
+        EXPECT_STREQ(PF_String(table->ItemAt(1)->fOptions.savePath.Name().LeftToLast('.')).Buffer(), "run");
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, SettingsOfSeveralItemsWithAProjectGoneSetUpTheOthers)
 {
     Touch(At("walk.zavo"));
