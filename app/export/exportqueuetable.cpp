@@ -290,18 +290,20 @@ std::vector<ExportQueueItem*> ExportQueueTable::SelectionInOrder() const
 }
 
 // Reloading the rows empties the table's selection: the rows chosen stay
-// chosen while others come, go or move, and the window hears of a selection
-// that lost rows.
+// chosen while others come, go or move. The window hears of the choice once,
+// not once a row: with thousands chosen each notice weighs the whole choice.
 void ExportQueueTable::ReloadKeepingSelection(const std::vector<ExportQueueItem*>& selected)
 {
     const bool hadSelection = !fTable->Selection().empty();
     fTable->ReloadData();
+    fTable->SetDelegate(nullptr);
     bool extend = false;
     for (ExportQueueItem* item : selected) {
         fTable->SelectItem(item, extend, false);
         extend = true;
     }
-    if (hadSelection && selected.empty())
+    fTable->SetDelegate(this);
+    if (hadSelection)
         SelectionChanged(fTable, false);
 }
 
