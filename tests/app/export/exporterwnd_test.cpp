@@ -1229,6 +1229,29 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     ProcessEvents();
 }
 
+// While a modal layer stands over the queue a close is refused before anything
+// is asked, and the run goes on; without it the question comes again.
+TEST_F(ExporterWndTest, AModalLayerOverTheQueueRefusesACloseWithoutAsking)
+{
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->RenderRunning());
+    auto modal = std::make_unique<PF_Layer>(15);
+    modal->SetShape(40, 40);
+    window->AddLayer(modal.get(), false, false, false);
+    ASSERT_TRUE(modal->IsModal());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, were it asked
+    EXPECT_FALSE(window->CloseOK());
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 1u) << "asked over the modal layer";
+    EXPECT_TRUE(window->RenderRunning());
+    window->RemoveLayer(modal.get());
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(window->RenderRunning());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A run stopped while paused leaves no pause behind: the next Start renders.
 TEST_F(ExporterWndTest, ARunStartedAfterAStopWhilePausedRenders)
 {
