@@ -114,7 +114,7 @@ void ExporterLayer::AddMenus()
     actions->AddItem(ExportText("/Menus/Exporter/Actions/Duplicate=Duplicate"), 'D', 5552, 2, nullptr);
     actions->AddItem(ExportText("/Menus/Exporter/Actions/Settings=Settings"), 'E', 5554, 2, nullptr);
     actions->AddItem("", 0, 0, 0, nullptr);
-    actions->AddItem(ExportText("/Menus/Exporter/Actions/ShowDocumentInFinder=Show In Finder"), 'R', 5559, 2, nullptr);
+    actions->AddItem(ExportText("/Menus/Exporter/Actions/ShowDocumentInFinder=Show in File Manager"), 'R', 5559, 2, nullptr);
     fMenuBar->AddMenu(actions);
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);

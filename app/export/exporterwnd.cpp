@@ -653,6 +653,8 @@ void ExporterWnd::OpenSettings()
         dialog->DisableOK(ExportText("/Dialogs/ExportSettings/ButtonDisabledBecauseOfRendering=This button is disabled "
                                      "because the item is currently being rendered."));
     const bool several = pointers.size() > 1;  // the dialog then names a folder
+    bool eachProjectsFolder = false;
+    dialog->TellProjectsFolderChosen(&eachProjectsFolder);
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
     StoreSettings();  // the folders chosen in the dialog, whatever the answer
@@ -667,7 +669,10 @@ void ExporterWnd::OpenSettings()
     for (ExportQueueItem* item : items) {
         PF_Path output = options.savePath;
         if (several) {
-            // Several items share the dialog's folder, each keeping its own file name.
+            // Several items share the dialog's folder, or go each next to its
+            // own project, each keeping its own file name.
+            if (eachProjectsFolder)
+                output = item->fDocPath.Parent();
             output.Append(item->fOptions.savePath.IsEmpty() ? item->fDocPath.Name().Buffer()
                                                             : item->fOptions.savePath.Name().Buffer());
             output = ZavoExportFormat::CorrectPathForFormat(output, options.outputFormat);

@@ -259,8 +259,9 @@ void ExportQueueTable::InsertItem(int index, const ExportQueueItem& source)
     item->fLayerCompNames = source.fLayerCompNames;
     item->fLayerCompIDs = source.fLayerCompIDs;
     // A new row waits: a copy of the row being rendered shows no progress.
+    const std::vector<ExportQueueItem*> selected = SelectionInOrder();
     fItems.insert(fItems.begin() + std::clamp(index, 0, CountItems()), std::move(item));
-    fTable->ReloadData();
+    ReloadKeepingSelection(selected);
 }
 
 void ExportQueueTable::RemoveItem(ExportQueueItem* item)
@@ -268,9 +269,42 @@ void ExportQueueTable::RemoveItem(ExportQueueItem* item)
     const int index = IndexOf(item);
     if (index < 0)
         return;
+    std::vector<ExportQueueItem*> selected = SelectionInOrder();
+    std::erase(selected, item);
     fTable->RemoveItem(item);
     fItems.erase(fItems.begin() + index);
+    ReloadKeepingSelection(selected);
+}
+
+// The selected items, the anchor last: selected again in this order, it stays
+// the current item.
+std::vector<ExportQueueItem*> ExportQueueTable::SelectionInOrder() const
+{
+    std::vector<ExportQueueItem*> selected = SelectedItems();
+    const PF_TableItem* anchor = fTable->AnchorItem();
+    const auto current = std::find(selected.begin(), selected.end(),
+                                   anchor ? dynamic_cast<ExportQueueItem*>(anchor->fObject) : nullptr);
+    if (current != selected.end())
+        std::rotate(current, current + 1, selected.end());
+    return selected;
+}
+
+// Reloading the rows empties the table's selection: the rows chosen stay
+// chosen while others come, go or move. The window hears of the choice once,
+// not once a row: with thousands chosen each notice weighs the whole choice.
+void ExportQueueTable::ReloadKeepingSelection(const std::vector<ExportQueueItem*>& selected)
+{
+    const bool hadSelection = !fTable->Selection().empty();
     fTable->ReloadData();
+    fTable->SetDelegate(nullptr);
+    bool extend = false;
+    for (ExportQueueItem* item : selected) {
+        fTable->SelectItem(item, extend, false);
+        extend = true;
+    }
+    fTable->SetDelegate(this);
+    if (hadSelection)
+        SelectionChanged(fTable, false);
 }
 
 ExportQueueItem* ExportQueueTable::ItemAt(int index) const
@@ -315,15 +349,15 @@ bool ExportQueueTable::AcceptsRowDrop(const std::vector<int>& dragged, int targe
     const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
     const int n = static_cast<int>(rows.size());
     const int runStart = *high - *low + 1 == n ? *low : -1;
-    if (runStart >= 1) {
-        // Drops that would leave a contiguous run where it is.
-        const int t = target < 0 ? 0 : target;
-        if (t >= runStart && t < runStart + n)
-            return false;
-        if ((t == runStart - 1 && !before) || (t == runStart + n && before))
-            return false;
-    }
-    return true;
+    if (runStart < 0)
+        return true;
+    // Drops that would leave a contiguous run where it is. Without a target
+    // the rows go to the end; a run at the top dropped onto itself would too.
+    if (target < 0)
+        return runStart + n != CountItems();
+    if (target >= runStart && target < runStart + n)
+        return false;
+    return !((target == runStart - 1 && !before) || (target == runStart + n && before));
 }
 
 // The items move first and the table's rows are reloaded from them, so rows
@@ -350,8 +384,9 @@ bool ExportQueueTable::MoveRows(const std::vector<int>& dragged, int target, boo
             if (fItems[i].get() == targetItem)
                 at = static_cast<int>(i) + (before ? 0 : 1);
     }
+    const std::vector<ExportQueueItem*> selected = SelectionInOrder();
     fItems.insert(fItems.begin() + at, std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()));
-    fTable->ReloadData();
+    ReloadKeepingSelection(selected);
     RedrawWidget();
     return true;
 }

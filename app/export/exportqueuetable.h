@@ -131,6 +131,8 @@ private:
     bool InsideMe(PF_Point windowPoint) const;
     void SetHighlight(bool on);
     std::vector<int> DraggedRows() const;
+    std::vector<ExportQueueItem*> SelectionInOrder() const;
+    void ReloadKeepingSelection(const std::vector<ExportQueueItem*>& selected);
 
     PF_Table* fTable;  // a child view
     std::unique_ptr<PF_Menu> fItemMenu;

@@ -632,6 +632,8 @@ void ExportSettingsDlog::OnEndDialog(int endCode)
 {
     if (endCode == kOK && fCallerOptions)
         *fCallerOptions = fOptions;
+    if (endCode == kOK && fProjectsFolderChosen)
+        *fProjectsFolderChosen = fDestinationMenu->FirstCheckedMsg() == ExportDestinationMenu::kSameFolderItem;
     PF_Dialog::OnEndDialog(endCode);
 }
 

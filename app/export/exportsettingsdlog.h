@@ -61,6 +61,9 @@ public:
     static std::function<bool(const char* folder)> sFolderIsWritable;
     // The user's desktop folder, empty when there is none.
     static PF_String DesktopFolder();
+    // With several documents the options name one folder: on OK `eachOwn`
+    // (not owned) tells whether each project's own folder was chosen instead.
+    void TellProjectsFolderChosen(bool* eachOwn) { fProjectsFolderChosen = eachOwn; }
     // Keeps the options from being taken: OK is disabled and says why.
     void DisableOK(const char* reason);
     bool OKEnabled() const;
@@ -159,4 +162,5 @@ private:
     PF_PopupMenu* fConfigPopup = nullptr;
     std::vector<std::unique_ptr<RenderOptionsConfig>> fConfigs;
     std::vector<PF_CheckBox*> fAllBoxes;
+    bool* fProjectsFolderChosen = nullptr;  // not owned
 };

@@ -1075,6 +1075,62 @@ TEST_F(ExporterWndTest, RowsDraggedWithThePointerMoveInTheQueue)
     ProcessEvents();
 }
 
+// Rows dropped where they stand stay there, also at the top of the queue;
+// rows dropped below the last one go to the end, also the second row.
+TEST_F(ExporterWndTest, RowsDroppedOnThemselvesStayAndRowsDroppedBelowTheQueueGoToItsEnd)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    PF_Table* rows = table->InnerTable();
+    const PF_Rect layer = window->Layer()->Frame();
+    const auto inWindow = [&](int x, int y) {
+        const PF_Rect inner = rows->LayerFrame();
+        return PF_Point(layer.left + inner.left + x, layer.top + inner.top + y);
+    };
+    const auto nearTheTopOf = [&](int row) {
+        const PF_Rect r = rows->RectForRow(row);
+        return inWindow(r.left + 20, r.top + 2);
+    };
+    constexpr int kBelowTheRows = -1;
+    const struct {
+        std::vector<int> dragged;
+        int dropRow;  // near its top, or in the empty area below the rows
+        const char* order;
+    } kCases[] = {
+        {{0, 1}, 1, "0123"},
+        {{0, 1}, kBelowTheRows, "2301"},
+        {{1}, kBelowTheRows, "0231"},
+        {{1, 2}, kBelowTheRows, "0312"},
+        {{2, 3}, kBelowTheRows, "0123"},
+        {{1, 3}, 3, "0213"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.order);
+        while (table->CountItems() > 0)
+            table->RemoveItem(table->ItemAt(0));
+        FillQueue(table, 4);
+        ProcessEvents();
+        const PF_Rect last = rows->RectForRow(3);
+        ASSERT_LT(last.bottom + 20, rows->RowsArea().bottom);
+        const PF_Point drop = c.dropRow == kBelowTheRows ? inWindow(last.left + 20, last.bottom + 20) : nearTheTopOf(c.dropRow);
+        rows->SelectItem(table->ItemAt(c.dragged[0]), false, false);
+        for (size_t i = 1; i < c.dragged.size(); ++i)
+            rows->SelectItem(table->ItemAt(c.dragged[i]), true, false);
+        ASSERT_TRUE(window->HandleBeginDrag(rows, nearTheTopOf(c.dragged[0]), 0, nullptr));
+        PFDragItemInfo info;
+        info.fSource = PF_Wnd::fCurDragSource;
+        info.fOperations = kPFDragOperationMove;
+        info.fItems.push_back(PFDragItem{PFDragItem::kNamed, PF_String(ExportQueueTable::kDragType)});
+        const bool moves = strcmp(c.order, "0123") != 0;
+        EXPECT_EQ(window->_DropTargetDragOpForPoint(info, drop, 0), moves ? kPFDragOperationMove : 0);
+        EXPECT_EQ(window->_DropTargetDoDrop(info, drop, 0), moves);
+        PF_Wnd::HandleEndDrag(drop, moves ? kPFDragOperationMove : 0);
+        EXPECT_EQ(Rows(table), c.order);
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheDropFrameGoesWhenTheFilesLeaveTheQueue)
 {
     ExporterWnd* window = OpenExporter();
@@ -1166,6 +1222,29 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     StartRenderingTheHead(window);
     ASSERT_TRUE(window->RenderRunning());
     Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: the run has ended once the answer is taken
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(window->RenderRunning());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// While a modal layer stands over the queue a close is refused before anything
+// is asked, and the run goes on; without it the question comes again.
+TEST_F(ExporterWndTest, AModalLayerOverTheQueueRefusesACloseWithoutAsking)
+{
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->RenderRunning());
+    auto modal = std::make_unique<PF_Layer>(15);
+    modal->SetShape(40, 40);
+    window->AddLayer(modal.get(), false, false, false);
+    ASSERT_TRUE(modal->IsModal());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, were it asked
+    EXPECT_FALSE(window->CloseOK());
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 1u) << "asked over the modal layer";
+    EXPECT_TRUE(window->RenderRunning());
+    window->RemoveLayer(modal.get());
     EXPECT_TRUE(window->CloseOK());
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_FALSE(window->RenderRunning());
@@ -1861,6 +1940,48 @@ TEST_F(ExporterWndTest, SettingsTakenForSeveralItemsKeepTheirFileNamesAndTheirDo
 // Of two items, one whose project has gone: the dialog sets up the other
 // alone, with a whole file name in the chosen folder; the gone one keeps its
 // settings.
+// Several items from projects in different folders, sent to the same folder as
+// their project files, go each next to its own project.
+TEST_F(ExporterWndTest, SeveralItemsSentToTheirProjectsFolderGoEachNextToItsOwn)
+{
+    for (const char* folder : {"a", "b", "out"})
+        std::filesystem::create_directory(At(folder));
+    Touch(At("a/walk.zavo"));
+    Touch(At("b/run.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("a/walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("b/run.zavo").c_str()));
+    const struct {
+        bool projectsFolder;
+        const char* walkFolder;
+        const char* runFolder;
+    } kCases[] = {{false, "out", "out"}, {true, "a", "b"}};
+    for (const auto& c : kCases) {
+        table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+        table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            if (c.projectsFolder)
+                dialog->DestinationMenu()->SetSameFolderAsProject();
+            else
+                dialog->DestinationMenu()->SetDestinationPath(At("out").c_str());
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        PF_Message settings(ExporterWnd::kSettings);
+        window->HandleMessage(&settings);
+        ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Parent().Buffer(), At(c.walkFolder).c_str());
+        EXPECT_STREQ(table->ItemAt(1)->fOptions.savePath.Parent().Buffer(), At(c.runFolder).c_str());
+        EXPECT_STREQ(PF_String(table->ItemAt(1)->fOptions.savePath.Name().LeftToLast('.')).Buffer(), "run");
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, SettingsOfSeveralItemsWithAProjectGoneSetUpTheOthers)
 {
     Touch(At("walk.zavo"));
@@ -2187,6 +2308,54 @@ TEST_F(ExporterWndTest, ARightClickBelowTheRowsOffersAddingAndSavingTheQueue)
 }
 
 // Delete and Backspace remove the selected rows; with none selected they do nothing.
+// The rows chosen stay chosen while others go, come or move: an item that has
+// been rendered leaves the queue without taking the user's choice with it, and
+// the buttons follow what is left of the choice.
+TEST_F(ExporterWndTest, TheChosenRowsStayChosenWhileOtherRowsGoComeOrMove)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    const auto send = [window](int command) {
+        return [window, command] {
+            PF_Message message(command);
+            window->HandleMessage(&message);
+        };
+    };
+    const struct {
+        std::vector<int> chosen;
+        std::function<void()> action;
+        const char* order;
+    } kCases[] = {
+        {{2, 3}, send(ExporterWnd::kHeadEnded), "123"},
+        {{0}, send(ExporterWnd::kHeadEnded), "123"},
+        {{1}, send(ExporterWnd::kDuplicate), "01231"},
+        {{1}, [table] { table->MoveRows({1}, -1, false); }, "0231"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.order);
+        while (table->CountItems() > 0)
+            table->RemoveItem(table->ItemAt(0));
+        FillQueue(table, 4);
+        std::vector<ExportQueueItem*> chosen;
+        for (int row : c.chosen) {
+            table->InnerTable()->SelectItem(table->ItemAt(row), !chosen.empty(), true);
+            chosen.push_back(table->ItemAt(row));
+        }
+        ASSERT_EQ(table->SelectedItems().size(), chosen.size());
+        c.action();
+        ProcessEvents();
+        EXPECT_EQ(Rows(table), c.order);
+        std::erase_if(chosen, [table](ExportQueueItem* item) { return table->IndexOf(item) < 0; });
+        std::vector<ExportQueueItem*> selected = table->SelectedItems();
+        std::sort(selected.begin(), selected.end(),
+                  [table](ExportQueueItem* a, ExportQueueItem* b) { return table->IndexOf(a) < table->IndexOf(b); });
+        EXPECT_EQ(selected, chosen);
+        EXPECT_EQ(window->Layer()->Button(ExporterWnd::kRemove)->IsEnabled(), !chosen.empty());
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, DeleteAndBackspaceRemoveTheSelectedRows)
 {
     for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
