@@ -185,13 +185,16 @@ bool FitsInDocument(const ZavoDocReader& reader, size_t level, const ZavoDoc& do
     return doc.HasRoomForLayers(1 + shape.count, 1 + shape.depth, level);
 }
 
-// Whether the first copy of the system clipboard (another instance's, or
-// ours) holds the snapshot: then it replaces the buffer's.
-void TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
+// Whether the system clipboard holds a snapshot of `type` (another
+// instance's, or ours): it then becomes the buffer's.
+bool TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
 {
     std::string text = MainClipboard::Get(type);
-    if (!text.empty() && text != buffer.text())
+    if (text.empty())
+        return false;
+    if (text != buffer.text())
         buffer.setText(std::move(text));
+    return true;
 }
 
 }  // namespace
@@ -334,12 +337,12 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
 void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer)
 {
     const int interpretation = mesh.CurveInterpretation();
-    if (!alternate) {
-        TakeFromSystemClipboard(fPointClipboard, MainClipboard::kPointsType);
-        if (const std::string boneLayer = MainClipboard::Get(MainClipboard::kPointsBoneLayerType); !boneLayer.empty())
-            fPointClipboardBoneLayer = boneLayer.c_str();
-        if (const std::string names = MainClipboard::Get(MainClipboard::kPointsBoneNamesType); !names.empty())
-            fPointClipboardBoneNames = Lines(names);
+    // Points on the system clipboard come with the bone layer they were
+    // copied under and its bone names, empty when there was none: ours
+    // belong to our own copy, not to that one.
+    if (!alternate && TakeFromSystemClipboard(fPointClipboard, MainClipboard::kPointsType)) {
+        fPointClipboardBoneLayer = MainClipboard::Get(MainClipboard::kPointsBoneLayerType).c_str();
+        fPointClipboardBoneNames = Lines(MainClipboard::Get(MainClipboard::kPointsBoneNamesType));
     }
     PF_Undoer& buffer = alternate ? fScriptPointClipboard : fPointClipboard;
     if (!fDoc || buffer.isEmpty() || !PointSnapshotReadsWhole(buffer, fDoc))

@@ -169,6 +169,50 @@ TEST_F(MainLayerCommandsTest, PointsPastedIntoAnotherDocumentFollowTheirBonesByN
     }
 }
 
+// Another instance's copy on the system clipboard brings the bone layer it
+// was made under, none perhaps: the bone layer of our own last copy does not
+// decide how its points bind.
+TEST_F(MainLayerCommandsTest, PointsOfAnotherInstancesCopyBindAsThatCopysBoneLayerSays)
+{
+    const struct {
+        const char* name;
+        const char* boneLayer;
+        const char* boneNames;
+        int pastedParent;
+    } kCases[] = {
+        {"copied under no bone layer", "", "", -2},
+        {"copied under a bone layer of the same name", "Rig", "Root\n", 0},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        MeshLayer* rig = VectorLayerInBoneLayer(doc, "Rig");
+        static_cast<BoneLayer*>(rig->Parent())->Skeleton()->Bone(0)->fName = "Root";
+        AddCurve(*rig->Mesh(), {{0, 0}, {1, 0}}, false);
+        for (int i = 0; i < 2; ++i) {
+            rig->Mesh()->Point(i)->fParent = 0;
+            rig->Mesh()->Point(i)->fSelected = true;
+        }
+        Command(MainCommand::kEditCopy);
+        ASSERT_EQ(std::string(Layer()->fPointClipboardBoneLayer.Buffer()), "Rig");
+        // The other instance's points are bound to its bone 0, as ours are.
+        const std::string foreign = Layer()->fPointClipboard.text();
+        MainClipboard::Clear();
+        MainClipboard::Add(MainClipboard::kPointsType, foreign);
+        MainClipboard::Add(MainClipboard::kPointsBoneLayerType, entry.boneLayer);
+        MainClipboard::Add(MainClipboard::kPointsBoneNamesType, entry.boneNames);
+        Command(MainCommand::kEditPaste);
+        M_Mesh& mesh = *rig->Mesh();
+        ASSERT_EQ(mesh.CountPoints(), 4);
+        for (int i = 2; i < 4; ++i)
+            EXPECT_EQ(mesh.Point(i)->fParent, entry.pastedParent) << i;
+        QGuiApplication::clipboard()->clear();
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}
+
 TEST_F(MainLayerCommandsTest, ALayerPastedIntoAnotherDocumentBringsOnlyTheStylesItUsesAndLacks)
 {
     OpenCommandWindow();
