@@ -896,6 +896,54 @@ TEST_F(MainLayerCommandsTest, HideControlledBonesTogglesTheSettingWithoutASkelet
     ZavoGlobals::HideControlledBones = before;  // the setting outlives the window
 }
 
+// The controlled bones hide and show with the setting, as the canvas hides
+// them: bones driven in angle or position, or with dynamics on.
+TEST_F(MainLayerCommandsTest, HideControlledBonesHidesTheBonesTheCanvasCountsAsControlled)
+{
+    const struct {
+        const char* name;
+        std::function<void(M_Bone*)> control;
+        bool controlled;
+    } kBones[] = {
+        {"free", [](M_Bone*) {}, false},
+        {"angle from bone 0", [](M_Bone* bone) { bone->fAngleControlParent = 0; }, true},
+        {"position from bone 0", [](M_Bone* bone) { bone->fPosControlParent = 0; }, true},
+        {"only its scale from bone 0", [](M_Bone* bone) { bone->fScaleControlParent = 0; }, false},
+        {"dynamics on",
+         [](M_Bone* bone) {
+             bone->fBoneDynamics.SetValue(0, true);
+             bone->fBoneDynamics.value = true;
+         },
+         true},
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* rig = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    rig->SetDoc(doc);
+    doc->AddLayer(rig);
+    M_Skeleton& skeleton = *rig->Skeleton();
+    for (size_t i = 0; i < std::size(kBones); ++i) {
+        M_Bone* bone = skeleton.AddBone(0);
+        kBones[i].control(bone);
+    }
+    for (int i = 0; i < skeleton.CountBones(); ++i)
+        skeleton.Bone(i)->fSelected = true;
+    doc->SetSelLayer(rig, false, true);
+    const bool before = ZavoGlobals::HideControlledBones;
+    ZavoGlobals::HideControlledBones = false;
+    for (const bool hidden : {true, false}) {
+        Command(MainCommand::kBoneHideControlledBones);
+        ASSERT_EQ(ZavoGlobals::HideControlledBones, hidden);
+        for (size_t i = 0; i < std::size(kBones); ++i) {
+            SCOPED_TRACE(kBones[i].name);
+            const M_Bone* bone = skeleton.Bone(static_cast<int>(i));
+            EXPECT_EQ(bone->fHidden, hidden && kBones[i].controlled);
+            EXPECT_EQ(bone->fSelected, !kBones[i].controlled);  // a controlled bone is let go
+        }
+    }
+    ZavoGlobals::HideControlledBones = before;  // the setting outlives the window
+}
+
 TEST_F(MainLayerCommandsTest, FreezingAtTheRestFrameKeysNothing)
 {
     OpenCommandWindow();
