@@ -393,9 +393,12 @@ void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* la
         MarkDocumentChanged();
         SendMessage(MainCommand::kEditSelectNone);
     }
+    // The bones join the rig; how the rig binds its points stays its own.
+    const int bindingMode = skeleton.fBindingMode;
     fBoneClipboard.read([&](const ZavoDocReader& reader) {
         return reader.readObject("bone", true, [&] { skeleton.Load(reader); });
     });
+    skeleton.fBindingMode = bindingMode;
     AdoptChannelActions(layer);
     if (abbreviated)
         return;

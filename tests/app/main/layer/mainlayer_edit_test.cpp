@@ -273,6 +273,39 @@ TEST_F(MainLayerCommandsTest, AnUnreadableBoneSnapshotPastesNothing)
     EXPECT_FALSE(doc->fDirty);
 }
 
+// Bones pasted into another rig join it: the rig binds its points as before.
+TEST_F(MainLayerCommandsTest, PastedBonesLeaveTheRigsBindingModeAlone)
+{
+    const struct {
+        const char* name;
+        int source, target;
+    } kCases[] = {
+        {"region bones into a flexible rig", M_Skeleton::kRegionBinding, M_Skeleton::kFlexibleBinding},
+        {"flexible bones into a region rig", M_Skeleton::kFlexibleBinding, M_Skeleton::kRegionBinding},
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    const auto rig = [doc](int mode) {
+        auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        bones->SetDoc(doc);
+        doc->AddLayer(bones);
+        bones->Skeleton()->fBindingMode = mode;
+        bones->Skeleton()->AddBone(0)->fSelected = true;
+        return bones;
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        BoneLayer* source = rig(entry.source);
+        BoneLayer* target = rig(entry.target);
+        doc->SetSelLayer(source, false, true);
+        Command(MainCommand::kEditCopy);
+        doc->SetSelLayer(target, false, true);
+        Command(MainCommand::kEditPaste);
+        EXPECT_EQ(target->Skeleton()->CountBones(), 2);
+        EXPECT_EQ(target->Skeleton()->fBindingMode, entry.target);
+    }
+}
+
 // Pasted bones name each other in their parent channels, in the keys of the
 // channels' actions too: every key is renumbered after the bones already there.
 TEST_F(MainLayerCommandsTest, PastedBonesNameEachOtherInTheirChannelsActionsToo)
