@@ -2829,6 +2829,30 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
     EXPECT_EQ(Window()->Timers().size(), 0u);
 }
 
+// The right of the status bar tells the frame; while playing it tells the
+// rate achieved, here one frame every twelfth of a second of the clock.
+TEST_F(MainLayerTest, TheStatusBarTellsTheFrameAndWhilePlayingTheRateAchieved)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(24);
+    ASSERT_EQ(doc->Fps(), 24.0f);
+    ZavoGlobals::FrameSkipping = false;
+    const auto status = [this] { return std::string(Layer()->fStatusBar->TextRight().Buffer()); };
+    SendToLayer(MainCommand::kPlayStepForward);
+    EXPECT_EQ(status(), "Frame: 1");
+    SendToLayer(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    for (int tick = 0; tick < 3; ++tick)
+        Advance(1.0 / 12.0 + 1e-4);
+    ASSERT_EQ(doc->CurrentFrame(), 4);
+    EXPECT_EQ(status(), "12 fps");
+    SendToLayer(MainCommand::kPlayOrStop);
+    EXPECT_EQ(status(), "Frame: 4");
+}
+
 // A play range at the end of the int range, or of a single frame, loops like
 // any other. The clock cannot tell frames that far out apart, so with frames
 // skipped the shown frames only stay within the range.
