@@ -639,6 +639,108 @@ TEST_F(MainLayerCommandsTest, AGroupDeletedWhileTheSubLayerQuestionIsUpIsLeftAlo
     }
 }
 
+// The shape moved is the selected one highest up; the others keep their order.
+TEST_F(MainLayerCommandsTest, TheShapeOrderCommandsMoveTheHighestSelectedShape)
+{
+    const struct {
+        int command;
+        const char* order;
+    } kCases[] = {
+        {MainCommand::kDrawRaiseShape, "ABDCE"},
+        {MainCommand::kDrawLowerShape, "ACBDE"},
+        {MainCommand::kDrawRaiseToFront, "ABDEC"},
+        {MainCommand::kDrawLowerToBack, "CABDE"},
+    };
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.order);
+        NewDocument();
+        M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+        for (const char* name : {"A", "B", "C", "D", "E"}) {
+            AddCurve(mesh, {{0, 0}, {1, 0}, {1, 1}}, true);
+            auto* shape = new M_Shape(0);
+            for (int segment = 0; segment < 3; ++segment)
+                shape->AddEdge(mesh.CountCurves() - 1, segment);
+            shape->fName = name;
+            shape->fSelected = *name == 'A' || *name == 'C';
+            mesh.AddShape(shape);
+        }
+        Command(entry.command);
+        std::string order;
+        for (int i = 0; i < mesh.CountShapes(); ++i)
+            order += mesh.Shape(i)->fName.Buffer();
+        EXPECT_EQ(order, entry.order);
+    }
+}
+
+// A hidden point is let go, and so are its keys: its position, its width and
+// the curvature of the curve through it.
+TEST_F(MainLayerCommandsTest, HideSelectedPointsHidesThemWithTheirKeysDeselected)
+{
+    OpenCommandWindow();
+    NewDocument();
+    M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+    AddCurve(mesh, {{0, 0}, {1, 0}, {2, 0}}, false);
+    for (int i = 0; i < 3; ++i) {
+        M_Point* point = mesh.Point(i);
+        point->fAnimPos.SetValue(5, PF_Vector2(static_cast<float>(i), 1));
+        point->fWidth.SetValue(5, 2.0f);
+        point->SetCurvature(0.5f, 5);
+        int slot = -1;
+        AnimVal* curvature = point->Curve(0, &slot)->Curvature(slot);
+        for (AnimChannel* channel : std::initializer_list<AnimChannel*>{&point->fAnimPos, &point->fWidth, curvature})
+            channel->SetKeySelected(5, true);
+    }
+    SelectPoints(mesh, {0, 1});
+    Command(MainCommand::kDrawHideSelectedPoints);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        M_Point* point = mesh.Point(i);
+        const bool hidden = i < 2;
+        EXPECT_EQ(point->fHidden, hidden);
+        EXPECT_FALSE(point->fSelected && hidden);
+        int slot = -1;
+        AnimVal* curvature = point->Curve(0, &slot)->Curvature(slot);
+        for (AnimChannel* channel : std::initializer_list<AnimChannel*>{&point->fAnimPos, &point->fWidth, curvature})
+            EXPECT_EQ(channel->IsKeySelected(5), !hidden);
+    }
+    Command(MainCommand::kDrawShowAllPoints);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(mesh.Point(i)->fHidden) << i;
+}
+
+// At a later frame of the current layer the points go back to where they rest:
+// the selected ones, or all of them.
+TEST_F(MainLayerCommandsTest, ResetPointsKeysThePointsAtTheirRestPositions)
+{
+    const struct {
+        int command;
+        bool unselectedToo;
+    } kCases[] = {{MainCommand::kDrawResetPoints, false}, {MainCommand::kDrawResetAllPoints, true}};
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.command);
+        ZavoDoc* doc = NewDocument();
+        M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+        AddCurve(mesh, {{0, 0}, {1, 0}}, false);
+        for (int i = 0; i < 2; ++i)
+            mesh.Point(i)->fAnimPos.SetValue(9, PF_Vector2(5, 5));
+        doc->SetSelLayer(FirstVectorLayer(), false, true);
+        doc->SetCurFrame(9, true, kMuteHonoured);
+        SelectPoints(mesh, {0});
+        Command(entry.command);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const bool reset = i == 0 || entry.unselectedToo;
+            const PF_Vector2 at9 = mesh.Point(i)->fAnimPos.GetValue(9);
+            const PF_Vector2 wanted = reset ? mesh.Point(i)->fAnimPos.GetValue(0) : PF_Vector2(5, 5);
+            EXPECT_EQ(at9.x, wanted.x);
+            EXPECT_EQ(at9.y, wanted.y);
+            EXPECT_EQ(mesh.Point(i)->fPos.x, wanted.x);  // the frame shown follows
+        }
+    }
+}
+
 // Raising the top shape, lowering the bottom one, the shy bones of a skeleton
 // without any and the start time of a layer in an action change nothing, but
 // each is still a step to undo and a change to the document.
