@@ -204,7 +204,9 @@ void MainLayer::CutOrCopy(bool cut, PF_Message* message, const CommandContext& c
     const bool alternate = message && message->GetBool("alternate");
     if (!alternate)
         MainClipboard::Clear();
-    if (gFocusedTextControl) {
+    // A script's private copy is the script's, whatever field the user left
+    // the keyboard in.
+    if (gFocusedTextControl && !alternate) {
         gFocusedTextControl->OnKeyDown(cut ? 'x' : 'c', PF_Modifier::Command, cut ? 'x' : 'c');
         return;
     }
@@ -296,7 +298,9 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
 {
     const bool alternate = message && message->GetBool("alternate");
     const bool abbreviated = message && message->GetBool("abbreviatedPaste");
-    if (gFocusedTextControl) {
+    // A script's paste goes into its drawing, not into the field the user
+    // left the keyboard in.
+    if (gFocusedTextControl && !alternate && !abbreviated) {
         gFocusedTextControl->OnKeyDown('v', PF_Modifier::Command, 'v');
         return;
     }

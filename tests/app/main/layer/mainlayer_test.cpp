@@ -2718,6 +2718,55 @@ TEST_F(MainLayerTest, EditCommandsReachAFieldEditedNatively)
     delete field;
 }
 
+// A script copies and pastes points of its drawing even while the user left
+// the keyboard in a text field: the field keeps its text, and the system
+// clipboard its own.
+TEST_F(MainLayerTest, AScriptsCopyAndPasteLeaveAFocusedFieldAlone)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    M_Mesh* mesh = static_cast<MeshLayer*>(doc->SelLayer())->Mesh();
+    PF_Vector2 a(0.0f, 0.0f), b(1.0f, 0.0f);
+    mesh->AddLonePoint(a, 0);
+    mesh->AppendPoint(b, 0);
+    mesh->Point(0)->fSelected = mesh->Point(1)->fSelected = true;
+    SendToLayer(MainCommand::kEditCopy);  // the user's points, for the script's plain paste
+    auto* field = new PF_TextControl(150, "", 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    Layer()->fTopBar->AddChild(field);
+    field->MoveTo(300, 2);
+    field->SetValue("left right", false, false);
+    const PF_Rect r = field->LayerFrame();
+    Click(static_cast<QWidget*>(Window()->fSystemWindow), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    PFi_NativeTextField* native = field->NativeField();
+    auto* editor = native ? qobject_cast<QLineEdit*>(static_cast<QWidget*>(native->Widget())) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    ScriptInterface script(doc, Layer()->fCurView);
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } kCases[] = {
+        {"its own clipboard", [&] { script.CopyAlternate(mesh); script.PasteAlternate(); }},
+        {"the user's points", [&] { script.Paste(); }},
+    };
+    int points = mesh->CountPoints();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        ProcessEvents();
+        EXPECT_EQ(mesh->CountPoints(), points + 2);
+        points = mesh->CountPoints();
+        EXPECT_EQ(editor->text(), QStringLiteral("left right"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    }
+    Layer()->SetFocus(nullptr);
+    ProcessEvents();
+    Layer()->fTopBar->RemoveChild(field);
+    delete field;
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
 {
     OpenWindow();
