@@ -3658,6 +3658,46 @@ TEST_F(MainLayerTest, TheMenusShowTheLoadedBindingsOnceTheWindowIsBuilt)
     EXPECT_EQ(item->fModifiers, 3u);
 }
 
+// The keyframe and marker steps go on to the timeline panel, each as a new
+// message of its own id that carries nothing of the one received, with or
+// without a document.
+TEST_F(MainLayerTest, KeyframeAndMarkerStepsReachTheTimelineEvenWithoutADocument)
+{
+    struct Heard : PF_View {
+        void HandleMessage(PF_Message* message) override
+        {
+            ids.push_back(message->fWhat);
+            keys += message->CountKeys();
+        }
+        std::vector<int> ids;
+        int keys = 0;
+    };
+    struct Timeline : RecordingPanel {
+        PF_View* View() override { return &heard; }
+        Heard heard;
+    } timeline;
+    const std::vector<int> kSteps = {AppMessage::kPreviousKeyframe, AppMessage::kNextKeyframe,
+                                     AppMessage::kPreviousSelectedKeyframe, AppMessage::kNextSelectedKeyframe,
+                                     AppMessage::kPreviousMarker, AppMessage::kNextMarker};
+    OpenWindow();
+    Window()->fTimelineWnd = &timeline;
+    for (const bool withDocument : {false, true}) {
+        SCOPED_TRACE(withDocument ? "with a document" : "without a document");
+        if (withDocument)
+            Send(MainCommand::kFileNew);
+        ASSERT_EQ(Window()->CurrentDocument() != nullptr, withDocument);
+        timeline.heard.ids.clear();
+        for (const int step : kSteps) {
+            PF_Message message(step);
+            message.Set("frame", 12);
+            Layer()->HandleMessage(&message);
+        }
+        EXPECT_EQ(timeline.heard.ids, kSteps);
+        EXPECT_EQ(timeline.heard.keys, 0);
+    }
+    Window()->fTimelineWnd = nullptr;
+}
+
 TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
 {
     OpenWindow();
