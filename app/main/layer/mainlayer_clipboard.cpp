@@ -397,12 +397,15 @@ void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* la
         MarkDocumentChanged();
         SendMessage(MainCommand::kEditSelectNone);
     }
-    // The bones join the rig; how the rig binds its points stays its own.
+    // Bones that join a rig leave how it binds its points as it was; a rig
+    // without bones is made from the copy, its binding mode too.
     const int bindingMode = skeleton.fBindingMode;
+    const bool joining = skeleton.CountBones() > 0;
     fBoneClipboard.read([&](const ZavoDocReader& reader) {
         return reader.readObject("bone", true, [&] { skeleton.Load(reader); });
     });
-    skeleton.fBindingMode = bindingMode;
+    if (joining)
+        skeleton.fBindingMode = bindingMode;
     AdoptChannelActions(layer);
     if (abbreviated)
         return;

@@ -274,35 +274,41 @@ TEST_F(MainLayerCommandsTest, AnUnreadableBoneSnapshotPastesNothing)
 }
 
 // Bones pasted into another rig join it: the rig binds its points as before.
+// A rig without bones is made from the copy, and binds as the copied one did.
 TEST_F(MainLayerCommandsTest, PastedBonesLeaveTheRigsBindingModeAlone)
 {
     const struct {
         const char* name;
-        int source, target;
+        int source, target, targetBones, pastedMode;
     } kCases[] = {
-        {"region bones into a flexible rig", M_Skeleton::kRegionBinding, M_Skeleton::kFlexibleBinding},
-        {"flexible bones into a region rig", M_Skeleton::kFlexibleBinding, M_Skeleton::kRegionBinding},
+        {"region bones into a flexible rig", M_Skeleton::kRegionBinding, M_Skeleton::kFlexibleBinding, 1,
+         M_Skeleton::kFlexibleBinding},
+        {"flexible bones into a region rig", M_Skeleton::kFlexibleBinding, M_Skeleton::kRegionBinding, 1,
+         M_Skeleton::kRegionBinding},
+        {"region bones into a rig without bones", M_Skeleton::kRegionBinding, M_Skeleton::kFlexibleBinding, 0,
+         M_Skeleton::kRegionBinding},
     };
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
-    const auto rig = [doc](int mode) {
-        auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
-        bones->SetDoc(doc);
-        doc->AddLayer(bones);
-        bones->Skeleton()->fBindingMode = mode;
-        bones->Skeleton()->AddBone(0)->fSelected = true;
-        return bones;
+    const auto rig = [doc](int mode, int bones) {
+        auto* layer = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        layer->SetDoc(doc);
+        doc->AddLayer(layer);
+        layer->Skeleton()->fBindingMode = mode;
+        for (int i = 0; i < bones; ++i)
+            layer->Skeleton()->AddBone(0)->fSelected = true;
+        return layer;
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.name);
-        BoneLayer* source = rig(entry.source);
-        BoneLayer* target = rig(entry.target);
+        BoneLayer* source = rig(entry.source, 1);
+        BoneLayer* target = rig(entry.target, entry.targetBones);
         doc->SetSelLayer(source, false, true);
         Command(MainCommand::kEditCopy);
         doc->SetSelLayer(target, false, true);
         Command(MainCommand::kEditPaste);
-        EXPECT_EQ(target->Skeleton()->CountBones(), 2);
-        EXPECT_EQ(target->Skeleton()->fBindingMode, entry.target);
+        EXPECT_EQ(target->Skeleton()->CountBones(), entry.targetBones + 1);
+        EXPECT_EQ(target->Skeleton()->fBindingMode, entry.pastedMode);
     }
 }
 
