@@ -1182,6 +1182,33 @@ TEST_F(MainLayerCommandsTest, BindingSelectedLayersSkipsALockedOne)
     EXPECT_EQ(locked->LayerParentBone(), -1);
 }
 
+// Release Layer lets the layer go of its bone; Release Layer And Points lets
+// its points go of theirs too.
+TEST_F(MainLayerCommandsTest, ReleasingALayerAndItsPointsUnbindsBoth)
+{
+    const struct {
+        int command;
+        int layerBone, pointBone;
+    } kCases[] = {
+        {MainCommand::kBoneReleaseLayer, -1, 0},
+        {MainCommand::kBoneFlexiBindLayer, -2, 0},
+        {MainCommand::kBoneReleaseLayerAndPoints, -1, -1},
+    };
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.command);
+        MeshLayer* drawing = VectorLayerInBoneLayer(NewDocument(), "Rig");
+        drawing->SetLayerParentBone(0);
+        AddCurve(*drawing->Mesh(), {{0, 0}, {1, 0}}, false);
+        for (int i = 0; i < 2; ++i)
+            drawing->Mesh()->Point(i)->fParent = 0;
+        Command(entry.command);
+        EXPECT_EQ(drawing->LayerParentBone(), entry.layerBone);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(drawing->Mesh()->Point(i)->fParent, entry.pointBone) << i;
+    }
+}
+
 TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)
 {
     OpenCommandWindow();
