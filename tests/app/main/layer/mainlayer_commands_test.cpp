@@ -639,6 +639,36 @@ TEST_F(MainLayerCommandsTest, AGroupDeletedWhileTheSubLayerQuestionIsUpIsLeftAlo
     }
 }
 
+// With the grid shown, the selected points go to the nearest grid crossing
+// (the grid's spacing is in pixels of the document's half height) and are
+// keyed there; without it nothing moves.
+TEST_F(MainLayerCommandsTest, SnapToGridMovesTheSelectedPointsOntoTheShownGrid)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+    const float spacing = 20.0f / static_cast<float>(doc->Height() / 2);
+    AddCurve(mesh, {{2.4f * spacing, -0.6f * spacing}, {0.4f * spacing, 0}}, false);
+    SelectPoints(mesh, {0});
+    doc->SetSelLayer(FirstVectorLayer(), false, true);
+    const bool gridOn = ZavoGlobals::GridOn;
+    const int gridSize = ZavoGlobals::GridSize, gridStyle = ZavoGlobals::GridStyle;
+    ZavoGlobals::GridSize = 20;
+    ZavoGlobals::GridStyle = 0;
+    ZavoGlobals::GridOn = false;
+    Command(MainCommand::kDrawSnapToGrid);
+    EXPECT_FLOAT_EQ(mesh.Point(0)->fAnimPos.GetValue(0).x, 2.4f * spacing);
+    ZavoGlobals::GridOn = true;
+    Command(MainCommand::kDrawSnapToGrid);
+    const PF_Vector2 snapped = mesh.Point(0)->fAnimPos.GetValue(0);
+    EXPECT_NEAR(snapped.x, 2.0f * spacing, 1e-6f);
+    EXPECT_NEAR(snapped.y, -1.0f * spacing, 1e-6f);
+    EXPECT_FLOAT_EQ(mesh.Point(1)->fAnimPos.GetValue(0).x, 0.4f * spacing);  // not selected
+    ZavoGlobals::GridOn = gridOn;
+    ZavoGlobals::GridSize = gridSize;
+    ZavoGlobals::GridStyle = gridStyle;
+}
+
 // The shape moved is the selected one highest up; the others keep their order.
 TEST_F(MainLayerCommandsTest, TheShapeOrderCommandsMoveTheHighestSelectedShape)
 {
