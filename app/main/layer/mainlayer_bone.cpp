@@ -26,9 +26,12 @@ constexpr int kReleased = -1;
 constexpr int kFlexiBound = -2;
 constexpr int kFlexiSubset = -3;  // image layers bound to a chosen set of bones
 
+// Controlled as the canvas counts it when it hides controlled bones: an angle
+// or a position driven by another bone, or dynamics on. A bone that only takes
+// its scale from another moves freely and stays.
 bool IsControlled(const M_Bone& bone)
 {
-    return bone.fAngleControlParent >= 0 || bone.fPosControlParent >= 0 || bone.fScaleControlParent >= 0;
+    return bone.fAngleControlParent >= 0 || bone.fPosControlParent >= 0 || bone.fBoneDynamics.value;
 }
 
 void HideBone(M_Bone* bone, bool hidden)

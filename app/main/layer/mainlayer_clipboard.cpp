@@ -185,13 +185,16 @@ bool FitsInDocument(const ZavoDocReader& reader, size_t level, const ZavoDoc& do
     return doc.HasRoomForLayers(1 + shape.count, 1 + shape.depth, level);
 }
 
-// Whether the first copy of the system clipboard (another instance's, or
-// ours) holds the snapshot: then it replaces the buffer's.
-void TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
+// Whether the system clipboard holds a snapshot of `type` (another
+// instance's, or ours): it then becomes the buffer's.
+bool TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
 {
     std::string text = MainClipboard::Get(type);
-    if (!text.empty() && text != buffer.text())
+    if (text.empty())
+        return false;
+    if (text != buffer.text())
         buffer.setText(std::move(text));
+    return true;
 }
 
 }  // namespace
@@ -201,7 +204,9 @@ void MainLayer::CutOrCopy(bool cut, PF_Message* message, const CommandContext& c
     const bool alternate = message && message->GetBool("alternate");
     if (!alternate)
         MainClipboard::Clear();
-    if (gFocusedTextControl) {
+    // A script's private copy is the script's, whatever field the user left
+    // the keyboard in.
+    if (gFocusedTextControl && !alternate) {
         gFocusedTextControl->OnKeyDown(cut ? 'x' : 'c', PF_Modifier::Command, cut ? 'x' : 'c');
         return;
     }
@@ -293,7 +298,9 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
 {
     const bool alternate = message && message->GetBool("alternate");
     const bool abbreviated = message && message->GetBool("abbreviatedPaste");
-    if (gFocusedTextControl) {
+    // A script's paste goes into its drawing, not into the field the user
+    // left the keyboard in.
+    if (gFocusedTextControl && !alternate && !abbreviated) {
         gFocusedTextControl->OnKeyDown('v', PF_Modifier::Command, 'v');
         return;
     }
@@ -334,12 +341,12 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
 void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer)
 {
     const int interpretation = mesh.CurveInterpretation();
-    if (!alternate) {
-        TakeFromSystemClipboard(fPointClipboard, MainClipboard::kPointsType);
-        if (const std::string boneLayer = MainClipboard::Get(MainClipboard::kPointsBoneLayerType); !boneLayer.empty())
-            fPointClipboardBoneLayer = boneLayer.c_str();
-        if (const std::string names = MainClipboard::Get(MainClipboard::kPointsBoneNamesType); !names.empty())
-            fPointClipboardBoneNames = Lines(names);
+    // Points on the system clipboard come with the bone layer they were
+    // copied under and its bone names, empty when there was none: ours
+    // belong to our own copy, not to that one.
+    if (!alternate && TakeFromSystemClipboard(fPointClipboard, MainClipboard::kPointsType)) {
+        fPointClipboardBoneLayer = MainClipboard::Get(MainClipboard::kPointsBoneLayerType).c_str();
+        fPointClipboardBoneNames = Lines(MainClipboard::Get(MainClipboard::kPointsBoneNamesType));
     }
     PF_Undoer& buffer = alternate ? fScriptPointClipboard : fPointClipboard;
     if (!fDoc || buffer.isEmpty() || !PointSnapshotReadsWhole(buffer, fDoc))
@@ -390,9 +397,15 @@ void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* la
         MarkDocumentChanged();
         SendMessage(MainCommand::kEditSelectNone);
     }
+    // Bones that join a rig leave how it binds its points as it was; a rig
+    // without bones is made from the copy, its binding mode too.
+    const int bindingMode = skeleton.fBindingMode;
+    const bool joining = skeleton.CountBones() > 0;
     fBoneClipboard.read([&](const ZavoDocReader& reader) {
         return reader.readObject("bone", true, [&] { skeleton.Load(reader); });
     });
+    if (joining)
+        skeleton.fBindingMode = bindingMode;
     AdoptChannelActions(layer);
     if (abbreviated)
         return;

@@ -639,6 +639,138 @@ TEST_F(MainLayerCommandsTest, AGroupDeletedWhileTheSubLayerQuestionIsUpIsLeftAlo
     }
 }
 
+// With the grid shown, the selected points go to the nearest grid crossing
+// (the grid's spacing is in pixels of the document's half height) and are
+// keyed there; without it nothing moves.
+TEST_F(MainLayerCommandsTest, SnapToGridMovesTheSelectedPointsOntoTheShownGrid)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+    const float spacing = 20.0f / static_cast<float>(doc->Height() / 2);
+    AddCurve(mesh, {{2.4f * spacing, -0.6f * spacing}, {0.4f * spacing, 0}}, false);
+    SelectPoints(mesh, {0});
+    doc->SetSelLayer(FirstVectorLayer(), false, true);
+    const bool gridOn = ZavoGlobals::GridOn;
+    const int gridSize = ZavoGlobals::GridSize, gridStyle = ZavoGlobals::GridStyle;
+    ZavoGlobals::GridSize = 20;
+    ZavoGlobals::GridStyle = 0;
+    ZavoGlobals::GridOn = false;
+    Command(MainCommand::kDrawSnapToGrid);
+    EXPECT_FLOAT_EQ(mesh.Point(0)->fAnimPos.GetValue(0).x, 2.4f * spacing);
+    ZavoGlobals::GridOn = true;
+    Command(MainCommand::kDrawSnapToGrid);
+    const PF_Vector2 snapped = mesh.Point(0)->fAnimPos.GetValue(0);
+    EXPECT_NEAR(snapped.x, 2.0f * spacing, 1e-6f);
+    EXPECT_NEAR(snapped.y, -1.0f * spacing, 1e-6f);
+    EXPECT_FLOAT_EQ(mesh.Point(1)->fAnimPos.GetValue(0).x, 0.4f * spacing);  // not selected
+    ZavoGlobals::GridOn = gridOn;
+    ZavoGlobals::GridSize = gridSize;
+    ZavoGlobals::GridStyle = gridStyle;
+}
+
+// The shape moved is the selected one highest up; the others keep their order.
+TEST_F(MainLayerCommandsTest, TheShapeOrderCommandsMoveTheHighestSelectedShape)
+{
+    const struct {
+        int command;
+        const char* order;
+    } kCases[] = {
+        {MainCommand::kDrawRaiseShape, "ABDCE"},
+        {MainCommand::kDrawLowerShape, "ACBDE"},
+        {MainCommand::kDrawRaiseToFront, "ABDEC"},
+        {MainCommand::kDrawLowerToBack, "CABDE"},
+    };
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.order);
+        NewDocument();
+        M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+        for (const char* name : {"A", "B", "C", "D", "E"}) {
+            AddCurve(mesh, {{0, 0}, {1, 0}, {1, 1}}, true);
+            auto* shape = new M_Shape(0);
+            for (int segment = 0; segment < 3; ++segment)
+                shape->AddEdge(mesh.CountCurves() - 1, segment);
+            shape->fName = name;
+            shape->fSelected = *name == 'A' || *name == 'C';
+            mesh.AddShape(shape);
+        }
+        Command(entry.command);
+        std::string order;
+        for (int i = 0; i < mesh.CountShapes(); ++i)
+            order += mesh.Shape(i)->fName.Buffer();
+        EXPECT_EQ(order, entry.order);
+    }
+}
+
+// A hidden point is let go, and so are its keys: its position, its width and
+// the curvature of the curve through it.
+TEST_F(MainLayerCommandsTest, HideSelectedPointsHidesThemWithTheirKeysDeselected)
+{
+    OpenCommandWindow();
+    NewDocument();
+    M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+    AddCurve(mesh, {{0, 0}, {1, 0}, {2, 0}}, false);
+    for (int i = 0; i < 3; ++i) {
+        M_Point* point = mesh.Point(i);
+        point->fAnimPos.SetValue(5, PF_Vector2(static_cast<float>(i), 1));
+        point->fWidth.SetValue(5, 2.0f);
+        point->SetCurvature(0.5f, 5);
+        int slot = -1;
+        AnimVal* curvature = point->Curve(0, &slot)->Curvature(slot);
+        for (AnimChannel* channel : std::initializer_list<AnimChannel*>{&point->fAnimPos, &point->fWidth, curvature})
+            channel->SetKeySelected(5, true);
+    }
+    SelectPoints(mesh, {0, 1});
+    Command(MainCommand::kDrawHideSelectedPoints);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        M_Point* point = mesh.Point(i);
+        const bool hidden = i < 2;
+        EXPECT_EQ(point->fHidden, hidden);
+        EXPECT_FALSE(point->fSelected && hidden);
+        int slot = -1;
+        AnimVal* curvature = point->Curve(0, &slot)->Curvature(slot);
+        for (AnimChannel* channel : std::initializer_list<AnimChannel*>{&point->fAnimPos, &point->fWidth, curvature})
+            EXPECT_EQ(channel->IsKeySelected(5), !hidden);
+    }
+    Command(MainCommand::kDrawShowAllPoints);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(mesh.Point(i)->fHidden) << i;
+}
+
+// At a later frame of the current layer the points go back to where they rest:
+// the selected ones, or all of them.
+TEST_F(MainLayerCommandsTest, ResetPointsKeysThePointsAtTheirRestPositions)
+{
+    const struct {
+        int command;
+        bool unselectedToo;
+    } kCases[] = {{MainCommand::kDrawResetPoints, false}, {MainCommand::kDrawResetAllPoints, true}};
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.command);
+        ZavoDoc* doc = NewDocument();
+        M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+        AddCurve(mesh, {{0, 0}, {1, 0}}, false);
+        for (int i = 0; i < 2; ++i)
+            mesh.Point(i)->fAnimPos.SetValue(9, PF_Vector2(5, 5));
+        doc->SetSelLayer(FirstVectorLayer(), false, true);
+        doc->SetCurFrame(9, true, kMuteHonoured);
+        SelectPoints(mesh, {0});
+        Command(entry.command);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const bool reset = i == 0 || entry.unselectedToo;
+            const PF_Vector2 at9 = mesh.Point(i)->fAnimPos.GetValue(9);
+            const PF_Vector2 wanted = reset ? mesh.Point(i)->fAnimPos.GetValue(0) : PF_Vector2(5, 5);
+            EXPECT_EQ(at9.x, wanted.x);
+            EXPECT_EQ(at9.y, wanted.y);
+            EXPECT_EQ(mesh.Point(i)->fPos.x, wanted.x);  // the frame shown follows
+        }
+    }
+}
+
 // Raising the top shape, lowering the bottom one, the shy bones of a skeleton
 // without any and the start time of a layer in an action change nothing, but
 // each is still a step to undo and a change to the document.
@@ -896,6 +1028,54 @@ TEST_F(MainLayerCommandsTest, HideControlledBonesTogglesTheSettingWithoutASkelet
     ZavoGlobals::HideControlledBones = before;  // the setting outlives the window
 }
 
+// The controlled bones hide and show with the setting, as the canvas hides
+// them: bones driven in angle or position, or with dynamics on.
+TEST_F(MainLayerCommandsTest, HideControlledBonesHidesTheBonesTheCanvasCountsAsControlled)
+{
+    const struct {
+        const char* name;
+        std::function<void(M_Bone*)> control;
+        bool controlled;
+    } kBones[] = {
+        {"free", [](M_Bone*) {}, false},
+        {"angle from bone 0", [](M_Bone* bone) { bone->fAngleControlParent = 0; }, true},
+        {"position from bone 0", [](M_Bone* bone) { bone->fPosControlParent = 0; }, true},
+        {"only its scale from bone 0", [](M_Bone* bone) { bone->fScaleControlParent = 0; }, false},
+        {"dynamics on",
+         [](M_Bone* bone) {
+             bone->fBoneDynamics.SetValue(0, true);
+             bone->fBoneDynamics.value = true;
+         },
+         true},
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* rig = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    rig->SetDoc(doc);
+    doc->AddLayer(rig);
+    M_Skeleton& skeleton = *rig->Skeleton();
+    for (size_t i = 0; i < std::size(kBones); ++i) {
+        M_Bone* bone = skeleton.AddBone(0);
+        kBones[i].control(bone);
+    }
+    for (int i = 0; i < skeleton.CountBones(); ++i)
+        skeleton.Bone(i)->fSelected = true;
+    doc->SetSelLayer(rig, false, true);
+    const bool before = ZavoGlobals::HideControlledBones;
+    ZavoGlobals::HideControlledBones = false;
+    for (const bool hidden : {true, false}) {
+        Command(MainCommand::kBoneHideControlledBones);
+        ASSERT_EQ(ZavoGlobals::HideControlledBones, hidden);
+        for (size_t i = 0; i < std::size(kBones); ++i) {
+            SCOPED_TRACE(kBones[i].name);
+            const M_Bone* bone = skeleton.Bone(static_cast<int>(i));
+            EXPECT_EQ(bone->fHidden, hidden && kBones[i].controlled);
+            EXPECT_EQ(bone->fSelected, !kBones[i].controlled);  // a controlled bone is let go
+        }
+    }
+    ZavoGlobals::HideControlledBones = before;  // the setting outlives the window
+}
+
 TEST_F(MainLayerCommandsTest, FreezingAtTheRestFrameKeysNothing)
 {
     OpenCommandWindow();
@@ -1030,6 +1210,33 @@ TEST_F(MainLayerCommandsTest, BindingSelectedLayersSkipsALockedOne)
     Command(MainCommand::kBoneFlexiBindLayer);
     EXPECT_EQ(open->LayerParentBone(), -2);
     EXPECT_EQ(locked->LayerParentBone(), -1);
+}
+
+// Release Layer lets the layer go of its bone; Release Layer And Points lets
+// its points go of theirs too.
+TEST_F(MainLayerCommandsTest, ReleasingALayerAndItsPointsUnbindsBoth)
+{
+    const struct {
+        int command;
+        int layerBone, pointBone;
+    } kCases[] = {
+        {MainCommand::kBoneReleaseLayer, -1, 0},
+        {MainCommand::kBoneFlexiBindLayer, -2, 0},
+        {MainCommand::kBoneReleaseLayerAndPoints, -1, -1},
+    };
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.command);
+        MeshLayer* drawing = VectorLayerInBoneLayer(NewDocument(), "Rig");
+        drawing->SetLayerParentBone(0);
+        AddCurve(*drawing->Mesh(), {{0, 0}, {1, 0}}, false);
+        for (int i = 0; i < 2; ++i)
+            drawing->Mesh()->Point(i)->fParent = 0;
+        Command(entry.command);
+        EXPECT_EQ(drawing->LayerParentBone(), entry.layerBone);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(drawing->Mesh()->Point(i)->fParent, entry.pointBone) << i;
+    }
 }
 
 TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)

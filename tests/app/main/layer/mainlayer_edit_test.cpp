@@ -169,6 +169,50 @@ TEST_F(MainLayerCommandsTest, PointsPastedIntoAnotherDocumentFollowTheirBonesByN
     }
 }
 
+// Another instance's copy on the system clipboard brings the bone layer it
+// was made under, none perhaps: the bone layer of our own last copy does not
+// decide how its points bind.
+TEST_F(MainLayerCommandsTest, PointsOfAnotherInstancesCopyBindAsThatCopysBoneLayerSays)
+{
+    const struct {
+        const char* name;
+        const char* boneLayer;
+        const char* boneNames;
+        int pastedParent;
+    } kCases[] = {
+        {"copied under no bone layer", "", "", -2},
+        {"copied under a bone layer of the same name", "Rig", "Root\n", 0},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        MeshLayer* rig = VectorLayerInBoneLayer(doc, "Rig");
+        static_cast<BoneLayer*>(rig->Parent())->Skeleton()->Bone(0)->fName = "Root";
+        AddCurve(*rig->Mesh(), {{0, 0}, {1, 0}}, false);
+        for (int i = 0; i < 2; ++i) {
+            rig->Mesh()->Point(i)->fParent = 0;
+            rig->Mesh()->Point(i)->fSelected = true;
+        }
+        Command(MainCommand::kEditCopy);
+        ASSERT_EQ(std::string(Layer()->fPointClipboardBoneLayer.Buffer()), "Rig");
+        // The other instance's points are bound to its bone 0, as ours are.
+        const std::string foreign = Layer()->fPointClipboard.text();
+        MainClipboard::Clear();
+        MainClipboard::Add(MainClipboard::kPointsType, foreign);
+        MainClipboard::Add(MainClipboard::kPointsBoneLayerType, entry.boneLayer);
+        MainClipboard::Add(MainClipboard::kPointsBoneNamesType, entry.boneNames);
+        Command(MainCommand::kEditPaste);
+        M_Mesh& mesh = *rig->Mesh();
+        ASSERT_EQ(mesh.CountPoints(), 4);
+        for (int i = 2; i < 4; ++i)
+            EXPECT_EQ(mesh.Point(i)->fParent, entry.pastedParent) << i;
+        QGuiApplication::clipboard()->clear();
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}
+
 TEST_F(MainLayerCommandsTest, ALayerPastedIntoAnotherDocumentBringsOnlyTheStylesItUsesAndLacks)
 {
     OpenCommandWindow();
@@ -227,6 +271,45 @@ TEST_F(MainLayerCommandsTest, AnUnreadableBoneSnapshotPastesNothing)
     EXPECT_EQ(bones->Skeleton()->CountBones(), 1);
     EXPECT_EQ(doc->fUndoCount, undo);
     EXPECT_FALSE(doc->fDirty);
+}
+
+// Bones pasted into another rig join it: the rig binds its points as before.
+// A rig without bones is made from the copy, and binds as the copied one did.
+TEST_F(MainLayerCommandsTest, PastedBonesLeaveTheRigsBindingModeAlone)
+{
+    const struct {
+        const char* name;
+        int source, target, targetBones, pastedMode;
+    } kCases[] = {
+        {"region bones into a flexible rig", M_Skeleton::kRegionBinding, M_Skeleton::kFlexibleBinding, 1,
+         M_Skeleton::kFlexibleBinding},
+        {"flexible bones into a region rig", M_Skeleton::kFlexibleBinding, M_Skeleton::kRegionBinding, 1,
+         M_Skeleton::kRegionBinding},
+        {"region bones into a rig without bones", M_Skeleton::kRegionBinding, M_Skeleton::kFlexibleBinding, 0,
+         M_Skeleton::kRegionBinding},
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    const auto rig = [doc](int mode, int bones) {
+        auto* layer = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        layer->SetDoc(doc);
+        doc->AddLayer(layer);
+        layer->Skeleton()->fBindingMode = mode;
+        for (int i = 0; i < bones; ++i)
+            layer->Skeleton()->AddBone(0)->fSelected = true;
+        return layer;
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        BoneLayer* source = rig(entry.source, 1);
+        BoneLayer* target = rig(entry.target, entry.targetBones);
+        doc->SetSelLayer(source, false, true);
+        Command(MainCommand::kEditCopy);
+        doc->SetSelLayer(target, false, true);
+        Command(MainCommand::kEditPaste);
+        EXPECT_EQ(target->Skeleton()->CountBones(), entry.targetBones + 1);
+        EXPECT_EQ(target->Skeleton()->fBindingMode, entry.pastedMode);
+    }
 }
 
 // Pasted bones name each other in their parent channels, in the keys of the

@@ -2718,6 +2718,55 @@ TEST_F(MainLayerTest, EditCommandsReachAFieldEditedNatively)
     delete field;
 }
 
+// A script copies and pastes points of its drawing even while the user left
+// the keyboard in a text field: the field keeps its text, and the system
+// clipboard its own.
+TEST_F(MainLayerTest, AScriptsCopyAndPasteLeaveAFocusedFieldAlone)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    M_Mesh* mesh = static_cast<MeshLayer*>(doc->SelLayer())->Mesh();
+    PF_Vector2 a(0.0f, 0.0f), b(1.0f, 0.0f);
+    mesh->AddLonePoint(a, 0);
+    mesh->AppendPoint(b, 0);
+    mesh->Point(0)->fSelected = mesh->Point(1)->fSelected = true;
+    SendToLayer(MainCommand::kEditCopy);  // the user's points, for the script's plain paste
+    auto* field = new PF_TextControl(150, "", 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    Layer()->fTopBar->AddChild(field);
+    field->MoveTo(300, 2);
+    field->SetValue("left right", false, false);
+    const PF_Rect r = field->LayerFrame();
+    Click(static_cast<QWidget*>(Window()->fSystemWindow), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    PFi_NativeTextField* native = field->NativeField();
+    auto* editor = native ? qobject_cast<QLineEdit*>(static_cast<QWidget*>(native->Widget())) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    ScriptInterface script(doc, Layer()->fCurView);
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } kCases[] = {
+        {"its own clipboard", [&] { script.CopyAlternate(mesh); script.PasteAlternate(); }},
+        {"the user's points", [&] { script.Paste(); }},
+    };
+    int points = mesh->CountPoints();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        ProcessEvents();
+        EXPECT_EQ(mesh->CountPoints(), points + 2);
+        points = mesh->CountPoints();
+        EXPECT_EQ(editor->text(), QStringLiteral("left right"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    }
+    Layer()->SetFocus(nullptr);
+    ProcessEvents();
+    Layer()->fTopBar->RemoveChild(field);
+    delete field;
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
 {
     OpenWindow();
@@ -2827,6 +2876,30 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
     // and then no timer is left.
     Advance(0.02);
     EXPECT_EQ(Window()->Timers().size(), 0u);
+}
+
+// The right of the status bar tells the frame; while playing it tells the
+// rate achieved, here one frame every twelfth of a second of the clock.
+TEST_F(MainLayerTest, TheStatusBarTellsTheFrameAndWhilePlayingTheRateAchieved)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(24);
+    ASSERT_EQ(doc->Fps(), 24.0f);
+    ZavoGlobals::FrameSkipping = false;
+    const auto status = [this] { return std::string(Layer()->fStatusBar->TextRight().Buffer()); };
+    SendToLayer(MainCommand::kPlayStepForward);
+    EXPECT_EQ(status(), "Frame: 1");
+    SendToLayer(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    for (int tick = 0; tick < 3; ++tick)
+        Advance(1.0 / 12.0 + 1e-4);
+    ASSERT_EQ(doc->CurrentFrame(), 4);
+    EXPECT_EQ(status(), "12 fps");
+    SendToLayer(MainCommand::kPlayOrStop);
+    EXPECT_EQ(status(), "Frame: 4");
 }
 
 // A play range at the end of the int range, or of a single frame, loops like
@@ -3583,6 +3656,46 @@ TEST_F(MainLayerTest, TheMenusShowTheLoadedBindingsOnceTheWindowIsBuilt)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->fKey, 'J');
     EXPECT_EQ(item->fModifiers, 3u);
+}
+
+// The keyframe and marker steps go on to the timeline panel, each as a new
+// message of its own id that carries nothing of the one received, with or
+// without a document.
+TEST_F(MainLayerTest, KeyframeAndMarkerStepsReachTheTimelineEvenWithoutADocument)
+{
+    struct Heard : PF_View {
+        void HandleMessage(PF_Message* message) override
+        {
+            ids.push_back(message->fWhat);
+            keys += message->CountKeys();
+        }
+        std::vector<int> ids;
+        int keys = 0;
+    };
+    struct Timeline : RecordingPanel {
+        PF_View* View() override { return &heard; }
+        Heard heard;
+    } timeline;
+    const std::vector<int> kSteps = {AppMessage::kPreviousKeyframe, AppMessage::kNextKeyframe,
+                                     AppMessage::kPreviousSelectedKeyframe, AppMessage::kNextSelectedKeyframe,
+                                     AppMessage::kPreviousMarker, AppMessage::kNextMarker};
+    OpenWindow();
+    Window()->fTimelineWnd = &timeline;
+    for (const bool withDocument : {false, true}) {
+        SCOPED_TRACE(withDocument ? "with a document" : "without a document");
+        if (withDocument)
+            Send(MainCommand::kFileNew);
+        ASSERT_EQ(Window()->CurrentDocument() != nullptr, withDocument);
+        timeline.heard.ids.clear();
+        for (const int step : kSteps) {
+            PF_Message message(step);
+            message.Set("frame", 12);
+            Layer()->HandleMessage(&message);
+        }
+        EXPECT_EQ(timeline.heard.ids, kSteps);
+        EXPECT_EQ(timeline.heard.keys, 0);
+    }
+    Window()->fTimelineWnd = nullptr;
 }
 
 TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
