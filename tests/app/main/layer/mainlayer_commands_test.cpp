@@ -416,6 +416,36 @@ TEST_F(MainLayerCommandsTest, SmoothAndPeakSetTheCurvatureAtTheLayerFrame)
     EXPECT_FLOAT_EQ(mesh->Curve(0)->GetCurvature(1, 5), 0.0f);
 }
 
+// Playback picks its pace when it starts: a change of frame skipping while it
+// runs stops it and starts it again at the new pace, and the item shows it.
+TEST_F(MainLayerCommandsTest, AllowFrameSkippingDuringPlaybackRestartsPlayback)
+{
+    OpenCommandWindow();
+    NewDocument();
+    Command(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        const bool skipping = !ZavoGlobals::FrameSkipping;
+        SCOPED_TRACE(skipping);
+        gLog.clear();
+        Command(MainCommand::kAnimationAllowFrameSkipping);
+        EXPECT_EQ(ZavoGlobals::FrameSkipping, skipping);
+        ASSERT_FALSE(gLog.empty());
+        EXPECT_EQ(gLog.front(), "layer 1103");
+        EXPECT_EQ(gLog.back(), "layer 1104");
+        EXPECT_TRUE(Layer()->fPlaying);
+        Layer()->UpdateMenus();
+        const PF_MenuItem* item = Layer()->fMenuBar->FindItem(MainCommand::kAnimationAllowFrameSkipping);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->fChecked, skipping);
+    }
+    Command(MainCommand::kPlayStop);
+    gLog.clear();
+    Command(MainCommand::kAnimationAllowFrameSkipping);
+    EXPECT_TRUE(gLog.empty()) << "stopped, it stays stopped: " << Joined(gLog);
+    EXPECT_FALSE(Layer()->fPlaying);
+}
+
 TEST_F(MainLayerCommandsTest, SetLayerStartTimeGivesOneOffsetAtFramesZeroAndOne)
 {
     OpenCommandWindow();
