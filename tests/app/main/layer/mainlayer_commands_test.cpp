@@ -669,6 +669,37 @@ TEST_F(MainLayerCommandsTest, AGroupDeletedWhileTheSubLayerQuestionIsUpIsLeftAlo
     }
 }
 
+// The layers panel may lock the group while the question is up: the answer
+// then changes nothing, and the lock is told.
+TEST_F(MainLayerCommandsTest, AGroupLockedWhileTheSubLayerQuestionIsUpIsLeftAlone)
+{
+    OpenCommandWindow();
+    for (int command : {MainCommand::kAnimationResetAllChannels, MainCommand::kAnimationAddKeyframe,
+                        MainCommand::kClearAnimationFromLayer, MainCommand::kClearAnimationFromLayerAtCurrentFrame}) {
+        SCOPED_TRACE(command);
+        ZavoDoc* doc = NewDocument();
+        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        group->SetDoc(doc);
+        doc->AddLayer(group);
+        doc->SetSelLayer(group, false, true);
+        group->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+        group->fTranslation.SetValue(24, PF_Vector3(2, 0, 0));
+        doc->SetCurFrame(12, true, kMuteHonoured);
+        const int steps = doc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            group->fLocked = true;
+            run.fPressButton(0);
+        }));
+        Answer(PF_ModalAnswer::Button("alert", 0));  // the object is locked
+        Command(command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(group->fTranslation.CountKeys(), 3);
+        EXPECT_EQ(group->fTranslation.GetValue(12).x, 1.0f);
+        EXPECT_EQ(doc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+        group->fLocked = false;
+    }
+}
+
 // Raising the top shape, lowering the bottom one, the shy bones of a skeleton
 // without any and the start time of a layer in an action change nothing, but
 // each is still a step to undo and a change to the document.
