@@ -87,11 +87,13 @@ int MainLayer::AskAboutSubLayers(int what, ZavoLayer* layer)
             alert.fButton3 = AppText("/Strings/Cancel=Cancel");
         }
         // A floating layers panel stays usable while the question is up: the
-        // layer may be gone, or its document closed, by the time it is answered.
+        // layer may be gone, or its document closed, or the layer locked, by
+        // the time it is answered.
         const ZavoDoc* asked = fDoc;
         const PF_String uuid(layer->UUID());
         const int answer = alert.DoAlert(Window());
-        if (answer == 2 || answer < 0 || !fDoc || fDoc != asked || fDoc->LayerByUUID(uuid.Buffer()) != layer)
+        if (answer == 2 || answer < 0 || !fDoc || fDoc != asked || fDoc->LayerByUUID(uuid.Buffer()) != layer ||
+            ScriptInterface::CheckIfLocked(layer, true))
             return static_cast<int>(SubLayers::kCancel);
         include = answer == 0;
     }

@@ -164,6 +164,8 @@ void MainLayer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     for (ZavoView* view : fViews) {
         if (view && view == focused && view != fCurView) {
             fCurView = view;
+            if (PF_Wnd* window = Window())
+                window->UpdateTouchHitRects(false);
             RedrawViewports();
             break;
         }

@@ -416,6 +416,36 @@ TEST_F(MainLayerCommandsTest, SmoothAndPeakSetTheCurvatureAtTheLayerFrame)
     EXPECT_FLOAT_EQ(mesh->Curve(0)->GetCurvature(1, 5), 0.0f);
 }
 
+// Playback picks its pace when it starts: a change of frame skipping while it
+// runs stops it and starts it again at the new pace, and the item shows it.
+TEST_F(MainLayerCommandsTest, AllowFrameSkippingDuringPlaybackRestartsPlayback)
+{
+    OpenCommandWindow();
+    NewDocument();
+    Command(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        const bool skipping = !ZavoGlobals::FrameSkipping;
+        SCOPED_TRACE(skipping);
+        gLog.clear();
+        Command(MainCommand::kAnimationAllowFrameSkipping);
+        EXPECT_EQ(ZavoGlobals::FrameSkipping, skipping);
+        ASSERT_FALSE(gLog.empty());
+        EXPECT_EQ(gLog.front(), "layer 1103");
+        EXPECT_EQ(gLog.back(), "layer 1104");
+        EXPECT_TRUE(Layer()->fPlaying);
+        Layer()->UpdateMenus();
+        const PF_MenuItem* item = Layer()->fMenuBar->FindItem(MainCommand::kAnimationAllowFrameSkipping);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->fChecked, skipping);
+    }
+    Command(MainCommand::kPlayStop);
+    gLog.clear();
+    Command(MainCommand::kAnimationAllowFrameSkipping);
+    EXPECT_TRUE(gLog.empty()) << "stopped, it stays stopped: " << Joined(gLog);
+    EXPECT_FALSE(Layer()->fPlaying);
+}
+
 TEST_F(MainLayerCommandsTest, SetLayerStartTimeGivesOneOffsetAtFramesZeroAndOne)
 {
     OpenCommandWindow();
@@ -768,6 +798,37 @@ TEST_F(MainLayerCommandsTest, ResetPointsKeysThePointsAtTheirRestPositions)
             EXPECT_EQ(at9.y, wanted.y);
             EXPECT_EQ(mesh.Point(i)->fPos.x, wanted.x);  // the frame shown follows
         }
+    }
+}
+
+// The layers panel may lock the group while the question is up: the answer
+// then changes nothing, and the lock is told.
+TEST_F(MainLayerCommandsTest, AGroupLockedWhileTheSubLayerQuestionIsUpIsLeftAlone)
+{
+    OpenCommandWindow();
+    for (int command : {MainCommand::kAnimationResetAllChannels, MainCommand::kAnimationAddKeyframe,
+                        MainCommand::kClearAnimationFromLayer, MainCommand::kClearAnimationFromLayerAtCurrentFrame}) {
+        SCOPED_TRACE(command);
+        ZavoDoc* doc = NewDocument();
+        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        group->SetDoc(doc);
+        doc->AddLayer(group);
+        doc->SetSelLayer(group, false, true);
+        group->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+        group->fTranslation.SetValue(24, PF_Vector3(2, 0, 0));
+        doc->SetCurFrame(12, true, kMuteHonoured);
+        const int steps = doc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            group->fLocked = true;
+            run.fPressButton(0);
+        }));
+        Answer(PF_ModalAnswer::Button("alert", 0));  // the object is locked
+        Command(command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(group->fTranslation.CountKeys(), 3);
+        EXPECT_EQ(group->fTranslation.GetValue(12).x, 1.0f);
+        EXPECT_EQ(doc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+        group->fLocked = false;
     }
 }
 

@@ -209,3 +209,43 @@ TEST_F(MainLayerCommandsTest, TheMakersPagesAreOfferedOnceTheSiteHasAnAddress)
     PF_App::gApp->DefineAppString("/Web/ProductURLSupport", "https://www.hollinworks.org/redirect");
     expectOffered(true);
 }
+
+// With keys as the active selection, selected keys offer Cut on any frame;
+// otherwise Cut follows what Copy would take, and away from frame 0 only
+// while drawing there is allowed.
+TEST_F(MainLayerCommandsTest, CutFollowsTheSelectedKeysOrTheCopyableDrawing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    KeyTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 0}}, false);
+    const struct {
+        bool keysActive;
+        int selectedKeys;
+        int frame;
+        bool noDrawingAway;
+        bool copyable;
+        bool offered;
+    } kCases[] = {
+        {true, 1, 5, true, false, true},    {true, 0, 5, true, true, false},  {true, 0, 0, true, true, true},
+        {true, 0, 0, true, false, false},   {true, 0, 5, false, true, true},  {false, 1, 5, true, false, false},
+        {false, 1, 5, false, true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.keysActive << " keys " << c.selectedKeys << " frame " << c.frame
+                                        << " " << c.noDrawingAway << " " << c.copyable);
+        ZavoGlobals::ActiveSelectionIsKeyframes = c.keysActive;
+        ZavoGlobals::DisableDrawingToolsNonZero = c.noDrawingAway;
+        timeline.fSelectedKeys = c.selectedKeys;
+        doc->SetCurFrame(c.frame, true, kMuteHonoured);
+        if (c.copyable)
+            SelectPoints(*mesh, {0, 1});
+        else
+            SelectPoints(*mesh, {});
+        Layer()->UpdateMenus();
+        EXPECT_EQ(Enabled(Layer(), MainCommand::kEditCut), c.offered);
+    }
+    Window()->fTimelineWnd = nullptr;
+}

@@ -44,9 +44,11 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_messageids.h"
+#include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_scrollbar.h"
 #include "pf_simpledialog.h"
+#include "pf_staticpicture.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
@@ -689,6 +691,51 @@ TEST_F(MainLayerTest, TheEdgeAboveTheKeyframePanelDragsTheTimelinesTop)
     EXPECT_EQ(timeline.fPanel.fView->Frame().top, before.top + 40);
     EXPECT_EQ(keyframe.fView->Frame().top, before.top + 40);
     EXPECT_EQ(keyframe.fView->Frame().bottom, before.bottom);
+}
+
+// However far the edges are dragged, the timeline's top stays 100 rows from
+// the layer's top and from its last row, and the right column's left edge
+// stops where the bottom bar's controls end and where the column would be
+// narrower than the style panel needs.
+TEST_F(MainLayerTest, DraggedPanelEdgesStopAtTheirLimits)
+{
+    OpenWindow();
+    DockTimeline timeline(600, 150);
+    DockPanel layers("LayerWnd", "kDockingTabGroupName_LayerWnd", 300, 200);
+    Window()->fTimelineWnd = &timeline;
+    Window()->fLayerWnd = &layers;
+    layers.fView->Dock(Layer(), 0);
+    timeline.fPanel.fView->Dock(Layer(), 0);
+    const auto drag = [this](PF_Point from, PF_Point to) {
+        Layer()->OnMouseDown(from, 1, 0, nullptr);
+        Layer()->OnMouseMove(to, 0, nullptr);
+        Layer()->OnMouseUp(to, 1, 0, nullptr);
+    };
+    const int lastRow = Layer()->Height() - 1;
+    for (const int dy : {-5000, 5000}) {
+        SCOPED_TRACE(dy);
+        const PF_Rect t = timeline.fPanel.fView->Frame();
+        const PF_Point press(t.left + 20, t.top - 3);
+        drag(press, PF_Point(press.x, press.y + dy));
+        const int top = timeline.fPanel.fView->Frame().top;
+        EXPECT_GE(top, 100);
+        EXPECT_LE(top, lastRow - 100);
+        EXPECT_EQ(top, dy < 0 ? std::max(100, timeline.fPanel.fView->Frame().bottom + 1 - Layer()->MaxTimelineHeight())
+                              : lastRow - 100);
+    }
+    const int leftmost = Layer()->fPlaybackBar->Width() + (Layer()->fQualityButton->Width() - 1) +
+                         (Layer()->fViewportBar->Width() - 1) + (Layer()->fShowCurvesCheck->Width() - 1) +
+                         (Layer()->fCurvesPicture->Width() - 1) + 44;
+    for (const int dx : {-5000, 5000}) {
+        SCOPED_TRACE(dx);
+        const PF_Rect strip = Layer()->LayerResizeBounds();
+        const PF_Point press(strip.left + 2, strip.top + 10);
+        drag(press, PF_Point(press.x + dx, press.y));
+        const PF_Rect group = Layer()->fLayerGroupTabs->Frame();
+        EXPECT_EQ(group.right, Layer()->Width() - 1);
+        EXPECT_EQ(group.left, dx < 0 ? leftmost : Layer()->Width() - gStyleWndW);
+        EXPECT_EQ(layers.fView->Width(), group.right - group.left + 1);
+    }
 }
 
 // A question that comes up during a drag of the timeline's edge takes its
