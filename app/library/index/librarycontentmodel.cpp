@@ -653,12 +653,15 @@ void LibraryContentModel::RemoveItemSubPathsFromUserStack(LibraryItem* entry, bo
 
 void LibraryContentModel::RemoveLocations(const std::function<bool(const LocationEntry&)>& gone)
 {
-    // The current position moves down by the entries removed before it; the
-    // roots' place is never inside a folder, so one place always stays.
+    // The current position moves down by the entries removed before it; a
+    // current place that goes gives way to the one before it, as Back would,
+    // never to one the user went to after it. The roots' place is never
+    // inside a folder, so one place always stays.
     const auto current = fHistory.begin() + fHistoryIndex;
-    const int removedBefore = static_cast<int>(std::count_if(fHistory.begin(), current, gone));
+    const int removedUpToCurrent =
+        static_cast<int>(std::count_if(fHistory.begin(), current, gone)) + (gone(*current) ? 1 : 0);
     fHistory.erase(std::remove_if(fHistory.begin(), fHistory.end(), gone), fHistory.end());
-    fHistoryIndex = std::clamp(fHistoryIndex - removedBefore, 0, static_cast<int>(fHistory.size()) - 1);
+    fHistoryIndex = std::clamp(fHistoryIndex - removedUpToCurrent, 0, static_cast<int>(fHistory.size()) - 1);
     UpdateBackForward();
 }
 

@@ -3725,6 +3725,34 @@ TEST_F(LibraryPanelTest, ListingTheParentAgainKeepsTheFolderShownAndDropsOnlyPla
     EXPECT_EQ(std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer()), "Content Folder Library");
 }
 
+// The folder shown goes from the disk while a place the user went to after it
+// lies ahead: the folder before it is shown, as Back would show it, and the
+// place ahead stays ahead.
+TEST_F(LibraryPanelTest, AShownFolderThatWentGivesWayToThePlaceBeforeIt)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Run");
+    Touch(UserLibrary() + "/Walk/a.zavo");
+    MakePanel();
+    EnterUserFolders({"/Walk", "/Walk/Run"});
+    PF_Menu* menu = View().LocationMenu();
+    int library = 0;
+    while (library < menu->CountItems() && menu->ItemAt(library)->fCommand != LibraryContentView::kLocation)
+        ++library;
+    View().ChooseLocation(library);  // "Library", the top
+    View().PressBackForward(0, 0.1);
+    ASSERT_EQ(Model().HistoryIndex(), 3) << "back in Run, the library top ahead";
+
+    fs::remove(UserLibrary() + "/Walk/Run");
+    View().RefreshDir(Entry(UserLibrary() + "/Walk"));
+    WaitForListings();
+    ASSERT_EQ(Model().History().size(), 4u) << "only Run left";
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"a.zavo"}));
+    EXPECT_EQ(std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer()), "Walk");
+    EXPECT_TRUE(View().BackForwardButton()->fSegmentEnabled[0]);
+    EXPECT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]) << "the library top is still ahead";
+}
+
 // A document whose picture is named by a folder (its file replaced, say) lists
 // the folder among its media as a row that does not open: nothing in this
 // table would ever list it, and its row would wait for that listing for good.
