@@ -684,6 +684,48 @@ TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
     ProcessEvents();
 }
 
+// A profile named ".json" is taken as a project when dropped (the documents
+// here read any file); the Open Profile panel offers such files and opens
+// them as profiles.
+TEST_F(ExporterWndTest, AJsonProfileOpensFromTheProfilePanelButNotAsADrop)
+{
+    Touch(At("walk.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    PF_Message chosen(ExporterWnd::kSaveProfile);
+    chosen.Set("path", At("queue").c_str());
+    window->HandleMessage(&chosen);
+    table->RemoveItem(table->ItemAt(0));
+    std::filesystem::copy_file(At("queue.zavoexport"), At("queue.json"));
+    PF_StringList dropped;
+    dropped.Add(At("queue.json").c_str());
+    window->OnFileDrop(dropped, PF_Point(20, 60), 0);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_STREQ(table->ItemAt(0)->fDocPath.Buffer(), At("queue.json").c_str());
+    EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("queue.zavoexport").c_str());
+    table->RemoveItem(table->ItemAt(0));
+    QStringList filters;
+    QString title;
+    Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+        const auto* panel = static_cast<QFileDialog*>(run.fPanel);
+        filters = panel->nameFilters();
+        title = panel->windowTitle();
+        run.fChoosePath(At("queue.json").c_str());
+    }));
+    PF_Message open(ExporterWnd::kOpenProfile);
+    window->HandleMessage(&open);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(title.toStdString(), "Open an export profile");
+    EXPECT_TRUE(filters.join(" ").contains("*.json")) << filters.join(" ").toStdString();
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_STREQ(table->ItemAt(0)->fDocPath.Buffer(), At("walk.zavo").c_str());
+    ASSERT_GT(window->Layer()->fDatabase->fExportProfiles.Count(), 0);
+    EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("queue.json").c_str());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, AnEmptyQueueIsSavedAsAProfileAndListedFirst)
 {
     ExporterWnd* window = OpenExporter();
