@@ -48,6 +48,7 @@
 #include <functional>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -722,6 +723,38 @@ TEST_F(ExporterWndTest, AJsonProfileOpensFromTheProfilePanelButNotAsADrop)
     EXPECT_STREQ(table->ItemAt(0)->fDocPath.Buffer(), At("walk.zavo").c_str());
     ASSERT_GT(window->Layer()->fDatabase->fExportProfiles.Count(), 0);
     EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("queue.json").c_str());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// Save Profile proposes "Export Profile.zavoexport" until a profile is saved,
+// then the profile saved last, in its folder.
+TEST_F(ExporterWndTest, SaveProfileProposesTheProfileSavedLast)
+{
+    std::filesystem::create_directories(At("profiles"));
+    ExporterWnd* window = OpenExporter();
+    // The panel's title and proposed file; `chosen` answers it, an empty one cancels it.
+    const auto proposal = [&](const std::string& chosen) {
+        std::string shown;
+        Answer(PF_ModalAnswer::Callback("save", [&shown, chosen](PF_ModalRun& run) {
+            const auto* panel = static_cast<QFileDialog*>(run.fPanel);
+            shown = panel->windowTitle().toStdString() + ": " + panel->selectedFiles().value(0).toStdString();
+            if (chosen.empty())
+                run.fCancel();
+            else
+                run.fChoosePath(chosen.c_str());
+        }));
+        PF_Message save(ExporterWnd::kSaveProfile);
+        window->HandleMessage(&save);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        return shown;
+    };
+    const std::string first = proposal(At("profiles/queue.zavoexport"));
+    EXPECT_EQ(first.substr(0, first.find(": ")), "Save As");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(first.substr(first.find(": ") + 2))).fileName().toStdString(),
+              "Export Profile.zavoexport");
+    ASSERT_TRUE(std::filesystem::exists(At("profiles/queue.zavoexport")));
+    EXPECT_EQ(proposal(""), "Save As: " + At("profiles/queue.zavoexport"));
     window->CloseWhenIdle();
     ProcessEvents();
 }
