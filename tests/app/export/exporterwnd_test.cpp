@@ -2178,6 +2178,44 @@ TEST_F(ExporterWndTest, TheRecentProfileSlotsShowTheFirstTenListedProfilesThatAr
     ProcessEvents();
 }
 
+// A recent-profile slot opens its profile also in an exporter without a
+// menu bar; a slot beyond the listed profiles does nothing.
+TEST_F(ExporterWndTest, ARecentProfileSlotOpensItsProfileWithoutAMenuBar)
+{
+    Touch(At("walk.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ASSERT_EQ(window->Layer()->RecentMenu(), nullptr);
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    for (const char* name : {"second", "first"}) {
+        PF_Message save(ExporterWnd::kSaveProfile);
+        save.Set("path", At(name).c_str());
+        window->HandleMessage(&save);
+    }
+    table->RemoveItem(table->ItemAt(0));
+    const PF_PathList& profiles = window->Layer()->fDatabase->fExportProfiles;
+    ASSERT_EQ(profiles.Count(), 2);
+    const struct {
+        int slot;
+        int queued;
+        const char* front;  // the recent profile listed first afterwards
+    } kCases[] = {
+        {ExporterWnd::kFirstRecentProfile + 2, 0, "first.zavoexport"},
+        {ExporterWnd::kFirstRecentProfile + 1, 1, "second.zavoexport"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.slot);
+        PF_Message chosen(c.slot);
+        window->HandleMessage(&chosen);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(table->CountItems(), c.queued);
+        EXPECT_EQ(profiles.Count(), 2);
+        EXPECT_STREQ(PF_String(PF_Path(profiles[0]).Name()).Buffer(), c.front);
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A double click on a row opens the settings of its item; a single one selects it.
 TEST_F(ExporterWndTest, ADoubleClickOnARowOpensItsSettings)
 {
