@@ -79,6 +79,15 @@ void KeepFramesInProject(ZavoRenderOptions& options, const ExportDocumentFacts& 
     options.endFrame = std::clamp(options.endFrame, options.startFrame, facts.fLastFrame);
 }
 
+// The block of ids of the exporter's commands, named or not.
+constexpr int kFirstOwnCommand = 5501;
+constexpr int kOwnCommandCount = 100;
+
+bool IsOwnCommand(int what)
+{
+    return what >= kFirstOwnCommand && what < kFirstOwnCommand + kOwnCommandCount;
+}
+
 // A pipe or a device is there, only not readable as a project: it is named
 // with the unreadable ones rather than asked after as missing.
 bool IsExistingFile(const PF_Path& path)
@@ -1211,6 +1220,8 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     }
     if (!fStandalone && fOwner)
         fOwner->HandleMessage(message);
+    else if (IsOwnCommand(what))  // the exporter's own block: nobody else knows these ids
+        syslog(LOG_USER | LOG_NOTICE, "Unhandled exporter queue message: %d", what);
     else
         PF_Wnd::HandleMessage(message);
 }

@@ -48,6 +48,7 @@
 #include <functional>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -680,6 +681,80 @@ TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
     ASSERT_EQ(table->CountItems(), 6);
     EXPECT_EQ(Rows(table), "012012");
     EXPECT_STREQ(table->ItemAt(4)->fLayerCompLabel.Buffer(), "All");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A profile named ".json" is taken as a project when dropped (the documents
+// here read any file); the Open Profile panel offers such files and opens
+// them as profiles.
+TEST_F(ExporterWndTest, AJsonProfileOpensFromTheProfilePanelButNotAsADrop)
+{
+    Touch(At("walk.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    PF_Message chosen(ExporterWnd::kSaveProfile);
+    chosen.Set("path", At("queue").c_str());
+    window->HandleMessage(&chosen);
+    table->RemoveItem(table->ItemAt(0));
+    std::filesystem::copy_file(At("queue.zavoexport"), At("queue.json"));
+    PF_StringList dropped;
+    dropped.Add(At("queue.json").c_str());
+    window->OnFileDrop(dropped, PF_Point(20, 60), 0);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_STREQ(table->ItemAt(0)->fDocPath.Buffer(), At("queue.json").c_str());
+    EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("queue.zavoexport").c_str());
+    table->RemoveItem(table->ItemAt(0));
+    QStringList filters;
+    QString title;
+    Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+        const auto* panel = static_cast<QFileDialog*>(run.fPanel);
+        filters = panel->nameFilters();
+        title = panel->windowTitle();
+        run.fChoosePath(At("queue.json").c_str());
+    }));
+    PF_Message open(ExporterWnd::kOpenProfile);
+    window->HandleMessage(&open);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(title.toStdString(), "Open an export profile");
+    EXPECT_TRUE(filters.join(" ").contains("*.json")) << filters.join(" ").toStdString();
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_STREQ(table->ItemAt(0)->fDocPath.Buffer(), At("walk.zavo").c_str());
+    ASSERT_GT(window->Layer()->fDatabase->fExportProfiles.Count(), 0);
+    EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("queue.json").c_str());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// Save Profile proposes "Export Profile.zavoexport" until a profile is saved,
+// then the profile saved last, in its folder.
+TEST_F(ExporterWndTest, SaveProfileProposesTheProfileSavedLast)
+{
+    std::filesystem::create_directories(At("profiles"));
+    ExporterWnd* window = OpenExporter();
+    // The panel's title and proposed file; `chosen` answers it, an empty one cancels it.
+    const auto proposal = [&](const std::string& chosen) {
+        std::string shown;
+        Answer(PF_ModalAnswer::Callback("save", [&shown, chosen](PF_ModalRun& run) {
+            const auto* panel = static_cast<QFileDialog*>(run.fPanel);
+            shown = panel->windowTitle().toStdString() + ": " + panel->selectedFiles().value(0).toStdString();
+            if (chosen.empty())
+                run.fCancel();
+            else
+                run.fChoosePath(chosen.c_str());
+        }));
+        PF_Message save(ExporterWnd::kSaveProfile);
+        window->HandleMessage(&save);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        return shown;
+    };
+    const std::string first = proposal(At("profiles/queue.zavoexport"));
+    EXPECT_EQ(first.substr(0, first.find(": ")), "Save As");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(first.substr(first.find(": ") + 2))).fileName().toStdString(),
+              "Export Profile.zavoexport");
+    ASSERT_TRUE(std::filesystem::exists(At("profiles/queue.zavoexport")));
+    EXPECT_EQ(proposal(""), "Save As: " + At("profiles/queue.zavoexport"));
     window->CloseWhenIdle();
     ProcessEvents();
 }
@@ -2220,6 +2295,44 @@ TEST_F(ExporterWndTest, TheRecentProfileSlotsShowTheFirstTenListedProfilesThatAr
     EXPECT_EQ(layer->Table()->CountItems(), 2) << "the profile's item joined the queue";
     ASSERT_GT(profiles.Count(), 0);
     EXPECT_STREQ(profiles[0], At("p3.zavoexport").c_str());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A recent-profile slot opens its profile also in an exporter without a
+// menu bar; a slot beyond the listed profiles does nothing.
+TEST_F(ExporterWndTest, ARecentProfileSlotOpensItsProfileWithoutAMenuBar)
+{
+    Touch(At("walk.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ASSERT_EQ(window->Layer()->RecentMenu(), nullptr);
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    for (const char* name : {"second", "first"}) {
+        PF_Message save(ExporterWnd::kSaveProfile);
+        save.Set("path", At(name).c_str());
+        window->HandleMessage(&save);
+    }
+    table->RemoveItem(table->ItemAt(0));
+    const PF_PathList& profiles = window->Layer()->fDatabase->fExportProfiles;
+    ASSERT_EQ(profiles.Count(), 2);
+    const struct {
+        int slot;
+        int queued;
+        const char* front;  // the recent profile listed first afterwards
+    } kCases[] = {
+        {ExporterWnd::kFirstRecentProfile + 2, 0, "first.zavoexport"},
+        {ExporterWnd::kFirstRecentProfile + 1, 1, "second.zavoexport"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.slot);
+        PF_Message chosen(c.slot);
+        window->HandleMessage(&chosen);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(table->CountItems(), c.queued);
+        EXPECT_EQ(profiles.Count(), 2);
+        EXPECT_STREQ(PF_String(PF_Path(profiles[0]).Name()).Buffer(), c.front);
+    }
     window->CloseWhenIdle();
     ProcessEvents();
 }
