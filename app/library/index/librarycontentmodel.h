@@ -96,6 +96,8 @@ public:
     // folder and its listed folders are watched under the new ones, and those
     // being listed are listed again under the new names.
     void FolderRenamed(const char* from, LibraryItem& folder);
+    // Watches the folder and the listed folders inside it (those not yet watched).
+    void WatchListedFolders(const LibraryItem& folder);
     const std::set<std::string>& WatchedFolders() const { return fWatchedFolders; }
     size_t ModifiedPathCount() const;
 
@@ -157,7 +159,6 @@ private:
     void StopScanner();
     void Watch(const std::string& path);
     void Unwatch(const char* path);
-    void WatchListedFolders(const LibraryItem& folder);
     void ListAgainUnderNewNames(LibraryItem& folder);
     void SearchWorker(int search, std::string text, std::string field, std::vector<RootSnapshot> roots);
     void HandOverSearchResults(int search, std::vector<std::unique_ptr<LibraryItem>> entries);

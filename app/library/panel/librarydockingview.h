@@ -335,6 +335,7 @@ private:
         std::string fFolder;
     };
     LibraryItem* FindChosenAgain(const ChosenEntry& chosen) const;
+    void WatchAgain(const PF_Path& folder);
     void RefreshShownFolder(const PF_Path& folder);
     struct WorkerJob;
     // A job's work on its worker; it returns the job's report (kJobDone).

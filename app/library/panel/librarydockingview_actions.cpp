@@ -723,6 +723,16 @@ LibraryItem* LibraryDockingView::FindChosenAgain(const ChosenEntry& chosen) cons
     return found != list->end() ? found->get() : nullptr;
 }
 
+// Its watches ended before the Trash was tried: a folder that stays where it
+// is goes on being watched, with the listed folders inside it. The tree's
+// entry is watched, also for a search result.
+void LibraryDockingView::WatchAgain(const PF_Path& folder)
+{
+    LibraryContentModel& model = fContentView->Model();
+    if (const LibraryItem* listed = LibraryContentModel::LibraryItemWithPath(folder, &model.Roots()))
+        model.WatchListedFolders(*listed);
+}
+
 void LibraryDockingView::MoveToTrash()
 {
     const char* trash = AppText("/Strings/Trash=Trash");
@@ -829,6 +839,10 @@ void LibraryDockingView::MoveToTrash()
             } else {
                 notifier->RemovePathAppModified(path.Buffer());
                 notifier->RemovePathAppModified(folder.Buffer());
+                if (self.Gone())
+                    return;
+                if (isFolder)
+                    WatchAgain(path);
                 if (choice == 0)
                     continue;
                 return;
@@ -841,6 +855,8 @@ void LibraryDockingView::MoveToTrash()
             if (LibraryItem* current = FindChosenAgain(chosen[i]))
                 RemoveEntry(current);
         } else {
+            if (isFolder)
+                WatchAgain(path);
             PF_SmartAlert::QuickAlert(
                 AlertWindow(),
                 Formatted(AppText("/Windows/Library/CouldNotRemoveItem=The item %s could not be removed due to a "

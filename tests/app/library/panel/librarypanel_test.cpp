@@ -3603,6 +3603,32 @@ TEST_F(LibraryPanelTest, ARenamedFolderIsWatchedUnderItsNewName)
         EXPECT_EQ(watched.count(UserLibrary() + folder), 1u) << folder;
 }
 
+// A folder the Trash cannot take stays where it is when the user skips it or
+// cancels: it and the listed folders inside it are still watched.
+TEST_F(LibraryPanelTest, AFolderTheTrashCouldNotTakeIsStillWatched)
+{
+    const struct {
+        const char* answer;
+        int button;
+    } kCases[] = {{"Skip Item", 0}, {"Cancel", 2}};
+    Touch(UserLibrary() + "/Props/Set/a.zavo");
+    Touch(At("data/Trash"), "a file in the Trash folder's place");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_NE(Listed(UserLibrary() + "/Props/Set"), nullptr);
+    for (const auto& entry : kCases) {
+        Select(Entry(UserLibrary() + "/Props"));
+        Answer(PF_ModalAnswer::Button("alert", 1));
+        Answer(PF_ModalAnswer::Button("alert", entry.button));
+        fPanel->MoveToTrash();
+        ASSERT_TRUE(fs::exists(UserLibrary() + "/Props/Set/a.zavo")) << entry.answer;
+        for (const char* folder : {"/Props", "/Props/Set"})
+            EXPECT_EQ(Model().WatchedFolders().count(UserLibrary() + folder), 1u) << entry.answer << " " << folder;
+    }
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "every question asked was the one expected";
+}
+
 // Open folders are kept by path: a renamed one stays open, with the open
 // folders inside it, and one made again under its old name opens closed.
 TEST_F(LibraryPanelTest, ARenamedOpenFolderStaysOpenWhenTheLibraryIsListedAgain)
