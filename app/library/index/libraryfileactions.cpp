@@ -220,7 +220,12 @@ bool LibraryFileActions::Delete(const PF_Path& path)
 PF_Path LibraryFileActions::NewFolder(const PF_Path& parent, const char* name, int firstNumber)
 {
     PF_Path folder = Join(parent, name);
-    for (int n = firstNumber; Exists(folder); ++n)
+    // The library keeps its thumbnails in a folder of that name and neither
+    // lists nor indexes it: a content folder never takes it.
+    const auto taken = [](const PF_Path& candidate) {
+        return Exists(candidate) || candidate.Name() == PF_String(ZavoLibrary::kLibraryDataFolderName);
+    };
+    for (int n = firstNumber; taken(folder); ++n)
         folder = Join(parent, std::string(name) + " " + std::to_string(n));
     // The process umask stays as it is; the folder is never opened to others.
     if (mkdir(folder.Buffer(), 0755) != 0)

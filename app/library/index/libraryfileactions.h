@@ -52,7 +52,8 @@ public:
     // Removes a file, or a folder with everything in it.
     static bool Delete(const PF_Path& path);
     // A new folder named `name` (or "name N", N counting from `firstNumber`)
-    // inside `parent`, neither group- nor world-writable; empty when none could be made.
+    // inside `parent`, neither group- nor world-writable; never the library's
+    // data folder; empty when none could be made.
     static PF_Path NewFolder(const PF_Path& parent, const char* name, int firstNumber = 2);
     // A layer's name as the name of its library folder and document: the
     // characters / \ : * ? " < > | removed, periods made underscores, then

@@ -223,6 +223,36 @@ TEST_F(LibraryImportTest, ALayerWhoseNameIsNotUtf8IsSavedWhereTheLibraryShowsIt)
     }
 }
 
+// The library keeps its thumbnails in "_LibraryData" and shows nothing inside
+// it: a layer or document of that name gets a numbered folder of its own.
+TEST_F(LibraryImportTest, ALayerOrDocumentNamedLikeTheLibrarysDataFolderIsSavedWhereItShows)
+{
+    const struct Case {
+        int command;
+        const char* folder;
+    } cases[] = {
+        {LibraryDockingView::kImportLayers, "_LibraryData 1"},
+        {LibraryDockingView::kImportDocument, "_LibraryData 2"},
+    };
+    const std::string props = UserLibrary() + "/Props";  // a folder without thumbnails yet
+    fs::create_directories(props);
+    OpenOn(new MeshLayer, "_LibraryData");
+    fDoc->SetName("_LibraryData.zavo");
+    View().Table()->ExpandItem(Listed(UserLibrary()), true, false);
+    WaitForListings();
+    Select(Listed(props));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_TRUE(Start(c.command));
+        WaitForJob();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no failure to tell";
+        EXPECT_TRUE(fs::is_regular_file(props + "/" + c.folder + "/_LibraryData.zavo"));
+        WaitForListings();
+        EXPECT_NE(Entry(props + "/" + c.folder), nullptr) << "listed in its folder";
+    }
+    EXPECT_FALSE(fs::exists(props + "/_LibraryData/_LibraryData.zavo"));
+}
+
 // A document opened from a file whose name is not UTF-8, or whose name with
 // the document's extension would pass the system's limit, goes into a folder
 // the library lists, named as the layer's would be.
