@@ -970,3 +970,51 @@ TEST_F(PF_DialogTest, ADialogDeletedWhileItsValidationOrKeyRunsIsLeftAlone)
     }
     ProcessEvents();
 }
+
+// A pop-up that stays open keeps its changes on Return and on a click outside
+// and stays; Escape and its Cancel button close it without keeping them.
+TEST_F(PF_DialogTest, APopupThatStaysOpenKeepsItsChangesUntilEscapeOrCancel)
+{
+    enum How { kReturn, kClickOutside, kEscape, kCancelButton };
+    const struct {
+        How how;
+        std::vector<std::string> events;
+        int popups;
+    } cases[] = {
+        {kReturn, {"load", "validate", "store"}, 1},
+        {kClickOutside, {"load", "validate", "store"}, 1},
+        {kEscape, {"load"}, 0},
+        {kCancelButton, {"load"}, 0},
+    };
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    window.AddLayer(new PF_LoggingLayer(400, 300));
+    window.Show();
+    auto* view = static_cast<QWidget*>(window.fSystemWindow);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        LoggingDialog dialog;
+        gEvents.clear();
+        dialog.DoPopup(&window, PF_Point(20, 20), true);
+        ASSERT_EQ(window.PopupLayerCount(), 1);
+        if (c.how == kReturn || c.how == kEscape) {
+            const int key = c.how == kReturn ? Qt::Key_Return : Qt::Key_Escape;
+            Key(view, key);
+            KeyUp(view, key);
+        } else if (c.how == kClickOutside) {
+            Click(view, QPoint(300, 250));
+        } else {
+            PF_Rect cancel(0, 0, dialog.fCancelButton->Width() - 1, dialog.fCancelButton->Height() - 1);
+            dialog.fCancelButton->ViewToWnd(cancel);
+            Click(static_cast<QWidget*>(dialog.Window()->fSystemWindow),
+                  QPoint((cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2));
+        }
+        EXPECT_EQ(window.PopupLayerCount(), c.popups);
+        EXPECT_EQ(gEvents, c.events);
+        gEvents.clear();
+        PF_Message cancel(PF_Dialog::kCancel);
+        dialog.HandleMessage(&cancel);  // closes one left open, storing nothing
+        EXPECT_EQ(window.PopupLayerCount(), 0);
+        EXPECT_EQ(gEvents, std::vector<std::string>());
+        ProcessEvents();
+    }
+}
