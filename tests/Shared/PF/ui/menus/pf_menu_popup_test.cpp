@@ -217,6 +217,34 @@ TEST_F(PF_MenuPopupTest, LabelsStartLeftAndShortcutsEndRight)
     EXPECT_LT(labelEnd, arrowLeft - 8) << "the label keeps clear of the arrow";
 }
 
+// A checked item shows its mark in the margin left of its label, unless the
+// menu is one that draws no marks; an unchecked item's margin stays empty.
+TEST_F(PF_MenuPopupTest, CheckedItemsShowTheirMarkUnlessTheMenuDrawsNone)
+{
+    fMenu.SetChecked(11, true);
+    for (const bool drawsMarks : {true, false}) {
+        SCOPED_TRACE(drawsMarks);
+        fMenu.SetDrawsCheckMarks(drawsMarks);
+        QWidget* popup = OpenMenu();
+        ProcessEvents();
+        const auto inkedInMargin = [&](int index) {
+            const PF_Rect r = fMenu.ItemRect(index);
+            const int mid = r.top + (r.bottom - r.top + 1) / 2;
+            int inked = 0;
+            for (int x = r.left; x <= r.left + 12; ++x)
+                for (int y = mid - 5; y <= mid + 5; ++y)
+                    inked += std::abs(PixelAt(popup, x, y).r - PF_ColorOps::WidgetFill.r) > 60 ? 1 : 0;
+            return inked;
+        };
+        if (drawsMarks)
+            EXPECT_GT(inkedInMargin(0), 6) << "the checked Open";
+        else
+            EXPECT_EQ(inkedInMargin(0), 0);
+        EXPECT_EQ(inkedInMargin(1), 0) << "the unchecked Save";
+        fMenu.Stop();
+    }
+}
+
 // Keys from key bindings reach menus too: function keys are named (alone too,
 // as they bind without a modifier), characters
 // beyond ASCII are written whole, and codes that name nothing show no label
