@@ -235,6 +235,13 @@ TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
     });
     EXPECT_EQ(entry.DoAlert(nullptr), 1);
     EXPECT_EQ(entry.fEnteredText, "final") << "the cancel button keeps the old text";
+    entry.fButton3 = "Later";
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        layer->TextField()->SetValue("for later", false, false);
+        layer->Press(2);
+    });
+    EXPECT_EQ(entry.DoAlert(nullptr), 2);
+    EXPECT_EQ(entry.fEnteredText, "for later") << "any button but the cancel button takes the text";
 }
 
 // An application whose shortcuts take every plain letter, as the tool keys do.
