@@ -1004,7 +1004,7 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
         return;
     }
     PF_Layer* top = TopLayer();
-    if (PassesKeyToParent(top, key)) {
+    if (PassesKeyToParent(top, key, modifiers)) {
         if (std::find(fKeysHeldInParent.begin(), fKeysHeldInParent.end(), key) == fKeysHeldInParent.end())
             fKeysHeldInParent.push_back(key);
         fParent->OnKeyDown(key, modifiers, rawKey);
@@ -1013,10 +1013,10 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
     }
 }
 
-bool PF_Wnd::PassesKeyToParent(PF_Layer* top, int key)
+bool PF_Wnd::PassesKeyToParent(PF_Layer* top, int key, unsigned int modifiers)
 {
     const bool floatingPanel = fKind >= 6 && fKind <= 8;
-    if (!fParent || !floatingPanel || (top && top->TakesKey(key)))
+    if (!fParent || !floatingPanel || (top && top->TakesKey(key, modifiers)))
         return false;
     return (key != -1 && key != -2) || fHandsReturnAndEscapeOn;
 }

@@ -373,7 +373,7 @@ private:
     bool fHandsReturnAndEscapeOn = true;
     std::vector<int> fKeysHeldInParent;  // pressed here and handed to the parent
     std::vector<int> fKeysHeldInPopup;   // pressed here and handed to a pop-up dialog
-    bool PassesKeyToParent(PF_Layer* top, int key);
+    bool PassesKeyToParent(PF_Layer* top, int key, unsigned int modifiers);
     bool fNeedsPrepare = true;
     bool fClosing = false;
     bool fClosePending = false;

@@ -16,6 +16,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -1015,6 +1016,53 @@ TEST_F(PF_DialogTest, APopupThatStaysOpenKeepsItsChangesUntilEscapeOrCancel)
         dialog.HandleMessage(&cancel);  // closes one left open, storing nothing
         EXPECT_EQ(window.PopupLayerCount(), 0);
         EXPECT_EQ(gEvents, std::vector<std::string>());
+        ProcessEvents();
+    }
+}
+
+// A dialog's floating panel hands the window below the keys the dialog has
+// no use for, but keeps its own: Option-'a' presses its Apply button and
+// Command-'.' its Cancel button. Without those buttons, or with other
+// modifiers, the keys go on below.
+TEST_F(PF_DialogTest, AFloatingDialogKeepsItsOwnShortcutsFromTheWindowBelow)
+{
+    using namespace PF_Modifier;
+    constexpr int kApplied = 77;
+    const struct {
+        int key;
+        unsigned int modifiers;
+        bool withApply;
+        std::string event;  // what the dialog or the window below it heard
+        std::vector<int> keysBelow;
+    } cases[] = {
+        {'a', Option, true, "message 77", {}},
+        {'.', Command, true, "end -1008", {}},
+        {'a', Option, false, "", {'a'}},
+        {'a', Option | Shift, true, "", {'a'}},
+        {'.', Command | Shift, true, "", {'.'}},
+    };
+    OwnerWindow owner;
+    auto* ownerKeys = new KeyLogLayer;
+    owner.AddLayer(ownerKeys);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + " " + std::to_string(c.modifiers));
+        ownerKeys->fKeys.clear();
+        auto* dialog = new LoggingDialog(0, &owner);
+        if (c.withApply) {
+            auto* apply = new PF_Button("Apply", kApplied, 64, false, FOLLOW_LEFT | FOLLOW_TOP);
+            static_cast<PF_LayoutView*>(dialog->Views().front())->AddChild(apply);
+            dialog->fApplyButton = apply;
+        }
+        dialog->DoModeless(false);
+        gEvents.clear();
+        dialog->DialogWindow()->OnKeyDown(c.key, c.modifiers, c.key);
+        ProcessEvents();
+        const bool heard = std::find(gEvents.begin(), gEvents.end(), c.event) != gEvents.end();
+        EXPECT_TRUE(c.event.empty() ? gEvents.empty() : heard) << (gEvents.empty() ? "" : gEvents.front());
+        EXPECT_EQ(ownerKeys->fKeys, c.keysBelow);
+        if (dialog->DialogWindow())
+            dialog->DismissDialog();
+        ProcessEvents();
         ProcessEvents();
     }
 }
