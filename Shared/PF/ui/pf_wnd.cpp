@@ -988,13 +988,13 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
     if (const std::vector<PF_Layer*> menus = OpenMenus(); !menus.empty()) {
         if (key == PF_Key::Escape)
             return;  // the release closes the menus
-        // The innermost menu steps and chooses: a menu opened by a click
-        // takes no keyboard focus of its own.
-        if (key == PF_Key::Up || key == PF_Key::Down || key == PF_Key::Return) {
-            PF_Layer* menu = menus.front();
-            InEventOfMenu(menu, [&] { menu->OnKeyDown(key, modifiers, rawKey); });
-            return;
-        }
+        // The innermost menu steps and chooses, and the other keys go no
+        // further: a menu opened by a click takes no keyboard focus of its own.
+        if (std::find(fKeysHeldInMenus.begin(), fKeysHeldInMenus.end(), key) == fKeysHeldInMenus.end())
+            fKeysHeldInMenus.push_back(key);
+        PF_Layer* menu = menus.front();
+        InEventOfMenu(menu, [&] { menu->OnKeyDown(key, modifiers, rawKey); });
+        return;
     }
     if (PF_Layer* popup = KeyPopup()) {
         if (std::find(fKeysHeldInPopup.begin(), fKeysHeldInPopup.end(), key) == fKeysHeldInPopup.end())
@@ -1011,6 +1011,11 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
     } else if (top) {
         top->OnKeyDown(key, modifiers, rawKey);
     }
+}
+
+bool PF_Wnd::MenusHoldRelease(int key) const
+{
+    return std::find(fKeysHeldInMenus.begin(), fKeysHeldInMenus.end(), key) != fKeysHeldInMenus.end();
 }
 
 bool PF_Wnd::PassesKeyToParent(PF_Layer* top, int key, unsigned int modifiers)
@@ -1032,6 +1037,11 @@ void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)
             InEventOfMenu(menu, [&] { menu->OnKeyUp(key, modifiers, rawKey); });
             return;
         }
+    }
+    const auto inMenus = std::find(fKeysHeldInMenus.begin(), fKeysHeldInMenus.end(), key);
+    if (inMenus != fKeysHeldInMenus.end()) {
+        fKeysHeldInMenus.erase(inMenus);
+        return;  // a menu has no use for releases but Escape's
     }
     // A key the pop-up took is let go there, or nowhere once the key closed it.
     const auto inPopup = std::find(fKeysHeldInPopup.begin(), fKeysHeldInPopup.end(), key);

@@ -4,6 +4,7 @@
 #include "pf_menu.h"
 
 #include "controls/pf_controls_fixture.h"
+#include "pf_app.h"
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
 #include "pf_imageops.h"
@@ -401,6 +402,65 @@ TEST_F(PF_MenuPopupTest, EscapeTypedIntoTheOwnerWindowClosesTheMenu)
     EXPECT_FALSE(recent->IsShown());
     EXPECT_FALSE(fMenu.IsShown());
     EXPECT_TRUE(fLog.fCommands.empty());
+}
+
+// An application that hears every key first, as the tools' shortcuts do,
+// and lets it go on to the window.
+class KeyHearingApp : public PF_App {
+public:
+    KeyHearingApp() : PF_App("Zavo", nullptr, false) {}
+    bool AppKeyDown(int key, unsigned) override
+    {
+        fPresses.push_back(key);
+        return false;
+    }
+    bool AppKeyUp(int key, unsigned) override
+    {
+        fReleases.push_back(key);
+        return false;
+    }
+    std::vector<int> fPresses, fReleases;
+};
+
+// Takes the keys that reach the window's own layers.
+class KeyTakingLayer : public PF_Layer {
+public:
+    KeyTakingLayer() : PF_Layer(15) { SetShape(10, 10); }
+    void OnKeyDown(int key, unsigned int, int) override { fKeys.push_back(key); }
+    std::vector<int> fKeys;
+};
+
+// A menu holds the keyboard while it is open, as a window of its own that
+// took it would: a plain key typed into the window below (a tool's letter)
+// reaches neither the application's shortcuts nor the window, nor does its
+// release; shortcuts with Ctrl still reach the application. Once the menu has
+// closed, keys go where they went before.
+TEST_F(PF_MenuPopupTest, AnOpenMenuHoldsThePlainKeysTypedBelowIt)
+{
+    KeyHearingApp app;
+    auto* below = new KeyTakingLayer;
+    fWindow->AddLayer(below);
+    OpenMenu();
+    QWidget* owner = Content(fWindow);
+    Key(owner, Qt::Key_X, Qt::NoModifier, "x");
+    KeyUp(owner, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_TRUE(app.fPresses.empty());
+    EXPECT_TRUE(app.fReleases.empty());
+    EXPECT_TRUE(below->fKeys.empty());
+    EXPECT_TRUE(fMenu.IsShown());
+    Key(owner, Qt::Key_S, Qt::ControlModifier, "\x13");
+    EXPECT_EQ(app.fPresses, std::vector<int>({'s'})) << "a shortcut with Ctrl";
+    KeyUp(owner, Qt::Key_S, Qt::ControlModifier, "\x13");
+    Key(owner, Qt::Key_Escape);
+    KeyUp(owner, Qt::Key_Escape);
+    ASSERT_FALSE(fMenu.IsShown());
+    app.fPresses.clear();
+    Key(owner, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(app.fPresses, std::vector<int>({'x'}));
+    EXPECT_EQ(below->fKeys, std::vector<int>({'x'}));
+    KeyUp(owner, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(app.fReleases.back(), 'x');
+    EXPECT_EQ(fLog.fCommands, std::vector<int>());
 }
 
 // Keys typed into the window a menu opened over reach it too: Up and Down
