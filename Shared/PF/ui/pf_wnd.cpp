@@ -985,11 +985,14 @@ PF_Layer* PF_Wnd::KeyPopup() const
 void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 {
     fLastModifiers = modifiers;
-    if (const std::vector<PF_Layer*> menus = OpenMenus(); !menus.empty()) {
+    const bool menuKey = key == PF_Key::Up || key == PF_Key::Down || key == PF_Key::Return || key == PF_Key::Escape;
+    const bool shortcut = (modifiers & PF_Modifier::Command) && !menuKey;
+    if (const std::vector<PF_Layer*> menus = OpenMenus(); !menus.empty() && !shortcut) {
         if (key == PF_Key::Escape)
             return;  // the release closes the menus
-        // The innermost menu steps and chooses, and the other keys go no
-        // further: a menu opened by a click takes no keyboard focus of its own.
+        // The innermost menu steps and chooses, and the other keys without
+        // Command go no further: a menu opened by a click takes no keyboard
+        // focus of its own. Shortcuts with Command still reach the menu bar.
         if (std::find(fKeysHeldInMenus.begin(), fKeysHeldInMenus.end(), key) == fKeysHeldInMenus.end())
             fKeysHeldInMenus.push_back(key);
         PF_Layer* menu = menus.front();

@@ -433,8 +433,8 @@ public:
 // A menu holds the keyboard while it is open, as a window of its own that
 // took it would: a plain key typed into the window below (a tool's letter)
 // reaches neither the application's shortcuts nor the window, nor does its
-// release; shortcuts with Ctrl still reach the application. Once the menu has
-// closed, keys go where they went before.
+// release; shortcuts with Ctrl still reach the application and the window's
+// menu bar. Once the menu has closed, keys go where they went before.
 TEST_F(PF_MenuPopupTest, AnOpenMenuHoldsThePlainKeysTypedBelowIt)
 {
     KeyHearingApp app;
@@ -450,6 +450,7 @@ TEST_F(PF_MenuPopupTest, AnOpenMenuHoldsThePlainKeysTypedBelowIt)
     EXPECT_TRUE(fMenu.IsShown());
     Key(owner, Qt::Key_S, Qt::ControlModifier, "\x13");
     EXPECT_EQ(app.fPresses, std::vector<int>({'s'})) << "a shortcut with Ctrl";
+    EXPECT_EQ(below->fKeys, std::vector<int>({'s'})) << "and on to the window's menu bar";
     KeyUp(owner, Qt::Key_S, Qt::ControlModifier, "\x13");
     Key(owner, Qt::Key_Escape);
     KeyUp(owner, Qt::Key_Escape);
@@ -457,7 +458,7 @@ TEST_F(PF_MenuPopupTest, AnOpenMenuHoldsThePlainKeysTypedBelowIt)
     app.fPresses.clear();
     Key(owner, Qt::Key_X, Qt::NoModifier, "x");
     EXPECT_EQ(app.fPresses, std::vector<int>({'x'}));
-    EXPECT_EQ(below->fKeys, std::vector<int>({'x'}));
+    EXPECT_EQ(below->fKeys, std::vector<int>({'s', 'x'}));
     KeyUp(owner, Qt::Key_X, Qt::NoModifier, "x");
     EXPECT_EQ(app.fReleases.back(), 'x');
     EXPECT_EQ(fLog.fCommands, std::vector<int>());
