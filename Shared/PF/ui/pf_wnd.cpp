@@ -1016,9 +1016,17 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
     }
 }
 
+bool PF_Wnd::MenusHoldKeys() const
+{
+    const PF_Layer* popup = KeyPopup();
+    return !OpenMenus().empty() || (popup && popup->Window() && popup->Window()->MenusHoldKeys());
+}
+
 bool PF_Wnd::MenusHoldRelease(int key) const
 {
-    return std::find(fKeysHeldInMenus.begin(), fKeysHeldInMenus.end(), key) != fKeysHeldInMenus.end();
+    const PF_Layer* popup = KeyPopup();
+    return std::find(fKeysHeldInMenus.begin(), fKeysHeldInMenus.end(), key) != fKeysHeldInMenus.end() ||
+           (popup && popup->Window() && popup->Window()->MenusHoldRelease(key));
 }
 
 bool PF_Wnd::PassesKeyToParent(PF_Layer* top, int key, unsigned int modifiers)

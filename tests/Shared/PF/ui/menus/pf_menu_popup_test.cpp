@@ -7,6 +7,7 @@
 #include "pf_app.h"
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
+#include "pf_dialog.h"
 #include "pf_imageops.h"
 #include "pf_screen.h"
 
@@ -461,6 +462,22 @@ TEST_F(PF_MenuPopupTest, AnOpenMenuHoldsThePlainKeysTypedBelowIt)
     EXPECT_EQ(below->fKeys, std::vector<int>({'s', 'x'}));
     KeyUp(owner, Qt::Key_X, Qt::NoModifier, "x");
     EXPECT_EQ(app.fReleases.back(), 'x');
+
+    // So does a menu opened inside a pop-up dialog, which takes the keys
+    // typed into the window it stands over.
+    PF_Dialog popup("Popup", nullptr);
+    popup.AddChild(new PressCounter(&fPresses));
+    popup.DoPopup(fWindow, PF_Point(10, 10), false);
+    ASSERT_TRUE(popup.IsAttached());
+    fMenu.Go(popup.Window(), PF_Point(5, 5), 0);
+    ASSERT_TRUE(fMenu.IsShown());
+    app.fPresses.clear();
+    app.fReleases.clear();
+    Key(owner, Qt::Key_X, Qt::NoModifier, "x");
+    KeyUp(owner, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_TRUE(app.fPresses.empty());
+    EXPECT_TRUE(app.fReleases.empty());
+    fMenu.Stop();
     EXPECT_EQ(fLog.fCommands, std::vector<int>());
 }
 
