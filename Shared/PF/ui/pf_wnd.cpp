@@ -985,16 +985,19 @@ PF_Layer* PF_Wnd::KeyPopup() const
 void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 {
     fLastModifiers = modifiers;
-    if (const std::vector<PF_Layer*> menus = OpenMenus(); !menus.empty()) {
+    const bool menuKey = key == PF_Key::Up || key == PF_Key::Down || key == PF_Key::Return || key == PF_Key::Escape;
+    const bool shortcut = (modifiers & PF_Modifier::Command) && !menuKey;
+    if (const std::vector<PF_Layer*> menus = OpenMenus(); !menus.empty() && !shortcut) {
         if (key == PF_Key::Escape)
             return;  // the release closes the menus
-        // The innermost menu steps and chooses: a menu opened by a click
-        // takes no keyboard focus of its own.
-        if (key == PF_Key::Up || key == PF_Key::Down || key == PF_Key::Return) {
-            PF_Layer* menu = menus.front();
-            InEventOfMenu(menu, [&] { menu->OnKeyDown(key, modifiers, rawKey); });
-            return;
-        }
+        // The innermost menu steps and chooses, and the other keys without
+        // Command go no further: a menu opened by a click takes no keyboard
+        // focus of its own. Shortcuts with Command still reach the menu bar.
+        if (std::find(fKeysHeldInMenus.begin(), fKeysHeldInMenus.end(), key) == fKeysHeldInMenus.end())
+            fKeysHeldInMenus.push_back(key);
+        PF_Layer* menu = menus.front();
+        InEventOfMenu(menu, [&] { menu->OnKeyDown(key, modifiers, rawKey); });
+        return;
     }
     if (PF_Layer* popup = KeyPopup()) {
         if (std::find(fKeysHeldInPopup.begin(), fKeysHeldInPopup.end(), key) == fKeysHeldInPopup.end())
@@ -1004,7 +1007,7 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
         return;
     }
     PF_Layer* top = TopLayer();
-    if (PassesKeyToParent(top, key)) {
+    if (PassesKeyToParent(top, key, modifiers)) {
         if (std::find(fKeysHeldInParent.begin(), fKeysHeldInParent.end(), key) == fKeysHeldInParent.end())
             fKeysHeldInParent.push_back(key);
         fParent->OnKeyDown(key, modifiers, rawKey);
@@ -1013,10 +1016,23 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
     }
 }
 
-bool PF_Wnd::PassesKeyToParent(PF_Layer* top, int key)
+bool PF_Wnd::MenusHoldKeys() const
+{
+    const PF_Layer* popup = KeyPopup();
+    return !OpenMenus().empty() || (popup && popup->Window() && popup->Window()->MenusHoldKeys());
+}
+
+bool PF_Wnd::MenusHoldRelease(int key) const
+{
+    const PF_Layer* popup = KeyPopup();
+    return std::find(fKeysHeldInMenus.begin(), fKeysHeldInMenus.end(), key) != fKeysHeldInMenus.end() ||
+           (popup && popup->Window() && popup->Window()->MenusHoldRelease(key));
+}
+
+bool PF_Wnd::PassesKeyToParent(PF_Layer* top, int key, unsigned int modifiers)
 {
     const bool floatingPanel = fKind >= 6 && fKind <= 8;
-    if (!fParent || !floatingPanel || (top && top->TakesKey(key)))
+    if (!fParent || !floatingPanel || (top && top->TakesKey(key, modifiers)))
         return false;
     return (key != -1 && key != -2) || fHandsReturnAndEscapeOn;
 }
@@ -1032,6 +1048,11 @@ void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)
             InEventOfMenu(menu, [&] { menu->OnKeyUp(key, modifiers, rawKey); });
             return;
         }
+    }
+    const auto inMenus = std::find(fKeysHeldInMenus.begin(), fKeysHeldInMenus.end(), key);
+    if (inMenus != fKeysHeldInMenus.end()) {
+        fKeysHeldInMenus.erase(inMenus);
+        return;  // a menu has no use for releases but Escape's
     }
     // A key the pop-up took is let go there, or nowhere once the key closed it.
     const auto inPopup = std::find(fKeysHeldInPopup.begin(), fKeysHeldInPopup.end(), key);

@@ -210,6 +210,12 @@ public:
     PF_View* DeepestViewAt(PF_Point where, PF_Point* local) const;
     virtual void OnKeyDown(int key, unsigned int modifiers, int rawKey);
     virtual void OnKeyUp(int key, unsigned int modifiers, int rawKey);
+    // A menu open over the window, or over the pop-up dialog that takes its
+    // keys, holds the keyboard, as a window of its own that took it would: the
+    // keys typed here are the menu's, and so are the releases of the keys
+    // pressed while it was open.
+    bool MenusHoldKeys() const;
+    bool MenusHoldRelease(int key) const;
     virtual void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers);
     void HandleMessage(PF_Message* message) override;  // to the parent, else the application
     bool AnyButtonHeld() const { return fButton1Down || fButton2Down || fButton4Down; }
@@ -373,7 +379,8 @@ private:
     bool fHandsReturnAndEscapeOn = true;
     std::vector<int> fKeysHeldInParent;  // pressed here and handed to the parent
     std::vector<int> fKeysHeldInPopup;   // pressed here and handed to a pop-up dialog
-    bool PassesKeyToParent(PF_Layer* top, int key);
+    std::vector<int> fKeysHeldInMenus;   // pressed here while a menu was open
+    bool PassesKeyToParent(PF_Layer* top, int key, unsigned int modifiers);
     bool fNeedsPrepare = true;
     bool fClosing = false;
     bool fClosePending = false;

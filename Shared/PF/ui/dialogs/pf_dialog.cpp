@@ -256,6 +256,15 @@ void PF_Dialog::ViewLeaves(PF_View* view)
         fFocusView = nullptr;
 }
 
+// A floating panel hands the window below the keys its dialog has no use
+// for; the dialog's own Option-'a' and Command-'.' press its buttons.
+bool PF_Dialog::TakesKey(int key, unsigned int modifiers)
+{
+    const bool apply = key == 'a' && modifiers == PF_Modifier::Option && fApplyButton;
+    const bool cancel = key == '.' && modifiers == PF_Modifier::Command && fCancelButton;
+    return apply || cancel || PF_Layer::TakesKey(key, modifiers);
+}
+
 bool PF_Dialog::FocusedViewTakesReturn()
 {
     PF_View* focus = FocusView();

@@ -33,6 +33,7 @@ public:
     bool IsModal() override { return fIsModal; }
     bool HasOwner() override { return fIsPopup; }
     bool TabAdvance() override { return true; }
+    bool TakesKey(int key, unsigned int modifiers) override;
 
     virtual void AddStandardOKAndCancelButtons(PF_LayoutView* layout);
     virtual int DoModal();

@@ -11,10 +11,14 @@
 
 #include <algorithm>
 
+#include <locale.h>  // newlocale, for case in every script
+#include <wctype.h>
+
 namespace {
 
 constexpr int kUnknownScreenWidth = 1024;
 constexpr int kUnknownScreenHeight = 768;
+constexpr int kLastCodePoint = 0x10FFFF;
 
 // The text-entry alert: no icon, OK and Cancel, a field that starts empty.
 bool AskForText(PF_Wnd* parent, const char* message, PF_String& text, bool multiLine, const char* title)
@@ -37,10 +41,15 @@ bool AskForText(PF_Wnd* parent, const char* message, PF_String& text, bool multi
 
 } // namespace
 
+// Letters of every script, whatever locale the user runs in: the case table
+// of the C.UTF-8 locale, which the system keeps beside the user's own. Without
+// it, ASCII and Latin-1, whose capitals lie 0x20 below their small letters
+// (the multiplication sign between them is no letter).
 int PF_SmartAlert::LowerCaseLetter(int codePoint)
 {
-    // Latin-1 capitals lie 0x20 below their small letters, as ASCII ones do; the
-    // multiplication sign between them is no letter.
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t {});
+    if (unicode && codePoint > 0 && codePoint <= kLastCodePoint)
+        return static_cast<int>(towlower_l(static_cast<wint_t>(codePoint), unicode));
     const bool capital =
         (codePoint >= 'A' && codePoint <= 'Z') || (codePoint >= 0xC0 && codePoint <= 0xDE && codePoint != 0xD7);
     return capital ? codePoint + 0x20 : codePoint;

@@ -39,7 +39,7 @@ public:
     // Each button's shortcut letter (0 or -1 for none): the first character of its
     // title as a code point, lower case; when two coincide, buttons 2 to 4 lose theirs.
     static void ShortcutLetters(const PF_String* titles[4], int letters[4]);
-    // The lower-case form of a typed or title character (ASCII and Latin-1).
+    // The lower-case form of a typed or title character, in any script.
     static int LowerCaseLetter(int codePoint);
     static int QuickAlert(PF_Wnd* parent, const char* message, int kind, const char* explanation,
                           const char* button1, const char* button2);

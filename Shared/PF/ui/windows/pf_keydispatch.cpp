@@ -40,6 +40,12 @@ void PF_KeyDispatch::Press(PF_Wnd* window, const Key& key, const std::function<b
         return;
     }
     const bool command = key.modifiers & kCommandModifier;
+    // The tools' plain keys would act behind an open menu; shortcuts with
+    // Command still run, as the menus' key equivalents do over any window.
+    if (!command && window->MenusHoldKeys()) {
+        window->OnKeyDown(key.code, key.modifiers, key.baseCharacter);
+        return;
+    }
     const bool fieldTakesCommand = command && PF_TextControl::FocusedFieldTakesCommandKey(key.baseCharacter);
     for (const Receiver receiver : PressOrder(command, fieldTakesCommand, gFocusedTextControl != nullptr)) {
         switch (receiver) {
@@ -60,6 +66,10 @@ void PF_KeyDispatch::Press(PF_Wnd* window, const Key& key, const std::function<b
 
 void PF_KeyDispatch::Release(PF_Wnd* window, const Key& key)
 {
+    if (window->MenusHoldRelease(key.code)) {
+        window->OnKeyUp(key.code, key.modifiers, key.baseCharacter);
+        return;
+    }
     if (PF_App::gApp && PF_App::gApp->AppKeyUp(ApplicationKey(key), key.modifiers))
         return;
     window->OnKeyUp(key.code, key.modifiers, key.baseCharacter);

@@ -10,8 +10,10 @@ class PF_Wnd;
 // the application's first, then the menus', unless a text field has the focus:
 // typing belongs to the field, and so do its own editing commands. What none
 // of them takes goes to the window, which hands it to its focused control.
-// An alert's button letters go to the alert first. Releases are the
-// application's first, then the window's. Main thread only.
+// An alert's button letters go to the alert first, and while a menu is open
+// over the window the presses without Command are the window's alone (its
+// menu's). Releases are the application's first, then the window's, except
+// those of keys a menu held. Main thread only.
 class PF_KeyDispatch {
 public:
     enum Receiver { kMenus, kApplication, kWindow };

@@ -547,7 +547,7 @@ void PF_Layer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
         DeliverKey(key, modifiers, plainKey, &PF_View::OnKeyDown);
 }
 
-bool PF_Layer::TakesKey(int key)
+bool PF_Layer::TakesKey(int key, unsigned int)
 {
     if (key == -3 && TabAdvance())
         return true;

@@ -101,9 +101,9 @@ public:
     PF_View* FocusView() const { return fFocusView; }
     void SetFocusView(PF_View* view) { fFocusView = view; }  // the bare field, for the focus steps
     virtual bool TabAdvance();
-    // Whether a key has a taker here: Tab that cycles the focus, or a view
-    // holding the focus (for Return, one that uses Return).
-    bool TakesKey(int key);
+    // Whether a key, with its modifiers, has a taker here: Tab that cycles the
+    // focus, or a view holding the focus (for Return, one that uses Return).
+    virtual bool TakesKey(int key, unsigned int modifiers);
 
     virtual bool IsModal();
     virtual bool HasOwner();

@@ -16,6 +16,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -969,4 +970,99 @@ TEST_F(PF_DialogTest, ADialogDeletedWhileItsValidationOrKeyRunsIsLeftAlone)
         EXPECT_EQ(window.PopupLayerCount(), 0);
     }
     ProcessEvents();
+}
+
+// A pop-up that stays open keeps its changes on Return and on a click outside
+// and stays; Escape and its Cancel button close it without keeping them.
+TEST_F(PF_DialogTest, APopupThatStaysOpenKeepsItsChangesUntilEscapeOrCancel)
+{
+    enum How { kReturn, kClickOutside, kEscape, kCancelButton };
+    const struct {
+        How how;
+        std::vector<std::string> events;
+        int popups;
+    } cases[] = {
+        {kReturn, {"load", "validate", "store"}, 1},
+        {kClickOutside, {"load", "validate", "store"}, 1},
+        {kEscape, {"load"}, 0},
+        {kCancelButton, {"load"}, 0},
+    };
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    window.AddLayer(new PF_LoggingLayer(400, 300));
+    window.Show();
+    auto* view = static_cast<QWidget*>(window.fSystemWindow);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        LoggingDialog dialog;
+        gEvents.clear();
+        dialog.DoPopup(&window, PF_Point(20, 20), true);
+        ASSERT_EQ(window.PopupLayerCount(), 1);
+        if (c.how == kReturn || c.how == kEscape) {
+            const int key = c.how == kReturn ? Qt::Key_Return : Qt::Key_Escape;
+            Key(view, key);
+            KeyUp(view, key);
+        } else if (c.how == kClickOutside) {
+            Click(view, QPoint(300, 250));
+        } else {
+            PF_Rect cancel(0, 0, dialog.fCancelButton->Width() - 1, dialog.fCancelButton->Height() - 1);
+            dialog.fCancelButton->ViewToWnd(cancel);
+            Click(static_cast<QWidget*>(dialog.Window()->fSystemWindow),
+                  QPoint((cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2));
+        }
+        EXPECT_EQ(window.PopupLayerCount(), c.popups);
+        EXPECT_EQ(gEvents, c.events);
+        gEvents.clear();
+        PF_Message cancel(PF_Dialog::kCancel);
+        dialog.HandleMessage(&cancel);  // closes one left open, storing nothing
+        EXPECT_EQ(window.PopupLayerCount(), 0);
+        EXPECT_EQ(gEvents, std::vector<std::string>());
+        ProcessEvents();
+    }
+}
+
+// A dialog's floating panel hands the window below the keys the dialog has
+// no use for, but keeps its own: Option-'a' presses its Apply button and
+// Command-'.' its Cancel button. Without those buttons, or with other
+// modifiers, the keys go on below.
+TEST_F(PF_DialogTest, AFloatingDialogKeepsItsOwnShortcutsFromTheWindowBelow)
+{
+    using namespace PF_Modifier;
+    constexpr int kApplied = 77;
+    const struct {
+        int key;
+        unsigned int modifiers;
+        bool withApply;
+        std::string event;  // what the dialog or the window below it heard
+        std::vector<int> keysBelow;
+    } cases[] = {
+        {'a', Option, true, "message 77", {}},
+        {'.', Command, true, "end -1008", {}},
+        {'a', Option, false, "", {'a'}},
+        {'a', Option | Shift, true, "", {'a'}},
+        {'.', Command | Shift, true, "", {'.'}},
+    };
+    OwnerWindow owner;
+    auto* ownerKeys = new KeyLogLayer;
+    owner.AddLayer(ownerKeys);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + " " + std::to_string(c.modifiers));
+        ownerKeys->fKeys.clear();
+        auto* dialog = new LoggingDialog(0, &owner);
+        if (c.withApply) {
+            auto* apply = new PF_Button("Apply", kApplied, 64, false, FOLLOW_LEFT | FOLLOW_TOP);
+            static_cast<PF_LayoutView*>(dialog->Views().front())->AddChild(apply);
+            dialog->fApplyButton = apply;
+        }
+        dialog->DoModeless(false);
+        gEvents.clear();
+        dialog->DialogWindow()->OnKeyDown(c.key, c.modifiers, c.key);
+        ProcessEvents();
+        const bool heard = std::find(gEvents.begin(), gEvents.end(), c.event) != gEvents.end();
+        EXPECT_TRUE(c.event.empty() ? gEvents.empty() : heard) << (gEvents.empty() ? "" : gEvents.front());
+        EXPECT_EQ(ownerKeys->fKeys, c.keysBelow);
+        if (dialog->DialogWindow())
+            dialog->DismissDialog();
+        ProcessEvents();
+        ProcessEvents();
+    }
 }

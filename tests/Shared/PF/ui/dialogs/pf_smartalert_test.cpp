@@ -66,6 +66,8 @@ TEST_F(PF_SmartAlertTest, ShortcutLettersGiveWayWhenTheyClash)
         {{"Yes", "No", "Never", "Ask"}, {'y', -1, -1, -1}},
         // Letters are whole characters: two that share a first byte do not clash.
         {{"\xC3\x9C" "ber", "\xC3\x84ndern", "Abbrechen", ""}, {0xFC, 0xE4, 'a', 0}},
+        // Capitals of every script: Cyrillic De and En, Greek Omega, Polish L with stroke.
+        {{"\xD0\x94\xD0\xB0", "\xD0\x9D\xD0\xB5\xD1\x82", "\xCE\xA9", "\xC5\x81\xC4\x85cz"}, {0x434, 0x43D, 0x3C9, 0x142}},
         {{"\xC3", "\xFFx", "", ""}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -205,6 +207,16 @@ TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
     });
     EXPECT_EQ(german.DoAlert(nullptr), 1) << "a capital umlaut presses the button it begins";
 
+    PF_SmartAlert russian;
+    russian.fMessageText = "\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C?";
+    russian.fButton1 = "\xD0\x94\xD0\xB0";              // Da
+    russian.fButton2 = "\xD0\x9D\xD0\xB5\xD1\x82";    // Net
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        layer->OnKeyDown(0x43D, 0, 0x43D);  // the small en, as the keyboard types it
+        layer->Press(0);
+    });
+    EXPECT_EQ(russian.DoAlert(nullptr), 1) << "a small letter presses the button its capital begins";
+
     PF_SmartAlert entry;
     entry.fMessageText = "Name";
     entry.fButton2 = "Cancel";
@@ -223,6 +235,13 @@ TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
     });
     EXPECT_EQ(entry.DoAlert(nullptr), 1);
     EXPECT_EQ(entry.fEnteredText, "final") << "the cancel button keeps the old text";
+    entry.fButton3 = "Later";
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        layer->TextField()->SetValue("for later", false, false);
+        layer->Press(2);
+    });
+    EXPECT_EQ(entry.DoAlert(nullptr), 2);
+    EXPECT_EQ(entry.fEnteredText, "for later") << "any button but the cancel button takes the text";
 }
 
 // An application whose shortcuts take every plain letter, as the tool keys do.

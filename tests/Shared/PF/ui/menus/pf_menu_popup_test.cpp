@@ -4,8 +4,10 @@
 #include "pf_menu.h"
 
 #include "controls/pf_controls_fixture.h"
+#include "pf_app.h"
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
+#include "pf_dialog.h"
 #include "pf_imageops.h"
 #include "pf_screen.h"
 
@@ -217,6 +219,34 @@ TEST_F(PF_MenuPopupTest, LabelsStartLeftAndShortcutsEndRight)
     EXPECT_LT(labelEnd, arrowLeft - 8) << "the label keeps clear of the arrow";
 }
 
+// A checked item shows its mark in the margin left of its label, unless the
+// menu is one that draws no marks; an unchecked item's margin stays empty.
+TEST_F(PF_MenuPopupTest, CheckedItemsShowTheirMarkUnlessTheMenuDrawsNone)
+{
+    fMenu.SetChecked(11, true);
+    for (const bool drawsMarks : {true, false}) {
+        SCOPED_TRACE(drawsMarks);
+        fMenu.SetDrawsCheckMarks(drawsMarks);
+        QWidget* popup = OpenMenu();
+        ProcessEvents();
+        const auto inkedInMargin = [&](int index) {
+            const PF_Rect r = fMenu.ItemRect(index);
+            const int mid = r.top + (r.bottom - r.top + 1) / 2;
+            int inked = 0;
+            for (int x = r.left; x <= r.left + 12; ++x)
+                for (int y = mid - 5; y <= mid + 5; ++y)
+                    inked += std::abs(PixelAt(popup, x, y).r - PF_ColorOps::WidgetFill.r) > 60 ? 1 : 0;
+            return inked;
+        };
+        if (drawsMarks)
+            EXPECT_GT(inkedInMargin(0), 6) << "the checked Open";
+        else
+            EXPECT_EQ(inkedInMargin(0), 0);
+        EXPECT_EQ(inkedInMargin(1), 0) << "the unchecked Save";
+        fMenu.Stop();
+    }
+}
+
 // Keys from key bindings reach menus too: function keys are named (alone too,
 // as they bind without a modifier), characters
 // beyond ASCII are written whole, and codes that name nothing show no label
@@ -373,6 +403,82 @@ TEST_F(PF_MenuPopupTest, EscapeTypedIntoTheOwnerWindowClosesTheMenu)
     EXPECT_FALSE(recent->IsShown());
     EXPECT_FALSE(fMenu.IsShown());
     EXPECT_TRUE(fLog.fCommands.empty());
+}
+
+// An application that hears every key first, as the tools' shortcuts do,
+// and lets it go on to the window.
+class KeyHearingApp : public PF_App {
+public:
+    KeyHearingApp() : PF_App("Zavo", nullptr, false) {}
+    bool AppKeyDown(int key, unsigned) override
+    {
+        fPresses.push_back(key);
+        return false;
+    }
+    bool AppKeyUp(int key, unsigned) override
+    {
+        fReleases.push_back(key);
+        return false;
+    }
+    std::vector<int> fPresses, fReleases;
+};
+
+// Takes the keys that reach the window's own layers.
+class KeyTakingLayer : public PF_Layer {
+public:
+    KeyTakingLayer() : PF_Layer(15) { SetShape(10, 10); }
+    void OnKeyDown(int key, unsigned int, int) override { fKeys.push_back(key); }
+    std::vector<int> fKeys;
+};
+
+// A menu holds the keyboard while it is open, as a window of its own that
+// took it would: a plain key typed into the window below (a tool's letter)
+// reaches neither the application's shortcuts nor the window, nor does its
+// release; shortcuts with Ctrl still reach the application and the window's
+// menu bar. Once the menu has closed, keys go where they went before.
+TEST_F(PF_MenuPopupTest, AnOpenMenuHoldsThePlainKeysTypedBelowIt)
+{
+    KeyHearingApp app;
+    auto* below = new KeyTakingLayer;
+    fWindow->AddLayer(below);
+    OpenMenu();
+    QWidget* owner = Content(fWindow);
+    Key(owner, Qt::Key_X, Qt::NoModifier, "x");
+    KeyUp(owner, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_TRUE(app.fPresses.empty());
+    EXPECT_TRUE(app.fReleases.empty());
+    EXPECT_TRUE(below->fKeys.empty());
+    EXPECT_TRUE(fMenu.IsShown());
+    Key(owner, Qt::Key_S, Qt::ControlModifier, "\x13");
+    EXPECT_EQ(app.fPresses, std::vector<int>({'s'})) << "a shortcut with Ctrl";
+    EXPECT_EQ(below->fKeys, std::vector<int>({'s'})) << "and on to the window's menu bar";
+    KeyUp(owner, Qt::Key_S, Qt::ControlModifier, "\x13");
+    Key(owner, Qt::Key_Escape);
+    KeyUp(owner, Qt::Key_Escape);
+    ASSERT_FALSE(fMenu.IsShown());
+    app.fPresses.clear();
+    Key(owner, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(app.fPresses, std::vector<int>({'x'}));
+    EXPECT_EQ(below->fKeys, std::vector<int>({'s', 'x'}));
+    KeyUp(owner, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(app.fReleases.back(), 'x');
+
+    // So does a menu opened inside a pop-up dialog, which takes the keys
+    // typed into the window it stands over.
+    PF_Dialog popup("Popup", nullptr);
+    popup.AddChild(new PressCounter(&fPresses));
+    popup.DoPopup(fWindow, PF_Point(10, 10), false);
+    ASSERT_TRUE(popup.IsAttached());
+    fMenu.Go(popup.Window(), PF_Point(5, 5), 0);
+    ASSERT_TRUE(fMenu.IsShown());
+    app.fPresses.clear();
+    app.fReleases.clear();
+    Key(owner, Qt::Key_X, Qt::NoModifier, "x");
+    KeyUp(owner, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_TRUE(app.fPresses.empty());
+    EXPECT_TRUE(app.fReleases.empty());
+    fMenu.Stop();
+    EXPECT_EQ(fLog.fCommands, std::vector<int>());
 }
 
 // Keys typed into the window a menu opened over reach it too: Up and Down
