@@ -89,6 +89,18 @@ bool IsContainerKind(int kind)
            kind == LibraryItem::LIBITEM_OPEN_DOCUMENT;
 }
 
+// Documents name the folder their files lie in by the location's name: one
+// name for two folders would send a document's files to the wrong one. A
+// location no longer listed (its link deleted, or kept in a former content
+// folder) still holds its name.
+bool NamesAnotherFolder(const ZavoDocPathResolver& resolver, const std::string& linkName, const char* folder)
+{
+    return std::any_of(resolver.fSources.begin(), resolver.fSources.end(), [&](const auto& source) {
+        return source.fKind == ZavoDocPathResolver::kCustom && linkName == source.fName.Buffer() &&
+               std::strcmp(source.fFolder.Buffer(), folder) != 0;
+    });
+}
+
 }  // namespace
 
 void LibraryContentView::HandleMessage(PF_Message* message)
@@ -784,7 +796,12 @@ bool LibraryContentView::AddCustomLocation(const char* chosen, const char* typed
     const char* folder = resolved.c_str();
     const std::string user = roots[1]->fPath.Buffer();
     const std::string name = LibraryLocations::CleanName(typedName ? typedName : "");
-    switch (LibraryLocations::Add(user, RootPaths(), folder, name)) {
+    const std::string linkName = std::string(LibraryLocations::kLinkPrefix) + name;
+    ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    const LibraryLocations::AddResult added = NamesAnotherFolder(resolver, linkName, folder)
+                                                  ? LibraryLocations::AddResult::kNameInUse
+                                                  : LibraryLocations::Add(user, RootPaths(), folder, name);
+    switch (added) {
     case LibraryLocations::AddResult::kAdded:
         break;
     case LibraryLocations::AddResult::kAlreadyInLibrary:
@@ -805,8 +822,6 @@ bool LibraryContentView::AddCustomLocation(const char* chosen, const char* typed
         TellLocationNotAdded(folder);
         return true;
     }
-    const std::string linkName = std::string(LibraryLocations::kLinkPrefix) + name;
-    ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
     if (!resolver.sourceExists(folder, 1, linkName.c_str())) {
         resolver.addSource(folder, 1, linkName.c_str());
         (void)ZavoDocController::sharedController()->saveSourceRoots();

@@ -3167,6 +3167,56 @@ TEST_F(LibraryPanelTest, TheLocationNameIsAskedAgainUntilAFreeOneIsGiven)
     EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Three"));
 }
 
+// A location no longer listed (its link deleted by hand, or kept in a former
+// content folder) keeps its name for the documents that find their files by
+// it: another folder is told the name is taken, its own folder takes it back.
+TEST_F(LibraryPanelTest, ANameDocumentsFindAnotherFolderByIsTaken)
+{
+    fs::create_directories(At("work/Old"));
+    fs::create_directories(At("work/New"));
+    MakePanel();
+    View().AddCustomLocation(At("work/Old").c_str(), "Props");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const std::string old = Model().Roots()[2]->fPath.Buffer();
+    ASSERT_TRUE(fs::remove(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props"));
+    View().RebuildRoots();
+    ASSERT_EQ(Model().Roots().size(), 2u) << "a location without its link is no longer listed";
+
+    const auto typing = [](const char* text) {
+        return PF_ModalAnswer::Callback("alert", [text](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue(text, false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        });
+    };
+    std::vector<std::string> told;
+    Answer(PF_ModalAnswer::Path("folder", At("work/New").c_str()));
+    Answer(typing("Props"));
+    Answer(PF_ModalAnswer::Callback("alert", [&told](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        told.emplace_back(static_cast<SmartAlertLayer*>(window->LayerAt(0))->Message()->Value().Buffer());
+        run.fPressButton(0);
+    }));
+    Answer(typing("Sets"));
+    PF_Message add(LibraryContentView::kAddLocation);
+    View().LocationPopup()->HandleMessage(&add);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "every question asked was the one expected";
+    EXPECT_EQ(told, std::vector<std::string> {"The name \"Props\" is already in use."});
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(Model().Roots()[2]->fDisplayName.Buffer()), "Sets");
+    const std::string added = Model().Roots()[2]->fPath.Buffer();
+    const ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    EXPECT_EQ(std::string(resolver.resolvePath("walk.png", "_LibraryLocation_Props").Buffer()), old + "/walk.png")
+        << "the documents' files stay where they are";
+    EXPECT_EQ(std::string(resolver.resolvePath("walk.png", "_LibraryLocation_Sets").Buffer()), added + "/walk.png");
+
+    View().AddCustomLocation(At("work/Old").c_str(), "Props");
+    ASSERT_EQ(Model().Roots().size(), 4u) << "the folder the name stands for takes it back";
+    EXPECT_EQ(std::string(Model().Roots()[3]->fDisplayName.Buffer()), "Props");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
 // The open documents' table tells what a changed asset's indicator means,
 // over that column only and only while the change is not yet reviewed; the
 // library table tells of no cells.
