@@ -249,6 +249,31 @@ TEST_F(LibraryPanelTest, LinksToAFolderTheLibraryShowsAlreadyAddNoSecondRoot)
     EXPECT_EQ(shown, (std::vector<std::string> {"A", "E"}));
 }
 
+// The one row of a folder that several links lead to stands for them all:
+// removing it takes every link, so the location stays removed at the next
+// start, and leaves the folder as it was.
+TEST_F(LibraryPanelTest, RemovingALocationTakesEveryLinkThatLeadsToItsFolder)
+{
+    const std::string locations = UserLibrary() + "/_LibraryData/_Locations";
+    fs::create_directories(locations);
+    Touch(At("linked/a/Walk.zavo"));
+    for (const char* name : {"_LibraryLocation_A", "_LibraryLocation_B", "Mine"})
+        fs::create_symlink(At("linked/a"), locations + "/" + name);
+    MakePanel();
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    Select(Model().Roots()[2].get());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Remove
+    PF_Message remove(LibraryContentView::kRemoveLocation);
+    View().LocationPopup()->HandleMessage(&remove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Model().Roots().size(), 2u);
+    EXPECT_TRUE(fs::is_empty(locations));
+    EXPECT_TRUE(fs::is_regular_file(At("linked/a/Walk.zavo")));
+
+    View().RebuildRoots();
+    EXPECT_EQ(Model().Roots().size(), 2u) << "no link brings the location back";
+}
+
 // Hiding the factory content takes its folder out of the index too; showing
 // it again indexes it anew.
 TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
