@@ -17,7 +17,6 @@
 #include "pf_imageops.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
-#include "pf_pathmodifiednotifier.h"
 #include "pf_scrollbar.h"
 #include "pf_segmentedbutton.h"
 #include "pf_shortbutton.h"
@@ -880,8 +879,6 @@ void LibraryContentView::RemoveSelectedCustomLocation()
         return;
     entry = position->get();
     const std::string linkName = LibraryLocations::Remove(roots[1]->fPath.Buffer(), folder);
-    PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, kPathModified, nullptr, folder.c_str(), true);
-    fModel->RemovePathFromWatchedFolders(folder.c_str());
     // Also when its link was deleted by hand: a source left behind would keep
     // the removed folder's old name, and the folder added again under a new
     // name would still be known by the old one.
@@ -893,6 +890,7 @@ void LibraryContentView::RemoveSelectedCustomLocation()
     fModel->RemoveItemSubPathsFromUserStack(entry, true);
     fTable->SetDrawingSuspended(true);
     roots.erase(position);
+    fModel->UnwatchRemovedRoot(folder);
     ShowLocation(fModel->CurrentLocationItem());
     ForgetIndexedFolder(folder);
     std::vector<std::string> custom;

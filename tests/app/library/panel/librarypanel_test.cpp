@@ -274,6 +274,51 @@ TEST_F(LibraryPanelTest, RemovingALocationTakesEveryLinkThatLeadsToItsFolder)
     EXPECT_EQ(Model().Roots().size(), 2u) << "no link brings the location back";
 }
 
+// A location may hold the user's content folder: removing it stops watching
+// its own folders, not those the content folder still shows, whose changes on
+// disk the library goes on seeing.
+TEST_F(LibraryPanelTest, RemovingALocationKeepsWatchingTheRootsInsideIt)
+{
+    PF_Wnd input;  // changes on disk are told through the window that takes the input
+    struct Restore {
+        ~Restore() { PF_App::gInputDeviceWnd = nullptr; }
+    } restore;
+    PF_App::gInputDeviceWnd = &input;
+    Touch(UserLibrary() + "/Props/Walk.zavo");
+    // A change within the second of the listing would not count as one.
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (UserLibrary() + "/Props").c_str(), times, 0), 0);
+    MakePanel();
+    View().AddCustomLocation(At("user").c_str(), "Home");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const std::string home = Model().Roots()[2]->fPath.Buffer();
+    View().EnterFolder(Model().Roots()[2].get());
+    WaitForListings();
+    View().PressBackForward(0, 0);
+    View().EnterFolder(Model().Roots()[1].get());
+    WaitForListings();
+    View().PressBackForward(0, 0);
+    const std::set<std::string>& watched = Model().WatchedFolders();
+    ASSERT_EQ(watched.count(UserLibrary()), 1u);
+    ASSERT_EQ(watched.count(home), 1u);
+
+    Select(Model().Roots()[2].get());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Remove
+    PF_Message remove(LibraryContentView::kRemoveLocation);
+    View().LocationPopup()->HandleMessage(&remove);
+    ASSERT_EQ(Model().Roots().size(), 2u);
+    EXPECT_EQ(watched.count(home), 0u);
+    EXPECT_EQ(watched.count(UserLibrary()), 1u);
+
+    Touch(UserLibrary() + "/Props/Later.zavo");  // by another program
+    for (int i = 0; i < 3000 && Model().ModifiedPathCount() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitForListings();
+    }
+    EXPECT_EQ(Model().ModifiedPathCount(), 1u) << "the content folder's change is seen";
+}
+
 // Hiding the factory content takes its folder out of the index too; showing
 // it again indexes it anew.
 TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
