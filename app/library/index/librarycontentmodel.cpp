@@ -542,6 +542,25 @@ size_t LibraryContentModel::ModifiedPathCount() const
     return fModifiedPaths.size();
 }
 
+// A location may hold the user's content folder or another location: the
+// folders those show stay watched, or their changes on disk would go unseen.
+void LibraryContentModel::UnwatchRemovedRoot(const std::string& folder)
+{
+    const auto within = [](const std::string& path, const std::string& place) {
+        return !place.empty() && (path == place || IsInside(path, place));
+    };
+    std::vector<std::string> unwatched;
+    for (const std::string& watched : fWatchedFolders) {
+        const bool shownStill = std::any_of(fRootItems.begin(), fRootItems.end(), [&](const auto& root) {
+            return within(watched, root->fPath.Buffer());
+        });
+        if (within(watched, folder) && !shownStill)
+            unwatched.push_back(watched);
+    }
+    for (const std::string& path : unwatched)
+        Unwatch(path.c_str());
+}
+
 void LibraryContentModel::RemovePathFromWatchedFolders(const char* path)
 {
     if (!path)

@@ -92,6 +92,9 @@ public:
     // The program wrote a file: its folder changed.
     void DidModifyPath(const char* path, int64_t now);
     void RemovePathFromWatchedFolders(const char* path);
+    // A root was taken out of the roots: its folders are no longer watched,
+    // except those another root shows (one inside it).
+    void UnwatchRemovedRoot(const std::string& folder);
     // A listed folder took a new name: the watches of the old names end, the
     // folder and its listed folders are watched under the new ones, and those
     // being listed are listed again under the new names.

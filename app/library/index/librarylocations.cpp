@@ -157,7 +157,9 @@ LibraryLocations::AddResult LibraryLocations::Add(const std::string& userRoot, c
 }
 
 // A link whose folder was moved or deleted is found by the path it names, so
-// that the location does not come back with its folder.
+// that the location does not come back with its folder. Every link to the
+// folder goes: the library shows a folder once however many lead to it, and
+// one left behind would bring the location back at the next start.
 std::string LibraryLocations::Remove(const std::string& userRoot, const std::string& folder)
 {
     if (userRoot.empty() || folder.empty())
@@ -166,16 +168,20 @@ std::string LibraryLocations::Remove(const std::string& userRoot, const std::str
     const std::string realFolder = RealPath(folder);
     std::vector<BDirListedEntry> listed;
     BDirListFolder(locationsFolder, listed);
+    std::string removed;
     for (const BDirListedEntry& entry : listed) {
         const std::string link = locationsFolder + "/" + entry.fName;
         if (entry.fName[0] == '.' || !IsLink(link))
             continue;
         const std::string target = RealPath(link);
         const bool leadsThere = target.empty() ? LinkText(link) == folder : target == folder || target == realFolder;
-        if (leadsThere && unlink(link.c_str()) == 0)
-            return entry.fName;
+        if (!leadsThere || unlink(link.c_str()) != 0)
+            continue;
+        // The library's own link names the path source.
+        if (removed.empty() || (entry.fName.rfind(kLinkPrefix, 0) == 0 && removed.rfind(kLinkPrefix, 0) != 0))
+            removed = entry.fName;
     }
-    return "";
+    return removed;
 }
 
 void LibraryLocations::WritePrefs(PF_Message& prefs, const std::vector<std::string>& folders)

@@ -39,7 +39,8 @@ public:
     // is left behind when it fails. `roots` are the library's present roots.
     static AddResult Add(const std::string& userRoot, const std::vector<std::string>& roots,
                          const std::string& folder, const std::string& name);
-    // Deletes the link that leads to `folder`; its name, or empty when none did.
+    // Deletes every link that leads to `folder`; the name of one (the library's
+    // own before a hand-made one), or empty when none did.
     static std::string Remove(const std::string& userRoot, const std::string& folder);
 
     // Stores the custom folders under the numbered keys 0 … n-1 and drops the keys after them.

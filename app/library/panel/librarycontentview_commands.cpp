@@ -17,7 +17,6 @@
 #include "pf_imageops.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
-#include "pf_pathmodifiednotifier.h"
 #include "pf_scrollbar.h"
 #include "pf_segmentedbutton.h"
 #include "pf_shortbutton.h"
@@ -87,6 +86,18 @@ bool IsContainerKind(int kind)
 {
     return kind == LibraryItem::LIBITEM_ROOT || kind == LibraryItem::LIBITEM_FOLDER ||
            kind == LibraryItem::LIBITEM_OPEN_DOCUMENT;
+}
+
+// Documents name the folder their files lie in by the location's name: one
+// name for two folders would send a document's files to the wrong one. A
+// location no longer listed (its link deleted, or kept in a former content
+// folder) still holds its name.
+bool NamesAnotherFolder(const ZavoDocPathResolver& resolver, const std::string& linkName, const char* folder)
+{
+    return std::any_of(resolver.fSources.begin(), resolver.fSources.end(), [&](const auto& source) {
+        return source.fKind == ZavoDocPathResolver::kCustom && linkName == source.fName.Buffer() &&
+               std::strcmp(source.fFolder.Buffer(), folder) != 0;
+    });
 }
 
 }  // namespace
@@ -784,7 +795,12 @@ bool LibraryContentView::AddCustomLocation(const char* chosen, const char* typed
     const char* folder = resolved.c_str();
     const std::string user = roots[1]->fPath.Buffer();
     const std::string name = LibraryLocations::CleanName(typedName ? typedName : "");
-    switch (LibraryLocations::Add(user, RootPaths(), folder, name)) {
+    const std::string linkName = std::string(LibraryLocations::kLinkPrefix) + name;
+    ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    const LibraryLocations::AddResult added = NamesAnotherFolder(resolver, linkName, folder)
+                                                  ? LibraryLocations::AddResult::kNameInUse
+                                                  : LibraryLocations::Add(user, RootPaths(), folder, name);
+    switch (added) {
     case LibraryLocations::AddResult::kAdded:
         break;
     case LibraryLocations::AddResult::kAlreadyInLibrary:
@@ -805,8 +821,6 @@ bool LibraryContentView::AddCustomLocation(const char* chosen, const char* typed
         TellLocationNotAdded(folder);
         return true;
     }
-    const std::string linkName = std::string(LibraryLocations::kLinkPrefix) + name;
-    ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
     if (!resolver.sourceExists(folder, 1, linkName.c_str())) {
         resolver.addSource(folder, 1, linkName.c_str());
         (void)ZavoDocController::sharedController()->saveSourceRoots();
@@ -865,8 +879,6 @@ void LibraryContentView::RemoveSelectedCustomLocation()
         return;
     entry = position->get();
     const std::string linkName = LibraryLocations::Remove(roots[1]->fPath.Buffer(), folder);
-    PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, kPathModified, nullptr, folder.c_str(), true);
-    fModel->RemovePathFromWatchedFolders(folder.c_str());
     // Also when its link was deleted by hand: a source left behind would keep
     // the removed folder's old name, and the folder added again under a new
     // name would still be known by the old one.
@@ -878,6 +890,7 @@ void LibraryContentView::RemoveSelectedCustomLocation()
     fModel->RemoveItemSubPathsFromUserStack(entry, true);
     fTable->SetDrawingSuspended(true);
     roots.erase(position);
+    fModel->UnwatchRemovedRoot(folder);
     ShowLocation(fModel->CurrentLocationItem());
     ForgetIndexedFolder(folder);
     std::vector<std::string> custom;

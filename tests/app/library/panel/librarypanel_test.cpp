@@ -249,6 +249,76 @@ TEST_F(LibraryPanelTest, LinksToAFolderTheLibraryShowsAlreadyAddNoSecondRoot)
     EXPECT_EQ(shown, (std::vector<std::string> {"A", "E"}));
 }
 
+// The one row of a folder that several links lead to stands for them all:
+// removing it takes every link, so the location stays removed at the next
+// start, and leaves the folder as it was.
+TEST_F(LibraryPanelTest, RemovingALocationTakesEveryLinkThatLeadsToItsFolder)
+{
+    const std::string locations = UserLibrary() + "/_LibraryData/_Locations";
+    fs::create_directories(locations);
+    Touch(At("linked/a/Walk.zavo"));
+    for (const char* name : {"_LibraryLocation_A", "_LibraryLocation_B", "Mine"})
+        fs::create_symlink(At("linked/a"), locations + "/" + name);
+    MakePanel();
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    Select(Model().Roots()[2].get());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Remove
+    PF_Message remove(LibraryContentView::kRemoveLocation);
+    View().LocationPopup()->HandleMessage(&remove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Model().Roots().size(), 2u);
+    EXPECT_TRUE(fs::is_empty(locations));
+    EXPECT_TRUE(fs::is_regular_file(At("linked/a/Walk.zavo")));
+
+    View().RebuildRoots();
+    EXPECT_EQ(Model().Roots().size(), 2u) << "no link brings the location back";
+}
+
+// A location may hold the user's content folder: removing it stops watching
+// its own folders, not those the content folder still shows, whose changes on
+// disk the library goes on seeing.
+TEST_F(LibraryPanelTest, RemovingALocationKeepsWatchingTheRootsInsideIt)
+{
+    PF_Wnd input;  // changes on disk are told through the window that takes the input
+    struct Restore {
+        ~Restore() { PF_App::gInputDeviceWnd = nullptr; }
+    } restore;
+    PF_App::gInputDeviceWnd = &input;
+    Touch(UserLibrary() + "/Props/Walk.zavo");
+    // A change within the second of the listing would not count as one.
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (UserLibrary() + "/Props").c_str(), times, 0), 0);
+    MakePanel();
+    View().AddCustomLocation(At("user").c_str(), "Home");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const std::string home = Model().Roots()[2]->fPath.Buffer();
+    View().EnterFolder(Model().Roots()[2].get());
+    WaitForListings();
+    View().PressBackForward(0, 0);
+    View().EnterFolder(Model().Roots()[1].get());
+    WaitForListings();
+    View().PressBackForward(0, 0);
+    const std::set<std::string>& watched = Model().WatchedFolders();
+    ASSERT_EQ(watched.count(UserLibrary()), 1u);
+    ASSERT_EQ(watched.count(home), 1u);
+
+    Select(Model().Roots()[2].get());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Remove
+    PF_Message remove(LibraryContentView::kRemoveLocation);
+    View().LocationPopup()->HandleMessage(&remove);
+    ASSERT_EQ(Model().Roots().size(), 2u);
+    EXPECT_EQ(watched.count(home), 0u);
+    EXPECT_EQ(watched.count(UserLibrary()), 1u);
+
+    Touch(UserLibrary() + "/Props/Later.zavo");  // by another program
+    for (int i = 0; i < 3000 && Model().ModifiedPathCount() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitForListings();
+    }
+    EXPECT_EQ(Model().ModifiedPathCount(), 1u) << "the content folder's change is seen";
+}
+
 // Hiding the factory content takes its folder out of the index too; showing
 // it again indexes it anew.
 TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
@@ -3165,6 +3235,56 @@ TEST_F(LibraryPanelTest, TheLocationNameIsAskedAgainUntilAFreeOneIsGiven)
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
     EXPECT_EQ(Model().Roots().size(), 4u);
     EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Three"));
+}
+
+// A location no longer listed (its link deleted by hand, or kept in a former
+// content folder) keeps its name for the documents that find their files by
+// it: another folder is told the name is taken, its own folder takes it back.
+TEST_F(LibraryPanelTest, ANameDocumentsFindAnotherFolderByIsTaken)
+{
+    fs::create_directories(At("work/Old"));
+    fs::create_directories(At("work/New"));
+    MakePanel();
+    View().AddCustomLocation(At("work/Old").c_str(), "Props");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const std::string old = Model().Roots()[2]->fPath.Buffer();
+    ASSERT_TRUE(fs::remove(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props"));
+    View().RebuildRoots();
+    ASSERT_EQ(Model().Roots().size(), 2u) << "a location without its link is no longer listed";
+
+    const auto typing = [](const char* text) {
+        return PF_ModalAnswer::Callback("alert", [text](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue(text, false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        });
+    };
+    std::vector<std::string> told;
+    Answer(PF_ModalAnswer::Path("folder", At("work/New").c_str()));
+    Answer(typing("Props"));
+    Answer(PF_ModalAnswer::Callback("alert", [&told](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        told.emplace_back(static_cast<SmartAlertLayer*>(window->LayerAt(0))->Message()->Value().Buffer());
+        run.fPressButton(0);
+    }));
+    Answer(typing("Sets"));
+    PF_Message add(LibraryContentView::kAddLocation);
+    View().LocationPopup()->HandleMessage(&add);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "every question asked was the one expected";
+    EXPECT_EQ(told, std::vector<std::string> {"The name \"Props\" is already in use."});
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(Model().Roots()[2]->fDisplayName.Buffer()), "Sets");
+    const std::string added = Model().Roots()[2]->fPath.Buffer();
+    const ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    EXPECT_EQ(std::string(resolver.resolvePath("walk.png", "_LibraryLocation_Props").Buffer()), old + "/walk.png")
+        << "the documents' files stay where they are";
+    EXPECT_EQ(std::string(resolver.resolvePath("walk.png", "_LibraryLocation_Sets").Buffer()), added + "/walk.png");
+
+    View().AddCustomLocation(At("work/Old").c_str(), "Props");
+    ASSERT_EQ(Model().Roots().size(), 4u) << "the folder the name stands for takes it back";
+    EXPECT_EQ(std::string(Model().Roots()[3]->fDisplayName.Buffer()), "Props");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
 // The open documents' table tells what a changed asset's indicator means,

@@ -17,6 +17,7 @@
 #include "pf_tableitem.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "zavodoccontroller.h"
 #include "zavosqlitedatabaseagent.h"
 #include "zavowndparts.h"
 
@@ -72,6 +73,10 @@ protected:
         std::filesystem::create_directories(At("config"));
         ZavoSQLiteDatabaseAgent::SetIndexFolder(At("config"));
         LibraryContentView::fThumbnailHeight = 16;
+        // Each test has a content folder of its own: the locations of the
+        // tests before it, and the names they took, are not its own.
+        std::erase_if(ZavoDocController::sharedController()->fPathResolver.fSources,
+                      [](const auto& source) { return source.fKind == ZavoDocPathResolver::kCustom; });
     }
     void TearDown() override
     {
