@@ -333,6 +333,56 @@ TEST_F(KeyBindingEditorTest, CapturedShortcutsAreClearedRefusedOrCountedAcrossTh
     }
 }
 
+// A shortcut two other actions use is reported with their number and a beep
+// either way; it is taken, and every row that holds it counts three and names
+// the others, only while the registry allows duplicates.
+TEST_F(KeyBindingEditorTest, AShortcutTwoOthersUseIsTakenOnlyWhereDuplicatesAreAllowed)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    // The duplicate count beside a row's capture field.
+    const auto countOf = [](const KeyBindingEditor& editor, int row) -> const PF_View* {
+        const PF_View* control = editor.RowControl(row);
+        const std::vector<PF_View*>& siblings = control->Parent()->Children();
+        const auto found = std::find(siblings.begin(), siblings.end(), control);
+        return found + 1 < siblings.end() ? *(found + 1) : nullptr;
+    };
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        KeyBindingEditor& editor = Editor();
+        PF_KeyBindingManager::sSharedMgr->fClearDuplicates = !allowed;
+        const int open = editor.RowOfAction("/Menus/File/Open");
+        const int save = editor.RowOfAction("/Menus/File/Save");
+        const int close = editor.RowOfAction("/Menus/File/Close");
+        ASSERT_GE(open, 0);
+        editor.SelectRow(open);
+        const int beeps = BeepCount();
+        Press(editor, 's', 2);
+        EXPECT_EQ(BeepCount(), beeps + 1);
+        EXPECT_NE(std::string(editor.StatusText().Buffer()).find("is already in use by 2 action(s), including: "),
+                  std::string::npos)
+            << editor.StatusText().Buffer();
+        EXPECT_EQ(editor.RowBinding(open)->fKey, allowed ? 's' : 'o');
+        EXPECT_STREQ(editor.RowControl(open)->Value(), allowed ? "Ctrl+S" : "Ctrl+O");
+        EXPECT_EQ(editor.IsModified(), allowed);
+        for (const int row : {save, close})
+            EXPECT_STREQ(editor.RowCount(row).Buffer(), allowed ? "3" : "2");
+        EXPECT_STREQ(editor.RowCount(open).Buffer(), allowed ? "3" : "");
+        const PF_View* count = countOf(editor, open);
+        ASSERT_NE(count, nullptr);
+        const std::string tip = count->ToolTip().Buffer();
+        if (!allowed) {
+            EXPECT_EQ(tip, "");
+        } else {
+            EXPECT_EQ(tip.rfind("This shortcut is also used by: ", 0), 0u) << tip;
+            EXPECT_NE(tip.find("Save, "), std::string::npos) << tip;
+            EXPECT_NE(tip.find("Close"), std::string::npos) << tip;
+            EXPECT_EQ(tip.find("Open"), std::string::npos) << "the others only: " << tip;
+        }
+        PF_KeyBindingManager::sSharedMgr->fClearDuplicates = false;
+    }
+}
+
 // The capture control takes function keys too, a menu command even without a
 // modifier (they type no text), and letters of any script; the row shows the
 // key the action now holds.

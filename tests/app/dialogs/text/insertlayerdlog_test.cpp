@@ -533,6 +533,39 @@ TEST_F(InsertLayerDlogTest, UnlinkingGivesTheCopiedStylesNewNames)
     EXPECT_EQ(fDoc->CountStyles(), stylesBefore);
 }
 
+// The unlink box is offered only when a source style shares its name with a
+// target style, and starts checked only when such a pair differs.
+TEST_F(InsertLayerDlogTest, TheUnlinkBoxShowsForNamesakesCheckedWhenTheyDiffer)
+{
+    auto* mine = new M_Style(0);
+    mine->fName = "Shared";
+    fDoc->AddStyle(mine);
+    const float sameWidth = mine->fLineWidth;
+    const struct {
+        const char* sourceStyle;
+        float targetWidth;
+        bool shown, checked;
+    } kCases[] = {
+        {"Other", sameWidth, false, false},
+        {"Shared", sameWidth, true, false},
+        {"Shared", sameWidth + 4.0f, true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.sourceStyle) + " " + std::to_string(c.targetWidth));
+        mine->fLineWidth = c.targetWidth;
+        bool shown = !c.shown, checked = !c.checked;
+        AnswerDialog([&](InsertLayerDlog* dialog) {
+            shown = dialog->UnlinkBox() != nullptr;
+            checked = shown && dialog->UnlinkBox()->Value();
+            Press(dialog, PF_Dialog::kCancel);
+        });
+        Run(Source({"Styled"}, c.sourceStyle), 2);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(Stack(), fBase);
+    }
+}
+
 // Only the JSON-based extensions name JSON documents: a file under any other
 // name is read as a legacy text document.
 TEST_F(InsertLayerDlogTest, AFileUnderAnotherExtensionIsReadAsALegacyDocument)

@@ -41,6 +41,8 @@
 #include "zavoview.h"
 #include "zavowndlifecycletest.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -779,6 +781,50 @@ TEST_F(LivePreviewTest, OKKeepsTheSettingsAndTheCommandMakesTheTextLayer)
     EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
     EXPECT_TRUE(fDoc->IsUndoable());
     EXPECT_TRUE(fDoc->fDirty);
+}
+
+// Escape typed into the text ends the dialog as Cancel does: nothing is made
+// and the settings are those from before, but for the styles, which every
+// new text starts without.
+TEST_F(LivePreviewTest, EscapeInTheTextCancelsAndTheStylesStartAtNone)
+{
+    auto* ink = new M_Style(0);
+    ink->fName = "Ink";
+    fDoc->AddStyle(ink);
+    ZavoGlobals::InsertText.Text = "Before";
+    ZavoGlobals::InsertText.TextSize = 80;
+    ZavoGlobals::InsertText.InheritedStyle1 = "Ink";
+    ZavoGlobals::InsertText.InheritedStyle2 = "Ink";
+    const int layersBefore = fDoc->CountLayers();
+    const bool undoableBefore = fDoc->IsUndoable();
+    struct {
+        int style1 = -1, style2 = -1;
+        bool typed = false;
+    } seen;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        TextOptionsView* view = static_cast<TextDlog*>(window->LayerAt(0))->Options();
+        seen.style1 = view->Style1Popup()->Menu()->FirstChecked();
+        seen.style2 = view->Style2Popup()->Menu()->FirstChecked();
+        PFi_NativeTextField* native = view->TextEntry()->NativeField();
+        auto* editor = native ? qobject_cast<QPlainTextEdit*>(static_cast<QWidget*>(native->Widget())) : nullptr;
+        if (!editor)
+            return;
+        editor->insertPlainText("Typed");
+        seen.typed = true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &escape);
+    }));
+    SendToLayer(MainCommand::kDrawInsertText);
+    EXPECT_EQ(seen.style1, 0) << "<None>";
+    EXPECT_EQ(seen.style2, 0) << "<None>";
+    ASSERT_TRUE(seen.typed) << "the text is edited in its own editor";
+    EXPECT_EQ(fDoc->CountLayers(), layersBefore);
+    EXPECT_EQ(fDoc->IsUndoable(), undoableBefore);
+    EXPECT_STREQ(ZavoGlobals::InsertText.Text.Buffer(), "Before");
+    EXPECT_EQ(ZavoGlobals::InsertText.TextSize, 80);
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "");
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "");
 }
 
 // The layers panel keeps working while the dialog runs: a preview layer
