@@ -388,6 +388,10 @@ PF_Vector2 ZavoView::OntoLayerPlane(const PF_Matrix& layerMatrix, PF_Vector2 s)
     PF_Matrix inverse = layerMatrix;
     inverse.Invert();
     const PF_Vector3 result = Project(inverse, PF_Vector3(s.x, s.y, z), InverseDivisor);
+    // A layer scaled to nothing along an axis has no point under the pointer:
+    // its origin, rather than a point of no number that a tool would draw with.
+    if (!std::isfinite(result.x) || !std::isfinite(result.y))
+        return PF_Vector2(0.0f, 0.0f);
     return PF_Vector2(result.x, result.y);
 }
 

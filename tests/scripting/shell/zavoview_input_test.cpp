@@ -183,6 +183,25 @@ TEST_F(ZavoViewInputTest, ADragReachesTheToolInLayerCoordinates)
     EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{MainCommand::kRedrawOtherViews, AppMessage::kRefreshMainLayer}));
 }
 
+// A layer keyed to no width or height (popping in from nothing) has no point
+// under the pointer; the tool gets the layer's origin, not a point of no
+// number to draw with.
+TEST_F(ZavoViewInputTest, APressOnALayerScaledToNothingGivesTheToolItsOrigin)
+{
+    const PF_Vector3 scales[] = {{0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}};
+    for (const PF_Vector3& scale : scales) {
+        SCOPED_TRACE(::testing::Message() << scale.x << " " << scale.y);
+        fLayer->fScale.value = scale;
+        fLayer->fScale.SetValue(0, scale);
+        fView->OnMouseDown(PF_Point(670, 165), 1, 0, nullptr);
+        fView->OnMouseUp(PF_Point(670, 165), 1, 0, nullptr);
+        const std::vector<std::string> calls = Calls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].rfind("down 670 165 0 0 670 165 ", 0), 0u) << calls[0];
+        EXPECT_EQ(gAlerts, 0);
+    }
+}
+
 // A pen pressing harder between two moves is reported a step of 0.05 at a
 // time; the release reports the pen as it is.
 TEST_F(ZavoViewInputTest, PenPressureRisesByAStepPerMove)
