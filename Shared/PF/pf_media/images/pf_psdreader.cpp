@@ -196,13 +196,25 @@ bool PF_PsdReader::ParseLayerRecord(ytPSDLayer& layer)
         return false;
     layer.fBlendKey[4] = 0;
     const int64_t extraEnd = psd.Position() + layer.fExtraLength;
-    if (!psd.Read32(&layer.fMaskLength) || (layer.fMaskLength != 0 && layer.fMaskLength != 20))
+    // The user mask's 18 bytes come first; 36 bytes and more add the real
+    // mask's, and any length may end in the mask's parameters, which are skipped.
+    constexpr uint32_t kUserMaskLength = 20, kRealMaskLength = 36;
+    if (!psd.Read32(&layer.fMaskLength) || (layer.fMaskLength != 0 && layer.fMaskLength < kUserMaskLength))
         return false;
-    if (layer.fMaskLength == 20) {
-        uint8_t padding[2];
+    if (layer.fMaskLength != 0) {
+        const int64_t maskEnd = psd.Position() + layer.fMaskLength;
         if (!psd.ReadSigned32(&layer.fMaskTop) || !psd.ReadSigned32(&layer.fMaskLeft) ||
             !psd.ReadSigned32(&layer.fMaskBottom) || !psd.ReadSigned32(&layer.fMaskRight) ||
-            !psd.Read8(&layer.fMaskDefaultColor) || !psd.Read8(&layer.fMaskFlags) || !psd.Read(padding, 2))
+            !psd.Read8(&layer.fMaskDefaultColor) || !psd.Read8(&layer.fMaskFlags))
+            return false;
+        uint8_t realFlags = 0, realDefaultColor = 0;
+        layer.fHasRealMask = layer.fMaskLength >= kRealMaskLength;
+        if (layer.fHasRealMask &&
+            (!psd.Read8(&realFlags) || !psd.Read8(&realDefaultColor) || !psd.ReadSigned32(&layer.fRealMaskTop) ||
+             !psd.ReadSigned32(&layer.fRealMaskLeft) || !psd.ReadSigned32(&layer.fRealMaskBottom) ||
+             !psd.ReadSigned32(&layer.fRealMaskRight)))
+            return false;
+        if (!psd.Seek(maskEnd))
             return false;
     }
     uint8_t nameLength = 0;
@@ -471,6 +483,15 @@ bool HasMaskChannel(const ytPSDLayer& layer)
     return false;
 }
 
+// A user mask the file's author switched off leaves the layer as it is, as
+// image editors show it.
+bool MaskApplies(const ytPSDLayer& layer)
+{
+    constexpr uint8_t kMaskDisabled = 2;
+    const auto first = layer.fChannelIDs.begin(), last = layer.fChannelIDs.begin() + layer.fChannelCount;
+    return std::find(first, last, ytPSDLayer::kUserMaskID) != last && (layer.fMaskFlags & kMaskDisabled) == 0;
+}
+
 // The transparency of the part of a layer's picture held in memory: byte 0 of
 // each `step`-byte pixel, addressed in the layer's own pixel coordinates.
 struct AlphaPlane {
@@ -637,7 +658,7 @@ int ReadChannels(ytPSD& psd, const ytPSDLayer& layer, const AlphaPlane& pixels, 
         uint16_t compression = 0;
         if (!psd.Read16(&compression))
             return PF_PsdReader::kErrUnreadable;
-        if (isColour && !colour) {
+        if ((isColour && !colour) || id == ytPSDLayer::kRealUserMaskID) {
             if (!SkipChannel(psd, compression, rows, columns, &rowCounts))
                 return PF_PsdReader::kErrUnreadable;
             continue;
@@ -681,7 +702,7 @@ int VisibleBoxOfPlane(ytPSD& psd, const ytPSDLayer& layer, ytVisibleBox* box)
     std::vector<uint8_t> mask;
     if (const int result = ReadChannels(psd, layer, alpha, false, &mask); result != PF_PsdReader::kOK)
         return result;
-    if (HasMaskChannel(layer))
+    if (MaskApplies(layer))
         ApplyMask(layer, mask, alpha);
     ApplyOpacity(layer.fOpacity, alpha);
     *box = VisibleBoxOf(alpha);
@@ -778,7 +799,7 @@ int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
     std::vector<uint8_t> mask;
     if (const int result = ReadChannels(*fPSD, layer, alpha, true, &mask); result != kOK)
         return result;
-    if (HasMaskChannel(layer))
+    if (MaskApplies(layer))
         ApplyMask(layer, mask, alpha);
     ApplyOpacity(layer.fOpacity, alpha);
     return kOK;
