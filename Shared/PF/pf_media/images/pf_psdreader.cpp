@@ -492,6 +492,16 @@ bool MaskApplies(const ytPSDLayer& layer)
     return std::find(first, last, ytPSDLayer::kUserMaskID) != last && (layer.fMaskFlags & kMaskDisabled) == 0;
 }
 
+// Transparency, red, green, blue and a mask at most. The real mask's channel,
+// beside a user mask, is stepped over and does not count.
+bool ChannelsAreReadable(const ytPSDLayer& layer)
+{
+    const auto first = layer.fChannelIDs.begin(), last = layer.fChannelIDs.begin() + layer.fChannelCount;
+    const bool realBesideUser = layer.fHasRealMask && std::find(first, last, ytPSDLayer::kUserMaskID) != last;
+    const auto counted = layer.fChannelCount - (realBesideUser ? std::count(first, last, ytPSDLayer::kRealUserMaskID) : 0);
+    return counted <= 4 || (counted == 5 && HasMaskChannel(layer));
+}
+
 // The transparency of the part of a layer's picture held in memory: byte 0 of
 // each `step`-byte pixel, addressed in the layer's own pixel coordinates.
 struct AlphaPlane {
@@ -789,7 +799,7 @@ int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
     if (image->Initialize(static_cast<int>(held.right - held.left), static_cast<int>(held.bottom - held.top), 32) !=
         PF_BaseImage::kOK)
         return PF_BaseImage::kErrNoMemory;
-    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
+    if (!ChannelsAreReadable(layer))
         return kErrUnreadable;
     const AlphaPlane alpha{image->fPixels, 4, image->fRowBytes, held};
     // A layer without a transparency channel covers its bounds: red, green, blue
@@ -821,7 +831,7 @@ int PF_PsdReader::MeasureLayer(int index, LayerExtent* extent)
     if (!HoldsEightBitLayers() || !FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX ||
         height >= INT32_MAX)
         return kErrUnreadable;
-    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
+    if (!ChannelsAreReadable(layer))
         return kErrUnreadable;
     ytVisibleBox box;
     // A mask, or a second transparency channel over the first, needs the whole

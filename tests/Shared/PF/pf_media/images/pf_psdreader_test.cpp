@@ -432,9 +432,9 @@ TEST_F(PF_PsdReaderTest, UserMasksHideAsPsdToolsShowsThemUnlessSwitchedOff)
 }
 
 // A layer whose mask data also holds the real mask (its user and vector masks
-// together, 36 bytes) reads with its user mask, and the layers after it read
-// as psd-tools reads them: the real mask's channel is stepped over by its own
-// rectangle.
+// together, 36 bytes) reads with its user mask, its six channels those of a
+// masked layer and the real mask's, and the layers after it read as psd-tools
+// reads them: the real mask's channel is stepped over by its own rectangle.
 TEST_F(PF_PsdReaderTest, MaskDataWithTheRealMaskKeepsTheFileReadable)
 {
     if (!media_test::HaveProgram("/usr/bin/python3"))
@@ -447,7 +447,8 @@ TEST_F(PF_PsdReaderTest, MaskDataWithTheRealMaskKeepsTheFileReadable)
     masked.maskDefault = 255;
     masked.realMask = true;
     masked.realLeft = 0, masked.realRight = 7, masked.realBottom = 2;
-    masked.channels = {Filled(0, 4, 9), Filled(1, 4, 8), Filled(2, 4, 7), {-2, {0, 128}, 1}, Filled(-3, 14, 0, 1)};
+    masked.channels = {Filled(-1, 4, 255), Filled(0, 4, 9), Filled(1, 4, 8), Filled(2, 4, 7), {-2, {0, 128}, 1},
+                       Filled(-3, 14, 0, 1)};
     PsdBuilder builder;
     builder.layers = {masked, Plain("after", 2, 1, 5, 3, 1)};
     const std::string path = Write(builder);
