@@ -196,13 +196,25 @@ bool PF_PsdReader::ParseLayerRecord(ytPSDLayer& layer)
         return false;
     layer.fBlendKey[4] = 0;
     const int64_t extraEnd = psd.Position() + layer.fExtraLength;
-    if (!psd.Read32(&layer.fMaskLength) || (layer.fMaskLength != 0 && layer.fMaskLength != 20))
+    // The user mask's 18 bytes come first; 36 bytes and more add the real
+    // mask's, and any length may end in the mask's parameters, which are skipped.
+    constexpr uint32_t kUserMaskLength = 20, kRealMaskLength = 36;
+    if (!psd.Read32(&layer.fMaskLength) || (layer.fMaskLength != 0 && layer.fMaskLength < kUserMaskLength))
         return false;
-    if (layer.fMaskLength == 20) {
-        uint8_t padding[2];
+    if (layer.fMaskLength != 0) {
+        const int64_t maskEnd = psd.Position() + layer.fMaskLength;
         if (!psd.ReadSigned32(&layer.fMaskTop) || !psd.ReadSigned32(&layer.fMaskLeft) ||
             !psd.ReadSigned32(&layer.fMaskBottom) || !psd.ReadSigned32(&layer.fMaskRight) ||
-            !psd.Read8(&layer.fMaskDefaultColor) || !psd.Read8(&layer.fMaskFlags) || !psd.Read(padding, 2))
+            !psd.Read8(&layer.fMaskDefaultColor) || !psd.Read8(&layer.fMaskFlags))
+            return false;
+        uint8_t realFlags = 0, realDefaultColor = 0;
+        layer.fHasRealMask = layer.fMaskLength >= kRealMaskLength;
+        if (layer.fHasRealMask &&
+            (!psd.Read8(&realFlags) || !psd.Read8(&realDefaultColor) || !psd.ReadSigned32(&layer.fRealMaskTop) ||
+             !psd.ReadSigned32(&layer.fRealMaskLeft) || !psd.ReadSigned32(&layer.fRealMaskBottom) ||
+             !psd.ReadSigned32(&layer.fRealMaskRight)))
+            return false;
+        if (!psd.Seek(maskEnd))
             return false;
     }
     uint8_t nameLength = 0;
@@ -471,6 +483,25 @@ bool HasMaskChannel(const ytPSDLayer& layer)
     return false;
 }
 
+// A user mask the file's author switched off leaves the layer as it is, as
+// image editors show it.
+bool MaskApplies(const ytPSDLayer& layer)
+{
+    constexpr uint8_t kMaskDisabled = 2;
+    const auto first = layer.fChannelIDs.begin(), last = layer.fChannelIDs.begin() + layer.fChannelCount;
+    return std::find(first, last, ytPSDLayer::kUserMaskID) != last && (layer.fMaskFlags & kMaskDisabled) == 0;
+}
+
+// Transparency, red, green, blue and a mask at most. The real mask's channel,
+// beside a user mask, is stepped over and does not count.
+bool ChannelsAreReadable(const ytPSDLayer& layer)
+{
+    const auto first = layer.fChannelIDs.begin(), last = layer.fChannelIDs.begin() + layer.fChannelCount;
+    const bool realBesideUser = layer.fHasRealMask && std::find(first, last, ytPSDLayer::kUserMaskID) != last;
+    const auto counted = layer.fChannelCount - (realBesideUser ? std::count(first, last, ytPSDLayer::kRealUserMaskID) : 0);
+    return counted <= 4 || (counted == 5 && HasMaskChannel(layer));
+}
+
 // The transparency of the part of a layer's picture held in memory: byte 0 of
 // each `step`-byte pixel, addressed in the layer's own pixel coordinates.
 struct AlphaPlane {
@@ -637,7 +668,7 @@ int ReadChannels(ytPSD& psd, const ytPSDLayer& layer, const AlphaPlane& pixels, 
         uint16_t compression = 0;
         if (!psd.Read16(&compression))
             return PF_PsdReader::kErrUnreadable;
-        if (isColour && !colour) {
+        if ((isColour && !colour) || id == ytPSDLayer::kRealUserMaskID) {
             if (!SkipChannel(psd, compression, rows, columns, &rowCounts))
                 return PF_PsdReader::kErrUnreadable;
             continue;
@@ -681,7 +712,7 @@ int VisibleBoxOfPlane(ytPSD& psd, const ytPSDLayer& layer, ytVisibleBox* box)
     std::vector<uint8_t> mask;
     if (const int result = ReadChannels(psd, layer, alpha, false, &mask); result != PF_PsdReader::kOK)
         return result;
-    if (HasMaskChannel(layer))
+    if (MaskApplies(layer))
         ApplyMask(layer, mask, alpha);
     ApplyOpacity(layer.fOpacity, alpha);
     *box = VisibleBoxOf(alpha);
@@ -768,7 +799,7 @@ int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
     if (image->Initialize(static_cast<int>(held.right - held.left), static_cast<int>(held.bottom - held.top), 32) !=
         PF_BaseImage::kOK)
         return PF_BaseImage::kErrNoMemory;
-    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
+    if (!ChannelsAreReadable(layer))
         return kErrUnreadable;
     const AlphaPlane alpha{image->fPixels, 4, image->fRowBytes, held};
     // A layer without a transparency channel covers its bounds: red, green, blue
@@ -778,7 +809,7 @@ int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
     std::vector<uint8_t> mask;
     if (const int result = ReadChannels(*fPSD, layer, alpha, true, &mask); result != kOK)
         return result;
-    if (HasMaskChannel(layer))
+    if (MaskApplies(layer))
         ApplyMask(layer, mask, alpha);
     ApplyOpacity(layer.fOpacity, alpha);
     return kOK;
@@ -800,7 +831,7 @@ int PF_PsdReader::MeasureLayer(int index, LayerExtent* extent)
     if (!HoldsEightBitLayers() || !FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX ||
         height >= INT32_MAX)
         return kErrUnreadable;
-    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
+    if (!ChannelsAreReadable(layer))
         return kErrUnreadable;
     ytVisibleBox box;
     // A mask, or a second transparency channel over the first, needs the whole

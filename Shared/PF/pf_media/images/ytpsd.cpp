@@ -7,13 +7,17 @@
 
 int64_t ytPSDLayer::ChannelRows(int channel) const
 {
-    const int64_t rows = IsMaskChannel(channel) ? int64_t(fMaskBottom) - fMaskTop : int64_t(fBottom) - fTop;
+    int64_t rows = IsMaskChannel(channel) ? int64_t(fMaskBottom) - fMaskTop : int64_t(fBottom) - fTop;
+    if (fHasRealMask && fChannelIDs[channel] == kRealUserMaskID)
+        rows = int64_t(fRealMaskBottom) - fRealMaskTop;
     return std::max<int64_t>(rows, 0);
 }
 
 int64_t ytPSDLayer::ChannelColumns(int channel) const
 {
-    const int64_t columns = IsMaskChannel(channel) ? int64_t(fMaskRight) - fMaskLeft : int64_t(fRight) - fLeft;
+    int64_t columns = IsMaskChannel(channel) ? int64_t(fMaskRight) - fMaskLeft : int64_t(fRight) - fLeft;
+    if (fHasRealMask && fChannelIDs[channel] == kRealUserMaskID)
+        columns = int64_t(fRealMaskRight) - fRealMaskLeft;
     return std::max<int64_t>(columns, 0);
 }
 

@@ -21,9 +21,13 @@ struct ytPSDLayer {
     char fBlendKey[5] = {0};
     uint8_t fOpacity = 255, fClipping = 0, fFlags = 0;  // flag bit 1: hidden
     uint32_t fExtraLength = 0;
-    uint32_t fMaskLength = 0;  // 0 or 20
+    uint32_t fMaskLength = 0;  // 0, or 20 and more
     int32_t fMaskTop = 0, fMaskLeft = 0, fMaskBottom = 0, fMaskRight = 0;
     uint8_t fMaskDefaultColor = 0, fMaskFlags = 0;
+    // The rectangle of the real user mask (the user and vector masks together),
+    // which mask data of 36 bytes and more records; its channel is stepped over.
+    bool fHasRealMask = false;
+    int32_t fRealMaskTop = 0, fRealMaskLeft = 0, fRealMaskBottom = 0, fRealMaskRight = 0;
     uint32_t fBlendingRangesLength = 0;
     uint8_t fName[257] = {0};  // length byte, name bytes, terminating zero
     int32_t fLayerID = -1;     // from the "lyid" block; -1 when none
@@ -35,7 +39,8 @@ struct ytPSDLayer {
     {
         return fChannelIDs[channel] == kUserMaskID || fChannelIDs[channel] == kRealUserMaskID;
     }
-    // Rows and columns of a channel: the mask rectangle's for mask channels.
+    // Rows and columns of a channel: the mask rectangle's for mask channels, the
+    // real mask's for its own.
     int64_t ChannelRows(int channel) const;
     int64_t ChannelColumns(int channel) const;
 };

@@ -22,6 +22,9 @@ struct PsdLayerSpec {
     bool mask = false;
     int32_t maskTop = 0, maskLeft = 0, maskBottom = 0, maskRight = 0;
     uint8_t maskDefault = 0;
+    uint8_t maskFlags = 0;  // bit 1 (2): switched off
+    bool realMask = false;  // 36 bytes of mask data: the real mask's rectangle follows
+    int32_t realTop = 0, realLeft = 0, realBottom = 0, realRight = 0;
     uint8_t flags = 0;  // bit 1 (2): hidden
 };
 
@@ -73,13 +76,20 @@ public:
             info += '\0';
             std::string extra;
             if (layer.mask) {
-                Put32(extra, 20);
+                Put32(extra, layer.realMask ? 36 : 20);
                 Put32(extra, static_cast<uint32_t>(layer.maskTop));
                 Put32(extra, static_cast<uint32_t>(layer.maskLeft));
                 Put32(extra, static_cast<uint32_t>(layer.maskBottom));
                 Put32(extra, static_cast<uint32_t>(layer.maskRight));
                 extra += static_cast<char>(layer.maskDefault);
-                extra += std::string("\0\0\0", 3);
+                extra += static_cast<char>(layer.maskFlags);
+                extra += std::string("\0\0", 2);  // padding, or the real mask's flags and default colour
+                if (layer.realMask) {
+                    Put32(extra, static_cast<uint32_t>(layer.realTop));
+                    Put32(extra, static_cast<uint32_t>(layer.realLeft));
+                    Put32(extra, static_cast<uint32_t>(layer.realBottom));
+                    Put32(extra, static_cast<uint32_t>(layer.realRight));
+                }
             } else {
                 Put32(extra, 0);
             }
@@ -141,8 +151,10 @@ private:
             return out;
         }
         const bool isMask = channel.id == -2;
-        const int rows = isMask ? layer.maskBottom - layer.maskTop : layer.bottom - layer.top;
-        const int columns = isMask ? layer.maskRight - layer.maskLeft : layer.right - layer.left;
+        int rows = isMask ? layer.maskBottom - layer.maskTop : layer.bottom - layer.top;
+        int columns = isMask ? layer.maskRight - layer.maskLeft : layer.right - layer.left;
+        if (channel.id == -3 && layer.realMask)
+            rows = layer.realBottom - layer.realTop, columns = layer.realRight - layer.realLeft;
         std::vector<std::string> packed(static_cast<size_t>(rows));
         for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < columns; x += 128) {

@@ -384,6 +384,91 @@ TEST_F(PF_PsdReaderTest, PixelsFollowChannelsMasksAndOpacity)
     EXPECT_EQ(reader.ReadLayer(-1, &image, false), -26);
 }
 
+// A user mask hides what it covers as psd-tools composes the layer, unless the
+// file says it is switched off; trimming follows what shows.
+TEST_F(PF_PsdReaderTest, UserMasksHideAsPsdToolsShowsThemUnlessSwitchedOff)
+{
+    if (!media_test::HaveProgram("/usr/bin/python3"))
+        GTEST_SKIP() << "Python missing";
+    const char* script = "import sys\n"
+                         "from psd_tools import PSDImage\n"
+                         "layer = list(PSDImage.open(sys.argv[1]).descendants())[0]\n"
+                         "sys.stdout.buffer.write(layer.composite().convert('RGBA').tobytes())\n";
+    constexpr int kWidth = 24;
+    const struct {
+        uint8_t maskFlags;
+        int trimmedWidth;
+    } cases[] = {
+        {0, 11},  // the two visible pixels widened by 8 on the left, clamped on the right
+        {2, kWidth + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.maskFlags));
+        PsdLayerSpec layer = Plain("masked", 0, 0, kWidth, 1);
+        layer.mask = true;
+        layer.maskRight = kWidth, layer.maskBottom = 1;
+        layer.maskFlags = c.maskFlags;
+        std::vector<uint8_t> mask(kWidth, 0);
+        mask[kWidth - 2] = 255, mask[kWidth - 1] = 128;
+        layer.channels.push_back({-2, mask, 0});
+        PsdBuilder builder;
+        builder.width = kWidth;
+        builder.layers = {layer};
+        const std::string path = Write(builder);
+        bool read = false;
+        const std::string rgba = media_test::RunProgram({"/usr/bin/python3", "-c", script, path}, &read);
+        ASSERT_TRUE(read) << "psd-tools could not read " << path;
+        ASSERT_EQ(rgba.size(), size_t(kWidth) * 4);
+
+        PF_PsdReader reader;
+        ASSERT_EQ(reader.Open(path.c_str()), 0);
+        PF_BaseImage image;
+        ASSERT_EQ(reader.ReadLayer(0, &image, false), 0);
+        for (int x = 0; x < kWidth; ++x)
+            EXPECT_EQ(image.PixelAddress(x, 0)[0], static_cast<uint8_t>(rgba[size_t(x) * 4 + 3])) << x;
+        ASSERT_EQ(reader.ReadLayer(0, &image, true), 0);
+        EXPECT_EQ(image.fWidth, c.trimmedWidth);
+    }
+}
+
+// A layer whose mask data also holds the real mask (its user and vector masks
+// together, 36 bytes) reads with its user mask, its six channels those of a
+// masked layer and the real mask's, and the layers after it read as psd-tools
+// reads them: the real mask's channel is stepped over by its own rectangle.
+TEST_F(PF_PsdReaderTest, MaskDataWithTheRealMaskKeepsTheFileReadable)
+{
+    if (!media_test::HaveProgram("/usr/bin/python3"))
+        GTEST_SKIP() << "Python missing";
+    PsdLayerSpec masked;
+    masked.name = "masked";
+    masked.right = 4, masked.bottom = 1;
+    masked.mask = true;
+    masked.maskLeft = 1, masked.maskRight = 3, masked.maskBottom = 1;
+    masked.maskDefault = 255;
+    masked.realMask = true;
+    masked.realLeft = 0, masked.realRight = 7, masked.realBottom = 2;
+    masked.channels = {Filled(-1, 4, 255), Filled(0, 4, 9), Filled(1, 4, 8), Filled(2, 4, 7), {-2, {0, 128}, 1},
+                       Filled(-3, 14, 0, 1)};
+    PsdBuilder builder;
+    builder.layers = {masked, Plain("after", 2, 1, 5, 3, 1)};
+    const std::string path = Write(builder);
+    const std::string script = std::string(ZAVO_SOURCE_DIR) + "/tests/Shared/PF/pf_media/psd_reference.py";
+    bool read = false;
+    std::vector<std::string> lines = media_test::Split(media_test::RunProgram({"/usr/bin/python3", script, path}, &read), '\n');
+    ASSERT_TRUE(read) << "psd-tools could not read " << path;
+    ASSERT_EQ(lines.size(), 3u);  // and the empty end
+
+    PF_PsdReader reader;
+    ASSERT_EQ(reader.Open(path.c_str()), 0);
+    ASSERT_EQ(reader.fPSD->fLayerCount, 2);
+    PF_BaseImage image;
+    ASSERT_EQ(reader.ReadLayer(0, &image, false), 0);
+    EXPECT_EQ(Hex(image, 0, 0, 4, 1), "ff090807" "00090807" "80090807" "ff090807");
+    ASSERT_EQ(reader.ReadLayer(1, &image, false), 0);
+    EXPECT_EQ(Hex(image, 0, 0, 3, 2), media_test::Split(lines[1], '\t')[7]);
+    EXPECT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), 0);
+}
+
 TEST_F(PF_PsdReaderTest, RefusedChannelSetsEmptyBoundsAndTrimming)
 {
     PsdBuilder builder;
