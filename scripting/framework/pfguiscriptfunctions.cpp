@@ -317,6 +317,16 @@ std::size_t MenuItemBytes(const char* label)
     return KeptBytes(2 * sizeof(PF_MenuItem), label);
 }
 
+int MenuKey(double key)
+{
+    // The special keys' codes are those a menu's character key took before:
+    // -128 to -1.
+    if (!(key > -129 && key < 0x110000))
+        return 0;
+    const int code = static_cast<int>(key);
+    return code >= 0xD800 && code <= 0xDFFF ? 0 : code;
+}
+
 std::size_t RowBytes(const char* text)
 {
     return KeptBytes(sizeof(ImageTextInfo) + sizeof(PF_TableItem) + 4 * sizeof(void*), text);

@@ -42,6 +42,10 @@ std::size_t KeptBytes(std::size_t objectSize, const char* text = nullptr);
 std::size_t MenuBytes(const char* title);
 // One more menu item: the menu's room for items doubles as it fills.
 std::size_t MenuItemBytes(const char* label);
+// The key of a menu item a script adds: a character's code, or a special
+// key's negative code, truncated toward zero; 0 (no shortcut) for a number
+// that names neither, never another key.
+int MenuKey(double key);
 // One more row of a list: the list's item and the table's entry for it.
 std::size_t RowBytes(const char* text);
 // A new list with the table inside it.

@@ -6,6 +6,7 @@
 #include "pf_layoutview.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "scriptinterface.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -59,6 +60,9 @@ void AudioLevelDlog::UpdateData(bool fromControls)
         FocusFromKeyboard(fLevel);
         return;
     }
+    // The layers panel stays usable while the dialog is up and may have locked the layer.
+    if (ScriptInterface::CheckIfLocked(layer, true))
+        return;
     fDoc->PrepUndo(nullptr, layer, true);
     fDoc->SetDirty();
     layer->fAudioLevel.SetValue(layer->CurFrame(), ReadLevel(fLevel->Value()));

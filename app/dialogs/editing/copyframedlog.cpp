@@ -18,6 +18,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "saturatedframe.h"
+#include "scriptinterface.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavownd.h"
@@ -135,7 +136,8 @@ void CopyFrameDlog::UpdateData(bool save)
         FocusFromKeyboard(fTarget);
         return;
     }
-    if (!IsOpenIn(OwnerOfDialog(), fDoc))
+    // The layers panel stays usable while the dialog is up and may have locked the layer.
+    if (!IsOpenIn(OwnerOfDialog(), fDoc) || ScriptInterface::CheckIfLocked(fLayer.Get(), true))
         return;
     const int target = FieldNumbers::IntOf(fTarget);
     if (fEntireDocument->Value()) {

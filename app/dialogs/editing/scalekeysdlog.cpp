@@ -18,6 +18,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "saturatedframe.h"
+#include "scriptinterface.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavolayerchannel.h"
@@ -251,7 +252,8 @@ void ScaleKeysDlog::UpdateData(bool fromControls)
     }
     const int startPair[2] = {ReadFrame(fStart->Value()), ReadFrame(fNewStart->Value())};
     const int endPair[2] = {ReadFrame(fEnd->Value()), ReadFrame(fNewEnd->Value())};
-    if (!fDoc)
+    // The layers panel stays usable while the dialog is up and may have locked the layer.
+    if (!fDoc || ScriptInterface::CheckIfLocked(fLayer.Get(), true))
         return;
     fRescaled.clear();
     if (fWholeDocument->Value()) {

@@ -140,6 +140,11 @@ bool LibraryFileActions::IsFolder(const PF_Path& path)
     return !path.IsEmpty() && stat(path.Buffer(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool LibraryFileActions::IsDataFolderPath(const PF_Path& path)
+{
+    return path.Name() == PF_String(ZavoLibrary::kLibraryDataFolderName);
+}
+
 PF_Path LibraryFileActions::DuplicatePath(const PF_Path& file, const char* copyWord)
 {
     const std::string stem = Text(file.BaseName()) + " " + copyWord;
@@ -175,7 +180,8 @@ LibraryFileActions::Renamed LibraryFileActions::Rename(const PF_Path& path, cons
     const PF_Path newPath = Join(path.Parent(), newName ? newName : "");
     if (!alreadyRenamed) {
         PF_Path item = path;
-        if (!newName || !*newName || !item.RenameFile(newName))
+        // The data folder's name counts as taken, as a name already used does.
+        if (!newName || !*newName || (IsFolder(path) && IsDataFolderPath(newPath)) || !item.RenameFile(newName))
             return result;
     }
     result.fDone = true;
@@ -188,9 +194,11 @@ LibraryFileActions::Renamed LibraryFileActions::Rename(const PF_Path& path, cons
     RenameSideFile(GeneratedThumbnail(path), newBase + ".png");
     RenameSideFile(OwnBesideThumbnail(path), newBase + ".png");
     RenameSideFile(Metadata(path), newBase + ".xmp");
-    // A document kept in a folder of its own name takes the folder along.
+    // A document kept in a folder of its own name takes the folder along,
+    // unless the new name is taken (by the library's data folder too).
     PF_Path folder = path.Parent();
-    if (!folderProtected && Text(folder.Name()) == oldBase && folder.RenameFile(newBase.c_str())) {
+    if (!folderProtected && Text(folder.Name()) == oldBase && !IsDataFolderPath(Join(folder.Parent(), newBase)) &&
+        folder.RenameFile(newBase.c_str())) {
         result.fFolder = folder;
         result.fPath = Join(folder, newName);
     }
@@ -220,11 +228,7 @@ bool LibraryFileActions::Delete(const PF_Path& path)
 PF_Path LibraryFileActions::NewFolder(const PF_Path& parent, const char* name, int firstNumber)
 {
     PF_Path folder = Join(parent, name);
-    // The library keeps its thumbnails in a folder of that name and neither
-    // lists nor indexes it: a content folder never takes it.
-    const auto taken = [](const PF_Path& candidate) {
-        return Exists(candidate) || candidate.Name() == PF_String(ZavoLibrary::kLibraryDataFolderName);
-    };
+    const auto taken = [](const PF_Path& candidate) { return Exists(candidate) || IsDataFolderPath(candidate); };
     for (int n = firstNumber; taken(folder); ++n)
         folder = Join(parent, std::string(name) + " " + std::to_string(n));
     // The process umask stays as it is; the folder is never opened to others.

@@ -72,4 +72,7 @@ public:
                                      const char* extension);
 
     static bool IsFolder(const PF_Path& path);
+    // Whether a folder at `path` would be its parent's library data folder,
+    // which the library neither lists nor indexes: a name no content folder takes.
+    static bool IsDataFolderPath(const PF_Path& path);
 };

@@ -465,8 +465,9 @@ void LibraryDockingView::NewFolder()
         }
         PF_Path path = folderPath;
         path.Append(name.c_str());
-        // Only a folder of that name asks for another; a file there makes the folder fail below.
-        if (LibraryFileActions::IsFolder(path)) {
+        // Only a folder of that name, or the library's data folder's name, asks
+        // for another; a file there makes the folder fail below.
+        if (LibraryFileActions::IsFolder(path) || LibraryFileActions::IsDataFolderPath(path)) {
             PF_SmartAlert::QuickAlert(AlertWindow(),
                                       AppText("/Windows/Library/FolderAlreadyExists=A folder already exists with that "
                                               "name."),

@@ -36,6 +36,7 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -665,7 +666,7 @@ images:AddItem("red") images:AddItemAlphabetically("blue")
               "");
     auto* menu = Global<PF_Menu>("menu");
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->ItemAt(1)->fKey, 44);  // 300 keeps its low eight bits
+    EXPECT_EQ(menu->ItemAt(1)->fKey, 300);  // the character U+012C, not the comma of its low eight bits
     const struct {
         const char* expression;
         const char* value;
@@ -688,6 +689,35 @@ images:AddItem("red") images:AddItemAlphabetically("blue")
     ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({popup, list, images}) do "
                   "dlog:GetLayout():AddChild(c) end dlog:delete()"),
               "");
+}
+
+// A menu item keeps the key the script gives: a Latin-1 letter is not the
+// function key its low eight bits as a signed character would be, and a
+// number that names no key gives no shortcut rather than another key.
+TEST_F(PF_SimpleDialogTest, AMenuItemKeepsTheKeyTheScriptGives)
+{
+    const struct {
+        const char* key;
+        int code;
+        const char* shown;  // beside the item in the pop-up
+    } cases[] = {
+        {"220", 220, ""}, {"236", 236, ""}, {"65.7", 65, ""}, {"0", 0, ""}, {"PF.GUI.KEY_F4", -23, "F4"},
+        {"PF.GUI.KEY_RETURN", -1, ""}, {"-292", 0, ""}, {"2^32 + 65", 0, ""}, {"0x10FFFF + 1", 0, ""}, {"0/0", 0, ""},
+    };
+    for (const char* call : {"AddItem('Item', %s, 5)", "AddItemAlphabetically('Item', %s, 5)",
+                             "InsertItem(0, 'Item', %s, 5)"}) {
+        for (const auto& c : cases) {
+            char script[160];
+            std::snprintf(script, sizeof script, call, c.key);
+            SCOPED_TRACE(script);
+            ASSERT_EQ(Run(std::string("menu = PF.GUI.Menu('Pick') menu:") + script), "");
+            auto* menu = Global<PF_Menu>("menu");
+            ASSERT_NE(menu, nullptr);
+            ASSERT_EQ(menu->CountItems(), 1);
+            EXPECT_EQ(menu->ItemAt(0)->fKey, c.code);
+            EXPECT_EQ(PF_Menu::ShortcutLabel(*menu->ItemAt(0)), c.shown);
+        }
+    }
 }
 
 // The fourth argument of an image-and-text list's SetSelItem adds to the

@@ -1163,6 +1163,41 @@ TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
     EXPECT_FALSE(fPanel->AcceptDrop(View().Table(), PF_Point(0, 0), 0, nullptr, walk, false, info));
 }
 
+// The library keeps its thumbnails in "_LibraryData" and neither lists nor
+// indexes it: an in-place rename never gives a folder that name, neither the
+// folder itself nor the folder of a document named after it.
+TEST_F(LibraryPanelTest, AnInPlaceRenameNeverNamesAFolderLikeTheLibrarysDataFolder)
+{
+    const std::string props = UserLibrary() + "/Props";
+    const std::string walk = props + "/Walk";
+    Touch(walk + "/Walk.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    const auto rename = [&](LibraryItem* entry, const char* name) {
+        PF_Message typed;
+        typed.Set(PF_StaticPicture::LabelKey.Buffer(), name);
+        fPanel->SetObjectValueForColumnItem(View().Table(), View().Table()->ColumnWithID("Name"), entry, &typed);
+    };
+    LibraryItem* folder = Entry(props);
+    ASSERT_NE(folder, nullptr);
+    const int beeps = BeepCount();
+    rename(folder, "_LibraryData");
+    EXPECT_EQ(BeepCount() - beeps, 1) << "refused as a name the folder already holds";
+    EXPECT_TRUE(fs::is_directory(props));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/Walk"));
+
+    EnterUserFolders({"/Props", "/Props/Walk"});
+    LibraryItem* document = Entry(walk + "/Walk.zavo");
+    ASSERT_NE(document, nullptr);
+    ASSERT_FALSE(fs::exists(props + "/_LibraryData"));
+    rename(document, "_LibraryData");
+    EXPECT_TRUE(fs::exists(walk + "/_LibraryData.zavo")) << "the document alone takes the name";
+    EXPECT_FALSE(fs::exists(props + "/_LibraryData"));
+    EXPECT_EQ(std::string(document->fPath.Buffer()), walk + "/_LibraryData.zavo");
+    EXPECT_EQ(std::string(document->fParent->fPath.Buffer()), walk);
+}
+
 TEST_F(LibraryPanelTest, MovingToTheTrashTakesTheFileItsThumbnailsAndItsIndexRow)
 {
     const std::string trash = At("data/Trash/files");
@@ -2251,6 +2286,14 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     type(" Sets 2 ");
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets 2"));
+    // The library's own data folder is neither listed nor indexed: its name is taken.
+    type("_LibraryData");
+    Answer(PF_ModalAnswer::Button("alert", 0));  // it exists
+    type("Sets 3");
+    fPanel->NewFolder();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Props/_LibraryData"));
+    EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets 3"));
 
     // A file of that name is no folder to choose another name for: making the
     // folder fails, which is said once, and the command ends without asking again.

@@ -6,6 +6,8 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "audiolayer.h"
+#include "audioleveldlog.h"
 #include "commandcontext.h"
 #include "copyframedlog.h"
 #include "grouplayer.h"
@@ -23,6 +25,7 @@
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
+#include "scalekeysdlog.h"
 #include "scriptinterface.h"
 #include "shippedresources.h"
 #include "smartdialdlog.h"
@@ -921,6 +924,71 @@ TEST_F(MainLayerCommandsTest, TheKeyDialogsStayClosedOnALockedLayer)
         Command(c.command);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         c.layer->fLocked = false;
+    }
+}
+
+// The layers panel stays usable while a key dialog is up: a layer it locks
+// meanwhile is left alone at OK, the lock is told, and there is nothing to undo.
+TEST_F(MainLayerCommandsTest, ALayerLockedWhileAKeyDialogIsUpIsLeftAloneAtOK)
+{
+    const ShippedResources resources;  // the dialogs' channel icons
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* audio = static_cast<AudioLayer*>(ZavoLayer::CreateLayer(LT_AUDIO));
+    audio->SetDoc(doc);
+    doc->AddLayer(audio);
+    ZavoLayer* drawing = FirstVectorLayer();
+    drawing->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    const auto dialogOf = [](PF_ModalRun& run) { return static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0); };
+    const struct {
+        int command;
+        ZavoLayer* layer;
+        std::function<void(PF_Layer*)> fill;  // the whole document, or the level
+    } cases[] = {
+        {MainCommand::kAnimationRescaleKeyframes, drawing,
+         [](PF_Layer* layer) {
+             auto* dialog = dynamic_cast<ScaleKeysDlog*>(layer);
+             ASSERT_NE(dialog, nullptr);
+             dialog->WholeDocumentBox()->SetValue(true, false, true);
+             dialog->NewEndField()->SetValue(2 * ScaleKeysDlog::ReadFrame(dialog->EndField()->Value()), true, false);
+         }},
+        {MainCommand::kAnimationCopyCurrentFrame, drawing,
+         [](PF_Layer* layer) {
+             auto* dialog = dynamic_cast<CopyFrameDlog*>(layer);
+             ASSERT_NE(dialog, nullptr);
+             dialog->EntireDocumentBox()->SetValue(true, false, true);
+             dialog->TargetField()->SetValue("30", false, false);
+         }},
+        {MainCommand::kAnimationAudioLevel, audio,
+         [](PF_Layer* layer) {
+             auto* dialog = dynamic_cast<AudioLevelDlog*>(layer);
+             ASSERT_NE(dialog, nullptr);
+             dialog->LevelField()->SetValue("5", false, false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        doc->SetSelLayer(c.layer, false, true);
+        doc->SetCurFrame(12, true, kMuteHonoured);
+        doc->fDirty = false;
+        const int steps = doc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Layer* dialog = dialogOf(run);
+            c.fill(dialog);
+            c.layer->fLocked = true;
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        Answer(PF_ModalAnswer::Button("alert", 0));  // the object is locked
+        Command(c.command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(doc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+        EXPECT_FALSE(doc->fDirty);
+        ASSERT_EQ(drawing->fTranslation.CountKeys(), 2);
+        EXPECT_EQ(drawing->fTranslation.GetKeyWhen(1), 12);
+        EXPECT_EQ(audio->fAudioLevel.CountKeys(), 1);
+        c.layer->fLocked = false;
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
     }
 }
 
