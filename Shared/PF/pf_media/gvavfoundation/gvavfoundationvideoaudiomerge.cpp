@@ -105,6 +105,7 @@ struct GVAVFoundationVideoAudioMerge::Session {
     AVFrame* frame = nullptr;
     int64_t nextAudioTimestamp = 0;
     bool soundEnded = false;  // the decoder and resampler are drained
+    std::string readFailure;  // why a file could not be read to its end, the first told; empty when none
     std::unique_ptr<PFi_SiblingTemporaryFile> temporary;
     // The sound the resampler takes: a file may change it from one frame to the next.
     AVChannelLayout resampledLayout{};
@@ -113,6 +114,11 @@ struct GVAVFoundationVideoAudioMerge::Session {
 
     bool SetUpResampler(const AVChannelLayout& layout, int format, int rate);
     bool ConvertIntoFifo(const AVFrame* input);
+    void NoteReadFailure(const char* what, int code)
+    {
+        if (readFailure.empty())
+            readFailure = std::string("Unable to read the ") + what + ": " + ErrorText(code);
+    }
 
     ~Session()
     {
@@ -320,8 +326,10 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
             const int read = av_read_frame(s.video, s.packet);
             if (read == AVERROR_EOF)
                 return Step::kEnd;
-            if (read < 0)
+            if (read < 0) {
+                s.NoteReadFailure("video", read);
                 return Step::kFailed;
+            }
             if (s.packet->stream_index == s.videoIndex)
                 break;
             av_packet_unref(s.packet);
@@ -365,6 +373,11 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
             int read = 0;
             while ((read = av_read_frame(s.sound, s.packet)) >= 0 && s.packet->stream_index != s.soundIndex)
                 av_packet_unref(s.packet);
+            // A damaged or unreadable soundtrack is no shorter one.
+            if (read < 0 && read != AVERROR_EOF) {
+                s.NoteReadFailure("soundtrack", read);
+                return Step::kFailed;
+            }
             if (read >= 0)
                 readHook();
             const int sent = avcodec_send_packet(s.decoder, read >= 0 ? s.packet : nullptr);
@@ -452,6 +465,8 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
     std::unique_ptr<PF_Error> outcome;
     if (cancelled)
         outcome = MakeError(kErrMerge, "The merge was cancelled");
+    else if (!s.readFailure.empty())
+        outcome = MakeError(kErrReader, s.readFailure);
     else if (!finished)
         outcome = MakeError(kErrMerge, "Unable to write the merged movie " + target);
     ReadingAndWritingDidFinishSuccessfully(!outcome, outcome.get());

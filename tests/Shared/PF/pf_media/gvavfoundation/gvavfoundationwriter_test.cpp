@@ -425,6 +425,38 @@ TEST_F(MergeTest, ASoundThatChangesItsChannelsMidwayIsMergedWhole)
     EXPECT_NEAR(media_test::Number(Probe(video, "stream=duration", "a")), 2.0, 0.1) << "both parts at their own speed";
 }
 
+// A soundtrack that cannot be read to its end (here an Ogg file with more
+// unsynchronised bytes between two pages than the demuxer searches, which
+// ffmpeg too stops at as invalid data) fails the merge rather than cutting the
+// sound short and calling that a success.
+TEST_F(MergeTest, ASoundtrackThatCannotBeReadToItsEndFailsTheMerge)
+{
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=44100", "-t", "3", "-ac", "1", "-c:a",
+                        "flac", "-page_duration", "100000", "-f", "ogg", fScratch / "whole.ogg"}));
+    const std::string whole = plugin_test::ReadBytes(fScratch / "whole.ogg");
+    size_t page = 0;
+    for (int i = 0; i < 20 && page != std::string::npos; ++i)
+        page = whole.find("OggS", page + 1);
+    ASSERT_NE(page, std::string::npos);
+    plugin_test::WriteBytes(fScratch / "damaged.ogg",
+                            whole.substr(0, page) + std::string(70000, '\0') + whole.substr(page));
+    std::filesystem::remove(fScratch / "whole.ogg");
+
+    const std::string video = fScratch / "video.mov";
+    const std::string before = plugin_test::ReadBytes(video);
+    GVAVFoundationVideoAudioMerge merge(video, fScratch / "damaged.ogg");
+    PF_Error* error = nullptr;
+    EXPECT_FALSE(merge.MergeWithError(&error));
+    const std::unique_ptr<PF_Error> failure(error);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_NE(std::string(failure->Reason().Buffer()).find("Unable to read the soundtrack: Invalid data"),
+              std::string::npos)
+        << failure->Reason().Buffer();
+    EXPECT_TRUE(plugin_test::ReadBytes(video) == before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fScratch.Path()), {}), 3)
+        << "nothing is left beside it";
+}
+
 TEST_F(MergeTest, ACancelledOrFailedMergeLeavesTheDestinationAsItWas)
 {
     const std::string video = fScratch / "video.mov";
