@@ -569,6 +569,45 @@ TEST_F(ZavoWndFilesTest, AGatherOntoAnotherOpenDocumentsFileIsRefused)
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 
+// The gather's panel proposes the document's own name, a saved document's in
+// the preferred format and in its folder.
+TEST_F(ZavoWndFilesTest, TheGatherPanelProposesTheDocumentsNameInThePreferredFormat)
+{
+    ASSERT_EQ(ZavoGlobals::ZavoDocumentFileFormat, 1);
+    PF_App::gApp->fPrefs.Set("OpenNewGathers", "0");
+    Send(MainCommand::kFileNew);
+    const std::string untitled = CurrentName();
+    const std::string folder = std::filesystem::path(At("Scene.zavoproj")).parent_path().string();
+    const struct {
+        const char* savedAs;  // null: never saved
+        int format;
+        std::string name;
+        std::string folder;  // empty: not looked at
+    } kCases[] = {{nullptr, 0, untitled, ""}, {"Scene.zavoproj", 3, "Scene.zavo", folder}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        if (entry.savedAs) {
+            PF_Message saveAs(MainCommand::kFileSaveAs);
+            saveAs.Set("path", At(entry.savedAs).c_str());
+            saveAs.Set("documentformat", entry.format);
+            Window()->HandleMessage(&saveAs);
+            ASSERT_EQ(CurrentName(), entry.savedAs);
+        }
+        std::string proposed, shown;
+        AnswerNextPanel("save", [&](QFileDialog* panel) {
+            proposed = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text().toStdString();
+            shown = panel->directory().absolutePath().toStdString();
+            static_cast<QDialog*>(panel)->reject();
+        });
+        Send(MainCommand::kFileGatherMedia);
+        EXPECT_EQ(proposed, entry.name);
+        if (!entry.folder.empty()) {
+            EXPECT_EQ(shown, entry.folder);
+        }
+    }
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
 TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
 {
     Send(MainCommand::kFileNew);

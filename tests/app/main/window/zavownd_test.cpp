@@ -1420,6 +1420,35 @@ TEST_F(ZavoWndTest, AStoredShapeLargerThanTheScreenIsClipped)
     EXPECT_LE(content.bottom - content.top, screen.visibleFrame.bottom - screen.visibleFrame.top);
 }
 
+// Only a clipped direction moves to the usable area's edge; the other keeps
+// its stored size and place.
+TEST_F(ZavoWndTest, AClippedWindowMovesToTheScreensEdgeInTheClippedDirectionsOnly)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect area = screen.visibleFrame;  // right and bottom lie one past the last pixel
+    const int usableWidth = area.right - area.left, usableHeight = area.bottom - area.top;
+    const PF_Point stored(area.left + 20, area.top + 30);
+    const struct {
+        int width, height;
+        bool clipsWidth, clipsHeight;
+    } kCases[] = {{4000, usableHeight / 2, true, false}, {usableWidth / 2, 3000, false, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        PF_App::gApp->fPrefs.Set("ZavoWnd_shape", (std::to_string(c.width) + " " + std::to_string(c.height)).c_str());
+        PF_App::gApp->fPrefs.Set("ZavoWnd_location",
+                                 (std::to_string(stored.x) + " " + std::to_string(stored.y)).c_str());
+        OpenWindow();
+        const PF_Rect content = Window()->ContentBounds();
+        EXPECT_EQ(content.right - content.left + 1, c.clipsWidth ? usableWidth : c.width);
+        EXPECT_EQ(content.bottom - content.top + 1, c.clipsHeight ? usableHeight : c.height);
+        const PF_Point location = Window()->GetLocation();
+        EXPECT_EQ(location.x, c.clipsWidth ? area.left : stored.x);
+        EXPECT_EQ(location.y, c.clipsHeight ? area.top : stored.y);
+        CloseWindow();
+    }
+}
+
 // The start-up splash: the bare picture, without the About box's version line
 // and credits, shown before the window is built, until its three seconds have
 // passed or at once on a click or a key. The splash stops ticking as it ends;
