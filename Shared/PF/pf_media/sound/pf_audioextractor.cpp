@@ -208,7 +208,7 @@ bool PF_AudioExtractor::ExportWAVFile(const char* path, bool upsample) const
     if (!fSamples || fSampleCount == 0 || !path || fSampleRate < 1 || fChannels < 1)
         return false;
     if (!upsample || fSampleRate >= kExportRate)
-        return WriteWAV(path, fSampleRate, fChannels, std::vector<float>(fSamples, fSamples + fSampleCount));
+        return WriteWAV(path, fSampleRate, fChannels, fSamples, fSampleCount);
     // Held samples, no interpolation: each output frame repeats the latest source
     // frame that is due, and the padding after the sound is silent.
     const int64_t frames = RoundHalfAway((double(fFrames) / fSampleRate + 1.0 / 24.0) * kExportRate);
@@ -229,10 +229,10 @@ bool PF_AudioExtractor::ExportWAVFile(const char* path, bool upsample) const
             k = whole - whole % static_cast<uint32_t>(fChannels);
         }
     }
-    return WriteWAV(path, kExportRate, 2, out);
+    return WriteWAV(path, kExportRate, 2, out.data(), out.size());
 }
 
-bool PF_AudioExtractor::WriteWAV(const char* path, int rate, int channels, const std::vector<float>& samples) const
+bool PF_AudioExtractor::WriteWAV(const char* path, int rate, int channels, const float* samples, size_t count) const
 {
     const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     PFi_SiblingTemporaryFile temporary(target);
@@ -248,8 +248,8 @@ bool PF_AudioExtractor::WriteWAV(const char* path, int rate, int channels, const
         return false;
     // Samples beyond full scale saturate instead of wrapping round.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const sf_count_t written = sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    const sf_count_t written = sf_write_float(file, samples, static_cast<sf_count_t>(count));
     const bool closed = sf_close(file) == 0;
-    return written == static_cast<sf_count_t>(samples.size()) && closed && temporary.TakeModeOf(target) &&
+    return written == static_cast<sf_count_t>(count) && closed && temporary.TakeModeOf(target) &&
            temporary.FlushAndClose() && temporary.MoveOver(target, true);
 }

@@ -65,7 +65,7 @@ private:
     void ReadWithFFmpeg(const char* path, const std::atomic<bool>* stop);
     void DropSamples();
     void Reverse();
-    bool WriteWAV(const char* path, int rate, int channels, const std::vector<float>& samples) const;
+    bool WriteWAV(const char* path, int rate, int channels, const float* samples, size_t count) const;
 
     std::vector<float> fOwned;  // what fSamples shows unless lent
 };
