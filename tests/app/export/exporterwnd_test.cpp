@@ -125,6 +125,13 @@ protected:
         window->Show();
         return window;
     }
+    // Save Profile as the panel answers it, into the test's folder.
+    void SaveProfile(ExporterWnd* window, const char* name)
+    {
+        PF_Message chosen(ExporterWnd::kSaveProfile);
+        chosen.Set("path", At(name).c_str());
+        window->HandleMessage(&chosen);
+    }
     // The window of a run the test only stood in for, closed as an idle one.
     void CloseIdle(ExporterWnd* window)
     {
@@ -671,9 +678,7 @@ TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
         ASSERT_TRUE(window->AddPath(At(file).c_str()));
     }
     table->ItemAt(1)->fOptions.exportLayerCompIndex = 20000;
-    PF_Message chosen(ExporterWnd::kSaveProfile);
-    chosen.Set("path", At("queue").c_str());
-    window->HandleMessage(&chosen);
+    SaveProfile(window, "queue");
     ASSERT_TRUE(std::filesystem::exists(At("queue.zavoexport")));
     PF_StringList paths;
     paths.Add(At("queue.zavoexport").c_str());
@@ -694,9 +699,7 @@ TEST_F(ExporterWndTest, AJsonProfileOpensFromTheProfilePanelButNotAsADrop)
     ExporterWnd* window = OpenExporter();
     ExportQueueTable* table = window->Layer()->Table();
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
-    PF_Message chosen(ExporterWnd::kSaveProfile);
-    chosen.Set("path", At("queue").c_str());
-    window->HandleMessage(&chosen);
+    SaveProfile(window, "queue");
     table->RemoveItem(table->ItemAt(0));
     std::filesystem::copy_file(At("queue.zavoexport"), At("queue.json"));
     PF_StringList dropped;
@@ -778,9 +781,7 @@ TEST_F(ExporterWndTest, AnEmptyQueueIsSavedAsAProfileAndListedFirst)
 TEST_F(ExporterWndTest, AProfileThatCannotBeSavedIsNamedAndNotListed)
 {
     ExporterWnd* window = OpenExporter();
-    PF_Message good(ExporterWnd::kSaveProfile);
-    good.Set("path", At("good.zavoexport").c_str());
-    window->HandleMessage(&good);
+    SaveProfile(window, "good.zavoexport");
     const std::filesystem::path stray = std::filesystem::current_path() / ".zavoexport";
     for (const std::string& path : {std::string(), At("missing/queue.zavoexport")}) {
         Answer(PF_ModalAnswer::Button("alert", 0));
@@ -837,9 +838,7 @@ TEST_F(ExporterWndTest, AProfileSavedOnAFullDiskLeavesTheOldOneAsItWas)
     Touch(At("run.zavo"));
     ExporterWnd* window = OpenExporter();
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
-    PF_Message save(ExporterWnd::kSaveProfile);
-    save.Set("path", At("queue.zavoexport").c_str());
-    window->HandleMessage(&save);
+    SaveProfile(window, "queue.zavoexport");
     std::ifstream first(At("queue.zavoexport"), std::ios::binary);
     const std::string before((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(before.empty());
@@ -848,7 +847,7 @@ TEST_F(ExporterWndTest, AProfileSavedOnAFullDiskLeavesTheOldOneAsItWas)
     Answer(PF_ModalAnswer::Button("alert", 0));  // once: a second alert, unanswered, would fail the test
     {
         const FileSizeLimit full(64);
-        window->HandleMessage(&save);
+        SaveProfile(window, "queue.zavoexport");
     }
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is named";
     std::ifstream second(At("queue.zavoexport"), std::ios::binary);
@@ -950,9 +949,7 @@ TEST_F(ExporterWndTest, RecentProfilesAndFoldersReachTheFileAsTheyChange)
         return listed;
     };
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
-    PF_Message save(ExporterWnd::kSaveProfile);
-    save.Set("path", At("queue.zavoexport").c_str());
-    window->HandleMessage(&save);
+    SaveProfile(window, "queue.zavoexport");
     EXPECT_EQ(onFile(), "profile queue.zavoexport; ");
 
     ExportQueueTable* table = window->Layer()->Table();
@@ -2136,9 +2133,7 @@ TEST_F(ExporterWndTest, DroppedFilesOpenProfilesQueueProjectsAndNameWhatCannotBe
     ExporterWnd* window = OpenExporter();
     ExportQueueTable* table = window->Layer()->Table();
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
-    PF_Message chosen(ExporterWnd::kSaveProfile);
-    chosen.Set("path", At("queue").c_str());
-    window->HandleMessage(&chosen);
+    SaveProfile(window, "queue");
     table->RemoveItem(table->ItemAt(0));
     ASSERT_EQ(mkfifo(At("pipe.zavo").c_str(), 0600), 0);  // would block a reader for good
     PF_StringList paths;
@@ -2274,9 +2269,7 @@ TEST_F(ExporterWndTest, TheRecentProfileSlotsShowTheFirstTenListedProfilesThatAr
     };
     EXPECT_EQ(shownSlots(), "-(off);-(off);-(off);-(off);-(off);-(off);-(off);-(off);-(off);-(off) noclear");
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
-    PF_Message save(ExporterWnd::kSaveProfile);
-    save.Set("path", At("p3.zavoexport").c_str());
-    window->HandleMessage(&save);
+    SaveProfile(window, "p3.zavoexport");
     ASSERT_TRUE(std::filesystem::exists(At("p3.zavoexport")));
     PF_PathList& profiles = layer->fDatabase->fExportProfiles;
     profiles.Clear();
@@ -2309,9 +2302,7 @@ TEST_F(ExporterWndTest, ARecentProfileSlotOpensItsProfileWithoutAMenuBar)
     ExportQueueTable* table = window->Layer()->Table();
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
     for (const char* name : {"second", "first"}) {
-        PF_Message save(ExporterWnd::kSaveProfile);
-        save.Set("path", At(name).c_str());
-        window->HandleMessage(&save);
+        SaveProfile(window, name);
     }
     table->RemoveItem(table->ItemAt(0));
     const PF_PathList& profiles = window->Layer()->fDatabase->fExportProfiles;
@@ -2512,9 +2503,7 @@ TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
     for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
         ASSERT_TRUE(window->AddPath(At(file).c_str()));
     table->ItemAt(1)->fOptions.exportLayerCompIndex = 20000;
-    PF_Message chosen(ExporterWnd::kSaveProfile);
-    chosen.Set("path", At("three").c_str());
-    window->HandleMessage(&chosen);
+    SaveProfile(window, "three");
     while (table->CountItems() > 0)
         table->RemoveItem(table->ItemAt(0));
     for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
@@ -2596,9 +2585,7 @@ TEST_F(ExporterWndTest, APipeInAProfileIsNamedUnreadableNotMissing)
     ExporterWnd* window = OpenExporter();
     ExportQueueTable* table = window->Layer()->Table();
     ASSERT_TRUE(window->AddPath(At("pipe.zavo").c_str()));
-    PF_Message chosen(ExporterWnd::kSaveProfile);
-    chosen.Set("path", At("queue").c_str());
-    window->HandleMessage(&chosen);
+    SaveProfile(window, "queue");
     table->RemoveItem(table->ItemAt(0));
     std::filesystem::remove(At("pipe.zavo"));
     ASSERT_EQ(mkfifo(At("pipe.zavo").c_str(), 0600), 0);
@@ -2939,9 +2926,7 @@ TEST_F(ExporterWndTest, ClosingWhileAMissingProjectIsAskedAboutAsksNoMore)
         for (const char* file : {"a.zavo", "b.zavo"})
             ASSERT_TRUE(window->AddPath(At(file).c_str()));
         for (const char* name : {"two", "again"}) {
-            PF_Message chosen(ExporterWnd::kSaveProfile);
-            chosen.Set("path", At(name).c_str());
-            window->HandleMessage(&chosen);
+            SaveProfile(window, name);
         }
         for (const char* file : {"a.zavo", "b.zavo"})
             std::filesystem::remove(At(file));
@@ -3016,9 +3001,7 @@ TEST_F(ExporterWndTest, ClosingWhileDocumentsAreReadShowsNothingMore)
         ExporterWnd* window = OpenExporter();
         ExportQueueTable* table = window->Layer()->Table();
         ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
-        PF_Message chosen(ExporterWnd::kSaveProfile);
-        chosen.Set("path", At("queue").c_str());
-        window->HandleMessage(&chosen);
+        SaveProfile(window, "queue");
         if (command == ExporterWnd::kOpenProfile) {
             table->RemoveItem(table->ItemAt(0));
             // The profile also lists a project that cannot be read.
@@ -3064,9 +3047,7 @@ TEST_F(ExporterWndTest, RecentProfileSlotsFollowTheProfilesTakenUpFromTheFile)
         ExportQueueTable* table = window->Layer()->Table();
         ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
         for (const char* name : {"theirs.zavoexport", "mine.zavoexport"}) {
-            PF_Message save(ExporterWnd::kSaveProfile);
-            save.Set("path", At(name).c_str());
-            window->HandleMessage(&save);
+            SaveProfile(window, name);
         }
         {
             ZavoExportSettingsDatabase elsewhere(fApp->ExporterSettingsPath().Buffer());
@@ -3105,9 +3086,7 @@ TEST_F(ExporterWndTest, ARecentProfileRemovedSinceShowsAsGoneWhenTheMenuOpens)
     ProcessEvents();
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
     for (const char* name : {"kept.zavoexport", "gone.zavoexport"}) {
-        PF_Message save(ExporterWnd::kSaveProfile);
-        save.Set("path", At(name).c_str());
-        window->HandleMessage(&save);
+        SaveProfile(window, name);
     }
     std::filesystem::remove(At("gone.zavoexport"));
     auto* bar = static_cast<QWidget*>(window->fSystemWindow)->findChild<QMenuBar*>();

@@ -112,6 +112,14 @@ protected:
     ZavoConsole::ErrorSink fPreviousErrors = nullptr;
 };
 
+int ShownWindows()
+{
+    int shown = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        shown += widget->isVisible() ? 1 : 0;
+    return shown;
+}
+
 const char* const kDialogTable = R"lua(
 calls = {}
 Table = {}
@@ -293,16 +301,10 @@ TEST_F(PF_SimpleDialogTest, AModelessDialogDeletedTakesItsPanelWithIt)
     EXPECT_EQ(Eval("dlog:DoModal()"), "-1008");
     ASSERT_EQ(Run("dlog:DoModeless()"), "");
     EXPECT_EQ(Global<PF_SimpleDialog>("dlog")->DialogWindow(), panel);
-    const auto shownWindows = [] {
-        int shown = 0;
-        for (const QWidget* widget : QApplication::topLevelWidgets())
-            shown += widget->isVisible() ? 1 : 0;
-        return shown;
-    };
-    const int shownBefore = shownWindows();
+    const int shownBefore = ShownWindows();
     ASSERT_EQ(Run("dlog:delete()"), "");
     Advance(0.1);
-    EXPECT_EQ(shownWindows(), shownBefore - 1);
+    EXPECT_EQ(ShownWindows(), shownBefore - 1);
 }
 
 // A dialog whose handler shows it again while it lays itself out for its
@@ -322,19 +324,13 @@ list:AddItem("one") list:AddItem("two")
 dlog:GetLayout():AddChild(list)
 )"),
               "");
-    const auto shownWindows = [] {
-        int shown = 0;
-        for (const QWidget* widget : QApplication::topLevelWidgets())
-            shown += widget->isVisible() ? 1 : 0;
-        return shown;
-    };
-    const int shownBefore = shownWindows();
+    const int shownBefore = ShownWindows();
     ASSERT_EQ(Run("dlog:DoModeless()"), "");
     Advance(0.1);
-    EXPECT_EQ(shownWindows(), shownBefore + 1);
+    EXPECT_EQ(ShownWindows(), shownBefore + 1);
     ASSERT_EQ(Run("dlog:delete()"), "");
     Advance(0.1);
-    EXPECT_EQ(shownWindows(), shownBefore);
+    EXPECT_EQ(ShownWindows(), shownBefore);
 }
 
 // A dialog made while another script dialog's panel was in front shows
