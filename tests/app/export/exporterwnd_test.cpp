@@ -46,6 +46,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -1707,8 +1708,12 @@ TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAroundAStopOrAPauseStartsNoR
         ASSERT_TRUE(window->RenderRunning());
         table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
         Answer(PF_ModalAnswer::Button("alert", 1));  // Yes to removing it
-        ExporterWnd::sWaitingForTheStop = [window, during = order.during] {
-            ExporterWnd::sWaitingForTheStop = nullptr;
+        // Once, without clearing the hook from inside itself, which would
+        // free the captures it goes on to use.
+        bool waited = false;
+        ExporterWnd::sWaitingForTheStop = [window, during = order.during, &waited] {
+            if (std::exchange(waited, true))
+                return;
             PF_Message command(during);
             window->HandleMessage(&command);
         };
@@ -1751,8 +1756,10 @@ TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAgainWhileItsRunStopsAsksNot
         ++questions;
         run.fPressButton(1);  // Yes
     }));
-    ExporterWnd::sWaitingForTheStop = [window] {
-        ExporterWnd::sWaitingForTheStop = nullptr;
+    bool waited = false;  // once, without clearing the hook from inside itself
+    ExporterWnd::sWaitingForTheStop = [window, &waited] {
+        if (std::exchange(waited, true))
+            return;
         PF_Message again(ExporterWnd::kRemove);
         window->HandleMessage(&again);
     };
@@ -2976,9 +2983,10 @@ TEST_F(ExporterWndTest, AQuitWhileTheStoppedRunEndsIsLeftToTheClose)
         run.fPressButton(1);  // Yes
     }));
     bool closedMeanwhile = true;
+    bool waited = false;  // once, without clearing the hook from inside itself
     ExporterWnd::sWaitingForTheStop = [&] {
-        ExporterWnd::sWaitingForTheStop = nullptr;
-        closedMeanwhile = window->CloseOK();
+        if (!std::exchange(waited, true))
+            closedMeanwhile = window->CloseOK();
     };
     EXPECT_TRUE(window->CloseOK());
     ExporterWnd::sWaitingForTheStop = nullptr;

@@ -647,8 +647,6 @@ void PF_Table::ForgetRows(std::vector<PF_TableItem*>& gone)
     // Callers holding rows across a call out learn that some may be freed.
     fRowsReloaded = true;
     std::sort(gone.begin(), gone.end());
-    // Whoever holds a row across a call out can tell that rows were freed.
-    fRowsReloaded = true;
     const auto isGone = [&gone](const PF_TableItem* item) { return std::binary_search(gone.begin(), gone.end(), item); };
     if (isGone(fAnchor))
         fAnchor = nullptr;

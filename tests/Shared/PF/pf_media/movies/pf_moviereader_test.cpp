@@ -545,8 +545,9 @@ TEST_F(PF_MovieReaderTest, SequenceFramesOfAnotherSizeLeaveNothingOfTheFrameBefo
             EXPECT_NEAR(corner.r, wanted.r, 8) << "depth " << depth << " frame " << read.frame;
             EXPECT_NEAR(corner.g, wanted.g, 8) << "depth " << depth << " frame " << read.frame;
             EXPECT_NEAR(corner.b, wanted.b, 8) << "depth " << depth << " frame " << read.frame;
-            if (depth == 32)
+            if (depth == 32) {
                 EXPECT_EQ(corner.a, wanted.a) << read.frame;
+            }
         }
     }
 }
