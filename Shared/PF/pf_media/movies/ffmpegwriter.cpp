@@ -22,6 +22,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -116,6 +117,13 @@ const char* WhyNoMovieGoesAt(const std::string& target)
     if (stat(target.c_str(), &existing) != 0 || S_ISREG(existing.st_mode))
         return nullptr;
     return S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a file";
+}
+
+// A picture container's own default is one kind of picture whatever the name
+// says: the name's extension chooses (PNG for a .png).
+AVCodecID DefaultVideoCodec(const AVOutputFormat* container, const char* path)
+{
+    return av_guess_codec(container, nullptr, path, nullptr, AVMEDIA_TYPE_VIDEO);
 }
 
 std::string ErrorText(int code)
@@ -275,7 +283,7 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     }
     const AVCodecID videoID = chosenVideo   ? chosenVideo->id
                               : fVideoCodecID ? static_cast<AVCodecID>(fVideoCodecID)
-                                              : container->video_codec;
+                                              : DefaultVideoCodec(container, path);
     const AVCodecID audioID = fAudioCodecID ? static_cast<AVCodecID>(fAudioCodecID) : container->audio_codec;
     const AVCodec* videoCodec = nullptr;
     const AVCodec* audioCodec = nullptr;
@@ -309,7 +317,7 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         return false;
     // The movie is written beside the target and put in place by Close.
     fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
-    if (const char* refusal = container->flags & AVFMT_NOFILE ? nullptr : WhyNoMovieGoesAt(fTarget)) {
+    if (const char* refusal = WhyNoMovieGoesAt(fTarget)) {
         const std::string detail = "'" + std::string(path) + "': " + refusal;
         SetError(kErrContainer, "could not open video file", "Could not open the video file: %s\n", detail.c_str());
         Close();
@@ -319,7 +327,15 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     // Why the file beside the target could not be made: a folder gone or a file
     // where the folder should be says so, rather than passing for a permission.
     const int notMade = fTemporary->IsOpen() ? 0 : errno;
-    if (!(container->flags & AVFMT_NOFILE)) {
+    // A container that opens its file itself (a picture) would write over the
+    // target at once: it writes beside the temporary instead.
+    if (container->flags & AVFMT_NOFILE && fTemporary->IsOpen() && !WriteBesideTheTemporary()) {
+        SetError(kErrContainer, "could not open video file", "Could not open the video file: %s\n",
+                 ErrorText(AVERROR(ENOMEM)).c_str());
+        Close();
+        return false;
+    }
+    if (!(container->flags & AVFMT_NOFILE) || !fTemporary->IsOpen()) {
         const int opened = fTemporary->IsOpen()
                                ? avio_open(&fFormat->pb, fTemporary->Path().c_str(), AVIO_FLAG_WRITE)
                                : AVERROR(notMade > 0 ? notMade : EACCES);
@@ -341,6 +357,18 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         Abandon();
         return false;
     }
+    return true;
+}
+
+bool FFMPEGWriter::WriteBesideTheTemporary()
+{
+    const std::string companion = fTemporary->CompanionPath("movie");
+    auto* url = static_cast<char*>(av_malloc(companion.size() + 1));
+    if (!url)
+        return false;
+    av_freep(&fFormat->url);
+    fFormat->url = std::strcpy(url, companion.c_str());
+    fCompanion = companion;
     return true;
 }
 
@@ -742,6 +770,9 @@ bool FFMPEGWriter::Close()
         finished = PutInPlace();
     else if (fHeaderWritten && !GetError())
         SetError(kErrContainer, "could not open video file");
+    if (!finished && !fCompanion.empty())
+        std::remove(fCompanion.c_str());
+    fCompanion.clear();
     FreeStreams();
     avformat_free_context(fFormat);
     fFormat = nullptr;
@@ -754,7 +785,9 @@ bool FFMPEGWriter::Close()
 bool FFMPEGWriter::PutInPlace()
 {
     errno = 0;
-    if (fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() && fTemporary->MoveOver(fTarget, true))
+    if (!fCompanion.empty() ? fTemporary->MoveCompanionOver(fCompanion, fTarget)
+                            : fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() &&
+                                  fTemporary->MoveOver(fTarget, true))
         return true;
     const PF_String cause = PF_Error::CauseOfErrno(errno);
     SetError(kErrContainer, "Error putting the movie file in place", "Error putting the movie file in place: %s\n",

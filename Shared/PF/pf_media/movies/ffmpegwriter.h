@@ -120,6 +120,9 @@ private:
     // Moves the finished temporary file over the target; false, with the cause
     // kept, when it could not.
     bool PutInPlace();
+    // Points a container that opens its file itself at a file beside the
+    // temporary; false when no memory is left for its name.
+    bool WriteBesideTheTemporary();
 
     float fFrameRate = 0;
     int fMovieWidth = 0;  // the frame's size, or each side rounded down to even
@@ -139,4 +142,5 @@ private:
     bool fFailed = false;  // a packet could not be written: the file is not put in place
     std::unique_ptr<PFi_SiblingTemporaryFile> fTemporary;
     std::string fTarget;
+    std::string fCompanion;  // the file such a container writes, put in place by Close
 };

@@ -217,6 +217,12 @@ const AVOutputFormat* av_guess_format(const char* short_name, const char* filena
     return Forward<av_guess_format>("av_guess_format", short_name, filename, mime_type);
 }
 
+enum AVCodecID av_guess_codec(const AVOutputFormat* fmt, const char* short_name, const char* filename,
+                              const char* mime_type, enum AVMediaType type)
+{
+    return Forward<av_guess_codec>("av_guess_codec", fmt, short_name, filename, mime_type, type);
+}
+
 int av_index_search_timestamp(AVStream* st, int64_t timestamp, int flags)
 {
     return Forward<av_index_search_timestamp>("av_index_search_timestamp", st, timestamp, flags);

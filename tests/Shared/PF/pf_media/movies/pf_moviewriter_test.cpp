@@ -557,6 +557,39 @@ TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
     EXPECT_EQ(ReadFile(target), "previous movie");
 }
 
+// A name that chooses a container writing its file itself (a picture): the
+// picture the name says, put in place only once it is complete, and nothing
+// left beside it.
+TEST_F(PF_MovieWriterTest, APictureContainerReplacesThePreviousFileOnlyWhenComplete)
+{
+    const std::string folder = At("pictures");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const struct {
+        const char* name;
+        int frames;
+        bool completes;
+        const char* probed;  // codec, width and height; empty: the previous file stays
+    } pictures[] = {
+        {"still.png", 1, true, "png,65,49\n"},
+        {"still.bmp", 1, true, "bmp,65,49\n"},
+        {"two.png", 2, false, ""},  // a second picture has no name of its own
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const std::string target = WriteFile(std::string("pictures/") + picture.name, "previous picture");
+        ASSERT_TRUE(Write(target, nullptr, "", picture.frames)) << fLastReason;
+        EXPECT_EQ(fClosed, picture.completes);
+        if (picture.completes)
+            EXPECT_EQ(Probe(target, "v:0", "codec_name,width,height"), picture.probed);
+        else
+            EXPECT_EQ(ReadFile(target), "previous picture");
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+            ++files;
+        EXPECT_EQ(files, static_cast<size_t>(&picture - pictures) + 1) << "only the pictures themselves";
+    }
+}
+
 namespace {
 
 // What the process writes on standard error while it lives.
