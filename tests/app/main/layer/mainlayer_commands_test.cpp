@@ -67,6 +67,16 @@ std::string Keys(SwitchLayer* book)
     return text;
 }
 
+// A new group at the top of the document, the current layer.
+GroupLayer* AddCurrentGroup(ZavoDoc* doc)
+{
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    group->SetDoc(doc);
+    doc->AddLayer(group);
+    doc->SetSelLayer(group, false, true);
+    return group;
+}
+
 }  // namespace
 
 TEST_F(MainLayerCommandsTest, NewFrameMakesRoomAndShowsTheNewDrawing)
@@ -469,10 +479,7 @@ TEST_F(MainLayerCommandsTest, CancellingTheSubLayerQuestionChangesNothing)
 {
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
-    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
-    group->SetDoc(doc);
-    doc->AddLayer(group);
-    doc->SetSelLayer(group, false, true);
+    GroupLayer* group = AddCurrentGroup(doc);
     group->fTranslation.SetValue(10, PF_Vector3(1, 0, 0));
     doc->SetCurFrame(12, true, kMuteHonoured);
     const int undo = doc->fUndoCount;
@@ -653,10 +660,7 @@ TEST_F(MainLayerCommandsTest, AGroupDeletedWhileTheSubLayerQuestionIsUpIsLeftAlo
                         MainCommand::kClearAnimationFromLayer, MainCommand::kClearAnimationFromLayerAtCurrentFrame}) {
         SCOPED_TRACE(command);
         ZavoDoc* doc = NewDocument();
-        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
-        group->SetDoc(doc);
-        doc->AddLayer(group);
-        doc->SetSelLayer(group, false, true);
+        GroupLayer* group = AddCurrentGroup(doc);
         doc->SetCurFrame(12, true, kMuteHonoured);
         const int layers = doc->CountLayers();
         int steps = -1;
@@ -813,10 +817,7 @@ TEST_F(MainLayerCommandsTest, AGroupLockedWhileTheSubLayerQuestionIsUpIsLeftAlon
                         MainCommand::kClearAnimationFromLayer, MainCommand::kClearAnimationFromLayerAtCurrentFrame}) {
         SCOPED_TRACE(command);
         ZavoDoc* doc = NewDocument();
-        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
-        group->SetDoc(doc);
-        doc->AddLayer(group);
-        doc->SetSelLayer(group, false, true);
+        GroupLayer* group = AddCurrentGroup(doc);
         group->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
         group->fTranslation.SetValue(24, PF_Vector3(2, 0, 0));
         doc->SetCurFrame(12, true, kMuteHonoured);
