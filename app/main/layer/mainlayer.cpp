@@ -28,6 +28,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_padview.h"
 #include "pf_popupdialog.h"
+#include "pf_simpledialog.h"
 #include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_tabview.h"
@@ -183,6 +184,10 @@ MainLayer::~MainLayer()
     if (gCanvasHost == this)
         gCanvasHost = nullptr;
     ForgetScriptHandlers();
+    // The tool scripts outlive the window: a table keeping the controls of its
+    // options would otherwise reach them once the bar has deleted them.
+    if (fTopBar)
+        PF_SimpleDialog::ForgetScriptReferences(fTopBar);
     if (fPlayTimerID != 0 && Window())
         Window()->KillTimer(fPlayTimerID);
     PF_KeyBindingManager::ForgetHandler(this);

@@ -913,6 +913,32 @@ TEST_F(MainLayerTest, AToolsControlsKeptByItsScriptAreDeadOnceItsOptionsGo)
     EXPECT_EQ(Global("touched"), "false");
 }
 
+// The scripts stay loaded when a window closes: a tool's table still holding
+// the controls of that window's options finds them dead, not freed.
+TEST_F(MainLayerTest, AToolsControlsKeptByItsScriptAreDeadOnceTheirWindowCloses)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Keeper") + "function Keeper:DoLayout(si, layout)\n"
+                                     "  local field = PF.GUI.TextControl(60, 'kept', 0, PF.GUI.FIELD_TEXT)\n"
+                                     "  Keeper.first = Keeper.first or field\n"
+                                     "  layout:AddChild(field)\nend\n");
+    Write(At("scripts/factory/Tool/c.lua"), "ScriptName = 'Touch'\nTouch = {}\n"
+                                            "function Touch:Run(si) touched = tostring(pcall(function() "
+                                            "return Keeper.first:Value() end)) end\n");
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("Keeper");
+    ClearPanels();
+    CloseWindow();
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("Touch");
+    EXPECT_EQ(Global("touched"), "false");
+}
+
 // However many tool files the folders hold, every tool the palette offers
 // is chosen by its own command: one past the range would raise a window.
 TEST_F(MainLayerTest, EveryOfferedToolKeepsToTheToolCommands)
