@@ -138,7 +138,10 @@ int Scan(const char* folder)
     ScanHost host;
     LibraryContentModel model(host);
     LibraryItem* root = model.AddRoot(folder, false);
-    model.StartScanner();
+    if (!model.StartScanner()) {
+        std::fprintf(stderr, "zavo-librarytool: cannot list %s: no scanner thread\n", folder);
+        return 1;
+    }
     model.ListFolder(root);
     {
         std::unique_lock<std::mutex> hold(host.fLock);

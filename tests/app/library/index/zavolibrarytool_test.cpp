@@ -85,6 +85,24 @@ TEST(ZavoLibraryTool, IndexingThatCannotBeWrittenAndFoldersThatAreNoneFail)
               "zavo-librarytool: cannot list " + (scratch / "pipe") + ": no folder\nstatus 1\n");
 }
 
+// Short of memory for the scanner's thread, a scan fails instead of waiting for
+// a listing nothing makes. The ceilings step down through the range where the
+// libraries still load but the thread's stack no longer fits, wherever it lies.
+TEST(ZavoLibraryTool, AScanWithoutRoomForItsThreadFailsInsteadOfWaiting)
+{
+    ScratchFolder scratch;
+    WriteFile(scratch / "lib/a.zavo");
+    std::string hung;
+    for (int kilobytes = 200000; kilobytes >= 30000; kilobytes -= 1000) {
+        const std::string status = RunAndRead({"sh", "-c", "(ulimit -v $0; exec \"$@\") >/dev/null 2>&1; echo $?",
+                                               std::to_string(kilobytes), "timeout", "20", ZAVO_LIBRARY_TOOL, "scan",
+                                               scratch / "lib"});
+        if (status == "124\n")
+            hung += " " + std::to_string(kilobytes);
+    }
+    EXPECT_EQ(hung, "") << "the scan waited for good under these ceilings (KiB)";
+}
+
 // A FIFO opened for reading waits for a writer for ever: it has no thumbnail.
 TEST(ZavoLibraryTool, AFifoGetsNoThumbnail)
 {
