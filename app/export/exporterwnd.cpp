@@ -542,12 +542,14 @@ void ExporterWnd::RemoveSelected()
     for (ExportQueueItem* item : items) {
         const int row = table->IndexOf(item);
         if (row == 0 && state != ExporterLayer::kIdle) {
+            const unsigned int asked = table->HeadsRemoved();
             const int answer = PF_DoAlert(this, 1, ExportText("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
                                           ExportText("/Windows/Exporter/Delete=Are you sure you want to delete?"), nullptr,
                                           ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
             // The head may have ended and gone while the question was up: the
-            // run then renders the next item, which nobody asked to stop.
-            if (answer != 1 || table->IndexOf(item) != 0)
+            // run then renders the next item, which nobody asked to stop, or
+            // one added since, which may have the gone item's address.
+            if (answer != 1 || table->HeadsRemoved() != asked || table->IndexOf(item) != 0)
                 continue;
             if (QueueState() != ExporterLayer::kIdle) {
                 StopRemovedHead();

@@ -273,6 +273,8 @@ void ExportQueueTable::RemoveItem(ExportQueueItem* item)
     std::erase(selected, item);
     fTable->RemoveItem(item);
     fItems.erase(fItems.begin() + index);
+    if (index == 0)
+        ++fHeadsRemoved;
     ReloadKeepingSelection(selected);
 }
 

@@ -58,6 +58,9 @@ public:
     int CountItems() const { return static_cast<int>(fItems.size()); }
     ExportQueueItem* ItemAt(int index) const;
     int IndexOf(const ExportQueueItem* item) const;
+    // How many items have left the first row: an item remembered across a
+    // wait is known to be gone without comparing an address a new one may reuse.
+    unsigned int HeadsRemoved() const { return fHeadsRemoved; }
     std::vector<ExportQueueItem*> SelectedItems() const;
     void ReloadItem(ExportQueueItem* item);
     PF_Table* InnerTable() const { return fTable; }
@@ -140,5 +143,6 @@ private:
     std::unique_ptr<PF_Menu> fColumnMenu;
     std::vector<std::unique_ptr<ExportQueueItem>> fItems;  // in row order
     std::vector<ExportQueueItem*> fDragged;                 // not owned
+    unsigned int fHeadsRemoved = 0;
     PF_DragData fDragData;  // the record a row drag hands out, emptied when the drag ends
 };

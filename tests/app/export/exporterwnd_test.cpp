@@ -1678,6 +1678,46 @@ TEST_F(ExporterWndTest, AHeadThatEndsWhileItsRemovalIsAskedLeavesTheNextItemRend
     ProcessEvents();
 }
 
+// The head may be written and gone while the user is asked about it, and an
+// item added meanwhile may be given its address: a Yes then leaves that one.
+TEST_F(ExporterWndTest, AYesAboutAHeadGoneWhileAskedLeavesAnItemAddedMeanwhile)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    table->ItemAt(0)->fOptions.exportEntireAnimation = false;
+    table->ItemAt(0)->fOptions.startFrame = table->ItemAt(0)->fOptions.endFrame = 1;
+    const ExportQueueItem* asked = table->ItemAt(0);
+    const ExportQueueItem* added = nullptr;
+    PF_Message startPause(ExporterWnd::kStartPause);
+    window->HandleMessage(&startPause);
+    window->HandleMessage(&startPause);
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        PF_Message carryOn(ExporterWnd::kStartPause);
+        window->HandleMessage(&carryOn);
+        QElapsedTimer timer;
+        timer.start();
+        while (table->CountItems() != 0 && timer.elapsed() < 30000)
+            ProcessEvents();
+        EXPECT_TRUE(window->AddPath(At("run.zavo").c_str()));
+        added = table->ItemAt(0);
+        run.fPressButton(1);  // Yes
+    }));
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the notice that walk was written
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    WaitForRunEnd(window);
+    ProcessEvents();
+    ASSERT_EQ(table->CountItems(), 1) << (added == asked ? "at the gone item's address" : "at an address of its own");
+    EXPECT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "run.zavo");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A Stop is the user's last word on the run: the item being rendered,
 // removed while the run winds down from a Stop, or stopped (or paused) while
 // its removal winds the run down, takes no new run with the next item.
