@@ -1585,6 +1585,35 @@ TEST_F(BatchExportWndTest, AFirstRowTheRunFinishesUnderTheRemoveQuestionTakesNoO
     Close(window);
 }
 
+// A document handed over while the question is up, after the run finished
+// the one asked about, heads the list in its place: Yes leaves it.
+TEST_F(BatchExportWndTest, ADocumentListedAfterTheAskedOneFinishedIsNotRemovedInItsPlace)
+{
+    BatchExportWnd* window = OpenForLongRuns();
+    Drop(window, {"first.zavo", "spare.zavo"});
+    window->DocList()->SetSelItem(1, false, true);
+    Send(window, BatchExportWnd::kRemoveWithoutAsking);
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        PF_Message ended(BatchExportWnd::kHeadEnded);  // as the run reports the first document done
+        ended.Set("failed", false);
+        window->HandleMessage(&ended);
+        Drop(window, {"late.zavo"});
+        run.fPressButton(1);  // Yes
+    }));
+    Send(window, BatchExportWnd::kRemove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "late.zavo");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
+    EXPECT_TRUE(window->CloseOK());
+    Close(window);
+}
+
 // A frame number typed but not confirmed goes with its row's document, or
 // with none when that row goes, never with the document after it.
 TEST_F(BatchExportWndTest, ATypedFrameStaysWithItsRowWhenAnEarlierRowGoes)
