@@ -211,6 +211,7 @@ private:
     void HeadItemEnded(bool failed) override;
     void Progress(const PF_String& fileName, int percent, float seconds, int comp) override;
     void RunEnded(const std::vector<PF_String>& failures, bool stopped) override;
+    ZavoRenderSession::FrameLimits FrameLimits() const override { return ZavoRenderSession::FrameLimits::kBatchExport; }
 
     // batchexportwnd.cpp
     void BuildControls(PF_LayoutView* root);

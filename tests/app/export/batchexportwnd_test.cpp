@@ -1300,6 +1300,35 @@ TEST_F(BatchExportWndTest, AnEntryInALegacyMovieFormatIsRefusedAndStartStaysUsab
     Close(window);
 }
 
+// Start refuses such a format, but a profile opened while a run is under way
+// may list one: its movie keeps to 4000 pixels a side, in proportion.
+TEST_F(BatchExportWndTest, ALegacyQuickTimeMovieListedDuringARunKeepsTo4000PixelsASide)
+{
+    fDocuments.fWidth = 5000;
+    fDocuments.fHeight = 2500;
+    fDocuments.fEnd = 1;
+    std::filesystem::create_directories(At("out"));
+    Touch(At("run.zavo"));
+    std::ofstream(At("legacy.zavoexport"))
+        << "{\"exportDir\": \"" << At("out") << "\", \"Items\": [{\"docPath\": \"" << At("run.zavo")
+        << "\", \"outputFormatName\": \"Movie|QuickTime Movie (H.264)\", \"exportEntireAnimation\": true}]}";
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"walk.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    window->AddExportProfile(PF_Path(At("legacy.zavoexport").c_str()));
+    ASSERT_EQ(window->ItemCount(), 2);
+    Send(window, BatchExportWnd::kStart);
+    WaitForRunEnd(window);
+    EXPECT_EQ(window->ItemCount(), 0);
+    EXPECT_TRUE(window->LastFailures().empty());
+    EXPECT_EQ(Probe(At("out/run.mov")), "4000,2000,1\n");
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithTheNext)
 {
     BatchExportWnd* window = OpenForLongRuns();
