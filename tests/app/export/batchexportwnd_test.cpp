@@ -325,6 +325,32 @@ TEST_F(BatchExportWndTest, TheListTakesLinkableFileDragsAndGrowsItsRoomOnce)
     Close(window);
 }
 
+// The Add Files button opens a panel for the kinds the list takes, and every
+// file chosen there joins the list in the panel's order.
+TEST_F(BatchExportWndTest, AddFilesListsEveryFileChosenInItsPanel)
+{
+    for (const char* name : {"walk.zavo", "run.zavoproj"})
+        Touch(At(name));
+    BatchExportWnd* window = Open();
+    QStringList filters;
+    Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+        auto* panel = static_cast<QFileDialog*>(run.fPanel);
+        filters = panel->nameFilters();
+        panel->setDirectory(QString::fromStdString(At("")));
+        run.fChoosePath("\"walk.zavo\" \"run.zavoproj\"");
+    }));
+    const PF_Rect button = window->fAddFilesButton->LayerFrame();
+    const PF_Rect layer = window->Layer()->Frame();
+    Click(static_cast<QWidget*>(window->fSystemWindow),
+          QPoint(layer.left + (button.left + button.right) / 2, layer.top + (button.top + button.bottom) / 2));
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(filters, QStringList{"*.zavo *.zavoproj *.orvia *.orviaproj *.orva *.zavobrush *.dorv *.glintreel "
+                                   "*.orviaexport *.zavoexport"});
+    EXPECT_EQ(Rows(window), "walk.zavo;run.zavoproj");
+    Close(window);
+}
+
 namespace {
 
 // The rows of the list's left edge, one pixel inside, that a drag over it
