@@ -211,6 +211,7 @@ private:
     void HeadItemEnded(bool failed) override;
     void Progress(const PF_String& fileName, int percent, float seconds, int comp) override;
     void RunEnded(const std::vector<PF_String>& failures, bool stopped) override;
+    ZavoRenderSession::FrameLimits FrameLimits() const override { return ZavoRenderSession::FrameLimits::kBatchExport; }
 
     // batchexportwnd.cpp
     void BuildControls(PF_LayoutView* root);
@@ -287,6 +288,7 @@ private:
     bool fAskingToClose = false;    // the question whether to quit a run is up
     bool fStoppingToClose = false;  // a close waits for the run it stopped
     bool fRemovingHead = false;     // Remove waits for the run of the first document
+    unsigned int fHeadsRemoved = 0;  // entries that left the head of the list: tells Remove whether its one still heads it
     PF_StringList fHeldPaths;  // dropped while documents were read
     int fRenderState = kIdle;
     PF_Path fOutputFolder;

@@ -259,14 +259,15 @@ void BatchExportWnd::Remove()
     // Its removal is under way already, a second press waiting for the same stop.
     if (fRemovingHead)
         return;
-    const BatchItemRecord* asked = fItemData[0].get();
+    const unsigned int asked = fHeadsRemoved;
     const int answer = PF_DoAlert(this, 1, ExportText("/Windows/BatchExport/RenderingInProgress=Rendering in progress."),
                                   ExportText("/Windows/BatchExport/Delete=Are you sure you want to delete?"), nullptr,
                                   ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
     // The run goes on while the question is up, and until it has stopped: a
     // document finished meanwhile has left the list, and the answer about it
-    // must not take the next one, which now heads the list.
-    const auto askedIsHead = [&] { return fItemCount > 0 && fItemData[0].get() == asked; };
+    // must not take the next one, which now heads the list, nor one listed
+    // since: counted, not compared by address, which a new entry may reuse.
+    const auto askedIsHead = [&] { return fItemCount > 0 && fHeadsRemoved == asked; };
     if (answer != 1 || !askedIsHead())
         return;
     fRemovingHead = true;

@@ -243,6 +243,8 @@ void BatchExportWnd::DeleteItem(int index)
 {
     CommitFrameFields();
     const auto at = static_cast<size_t>(index);
+    if (at == 0)
+        ++fHeadsRemoved;
     fItemData.erase(fItemData.begin() + static_cast<long>(at));
     fItemCompNames.erase(fItemCompNames.begin() + static_cast<long>(at));
     fItemCompIDs.erase(fItemCompIDs.begin() + static_cast<long>(at));

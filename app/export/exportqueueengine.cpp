@@ -280,7 +280,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
     if (o.savePath.IsEmpty())
         return fail(ExportText("/Windows/Exporter/NoOutputName=no free output name"));
     fPolicy.Progress(o.savePath.Name(), 0, 0.0f, comp);
-    ZavoRenderSession::FitFrameSize(&doc, o);
+    ZavoRenderSession::FitFrameSize(&doc, o, fPolicy.FrameLimits());
     ZavoRenderSession session(&doc, o);
     switch (session.Open()) {
     case ZavoRenderSession::kOpened:

@@ -5,6 +5,7 @@
 #include "workersettings.h"      // held by value
 #include "zavodocpathresolver.h"  // held by value
 #include "zavorenderoptions.h"    // held by value
+#include "zavorendersession.h"    // its frame limits
 
 #include <atomic>
 #include <chrono>
@@ -44,6 +45,8 @@ public:
     }
     // The run is over: `failures` names each item that could not be exported.
     virtual void RunEnded(const std::vector<PF_String>& failures, bool stopped) = 0;
+    // The size limits the queue's frames keep to; asked from the worker thread.
+    virtual ZavoRenderSession::FrameLimits FrameLimits() const { return ZavoRenderSession::FrameLimits::kWriters; }
 };
 
 // Renders the items of a queue one after another on a worker thread: loads

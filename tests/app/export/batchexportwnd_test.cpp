@@ -325,6 +325,32 @@ TEST_F(BatchExportWndTest, TheListTakesLinkableFileDragsAndGrowsItsRoomOnce)
     Close(window);
 }
 
+// The Add Files button opens a panel for the kinds the list takes, and every
+// file chosen there joins the list in the panel's order.
+TEST_F(BatchExportWndTest, AddFilesListsEveryFileChosenInItsPanel)
+{
+    for (const char* name : {"walk.zavo", "run.zavoproj"})
+        Touch(At(name));
+    BatchExportWnd* window = Open();
+    QStringList filters;
+    Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+        auto* panel = static_cast<QFileDialog*>(run.fPanel);
+        filters = panel->nameFilters();
+        panel->setDirectory(QString::fromStdString(At("")));
+        run.fChoosePath("\"walk.zavo\" \"run.zavoproj\"");
+    }));
+    const PF_Rect button = window->fAddFilesButton->LayerFrame();
+    const PF_Rect layer = window->Layer()->Frame();
+    Click(static_cast<QWidget*>(window->fSystemWindow),
+          QPoint(layer.left + (button.left + button.right) / 2, layer.top + (button.top + button.bottom) / 2));
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(filters, QStringList{"*.zavo *.zavoproj *.orvia *.orviaproj *.orva *.zavobrush *.dorv *.glintreel "
+                                   "*.orviaexport *.zavoexport"});
+    EXPECT_EQ(Rows(window), "walk.zavo;run.zavoproj");
+    Close(window);
+}
+
 namespace {
 
 // The rows of the list's left edge, one pixel inside, that a drag over it
@@ -1300,6 +1326,35 @@ TEST_F(BatchExportWndTest, AnEntryInALegacyMovieFormatIsRefusedAndStartStaysUsab
     Close(window);
 }
 
+// Start refuses such a format, but a profile opened while a run is under way
+// may list one: its movie keeps to 4000 pixels a side, in proportion.
+TEST_F(BatchExportWndTest, ALegacyQuickTimeMovieListedDuringARunKeepsTo4000PixelsASide)
+{
+    fDocuments.fWidth = 5000;
+    fDocuments.fHeight = 2500;
+    fDocuments.fEnd = 1;
+    std::filesystem::create_directories(At("out"));
+    Touch(At("run.zavo"));
+    std::ofstream(At("legacy.zavoexport"))
+        << "{\"exportDir\": \"" << At("out") << "\", \"Items\": [{\"docPath\": \"" << At("run.zavo")
+        << "\", \"outputFormatName\": \"Movie|QuickTime Movie (H.264)\", \"exportEntireAnimation\": true}]}";
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"walk.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    window->AddExportProfile(PF_Path(At("legacy.zavoexport").c_str()));
+    ASSERT_EQ(window->ItemCount(), 2);
+    Send(window, BatchExportWnd::kStart);
+    WaitForRunEnd(window);
+    EXPECT_EQ(window->ItemCount(), 0);
+    EXPECT_TRUE(window->LastFailures().empty());
+    EXPECT_EQ(Probe(At("out/run.mov")), "4000,2000,1\n");
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithTheNext)
 {
     BatchExportWnd* window = OpenForLongRuns();
@@ -1579,6 +1634,35 @@ TEST_F(BatchExportWndTest, AFirstRowTheRunFinishesUnderTheRemoveQuestionTakesNoO
     Send(window, BatchExportWnd::kRemove);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(Rows(window), "second.zavo;third.zavo");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
+    EXPECT_TRUE(window->CloseOK());
+    Close(window);
+}
+
+// A document handed over while the question is up, after the run finished
+// the one asked about, heads the list in its place: Yes leaves it.
+TEST_F(BatchExportWndTest, ADocumentListedAfterTheAskedOneFinishedIsNotRemovedInItsPlace)
+{
+    BatchExportWnd* window = OpenForLongRuns();
+    Drop(window, {"first.zavo", "spare.zavo"});
+    window->DocList()->SetSelItem(1, false, true);
+    Send(window, BatchExportWnd::kRemoveWithoutAsking);
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        PF_Message ended(BatchExportWnd::kHeadEnded);  // as the run reports the first document done
+        ended.Set("failed", false);
+        window->HandleMessage(&ended);
+        Drop(window, {"late.zavo"});
+        run.fPressButton(1);  // Yes
+    }));
+    Send(window, BatchExportWnd::kRemove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "late.zavo");
     EXPECT_EQ(window->RenderState(), BatchExportWnd::kPaused);
     Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
     EXPECT_TRUE(window->CloseOK());

@@ -62,13 +62,26 @@ void ZavoRenderSession::FitAnimatedGIF(int& width, int& height)
     }
 }
 
+void ZavoRenderSession::FitLegacyQuickTime(int& width, int& height)
+{
+    constexpr int kLongest = 4000;
+    if (width > kLongest) {
+        height = std::max(1, RoundedToNearest(static_cast<double>(height) * kLongest / width));
+        width = kLongest;
+    }
+    if (height > kLongest) {
+        width = std::max(1, RoundedToNearest(static_cast<double>(width) * kLongest / height));
+        height = kLongest;
+    }
+}
+
 bool ZavoRenderSession::IsAnimatedGIF(const ZavoRenderOptions& options)
 {
     const char* name = options.outputFormat.fName.Buffer();
     return IsFormatNameEqual(name, "Animated GIF") || IsFormatNameEqual(name, "gif");
 }
 
-void ZavoRenderSession::FitFrameSize(ZavoDoc* doc, const ZavoRenderOptions& options)
+void ZavoRenderSession::FitFrameSize(ZavoDoc* doc, const ZavoRenderOptions& options, FrameLimits limits)
 {
     int w = Documents().FrameWidth(doc);
     int h = Documents().FrameHeight(doc);
@@ -78,6 +91,9 @@ void ZavoRenderSession::FitFrameSize(ZavoDoc* doc, const ZavoRenderOptions& opti
     }
     if (options.outputFormat.IsEqual("Movie|AVI Movie") && w % 4 != 0)
         w += 4 - w % 4;
+    if (limits == FrameLimits::kBatchExport &&
+        ZavoExportFormat::IsLegacyQuickTimeFormat(options.outputFormat.fName.Buffer()))
+        FitLegacyQuickTime(w, h);
     if (IsAnimatedGIF(options))
         FitAnimatedGIF(w, h);
     Documents().SetFrameSize(doc, w, h);

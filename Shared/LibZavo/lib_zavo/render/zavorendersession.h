@@ -36,10 +36,17 @@ public:
     // At most this many movie layers render on several threads.
     static constexpr int kMaxThreadedMovies = 8;
 
+    // Which size limits a frontend keeps to besides the writers' own.
+    enum class FrameLimits { kWriters, kBatchExport };
+
     // The frame size the output renders at, written into the document: half
-    // size, a width that is a multiple of 4 for AVI, at most 1920 x 1080 for
+    // size, a width that is a multiple of 4 for AVI, at most 4000 x 4000 for
+    // a legacy QuickTime movie of the batch export, at most 1920 x 1080 for
     // an animated GIF.
-    static void FitFrameSize(ZavoDoc* doc, const ZavoRenderOptions& options);
+    static void FitFrameSize(ZavoDoc* doc, const ZavoRenderOptions& options,
+                             FrameLimits limits = FrameLimits::kWriters);
+    // At most 4000 x 4000, keeping the proportions (halves away from zero).
+    static void FitLegacyQuickTime(int& width, int& height);
     // At most 1920 x 1080, keeping the proportions (halves away from zero).
     static void FitAnimatedGIF(int& width, int& height);
     static bool IsAnimatedGIF(const ZavoRenderOptions& options);

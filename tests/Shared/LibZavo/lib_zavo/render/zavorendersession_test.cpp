@@ -30,6 +30,22 @@ TEST(ZavoRenderSession, AnimatedGIFsFitIn1920By1080KeepingTheirProportions)
     }
 }
 
+TEST(ZavoRenderSession, LegacyQuickTimeFramesFitIn4000By4000KeepingTheirProportions)
+{
+    const struct {
+        int w, h, fittedW, fittedH;
+    } kCases[] = {
+        {5000, 2500, 4000, 2000}, {4500, 9000, 2000, 4000}, {8000, 3, 4000, 2},
+        {3999, 4001, 3998, 4000}, {4000, 4000, 4000, 4000}, {640, 360, 640, 360},
+    };
+    for (const auto& c : kCases) {
+        int w = c.w, h = c.h;
+        ZavoRenderSession::FitLegacyQuickTime(w, h);
+        EXPECT_EQ(w, c.fittedW) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.fittedH) << c.w << "x" << c.h;
+    }
+}
+
 TEST(ZavoRenderSession, LargeFramesManyMoviesOrOneProcessorRenderOnOneThread)
 {
     const struct {
