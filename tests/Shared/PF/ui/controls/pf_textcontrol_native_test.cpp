@@ -391,6 +391,52 @@ TEST_F(PF_NativeTextFieldTest, CtrlZUndoesTheTypingElseReachesTheWindow)
     }
 }
 
+// Ctrl with any other letter is a menu's key: it reaches the window and
+// leaves the text as it was, whatever the editor's own bindings of it are
+// (Ctrl+Y redoes here, Ctrl+U and Ctrl+K delete on X11 desktops). Ctrl+Shift+Z
+// redoes in the editor only when there is something to redo.
+TEST_F(PF_NativeTextFieldTest, CtrlWithALetterOfAMenuReachesTheWindowAndLeavesTheText)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool undoFirst;  // Ctrl+Z in the editor before the key
+        bool reachesWindow;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Case cases[] = {
+        {Qt::Key_Y, ctrl, false, true},      {Qt::Key_U, ctrl, false, true}, {Qt::Key_K, ctrl, false, true},
+        {Qt::Key_D, ctrl, false, true},      {Qt::Key_E, ctrlShift, false, true},
+        {Qt::Key_Z, ctrlShift, false, true}, {Qt::Key_Z, ctrlShift, true, false},
+    };
+    for (const unsigned int type : {PF_TextControl::FIELD_TEXT, PF_TextControl::FIELD_MULTILINE}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " key " << c.key << " undo first " << c.undoFirst);
+            PF_TextControl* field = Field(type, "start");
+            ClickAt(PF_Point(30, 25));
+            QWidget* editor = Editor(field);
+            ASSERT_NE(editor, nullptr);
+            TypeInto(editor, "abcd");
+            if (auto* line = qobject_cast<QLineEdit*>(editor))
+                line->setCursorPosition(2);
+            if (c.undoFirst)
+                Key(editor, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+            const std::string before = field->Value();
+            fLayer->fKeys.clear();
+            Key(editor, c.key, c.modifiers);
+            EXPECT_EQ(fLayer->fKeys.size(), c.reachesWindow ? 1u : 0u);
+            if (c.reachesWindow) {
+                EXPECT_EQ(field->Value(), before);
+            } else {
+                EXPECT_STREQ(field->Value(), "abcd") << "the typing is redone";
+            }
+            ClickAt(PF_Point(300, 150));
+            fPanel->RemoveChild(field);
+            delete field;
+        }
+    }
+}
+
 // A password commits only when its editing ends, not on Return.
 TEST_F(PF_NativeTextFieldTest, APasswordIsEchoedAsBulletsAndCommitsWhenItsEditingEnds)
 {
