@@ -201,6 +201,16 @@ public:
     }
 };
 
+// The text as typed, its paragraphs one a line: the document's plain text
+// would also turn no-break spaces into spaces and line separators into line
+// feeds, throughout a text of which the user changed one word.
+QString TypedText(const QTextDocument& document)
+{
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
 class QtNativeTextField : public PFi_NativeTextField {
 public:
     QtNativeTextField(QLineEdit* line, QPlainTextEdit* block) : fLine(line), fBlock(block) {}
@@ -218,7 +228,7 @@ public:
     }
     PF_String Text() const override
     {
-        const QString text = fLine ? fLine->text() : (fBlock ? fBlock->toPlainText() : QString());
+        const QString text = fLine ? fLine->text() : (fBlock ? TypedText(*fBlock->document()) : QString());
         return PF_String(text.toUtf8().constData());
     }
     void SetText(const char* text) override

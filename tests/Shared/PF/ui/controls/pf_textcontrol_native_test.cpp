@@ -361,6 +361,22 @@ TEST_F(PF_NativeTextFieldTest, AMultiLineFieldTakesReturnAsALineBreak)
     EXPECT_STREQ(field->Value(), "a\nb");
 }
 
+// A multi-line text edited in one place keeps its no-break spaces and line
+// separators elsewhere, as it keeps its line feeds.
+TEST_F(PF_NativeTextFieldTest, AMultiLineEditKeepsTheSpecialSpacesAndSeparatorsOfTheText)
+{
+    const char* const text = "100\xC2\xA0km\nline\xE2\x80\xA8" "break";
+    PF_TextControl* field = Field(PF_TextControl::FIELD_MULTILINE, text);
+    ClickAt(PF_Point(30, 25));
+    auto* editor = qobject_cast<QPlainTextEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    editor->moveCursor(QTextCursor::End);
+    TypeInto(editor, "s");
+    ClickAt(PF_Point(300, 150));
+    EXPECT_EQ(std::string(field->Value()), std::string(text) + "s");
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+}
+
 // Ctrl+Z undoes the typing in the editor; with nothing there to undo it is the
 // window's, where the document's Undo has it.
 TEST_F(PF_NativeTextFieldTest, CtrlZUndoesTheTypingElseReachesTheWindow)
