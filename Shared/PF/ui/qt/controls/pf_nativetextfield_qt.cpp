@@ -197,7 +197,25 @@ public:
                                     editable && document()->isRedoAvailable()) ||
             IsMenuKey(event))
             return LeaveToWindow(event);
-        return PassToWindow(event, true) || QPlainTextEdit::event(event);
+        if (PassToWindow(event, true))
+            return true;
+        if (editable && IsShiftReturn(event)) {
+            insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+        return QPlainTextEdit::event(event);
+    }
+
+private:
+    // Shift+Return breaks the line as Return does: the editor would put in a
+    // line separator, which the text keeps as a character of its own.
+    static bool IsShiftReturn(QEvent* event)
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+               (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
     }
 };
 

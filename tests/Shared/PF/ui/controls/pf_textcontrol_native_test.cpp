@@ -359,6 +359,11 @@ TEST_F(PF_NativeTextFieldTest, AMultiLineFieldTakesReturnAsALineBreak)
     TypeInto(editor, "b");
     EXPECT_TRUE(fLayer->fKeys.empty());
     EXPECT_STREQ(field->Value(), "a\nb");
+    // Shift+Return breaks the line the same way.
+    Key(editor, Qt::Key_Return, Qt::ShiftModifier);
+    TypeInto(editor, "c");
+    EXPECT_TRUE(fLayer->fKeys.empty());
+    EXPECT_STREQ(field->Value(), "a\nb\nc");
 }
 
 // A multi-line text edited in one place keeps its no-break spaces and line
