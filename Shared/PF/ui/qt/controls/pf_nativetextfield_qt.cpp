@@ -123,7 +123,7 @@ bool IsCutInReadOnly(QEvent* event, bool readOnly)
 // Ctrl+Z with nothing to undo in the editor belongs to the window, where the
 // document's Undo has it, and Ctrl+Shift+Z with nothing to redo, the
 // document's Redo; the editor would swallow them.
-bool IsUndoWithNothingToUndo(QEvent* event, bool canUndo, bool canRedo)
+bool IsUndoOrRedoWithNothingToDo(QEvent* event, bool canUndo, bool canRedo)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
@@ -174,7 +174,7 @@ public:
             copy();
             return true;
         }
-        if (IsUndoWithNothingToUndo(event, isUndoAvailable(), isRedoAvailable()) || IsMenuKey(event))
+        if (IsUndoOrRedoWithNothingToDo(event, isUndoAvailable(), isRedoAvailable()) || IsMenuKey(event))
             return LeaveToWindow(event);
         return PassToWindow(event, false, echoMode() == QLineEdit::Password) || QLineEdit::event(event);
     }
@@ -193,7 +193,7 @@ public:
             return true;
         }
         const bool editable = !isReadOnly();
-        if (IsUndoWithNothingToUndo(event, editable && document()->isUndoAvailable(),
+        if (IsUndoOrRedoWithNothingToDo(event, editable && document()->isUndoAvailable(),
                                     editable && document()->isRedoAvailable()) ||
             IsMenuKey(event))
             return LeaveToWindow(event);
