@@ -121,13 +121,48 @@ bool IsCutInReadOnly(QEvent* event, bool readOnly)
 }
 
 // Ctrl+Z with nothing to undo in the editor belongs to the window, where the
-// document's Undo has it; the editor would swallow it.
-bool IsUndoWithNothingToUndo(QEvent* event, bool canUndo)
+// document's Undo has it, and Ctrl+Shift+Z with nothing to redo, the
+// document's Redo; the editor would swallow them.
+bool IsUndoOrRedoWithNothingToDo(QEvent* event, bool canUndo, bool canRedo)
 {
-    if (canUndo || event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    return key->key() == Qt::Key_Z && key->modifiers() == Qt::ControlModifier;
+    if (key->key() != Qt::Key_Z)
+        return false;
+    if (key->modifiers() == Qt::ControlModifier)
+        return !canUndo;
+    return key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && !canRedo;
+}
+
+// Ctrl with a letter is a menu's key; the editor keeps only select all, the
+// clipboard keys and undo. The desktop's text bindings of other letters
+// (Ctrl+U deletes the whole line, Ctrl+K the rest of it, Ctrl+D a character)
+// would edit the text instead of running the menu's command.
+bool IsMenuKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!(key->modifiers() & Qt::ControlModifier) || key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Z:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A key the window takes instead of the editor: it goes on to the window.
+bool LeaveToWindow(QEvent* event)
+{
+    event->ignore();
+    return false;
 }
 
 class LineEditor : public QLineEdit, public FieldLink {
@@ -139,10 +174,8 @@ public:
             copy();
             return true;
         }
-        if (IsUndoWithNothingToUndo(event, isUndoAvailable())) {
-            event->ignore();  // on to the window
-            return false;
-        }
+        if (IsUndoOrRedoWithNothingToDo(event, isUndoAvailable(), isRedoAvailable()) || IsMenuKey(event))
+            return LeaveToWindow(event);
         return PassToWindow(event, false, echoMode() == QLineEdit::Password) || QLineEdit::event(event);
     }
 };
@@ -159,13 +192,42 @@ public:
             copy();
             return true;
         }
-        if (IsUndoWithNothingToUndo(event, !isReadOnly() && document()->isUndoAvailable())) {
-            event->ignore();  // on to the window
-            return false;
+        const bool editable = !isReadOnly();
+        if (IsUndoOrRedoWithNothingToDo(event, editable && document()->isUndoAvailable(),
+                                    editable && document()->isRedoAvailable()) ||
+            IsMenuKey(event))
+            return LeaveToWindow(event);
+        if (PassToWindow(event, true))
+            return true;
+        if (editable && IsShiftReturn(event)) {
+            insertPlainText(QStringLiteral("\n"));
+            return true;
         }
-        return PassToWindow(event, true) || QPlainTextEdit::event(event);
+        return QPlainTextEdit::event(event);
+    }
+
+private:
+    // Shift+Return breaks the line as Return does: the editor would put in a
+    // line separator, which the text keeps as a character of its own.
+    static bool IsShiftReturn(QEvent* event)
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+               (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
     }
 };
+
+// The text as typed, its paragraphs one a line: the document's plain text
+// would also turn no-break spaces into spaces and line separators into line
+// feeds, throughout a text of which the user changed one word.
+QString TypedText(const QTextDocument& document)
+{
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
 
 class QtNativeTextField : public PFi_NativeTextField {
 public:
@@ -184,7 +246,7 @@ public:
     }
     PF_String Text() const override
     {
-        const QString text = fLine ? fLine->text() : (fBlock ? fBlock->toPlainText() : QString());
+        const QString text = fLine ? fLine->text() : (fBlock ? TypedText(*fBlock->document()) : QString());
         return PF_String(text.toUtf8().constData());
     }
     void SetText(const char* text) override

@@ -359,6 +359,27 @@ TEST_F(PF_NativeTextFieldTest, AMultiLineFieldTakesReturnAsALineBreak)
     TypeInto(editor, "b");
     EXPECT_TRUE(fLayer->fKeys.empty());
     EXPECT_STREQ(field->Value(), "a\nb");
+    // Shift+Return breaks the line the same way.
+    Key(editor, Qt::Key_Return, Qt::ShiftModifier);
+    TypeInto(editor, "c");
+    EXPECT_TRUE(fLayer->fKeys.empty());
+    EXPECT_STREQ(field->Value(), "a\nb\nc");
+}
+
+// A multi-line text edited in one place keeps its no-break spaces and line
+// separators elsewhere, as it keeps its line feeds.
+TEST_F(PF_NativeTextFieldTest, AMultiLineEditKeepsTheSpecialSpacesAndSeparatorsOfTheText)
+{
+    const char* const text = "100\xC2\xA0km\nline\xE2\x80\xA8" "break";
+    PF_TextControl* field = Field(PF_TextControl::FIELD_MULTILINE, text);
+    ClickAt(PF_Point(30, 25));
+    auto* editor = qobject_cast<QPlainTextEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    editor->moveCursor(QTextCursor::End);
+    TypeInto(editor, "s");
+    ClickAt(PF_Point(300, 150));
+    EXPECT_EQ(std::string(field->Value()), std::string(text) + "s");
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
 }
 
 // Ctrl+Z undoes the typing in the editor; with nothing there to undo it is the
@@ -388,6 +409,52 @@ TEST_F(PF_NativeTextFieldTest, CtrlZUndoesTheTypingElseReachesTheWindow)
         ClickAt(PF_Point(300, 150));
         fPanel->RemoveChild(field);
         delete field;
+    }
+}
+
+// Ctrl with any other letter is a menu's key: it reaches the window and
+// leaves the text as it was, whatever the editor's own bindings of it are
+// (Ctrl+Y redoes here, Ctrl+U and Ctrl+K delete on X11 desktops). Ctrl+Shift+Z
+// redoes in the editor only when there is something to redo.
+TEST_F(PF_NativeTextFieldTest, CtrlWithALetterOfAMenuReachesTheWindowAndLeavesTheText)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool undoFirst;  // Ctrl+Z in the editor before the key
+        bool reachesWindow;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Case cases[] = {
+        {Qt::Key_Y, ctrl, false, true},      {Qt::Key_U, ctrl, false, true}, {Qt::Key_K, ctrl, false, true},
+        {Qt::Key_D, ctrl, false, true},      {Qt::Key_E, ctrlShift, false, true},
+        {Qt::Key_Z, ctrlShift, false, true}, {Qt::Key_Z, ctrlShift, true, false},
+    };
+    for (const unsigned int type : {PF_TextControl::FIELD_TEXT, PF_TextControl::FIELD_MULTILINE}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " key " << c.key << " undo first " << c.undoFirst);
+            PF_TextControl* field = Field(type, "start");
+            ClickAt(PF_Point(30, 25));
+            QWidget* editor = Editor(field);
+            ASSERT_NE(editor, nullptr);
+            TypeInto(editor, "abcd");
+            if (auto* line = qobject_cast<QLineEdit*>(editor))
+                line->setCursorPosition(2);
+            if (c.undoFirst)
+                Key(editor, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+            const std::string before = field->Value();
+            fLayer->fKeys.clear();
+            Key(editor, c.key, c.modifiers);
+            EXPECT_EQ(fLayer->fKeys.size(), c.reachesWindow ? 1u : 0u);
+            if (c.reachesWindow) {
+                EXPECT_EQ(field->Value(), before);
+            } else {
+                EXPECT_STREQ(field->Value(), "abcd") << "the typing is redone";
+            }
+            ClickAt(PF_Point(300, 150));
+            fPanel->RemoveChild(field);
+            delete field;
+        }
     }
 }
 

@@ -18,7 +18,13 @@ class MessageLayer : public PF_Layer {
 public:
     MessageLayer(int width, int height) : PF_Layer(15) { SetShape(width, height); }
     void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override
+    {
+        fKeys.push_back(key);
+        PF_Layer::OnKeyDown(key, modifiers, plainKey);
+    }
     std::vector<int> fCodes;
+    std::vector<int> fKeys;  // the keys that reached the window
 };
 
 const PF_Rect kFieldsFrame(100, 100, 499, 299);
@@ -165,5 +171,28 @@ TEST_F(PF_TextFieldXvfbTest, ClickingIntoAnotherWindowEndsTheEditAndCommitsOnce)
     EXPECT_EQ(layer->fCodes, std::vector<int>({40}));
     EXPECT_STREQ(field->Value(), "xyz");
     other->CloseWhenIdle();
+    window->CloseWhenIdle();
+}
+
+// The desktop's text bindings of Ctrl with a letter (Ctrl+U deletes the
+// line, Ctrl+K the rest of it, Ctrl+D a character, Ctrl+E moves to the end)
+// would take menus' keys: they reach the window, and the text stays.
+TEST_F(PF_TextFieldXvfbTest, CtrlWithALetterOfAMenuReachesTheWindowAndLeavesTheText)
+{
+    auto* layer = new MessageLayer(400, 200);
+    auto* field = AddField(layer);
+    auto* window = ShowWindow("fields", kFieldsFrame, layer);
+    ASSERT_TRUE(WaitFor([&] { return Exposed(Content(window)); }));
+
+    QLineEdit* editor = ClickIntoField(window, field);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Type("abcd"));
+    ASSERT_TRUE(WaitFor([&] { return editor->text() == QStringLiteral("abcd"); }));
+    ASSERT_TRUE(Xdotool({"key", "--delay", "20", "Left", "Left"}));
+    ASSERT_TRUE(WaitFor([&] { return editor->cursorPosition() == 2; }));
+    ASSERT_TRUE(Xdotool({"key", "--delay", "20", "ctrl+k", "ctrl+u", "ctrl+d", "ctrl+e"}));
+    EXPECT_TRUE(WaitFor([&] { return layer->fKeys.size() == 4; })) << layer->fKeys.size();
+    EXPECT_EQ(editor->text(), QStringLiteral("abcd"));
+    EXPECT_EQ(editor->cursorPosition(), 2);
     window->CloseWhenIdle();
 }
