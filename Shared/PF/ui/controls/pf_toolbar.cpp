@@ -212,10 +212,13 @@ void PF_ToolBar::Complete(int index)
     SendMessage(clicked.fMessageId);
 }
 
+// The event climbs to the parent first, and the tools palette there may
+// rebuild or close itself, deleting this bar: nothing of it is touched after.
 void PF_ToolBar::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
+    const PF_DeletionWatch self(this);
     PF_BaseWidget::OnMouseDown(where, button, modifiers, details);
-    if (!IsEnabled())
+    if (self.Gone() || !IsEnabled())
         return;
     const int index = SelectButton(where);
     fPressedButton = fTrackedButton = index;
@@ -236,7 +239,10 @@ void PF_ToolBar::OnMouseDown(PF_Point where, int button, unsigned int modifiers,
 
 void PF_ToolBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
 {
+    const PF_DeletionWatch self(this);
     PF_BaseWidget::OnMouseMove(where, modifiers, details);
+    if (self.Gone())
+        return;
     if (fPressedButton >= 0) {
         const int under = SelectButton(where);
         if (under != fTrackedButton) {
@@ -248,7 +254,6 @@ void PF_ToolBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message*
     if (!Window())
         return;
     const int under = SelectButton(where);
-    const PF_DeletionWatch self(this);
     SetRollOver(under);
     if (self.Gone())
         return;  // the roll-over target rebuilt the bar's panel
@@ -285,8 +290,9 @@ void PF_ToolBar::SetRollOver(int index)
 
 void PF_ToolBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
+    const PF_DeletionWatch self(this);
     PF_BaseWidget::OnMouseUp(where, button, modifiers, details);
-    if (fPressedButton < 0)
+    if (self.Gone() || fPressedButton < 0)
         return;
     const int pressed = fPressedButton;
     fPressedButton = -1;

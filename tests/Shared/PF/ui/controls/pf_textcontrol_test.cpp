@@ -556,6 +556,79 @@ TEST_F(PF_TextControlTest, AnUnfocusedNumberFieldLooksLikeAButtonAndAFocusedOneL
     EXPECT_EQ(PixelOf(field, field->Width() / 2, field->Height() - 4), Opaque(PF_ColorOps::TextBackground));
 }
 
+// The box by kind and state: a number field at rest looks like a button, a
+// text field always has its field look, a disabled one is greyed, a field
+// without a box has none, or an outline when asked.
+TEST_F(PF_TextControlTest, TheBoxFollowsTheFieldsKindAndState)
+{
+    const rgb_color window = PF_ColorOps::WindowBackground;
+    const struct {
+        const char* what;
+        unsigned int type;
+        bool enabled, editable, outlined;
+        rgb_color inside, edge;
+    } cases[] = {
+        {"number", PF_TextControl::FIELD_INT, true, true, false, PF_ColorOps::WidgetFill, PF_ColorOps::WidgetFill},
+        {"disabled number", PF_TextControl::FIELD_INT, false, true, false, PF_ColorOps::DisabledTextBackground,
+         PF_ColorOps::DisabledTextBackground},
+        {"text", PF_TextControl::FIELD_TEXT, true, true, false, PF_ColorOps::TextBackground,
+         PF_ColorOps::WidgetOutline},
+        {"disabled text", PF_TextControl::FIELD_TEXT, false, true, false, PF_ColorOps::DisabledTextBackground,
+         PF_ColorOps::DisabledTextBackground},
+        {"read-only", PF_TextControl::FIELD_TEXT, true, false, false, window, window},
+        {"read-only, outlined", PF_TextControl::FIELD_TEXT, true, false, true, window, PF_ColorOps::WidgetOutline},
+    };
+    int place = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PF_TextControlConfig config;
+        config.fWidth = 80;
+        config.fFieldType = c.type;
+        config.fEditable = c.editable;
+        config.fOutlined = c.outlined;
+        auto* field = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP), 10 + place % 2 * 140,
+                          10 + place / 2 * 35);
+        ++place;
+        field->SetNoNativeEditing(true);
+        field->Enable(c.enabled);
+        field->RedrawWidget();
+        const int middle = field->Height() / 2;
+        EXPECT_EQ(PixelOf(field, field->Width() / 2, 3), Opaque(c.inside));
+        EXPECT_EQ(PixelOf(field, 0, middle), Opaque(c.edge)) << "the left edge";
+    }
+}
+
+// 20 ticks a second: the caret shows for the first 12 of every 20, and a
+// caret movement shows it at once.
+TEST_F(PF_TextControlTest, TheCaretBlinksAndShowsAtOnceWhenItMoves)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "123");
+    Focus(field);
+    field->OnKeyDown(kEnd, 0, 0);
+    const PF_Rect inner = field->InnerRect();
+    const auto caretAfter = [&](const char* text) {
+        const int x = inner.left + PF_App::gRegularFont->StringWidth(text, false);
+        return PixelOf(field, x, inner.top) == Opaque(PF_ColorOps::EditableText) ? '|' : ' ';
+    };
+    const auto tick = [&] {
+        const int frame = field->PF_AnimatedWidget::Frame();
+        for (int i = 0; i < 4 && field->PF_AnimatedWidget::Frame() == frame; ++i)
+            Advance(0.05);
+    };
+    std::string shown;
+    for (int i = 0; i < 24; ++i) {
+        shown += caretAfter("123");
+        tick();
+    }
+    EXPECT_EQ(shown, "||||||||||||        ||||");
+    for (int i = 0; i < 8; ++i)
+        tick();
+    ASSERT_EQ(caretAfter("123"), ' ');
+    field->OnKeyDown(kLeft, 0, 0);
+    EXPECT_EQ(caretAfter("12"), '|');
+    EXPECT_EQ(caretAfter("123"), ' ');
+}
+
 TEST_F(PF_TextControlTest, ATextWiderThanTheFieldScrollsSoItsEndStaysEightPixelsInside)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "1234567890123456789012345678901234567890");

@@ -323,3 +323,65 @@ TEST_F(PF_ToolBarTest, ABarDeletedByWhatItSendsEndsTheEventCleanly)
         ClickAt(PF_Point(200, 100));
     }
 }
+
+// A bar passes each pointer event up to its parent first; the tools palette,
+// asked there (by a move dragged off a held button) which tool it describes,
+// may rebuild or close itself and so delete the bar: the event ends there.
+TEST_F(PF_ToolBarTest, ABarDeletedByTheParentItPassesAnEventToEndsTheEventCleanly)
+{
+    enum Event { kDown, kMove, kUp };
+    struct DroppingParent : PF_View {
+        DroppingParent() : PF_View(FOLLOW_LEFT | FOLLOW_TOP) { SetShape(200, 60); }
+        void OnMouseDown(PF_Point, int, unsigned int, PF_Message*) override { Drop(kDown); }
+        void OnMouseMove(PF_Point, unsigned int, PF_Message*) override { Drop(kMove); }
+        void OnMouseUp(PF_Point, int, unsigned int, PF_Message*) override { Drop(kUp); }
+        void Drop(Event event)
+        {
+            if (event != fDropOn || !fBar)
+                return;
+            PF_ToolBar* bar = std::exchange(fBar, nullptr);
+            RemoveChild(bar);
+            delete bar;
+        }
+        PF_ToolBar* fBar = nullptr;
+        Event fDropOn = kDown;
+    };
+    const struct {
+        const char* name;
+        Event dropOn;
+        bool held;
+    } cases[] = {
+        {"press", kDown, false},
+        {"move over a button", kMove, false},
+        {"move off a held button", kMove, true},
+        {"release", kUp, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* parent = Add(new DroppingParent);
+        auto* bar = new PF_ToolBar(&fNormalImage, &fPressedImage, &fDisabledImage, &fRollOverImage,
+                                   FOLLOW_LEFT | FOLLOW_TOP);
+        parent->AddChild(bar);
+        bar->MoveTo(10, 10);
+        bar->SetGrid(4, 1);
+        bar->SetButton(0, 0, 11, "push", PF_ToolBar::kPush);
+        bar->InitBackground();
+        parent->fBar = bar;
+        parent->fDropOn = c.dropOn;
+        const PF_Point button = InWindow(bar, 12, 10);
+        const PF_Point off = InWindow(bar, 12, 40);
+        if (c.held)
+            Down(button);
+        if (c.dropOn == kDown)
+            Down(button);
+        else if (c.dropOn == kMove)
+            MoveHeld(c.held ? off : button);
+        else
+            Up(button);
+        EXPECT_EQ(parent->fBar, nullptr);
+        Up(off);
+        fWindow->OnMouseMove(PF_Point(250, 100), 0, nullptr);  // the window goes on
+        fPanel->RemoveChild(parent);
+        delete parent;
+    }
+}

@@ -334,6 +334,50 @@ TEST_F(PF_ColorPickerTest, AColourDraggedOutCarriesItsExactBytes)
     picker->DragSourceEndDrag(PF_Point(0, 0), second, 0);
 }
 
+// A press on the sample's upper half arms a drag, which starts once the
+// pointer leaves that half with the button held; the lower half only reverts.
+TEST_F(PF_ColorPickerTest, PullingOutOfTheSamplesUpperHalfDragsTheColour)
+{
+    PF_ColorPicker* picker = Open(rgb_color {1, 128, 255, 77}, true);
+    const PF_Rect s = picker->SampleRect();
+    const PF_Point upper(s.left + 5, s.top + 5), lower(s.left + 5, s.bottom - 5), above(s.left + 5, s.top - 10);
+    PF_Message noButton;
+    noButton.Set("button", 0);
+    const struct {
+        const char* what;
+        PF_Point press;
+        PF_Message* move;
+        bool drags;
+    } cases[] = {
+        {"from the lower half", lower, nullptr, false},
+        {"no button held", upper, &noButton, false},
+        {"from the upper half", upper, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Press(c.press);
+        if (c.move)
+            fWindow->OnMouseMove(PF_Point(s.left + 6, s.top + 6), 0, c.move);
+        else
+            Drag(PF_Point(s.left + 6, s.top + 6));
+        EXPECT_EQ(PF_Wnd::fCurDragData, nullptr) << "still inside the upper half";
+        if (c.move)
+            fWindow->OnMouseMove(above, 0, c.move);
+        else
+            Drag(above);
+        ASSERT_EQ(PF_Wnd::fCurDragData != nullptr, c.drags);
+        if (c.drags) {
+            const PF_DragData& payload = *PF_Wnd::fCurDragData;
+            EXPECT_STREQ(payload.fTypeName.Buffer(), PF_ColorPicker::kColorDragType);
+            ASSERT_EQ(payload.fFirst.fSize, 8);
+            EXPECT_EQ(QByteArray(static_cast<const char*>(payload.fFirst.fData), 8),
+                      ColorBytes(rgb_color {1, 128, 255, 77}));
+            fWindow->HandleEndDrag(above, 0);
+        }
+        Release(above);
+    }
+}
+
 TEST_F(PF_ColorPickerTest, DroppedColoursAreTakenWhenAcceptable)
 {
     QMimeData data;
