@@ -519,6 +519,36 @@ TEST_F(ExporterWndTest, PausedProgressShowsInTheStatusAndTheTitle)
     window->HandleMessage(&progress);
     ProcessEvents();
     EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "42% - 01:05 - (Paused)");
+    EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter - clip.mp4 - 42% - (Paused)");
+    CloseIdle(window);
+}
+
+// Progress that comes once the run is over empties the status and the title;
+// with nothing queued it changes nothing.
+TEST_F(ExporterWndTest, ProgressAfterTheRunEmptiesTheStatusAndTheTitle)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    const auto sendProgress = [&] {
+        PF_Message progress(ExporterWnd::kProgress);
+        progress.Set("exportFileName", "clip.mp4");
+        progress.Set("percent", 42);
+        progress.Set("elapsedSeconds", 65.0f);
+        window->HandleMessage(&progress);
+        ProcessEvents();
+    };
+    window->Layer()->fState = ExporterLayer::kRendering;
+    window->SetWindowTitle("kept.mp4 - 7%");
+    sendProgress();
+    EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter - kept.mp4 - 7%") << "no rows: nothing changes";
+    FillQueue(table, 1);
+    sendProgress();
+    EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "42% - 01:05");
+    EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter - clip.mp4 - 42%");
+    window->Layer()->fState = ExporterLayer::kIdle;
+    sendProgress();
+    EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
+    EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter");
     CloseIdle(window);
 }
 
