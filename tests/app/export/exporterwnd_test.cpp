@@ -1600,6 +1600,8 @@ TEST_F(ExporterWndTest, TheNoticeAfterRemovingTheItemBeingRenderedNamesWhatCameB
 {
     for (const char* name : {"missing.zavo", "first.zavo", "walk.zavo", "run.zavo"})
         Touch(At(name));
+    fDocuments.fWidth = 320;  // the long item still renders when it is removed
+    fDocuments.fHeight = 240;
     ExporterWnd* window = OpenExporter();
     for (const char* name : {"missing.zavo", "first.zavo", "walk.zavo", "run.zavo"})
         ASSERT_TRUE(window->AddPath(At(name).c_str()));
