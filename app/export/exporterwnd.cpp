@@ -69,6 +69,11 @@ std::vector<PF_String> Lines(const PF_String& text)
     return lines;
 }
 
+PF_String JoinedLines(const PF_String& first, const PF_String& then)
+{
+    return first.IsEmpty() ? then : then.IsEmpty() ? first : first + "\n" + then;
+}
+
 // A profile's range, hand-edited or damaged, could ask for millions of frames
 // of a short project: it keeps to the project's frames, a start of 0 standing
 // where the project starts at 1.
@@ -945,16 +950,21 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     const bool pausedMeanwhile = QueueState() == ExporterLayer::kPaused;
     fEngine.Join();
     ReleaseRun();
+    const PF_String failures = JoinedLines(std::exchange(fEarlierFailures, PF_String()), message.GetString("failures"));
+    const PF_String outputs = JoinedLines(std::exchange(fEarlierOutputs, PF_String()), message.GetString("outputs"));
     // The item being rendered was removed: the queue goes on with the next,
     // unless the user stopped or paused it before, during or after the removal.
+    // What the run did so far waits for the notice at the end of the one that goes on.
     if (std::exchange(fRestartWhenRunEnds, false) && !fStopAsked && !pausedMeanwhile) {
         if (fLayer->Table()->CountItems() > 0)
             StartPauseContinue();
-        return;
+        if (fEngine.IsRunning()) {
+            fEarlierFailures = failures;
+            fEarlierOutputs = outputs;
+            return;
+        }
     }
     // One summary of the run: what could not be exported, else what was.
-    const PF_String failures = message.GetString("failures");
-    const PF_String outputs = message.GetString("outputs");
     fLastFailures = Lines(failures);
     fLastOutputs = Lines(outputs);
     if (!failures.IsEmpty())

@@ -169,4 +169,8 @@ private:
     bool fStopAsked = false;           // the user stopped the run under way
     bool fRemovingHead = false;        // its run is being stopped
     std::unique_ptr<PF_Message> fRunEndDuringRemoval;
+    // What a run failed and wrote before the removal of its item restarted it,
+    // one line each, for the notice at the end of the run that goes on.
+    PF_String fEarlierFailures;
+    PF_String fEarlierOutputs;
 };

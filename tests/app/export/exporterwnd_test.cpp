@@ -519,6 +519,36 @@ TEST_F(ExporterWndTest, PausedProgressShowsInTheStatusAndTheTitle)
     window->HandleMessage(&progress);
     ProcessEvents();
     EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "42% - 01:05 - (Paused)");
+    EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter - clip.mp4 - 42% - (Paused)");
+    CloseIdle(window);
+}
+
+// Progress that comes once the run is over empties the status and the title;
+// with nothing queued it changes nothing.
+TEST_F(ExporterWndTest, ProgressAfterTheRunEmptiesTheStatusAndTheTitle)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    const auto sendProgress = [&] {
+        PF_Message progress(ExporterWnd::kProgress);
+        progress.Set("exportFileName", "clip.mp4");
+        progress.Set("percent", 42);
+        progress.Set("elapsedSeconds", 65.0f);
+        window->HandleMessage(&progress);
+        ProcessEvents();
+    };
+    window->Layer()->fState = ExporterLayer::kRendering;
+    window->SetWindowTitle("kept.mp4 - 7%");
+    sendProgress();
+    EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter - kept.mp4 - 7%") << "no rows: nothing changes";
+    FillQueue(table, 1);
+    sendProgress();
+    EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "42% - 01:05");
+    EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter - clip.mp4 - 42%");
+    window->Layer()->fState = ExporterLayer::kIdle;
+    sendProgress();
+    EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
+    EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter");
     CloseIdle(window);
 }
 
@@ -1559,6 +1589,56 @@ TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAsksThenStopsAndGoesOnWithTh
     PF_Message stop(ExporterWnd::kStop);
     window->HandleMessage(&stop);
     ProcessEvents();
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// The run that goes on after the item being rendered was removed ends with
+// one notice for the whole queue: what failed or was written before the
+// removal is named too.
+TEST_F(ExporterWndTest, TheNoticeAfterRemovingTheItemBeingRenderedNamesWhatCameBefore)
+{
+    for (const char* name : {"missing.zavo", "first.zavo", "walk.zavo", "run.zavo"})
+        Touch(At(name));
+    fDocuments.fWidth = 320;  // the long item still renders when it is removed
+    fDocuments.fHeight = 240;
+    ExporterWnd* window = OpenExporter();
+    for (const char* name : {"missing.zavo", "first.zavo", "walk.zavo", "run.zavo"})
+        ASSERT_TRUE(window->AddPath(At(name).c_str()));
+    std::filesystem::remove(At("missing.zavo"));  // gone by the time it renders
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 4; ++i) {
+        ZavoRenderOptions& options = table->ItemAt(i)->fOptions;
+        options.exportEntireAnimation = false;
+        options.startFrame = 1;
+        options.endFrame = i == 2 ? 3000 : 2;
+    }
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    QElapsedTimer timer;
+    timer.start();
+    while ((table->CountItems() != 2 || table->ItemAt(0)->fStatus.IsEmpty()) && timer.elapsed() < 30000)
+        ProcessEvents();
+    ASSERT_EQ(table->CountItems(), 2);
+    ASSERT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "walk.zavo");
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, remove it
+    std::string notice;
+    Answer(RecordAlertTexts(&notice));
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    WaitForRunEnd(window);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(table->CountItems(), 0);
+    ASSERT_EQ(window->LastFailures().size(), 1u);
+    EXPECT_NE(std::string(window->LastFailures()[0].Buffer()).find("missing.zavo"), std::string::npos);
+    std::string outputs;
+    for (const PF_String& output : window->LastOutputs())
+        outputs += std::string(output.Buffer()) + "|";
+    EXPECT_EQ(outputs, "first.zavo: " + At("first.mp4") + "|run.zavo: " + At("run.mp4") + "|");
+    EXPECT_NE(notice.find("Some items could not be exported.|"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("missing.zavo"), std::string::npos) << notice;
     window->CloseWhenIdle();
     ProcessEvents();
 }

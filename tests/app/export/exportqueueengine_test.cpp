@@ -326,6 +326,52 @@ TEST_F(ExportQueueEngineTest, APausedRunGoesOnWithTheSameItemAndAStoppedOneKeeps
     EXPECT_NE(FrameCount(At("next.mp4")), "ffprobe failed");
 }
 
+// Each output gets the frame its format allows, as the programs that read
+// it see: half size halves the document's frame, an AVI movie's width is a
+// multiple of 4 and an animated GIF fits within 1920 by 1080.
+TEST_F(ExportQueueEngineTest, EachOutputGetsTheFrameItsFormatAllows)
+{
+    Touch(At("walk.zavo"));
+    const struct {
+        const char* format;
+        int width, height;
+        bool halfSize;
+        const char* output;
+        const char* size;  // as ffprobe or gifsicle reads it
+    } kCases[] = {
+        {"Preset|MP4 (MPEG4-AAC)", 640, 480, true, "half.mp4", "320,240"},
+        {"Movie|AVI Movie", 322, 240, false, "wide.avi", "324,240"},
+        {"Movie|Animated GIF", 3840, 2160, false, "big.gif", "1920x1080"},
+        {"Movie|Animated GIF", 1000, 2000, false, "tall.gif", "540x1080"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.output);
+        fDocuments.fWidth = c.width;
+        fDocuments.fHeight = c.height;
+        TestQueue queue;
+        queue.Add(At("walk.zavo"), c.format, At(c.output), 2);
+        queue.fItems.back().fOptions.halfSize = c.halfSize;
+        ExportQueueEngine engine(queue);
+        ASSERT_TRUE(engine.Start());
+        engine.Join();
+        ASSERT_TRUE(queue.fFailures.empty()) << queue.fFailures[0];
+        bool ok = false;
+        const bool gif = std::string(c.output).find(".gif") != std::string::npos;
+        std::string size =
+            gif ? media_test::RunProgram({"gifsicle", "--info", At(c.output)}, &ok)
+                : media_test::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                          "stream=width,height", "-of", "csv=p=0", At(c.output)},
+                                         &ok);
+        ASSERT_TRUE(ok) << size;
+        if (gif) {
+            const size_t at = size.find("logical screen ");
+            ASSERT_NE(at, std::string::npos) << size;
+            size = size.substr(at + 15);
+        }
+        EXPECT_EQ(size.substr(0, size.find('\n')), c.size);
+    }
+}
+
 // The time an item shows counts from its start, its document's loading included.
 TEST_F(ExportQueueEngineTest, TheElapsedTimeCountsTheLoadingOfTheDocument)
 {

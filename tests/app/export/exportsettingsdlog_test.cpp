@@ -462,6 +462,54 @@ TEST_F(ExportSettingsDlogTest, RemovingARecentFolderReopensTheMenuUnlessItWasThe
     });
 }
 
+// The delete button in a recent folder's row, clicked as a person clicks it:
+// another folder than the destination goes at once and the menu opens again;
+// the destination's own row blinks first and leaves the menu closed on the
+// first entry.
+TEST_F(ExportSettingsDlogTest, ARecentFoldersDeleteButtonRemovesItFromTheOpenMenu)
+{
+    for (const char* folder : {"/f0", "/f1", "/f2"})
+        fDatabase.fExportFolders.Add(folder);
+    RunShown([&](ExportSettingsDlog* dialog) {
+        ExportDestinationMenu* menu = dialog->DestinationMenu();
+        menu->SetDestinationPath("/f1");
+        // Clicks the delete button of the recent folder and lets one blink step pass.
+        const auto clickDelete = [&](int recent) {
+            menu->Go(dialog->DialogWindow(), PF_Point(20, 20), 0);
+            ASSERT_TRUE(menu->IsShown());
+            Advance(0.6);
+            int button = -1;
+            for (int i = 0; i < menu->CountItems(); ++i)
+                if (menu->ItemAt(i)->fCommand == ExportDestinationMenu::kFirstDeleteOption + recent)
+                    button = i;
+            ASSERT_GE(button, 0);
+            ASSERT_TRUE(menu->ItemAt(button)->fIconSubItem);
+            auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
+            const PF_Rect rect = menu->ItemRect(button);
+            const QPoint at((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+            Move(popup, at);
+            Press(popup, at);
+            Release(popup, at);
+            Advance(0.06);
+        };
+        clickDelete(2);
+        EXPECT_EQ(fDatabase.fExportFolders.Count(), 2) << "gone without a blink";
+        EXPECT_TRUE(menu->IsShown()) << "open again";
+        EXPECT_STREQ(menu->fDestinationPath.Buffer(), "/f1");
+        EXPECT_EQ(menu->FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem + 1);
+        menu->Stop();
+        clickDelete(1);
+        EXPECT_EQ(fDatabase.fExportFolders.Count(), 2) << "still blinking";
+        for (int tick = 0; tick < 6; ++tick)
+            Advance(0.06);
+        ASSERT_EQ(fDatabase.fExportFolders.Count(), 1);
+        EXPECT_STREQ(fDatabase.fExportFolders[0], "/f0");
+        EXPECT_FALSE(menu->IsShown());
+        EXPECT_TRUE(menu->fDestinationPath.IsEmpty());
+        EXPECT_EQ(menu->FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
+    });
+}
+
 TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
 {
     fDatabase.fPath = PF_Path(At("zavo.exporter.settings").c_str());
