@@ -181,6 +181,34 @@ TEST(SwitchLayerRender, ATransitionToAHiddenChildShowsNothingOfIt)
     }
 }
 
+// A child whose motion blur draws its frame shows through a transition as
+// it does before and after it: sub-frame motion blur lays the child's frame
+// straight onto the picture it is given, which the transition then covers.
+TEST(SwitchLayerRender, AMotionBlurredChildShowsThroughATransition)
+{
+    struct Case {
+        const char* child;
+        int frame;
+        RGB want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"A", 16, {255, 0, 0}, "the outgoing child at the start of a dissolve"},
+        {"A", 22, {64, 0, 191}, "the outgoing child under the incoming one at t = 0.75"},
+        {"B", 22, {64, 0, 191}, "the incoming child at t = 0.75"},
+    };
+    for (const Case& c : cases) {
+        TransitionRig rig(100, 8);
+        ZavoLayer* blurred = rig.s->LayerByName(c.child);
+        blurred->fMotionBlur.SetValue(0, true);
+        blurred->fMotionBlurFrames.SetValue(0, 4.0f);
+        ASSERT_TRUE(blurred->MotionBlurDrawsTheFrame(&rig.options));
+        rig.Render(rig.s, c.frame);
+        ExpectColour(rig.At(7, 3), c.want, c.what);
+        EXPECT_EQ(rig.doc.CurrentFrame(), c.frame) << c.what;
+    }
+}
+
 // Keys and holds anywhere in the int range: a dissolve from a key long before
 // is all but done ten frames before the next key.
 TEST(SwitchLayerRender, TransitionsAtTheEndsOfTheIntRange)
@@ -396,6 +424,51 @@ TEST(SwitchLayerExport, SVGWritesAnActiveChildOfAnyKind)
                   frame == 24)
             << svg;
     }
+}
+
+// A switch that is a particle's template shows the child of the particle's
+// own time in the SVG, as it does in the render, not the document frame's.
+TEST(SwitchLayerExport, SVGOfAParticlesSwitchShowsTheChildOfTheParticlesTime)
+{
+    ZavoDoc doc;
+    auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    ZavoLayer* young = GroupLayer::newGroupLayer();
+    young->SetName("young");
+    s->AddLayer(young);
+    ZavoLayer* old = GroupLayer::newGroupLayer();
+    old->SetName("old");
+    s->AddLayer(old);
+    s->fSwitchValues.SetValue(0, "young");
+    s->fSwitchValues.SetValue(12, "old");
+    particles->AddLayer(s);
+    particles->fRandomSeed = 3;
+    particles->SetNumParticles(30, 30);
+    particles->FinalizeSettings();
+    doc.AddLayer(particles);
+    doc.SetCurFrame(5, false, kMuteHonoured);
+    size_t wantYoung = 0, wantOld = 0;
+    for (int i = 0; i < particles->NumParticles(); ++i) {
+        const ParticleLayer::Particle& p = particles->ParticleAt(i);
+        if (p.fActive && p.fTemplate == s)
+            ++(p.fTime < 12 ? wantYoung : wantOld);
+    }
+    ASSERT_GT(wantYoung, 0u);
+    ASSERT_GT(wantOld, 0u);
+    PF_MemStream stream;
+    stream.OpenWrite(1024);
+    PF_Message message;
+    particles->Export(&stream, 7, message);
+    const std::string svg(stream.Data(), static_cast<size_t>(stream.FileSize()));
+    const auto count = [&svg](const ZavoLayer* child) {
+        const std::string opening = "<g id=\"" + SVGText::Id(child->Name(), child->UUID()) + "_";
+        size_t n = 0;
+        for (size_t at = svg.find(opening); at != std::string::npos; at = svg.find(opening, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(young), wantYoung) << svg;
+    EXPECT_EQ(count(old), wantOld) << svg;
 }
 
 // The HTML5 layer array holds every child that writes HTML5, as a group's
