@@ -423,15 +423,13 @@ void SwitchLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     ChannelTextIo::LevelUp(stream);
     // The active child is written whatever its kind: a vector, image or text
     // child is as much the switch's picture as a group is.
-    ZavoLayer* child = ActiveChild(ShownDocFrame());
-    if (child && child->SupportsExportType(type))
-        child->Export(stream, type, message);
+    ExportShownChild(stream, type, message);
     ChannelTextIo::LevelDown(stream);
     WriteText(stream, "</g>\n");
 }
 
-// A scene holds what the render shows: the one child the switch shows, not
-// every alternative laid over one another.
+// What the render shows: the one child the switch shows, unless it is
+// hidden, not every alternative laid over one another.
 void SwitchLayer::ExportShownChild(PF_IoStream* stream, int type, PF_Message& message)
 {
     ZavoLayer* child = ActiveChild(ShownDocFrame());

@@ -379,6 +379,22 @@ TEST(SwitchLayerExport, HTML5SkipsHiddenLayers)
     EXPECT_EQ(ExportText(*s, 3), "");
 }
 
+// A hidden active child is left out of the SVG as it is out of the render:
+// the switch's group is empty then.
+TEST(SwitchLayerExport, SVGLeavesOutAHiddenActiveChild)
+{
+    ZavoDoc doc;
+    auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    auto* rest = GroupLayer::newGroupLayer();
+    rest->SetName("rest");
+    rest->fVisible = false;
+    s->AddLayer(rest);
+    s->fSwitchValues.SetValue(0, "rest");
+    doc.AddLayer(s);
+    doc.SetCurFrame(0, false, kMuteHonoured);
+    EXPECT_EQ(ExportText(*s, 7), "<g id=\"" + SVGText::Id(s->Name(), s->UUID()) + "\">\n</g>\n");
+}
+
 // Whatever kind the active child is, the viewer shows it: librsvg's picture of
 // the document's SVG holds the vector child's square while it is active.
 TEST(SwitchLayerExport, SVGWritesAnActiveChildOfAnyKind)
