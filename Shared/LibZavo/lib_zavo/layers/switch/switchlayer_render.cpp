@@ -234,6 +234,10 @@ void SwitchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     const bool held = doc->SimulationHeld();
     doc->HoldSimulation(true);
     doc->SetCurFrame(LayerToDocFrame(transition.nextKeyFrame), false, kMuteHonoured);
+    // Nor does one that is invisible at the key, which the frames from the
+    // key on leave out as well.
+    if (incoming && !incoming->IsFullyVisible(doc, true, false, -1, false))
+        incoming = nullptr;
     RenderTurn(doc, g, target, scratch, options, incoming, &transition, true);
     doc->SetCurFrame(transition.rememberedFrame, false, kMuteHonoured);
     doc->HoldSimulation(held);

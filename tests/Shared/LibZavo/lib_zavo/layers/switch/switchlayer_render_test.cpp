@@ -209,6 +209,28 @@ TEST(SwitchLayerRender, AMotionBlurredChildShowsThroughATransition)
     }
 }
 
+// A child whose visibility or opacity is off from the next key on, and so
+// shows nothing from there, shows nothing while the switch changes to it.
+TEST(SwitchLayerRender, ATransitionToAChildGoneAtTheKeyShowsNothingOfIt)
+{
+    for (const bool byOpacity : {false, true}) {
+        TransitionRig rig(100, 8);
+        ZavoLayer* b = rig.s->LayerByName("B");
+        if (byOpacity) {
+            b->fAlpha.SetValue(0, 1.0f);
+            b->fAlpha.SetValue(24, 0.0f);
+        } else {
+            b->fVisibility.SetValue(0, true);
+            b->fVisibility.SetValue(24, false);
+        }
+        rig.Render(rig.s, 24);
+        EXPECT_EQ(rig.Pixel(7, 3)[0], 0) << "nothing at the key";
+        rig.Render(rig.s, 20);
+        ExpectColour(rig.At(7, 3), {255, 128, 128}, byOpacity ? "transparent at the key" : "invisible at the key");
+        EXPECT_EQ(rig.doc.CurrentFrame(), 20);
+    }
+}
+
 // Keys and holds anywhere in the int range: a dissolve from a key long before
 // is all but done ten frames before the next key.
 TEST(SwitchLayerRender, TransitionsAtTheEndsOfTheIntRange)
