@@ -163,4 +163,35 @@ TEST(SwitchCanvas, TheOverlayPassShowsTheBonesAndTheOrigin)
     EXPECT_TRUE(over.SameAs(bonesOnly));
 }
 
+// With the Bind Layer tool on a child, the bone it is bound to is the one
+// selected, and the bones show highlighted over it.
+TEST(SwitchCanvas, BindingAChildSelectsItsBone)
+{
+    SwitchDoc rig("a");
+    M_Bone* jaw = AddTestBone(rig.s->fSkeleton, "jaw", -1);
+    jaw->fLength = 0.5f;
+    M_Bone* lip = AddTestBone(rig.s->fSkeleton, "lip", 0);
+    lip->fLength = 0.3f;
+    rig.s->SetCurFrame(0, false, kMuteHonoured);
+    rig.doc.fCurrentTool = "PF_BindLayer";
+    ZavoDrawStatus idle = 0;
+    PF_Matrix m;
+    rig.s->GetLayerTransform(0, &m, &rig.doc);
+    for (const int bound : {1, -1}) {
+        SCOPED_TRACE(bound);
+        jaw->fSelected = true;
+        lip->fSelected = false;
+        rig.a->fParentBone = bound;
+        rig.log.clear();
+        CanvasPicture picture, expected;
+        DrawOnCanvas(*rig.s, &rig.doc, &picture.g, 2, rig.a);
+        EXPECT_EQ(rig.Drawn(), (std::vector<const ZavoLayer*>{rig.a}));
+        EXPECT_FALSE(jaw->fSelected);
+        EXPECT_EQ(lip->fSelected, bound == 1);
+        expected.g.ApplyMatrix(m);
+        rig.s->DrawBones(&rig.doc, &expected.g, 2, &idle, bound >= 0);
+        EXPECT_TRUE(picture.SameAs(expected));
+    }
+}
+
 }  // namespace
