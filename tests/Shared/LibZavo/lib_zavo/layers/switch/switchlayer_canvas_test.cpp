@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -190,6 +191,48 @@ TEST(SwitchCanvas, BindingAChildSelectsItsBone)
         EXPECT_EQ(lip->fSelected, bound == 1);
         expected.g.ApplyMatrix(m);
         rig.s->DrawBones(&rig.doc, &expected.g, 2, &idle, bound >= 0);
+        EXPECT_TRUE(picture.SameAs(expected));
+    }
+}
+
+// The bone tools at the first frame show each bone's region of influence
+// under the bones: over the switch itself, and over a vector-like child being
+// posed (the bones highlighted there).
+TEST(SwitchCanvas, BoneToolsAtTheFirstFrameShowTheInfluence)
+{
+    struct Case {
+        const char* tool;
+        bool onChild;
+        bool influence;
+    };
+    const Case cases[] = {
+        {"PF_BoneStrength", false, true},  {"PF_ManipulateBones", false, true}, {"PF_OffsetBone", false, true},
+        {"PF_ManipulateBones", true, true}, {"PF_OffsetBone", true, true},      {"PF_BoneStrength", true, false},
+        {"PF_SelectBone", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tool << (c.onChild ? " on a child" : " on the switch"));
+        SwitchDoc rig("a");
+        M_Bone* jaw = AddTestBone(rig.s->fSkeleton, "jaw", -1);
+        jaw->fLength = 0.5f;
+        jaw->fStrength = 0.2f;
+        rig.s->SetCurFrame(0, false, kMuteHonoured);
+        rig.doc.fCurrentTool = c.tool;
+        ZavoLayer* current = c.onChild ? static_cast<ZavoLayer*>(rig.a) : rig.s;
+        CanvasPicture picture, expected;
+        DrawOnCanvas(*rig.s, &rig.doc, &picture.g, 2, current);
+        ZavoDrawStatus idle = 0;
+        PF_Matrix m;
+        rig.s->GetLayerTransform(0, &m, &rig.doc);
+        expected.g.ApplyMatrix(m);
+        const bool highlighted = !c.onChild || std::string(c.tool) != "PF_BoneStrength";
+        if (!c.onChild)
+            expected.g.SetSmoothing(true);
+        if (c.influence)
+            rig.s->DrawBonesInfluence(&rig.doc, &expected.g, 2, highlighted);
+        rig.s->DrawBones(&rig.doc, &expected.g, 2, &idle, highlighted);
+        if (!c.onChild)
+            GroupLayer::DrawOriginCross(&expected.g, rig.s->fOrigin);
         EXPECT_TRUE(picture.SameAs(expected));
     }
 }
