@@ -103,8 +103,9 @@ public:
     int CountRenderPasses() override { return 1; }
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
-    // SVG: a group holding the active child; HTML5: the switch object with
-    // its channel and children; other types as the bone layer exports.
+    // SVG: a group holding the active child; OBJ and POV-Ray: the active
+    // child; HTML5: the switch object with its channel and children; other
+    // types as the bone layer exports.
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
 
     PF_Path fSourceFile;          // the switch data file last read; empty when none
@@ -136,6 +137,8 @@ private:
                     ZavoRenderOptions* options, ZavoLayer* child, Transition* transition, bool incoming);
     void FinishTransition(ZavoDoc* doc, const PF_image* target, const PF_image* in, int offset,
                           Transition& transition);
+    int ShownDocFrame() const;
+    void ExportShownChild(PF_IoStream* stream, int type, PF_Message& message);
     void ExportHTML5(PF_IoStream* stream, PF_Message& message);
     int CanvasChildIndex(ZavoLayer* current) const;
     void DrawSwitchOverlay(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode* mode, ZavoDrawStatus* status);

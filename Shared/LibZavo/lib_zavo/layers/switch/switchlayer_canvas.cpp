@@ -62,7 +62,13 @@ void SwitchLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, Zav
         return;
     }
     const int sum = fCurrentAction.IsEmpty() ? TotalTimingOffset() : 0;
-    if (doc && doc->CurrentFrame() == 0 && !ToolIs(doc, "PF_ManipulateBones") && !ToolIs(doc, "PF_BoneStrength")) {
+    // A particle's template stands at the particle's time, whatever the
+    // document's frame: taking the first frame's values afresh would show
+    // every particle as at that frame.
+    int placedAt = 0;
+    const bool placed = TimingAncestor(&placedAt) != nullptr;
+    if (doc && doc->CurrentFrame() == 0 && !placed && !ToolIs(doc, "PF_ManipulateBones") &&
+        !ToolIs(doc, "PF_BoneStrength")) {
         ReloadBoneValues();
         fSwitchValues.SetCurFrame(TotalTimingOffset(), kMuteHonoured);
     }

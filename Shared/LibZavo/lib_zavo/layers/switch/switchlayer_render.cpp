@@ -31,6 +31,8 @@ enum TransitionMode {
     kLuminanceDissolve = 106,
 };
 
+constexpr int kExportOBJ = 1;
+constexpr int kExportPOVRay = 2;
 constexpr int kExportHTML5 = 3;
 constexpr int kExportSVG = 7;
 constexpr float kArcHandle = 0.5625f;  // of the radius, for a quarter circle
@@ -232,6 +234,10 @@ void SwitchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     const bool held = doc->SimulationHeld();
     doc->HoldSimulation(true);
     doc->SetCurFrame(LayerToDocFrame(transition.nextKeyFrame), false, kMuteHonoured);
+    // Nor does one that is invisible at the key, which the frames from the
+    // key on leave out as well.
+    if (incoming && !incoming->IsFullyVisible(doc, true, false, -1, false))
+        incoming = nullptr;
     RenderTurn(doc, g, target, scratch, options, incoming, &transition, true);
     doc->SetCurFrame(transition.rememberedFrame, false, kMuteHonoured);
     doc->HoldSimulation(held);
@@ -245,12 +251,22 @@ void SwitchLayer::RenderTurn(ZavoDoc* doc, XGraphics* g, const PF_image* target,
             FinishTransition(doc, target, nullptr, 0, *transition);
         return;
     }
+    // In a transition the turn's picture is its own: what the child lays
+    // straight onto the picture it is given (its motion blur) would otherwise
+    // go onto the frame that the transition then covers.
+    PF_BaseImage turnImage;
+    const PF_image* frame = target;
+    if (transition && child->DrawsMotionBlur(options) &&
+        turnImage.Initialize(target->fWidth, target->fHeight, 32) == 0 && turnImage.fPixels) {
+        PF_ImageOps::Clear(&turnImage, rgb_color{0, 0, 0, 0});
+        frame = &turnImage;
+    }
     PF_BaseImage childImage;
-    const bool effects = child->PreRender(doc, g, target, scratch, &childImage, options);
+    const bool effects = child->PreRender(doc, g, frame, scratch, &childImage, options);
     if (transition && !effects && !childImage.fPixels &&
         childImage.Initialize(g->fImage.fWidth, g->fImage.fHeight, 32) == 0 && childImage.fPixels)
         PF_ImageOps::Clear(&childImage, rgb_color{0, 0, 0, 0});
-    const PF_image* childTarget = childImage.fPixels ? &childImage : target;
+    const PF_image* childTarget = childImage.fPixels ? &childImage : frame;
 
     const int docFrame = doc ? doc->CurrentFrame() : CurFrame();
     PF_Matrix transform;
@@ -274,23 +290,33 @@ void SwitchLayer::RenderTurn(ZavoDoc* doc, XGraphics* g, const PF_image* target,
     if (secondary)
         secondary->Pop();
 
+    const PF_image* picture = nullptr;  // the child's own, placed at (offset, offset)
+    int offset = 0;
     if (childImage.fPixels) {
         if (effects)
-            child->PostRender(doc, g, target, &childImage, scratch, options);
+            child->PostRender(doc, g, frame, &childImage, scratch, options);
         else
             UnpremultiplyImage(&childImage);
         const bool sameSize = childImage.fWidth == target->fWidth && childImage.fHeight == target->fHeight;
-        const int offset = sameSize ? 0 : -options->bufferPadding;
-        if (!transition) {
-            BlitByBlendMode(child->fBlendMode, &childImage, target, offset, offset, true);
-        } else if (!incoming) {
-            PF_ImageOps::BlitAlpha(&childImage, &transition->image, offset, offset, false);
-            SetAlpha(&transition->image, 255);
-        } else {
-            FinishTransition(doc, target, &childImage, offset, *transition);
-        }
-    } else if (transition && incoming) {
-        FinishTransition(doc, target, nullptr, 0, *transition);
+        offset = sameSize ? 0 : -options->bufferPadding;
+        picture = &childImage;
+    }
+    if (frame != target) {
+        if (picture)
+            PF_ImageOps::BlitAlpha(picture, &turnImage, offset, offset, true);
+        picture = &turnImage;
+        offset = 0;
+    }
+    if (!picture) {
+        if (transition && incoming)
+            FinishTransition(doc, target, nullptr, 0, *transition);
+    } else if (!transition) {
+        BlitByBlendMode(child->fBlendMode, picture, target, offset, offset, true);
+    } else if (!incoming) {
+        PF_ImageOps::BlitAlpha(picture, &transition->image, offset, offset, false);
+        SetAlpha(&transition->image, 255);
+    } else {
+        FinishTransition(doc, target, picture, offset, *transition);
     }
     g->Pop();
 }
@@ -371,12 +397,26 @@ void SwitchLayer::FinishTransition(ZavoDoc* doc, const PF_image* target, const P
 
 // --- Export ---
 
+// A particle's template shows the child of the particle's time, at which the
+// particle layer evaluates it, not the document's.
+int SwitchLayer::ShownDocFrame() const
+{
+    int placedAt = 0;
+    if (TimingAncestor(&placedAt))
+        return placedAt;
+    return Doc() ? Doc()->CurrentFrame() : EvaluatedDocFrame();
+}
+
 void SwitchLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
 {
     if (fEditOnly)
         return;
     if (type == kExportHTML5) {
         ExportHTML5(stream, message);
+        return;
+    }
+    if (type == kExportOBJ || type == kExportPOVRay) {
+        ExportShownChild(stream, type, message);
         return;
     }
     if (type != kExportSVG || !Doc()) {
@@ -387,11 +427,18 @@ void SwitchLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     ChannelTextIo::LevelUp(stream);
     // The active child is written whatever its kind: a vector, image or text
     // child is as much the switch's picture as a group is.
-    ZavoLayer* child = ActiveChild(Doc()->CurrentFrame());
-    if (child && child->SupportsExportType(type))
-        child->Export(stream, type, message);
+    ExportShownChild(stream, type, message);
     ChannelTextIo::LevelDown(stream);
     WriteText(stream, "</g>\n");
+}
+
+// What the render shows: the one child the switch shows, unless it is
+// hidden, not every alternative laid over one another.
+void SwitchLayer::ExportShownChild(PF_IoStream* stream, int type, PF_Message& message)
+{
+    ZavoLayer* child = ActiveChild(ShownDocFrame());
+    if (child && child->SupportsExportType(type) && child->fVisible && !child->fEditOnly)
+        child->Export(stream, type, message);
 }
 
 void SwitchLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)

@@ -12,6 +12,7 @@
 #include "meshlayer.h"
 #include "pf_filestream.h"
 #include "pf_message.h"
+#include "switchlayer.h"
 #include "zavorenderdocument.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,45 @@ TEST(DocumentExportOBJ, AssimpReadsTheVisibleMeshes)
     EXPECT_NE(info.find("Front (mesh"), npos) << info;
     EXPECT_NE(info.find("Back (mesh"), npos) << info;
     EXPECT_EQ(info.find("Hidden"), npos) << info;
+}
+
+// A switch layer's scene is the one child it shows, as its render is: the
+// alternatives it hides are not laid over it.
+TEST(DocumentExportOBJ, ASwitchLayerWritesOnlyTheChildItShows)
+{
+    TempFolder folder;
+    ZavoDoc doc;
+    auto* mouth = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    for (const char* name : {"Open", "Shut", "Wide"}) {
+        auto* layer = new Mesh3DLayer;
+        layer->SetName(name);
+        AddTriangleMesh(*layer);
+        mouth->AddLayer(layer);
+    }
+    mouth->fSwitchValues.SetValue(0, "Shut");
+    doc.AddLayer(mouth);
+    doc.SetCurFrame(0, false, kMuteHonoured);
+    const std::string path = folder.Path("mouth.obj");
+    {
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(path.c_str(), "w"), 0);
+        doc.Export(&stream, ET_OBJ, nullptr);
+        ASSERT_TRUE(stream.Close(nullptr));
+    }
+    const std::string obj = folder.Read("mouth.obj");
+    EXPECT_NE(obj.find("g Shut"), npos) << obj;
+    EXPECT_EQ(obj.find("Open"), npos) << obj;
+    EXPECT_EQ(obj.find("Wide"), npos) << obj;
+    const std::string pov = ExportText(doc, ET_POVRAY, nullptr);
+    EXPECT_EQ(pov.find("mesh2"), pov.rfind("mesh2")) << pov;
+    EXPECT_NE(pov.find("mesh2"), npos) << pov;
+    if (!HasProgram("assimp"))
+        GTEST_SKIP() << "assimp missing";
+    const std::string info = Output("assimp info '" + path + "'");
+    EXPECT_EQ(info.find("ERROR"), npos) << info;
+    EXPECT_NE(info.find("Shut (mesh"), npos) << info;
+    EXPECT_EQ(info.find("Open"), npos) << info;
+    EXPECT_EQ(info.find("Wide"), npos) << info;
 }
 
 // Export type 4 is the bone layers' skeleton JSON alone; Python reads it.

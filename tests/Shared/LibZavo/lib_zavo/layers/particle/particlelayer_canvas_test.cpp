@@ -352,6 +352,50 @@ TEST(ParticleCanvas, TemplatesShowTheirParticlesTime)
     }
 }
 
+// At the document's first frame, where a switch takes its value afresh for
+// editing, a particle's switch still shows the child of the particle's time.
+TEST(ParticleCanvas, SwitchTemplatesShowTheirParticlesTimeAtTheFirstFrame)
+{
+    QualityFlagsScope flags;
+    ZavoGlobals::QualityFlags = kAllShown;
+    std::vector<CanvasCall> log;
+    RenderRig rig(16, 16);
+    auto* mouth = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    auto* closed = new CanvasLeaf(&log, rgb_color{255, 0, 0, 255});
+    auto* open = new CanvasLeaf(&log, rgb_color{0, 0, 255, 255});
+    closed->SetName("closed");
+    open->SetName("open");
+    mouth->AddLayer(closed);
+    mouth->AddLayer(open);
+    mouth->fSwitchValues.SetValue(0, "closed");
+    mouth->fSwitchValues.SetValue(2048, "open");
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    layer->AddLayer(mouth);
+    layer->fRandomSeed = 3;
+    layer->fRandomStartTime = true;
+    layer->SetNumParticles(12, 12);
+    layer->FinalizeSettings();
+    rig.doc.AddLayer(layer);
+    rig.doc.SetCurFrame(0, false, kMuteHonoured);
+    std::vector<const ZavoLayer*> want;
+    for (int i = 0; i < layer->NumParticles(); ++i) {
+        const auto& p = layer->ParticleAt(i);
+        if (p.fShown && p.fTemplate)
+            want.push_back(p.fTime < 2048 ? closed : open);
+    }
+    ASSERT_NE(std::count(want.begin(), want.end(), open), 0);
+    ASSERT_NE(std::count(want.begin(), want.end(), closed), 0);
+
+    CanvasPicture picture;
+    DrawOnCanvas(*layer, &rig.doc, &picture.g, 0, nullptr);
+    std::vector<const ZavoLayer*> drawn;
+    for (const CanvasCall& call : log)
+        drawn.push_back(call.layer);
+    std::sort(want.begin(), want.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, want);
+}
+
 }  // namespace
 
 // Settings from a damaged file or a script (NaN, infinities, lifetimes at the

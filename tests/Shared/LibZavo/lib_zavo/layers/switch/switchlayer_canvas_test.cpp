@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -161,6 +162,79 @@ TEST(SwitchCanvas, TheOverlayPassShowsTheBonesAndTheOrigin)
     EXPECT_EQ(rig.Drawn(), (std::vector<const ZavoLayer*>{rig.a}));
     rig.s->DrawBones(&rig.doc, &bonesOnly.g, 2, &idle, false);  // a leaf that is no vector layer: not highlighted
     EXPECT_TRUE(over.SameAs(bonesOnly));
+}
+
+// With the Bind Layer tool on a child, the bone it is bound to is the one
+// selected, and the bones show highlighted over it.
+TEST(SwitchCanvas, BindingAChildSelectsItsBone)
+{
+    SwitchDoc rig("a");
+    M_Bone* jaw = AddTestBone(rig.s->fSkeleton, "jaw", -1);
+    jaw->fLength = 0.5f;
+    M_Bone* lip = AddTestBone(rig.s->fSkeleton, "lip", 0);
+    lip->fLength = 0.3f;
+    rig.s->SetCurFrame(0, false, kMuteHonoured);
+    rig.doc.fCurrentTool = "PF_BindLayer";
+    ZavoDrawStatus idle = 0;
+    PF_Matrix m;
+    rig.s->GetLayerTransform(0, &m, &rig.doc);
+    for (const int bound : {1, -1}) {
+        SCOPED_TRACE(bound);
+        jaw->fSelected = true;
+        lip->fSelected = false;
+        rig.a->fParentBone = bound;
+        rig.log.clear();
+        CanvasPicture picture, expected;
+        DrawOnCanvas(*rig.s, &rig.doc, &picture.g, 2, rig.a);
+        EXPECT_EQ(rig.Drawn(), (std::vector<const ZavoLayer*>{rig.a}));
+        EXPECT_FALSE(jaw->fSelected);
+        EXPECT_EQ(lip->fSelected, bound == 1);
+        expected.g.ApplyMatrix(m);
+        rig.s->DrawBones(&rig.doc, &expected.g, 2, &idle, bound >= 0);
+        EXPECT_TRUE(picture.SameAs(expected));
+    }
+}
+
+// The bone tools at the first frame show each bone's region of influence
+// under the bones: over the switch itself, and over a vector-like child being
+// posed (the bones highlighted there).
+TEST(SwitchCanvas, BoneToolsAtTheFirstFrameShowTheInfluence)
+{
+    struct Case {
+        const char* tool;
+        bool onChild;
+        bool influence;
+    };
+    const Case cases[] = {
+        {"PF_BoneStrength", false, true},  {"PF_ManipulateBones", false, true}, {"PF_OffsetBone", false, true},
+        {"PF_ManipulateBones", true, true}, {"PF_OffsetBone", true, true},      {"PF_BoneStrength", true, false},
+        {"PF_SelectBone", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tool << (c.onChild ? " on a child" : " on the switch"));
+        SwitchDoc rig("a");
+        M_Bone* jaw = AddTestBone(rig.s->fSkeleton, "jaw", -1);
+        jaw->fLength = 0.5f;
+        jaw->fStrength = 0.2f;
+        rig.s->SetCurFrame(0, false, kMuteHonoured);
+        rig.doc.fCurrentTool = c.tool;
+        ZavoLayer* current = c.onChild ? static_cast<ZavoLayer*>(rig.a) : rig.s;
+        CanvasPicture picture, expected;
+        DrawOnCanvas(*rig.s, &rig.doc, &picture.g, 2, current);
+        ZavoDrawStatus idle = 0;
+        PF_Matrix m;
+        rig.s->GetLayerTransform(0, &m, &rig.doc);
+        expected.g.ApplyMatrix(m);
+        const bool highlighted = !c.onChild || std::string(c.tool) != "PF_BoneStrength";
+        if (!c.onChild)
+            expected.g.SetSmoothing(true);
+        if (c.influence)
+            rig.s->DrawBonesInfluence(&rig.doc, &expected.g, 2, highlighted);
+        rig.s->DrawBones(&rig.doc, &expected.g, 2, &idle, highlighted);
+        if (!c.onChild)
+            GroupLayer::DrawOriginCross(&expected.g, rig.s->fOrigin);
+        EXPECT_TRUE(picture.SameAs(expected));
+    }
 }
 
 }  // namespace

@@ -181,6 +181,56 @@ TEST(SwitchLayerRender, ATransitionToAHiddenChildShowsNothingOfIt)
     }
 }
 
+// A child whose motion blur draws its frame shows through a transition as
+// it does before and after it: sub-frame motion blur lays the child's frame
+// straight onto the picture it is given, which the transition then covers.
+TEST(SwitchLayerRender, AMotionBlurredChildShowsThroughATransition)
+{
+    struct Case {
+        const char* child;
+        int frame;
+        RGB want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"A", 16, {255, 0, 0}, "the outgoing child at the start of a dissolve"},
+        {"A", 22, {64, 0, 191}, "the outgoing child under the incoming one at t = 0.75"},
+        {"B", 22, {64, 0, 191}, "the incoming child at t = 0.75"},
+    };
+    for (const Case& c : cases) {
+        TransitionRig rig(100, 8);
+        ZavoLayer* blurred = rig.s->LayerByName(c.child);
+        blurred->fMotionBlur.SetValue(0, true);
+        blurred->fMotionBlurFrames.SetValue(0, 4.0f);
+        ASSERT_TRUE(blurred->MotionBlurDrawsTheFrame(&rig.options));
+        rig.Render(rig.s, c.frame);
+        ExpectColour(rig.At(7, 3), c.want, c.what);
+        EXPECT_EQ(rig.doc.CurrentFrame(), c.frame) << c.what;
+    }
+}
+
+// A child whose visibility or opacity is off from the next key on, and so
+// shows nothing from there, shows nothing while the switch changes to it.
+TEST(SwitchLayerRender, ATransitionToAChildGoneAtTheKeyShowsNothingOfIt)
+{
+    for (const bool byOpacity : {false, true}) {
+        TransitionRig rig(100, 8);
+        ZavoLayer* b = rig.s->LayerByName("B");
+        if (byOpacity) {
+            b->fAlpha.SetValue(0, 1.0f);
+            b->fAlpha.SetValue(24, 0.0f);
+        } else {
+            b->fVisibility.SetValue(0, true);
+            b->fVisibility.SetValue(24, false);
+        }
+        rig.Render(rig.s, 24);
+        EXPECT_EQ(rig.Pixel(7, 3)[0], 0) << "nothing at the key";
+        rig.Render(rig.s, 20);
+        ExpectColour(rig.At(7, 3), {255, 128, 128}, byOpacity ? "transparent at the key" : "invisible at the key");
+        EXPECT_EQ(rig.doc.CurrentFrame(), 20);
+    }
+}
+
 // Keys and holds anywhere in the int range: a dissolve from a key long before
 // is all but done ten frames before the next key.
 TEST(SwitchLayerRender, TransitionsAtTheEndsOfTheIntRange)
@@ -351,6 +401,22 @@ TEST(SwitchLayerExport, HTML5SkipsHiddenLayers)
     EXPECT_EQ(ExportText(*s, 3), "");
 }
 
+// A hidden active child is left out of the SVG as it is out of the render:
+// the switch's group is empty then.
+TEST(SwitchLayerExport, SVGLeavesOutAHiddenActiveChild)
+{
+    ZavoDoc doc;
+    auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    auto* rest = GroupLayer::newGroupLayer();
+    rest->SetName("rest");
+    rest->fVisible = false;
+    s->AddLayer(rest);
+    s->fSwitchValues.SetValue(0, "rest");
+    doc.AddLayer(s);
+    doc.SetCurFrame(0, false, kMuteHonoured);
+    EXPECT_EQ(ExportText(*s, 7), "<g id=\"" + SVGText::Id(s->Name(), s->UUID()) + "\">\n</g>\n");
+}
+
 // Whatever kind the active child is, the viewer shows it: librsvg's picture of
 // the document's SVG holds the vector child's square while it is active.
 TEST(SwitchLayerExport, SVGWritesAnActiveChildOfAnyKind)
@@ -396,6 +462,51 @@ TEST(SwitchLayerExport, SVGWritesAnActiveChildOfAnyKind)
                   frame == 24)
             << svg;
     }
+}
+
+// A switch that is a particle's template shows the child of the particle's
+// own time in the SVG, as it does in the render, not the document frame's.
+TEST(SwitchLayerExport, SVGOfAParticlesSwitchShowsTheChildOfTheParticlesTime)
+{
+    ZavoDoc doc;
+    auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    ZavoLayer* young = GroupLayer::newGroupLayer();
+    young->SetName("young");
+    s->AddLayer(young);
+    ZavoLayer* old = GroupLayer::newGroupLayer();
+    old->SetName("old");
+    s->AddLayer(old);
+    s->fSwitchValues.SetValue(0, "young");
+    s->fSwitchValues.SetValue(12, "old");
+    particles->AddLayer(s);
+    particles->fRandomSeed = 3;
+    particles->SetNumParticles(30, 30);
+    particles->FinalizeSettings();
+    doc.AddLayer(particles);
+    doc.SetCurFrame(5, false, kMuteHonoured);
+    size_t wantYoung = 0, wantOld = 0;
+    for (int i = 0; i < particles->NumParticles(); ++i) {
+        const ParticleLayer::Particle& p = particles->ParticleAt(i);
+        if (p.fActive && p.fTemplate == s)
+            ++(p.fTime < 12 ? wantYoung : wantOld);
+    }
+    ASSERT_GT(wantYoung, 0u);
+    ASSERT_GT(wantOld, 0u);
+    PF_MemStream stream;
+    stream.OpenWrite(1024);
+    PF_Message message;
+    particles->Export(&stream, 7, message);
+    const std::string svg(stream.Data(), static_cast<size_t>(stream.FileSize()));
+    const auto count = [&svg](const ZavoLayer* child) {
+        const std::string opening = "<g id=\"" + SVGText::Id(child->Name(), child->UUID()) + "_";
+        size_t n = 0;
+        for (size_t at = svg.find(opening); at != std::string::npos; at = svg.find(opening, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(young), wantYoung) << svg;
+    EXPECT_EQ(count(old), wantOld) << svg;
 }
 
 // The HTML5 layer array holds every child that writes HTML5, as a group's
