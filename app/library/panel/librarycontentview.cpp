@@ -75,7 +75,7 @@ bool IsFolder(const std::string& path)
 
 // A menu item without text is a separator nobody can choose, so a folder
 // whose name is all extension (".assets") is named in full.
-PF_String LocationLabel(const PF_Path& folder)
+PF_String LocationMenuLabel(const PF_Path& folder)
 {
     PF_String name = folder.BaseName();
     return name.IsEmpty() ? folder.DisplayName() : name;
@@ -842,7 +842,7 @@ void LibraryContentView::UpdateLocationMenu()
                                                                          : fFolderIcon;
         const PF_String label = root == roots[0].get() || (roots.size() > 1 && root == roots[1].get())
                                     ? RootLabel(root)
-                                    : LocationLabel(root->fPath);
+                                    : LocationMenuLabel(root->fPath);
         fLocationMenu->AddItem(label.Buffer(), 0, kLocation, 0, "")->fIcon = icon;
         const std::string rest = path.substr(root->fPath.Length());
         size_t start = 0;

@@ -129,6 +129,8 @@ public:
     PF_Slider* ThumbnailSizeSlider() const { return fThumbnailSizeSlider; }
     PF_TextControl* OpenDocsFilterField() const { return fOpenDocsFilterField; }
     PF_PopupMenu* LocationPopup() const { return fLocationPopup; }
+    PF_StaticText* LocationLabel() const { return fLocationLabel; }
+    PF_PopupMenu* SearchFilterPopup() const { return fSearchFilterPopup; }
     int BaseRowHeight() const { return fBaseRowHeight; }
     const PF_image* ThumbnailImage() const { return &fThumbnailImage; }
     const PF_image* BlankIconImage() const { return &fBlankIconImage; }

@@ -42,6 +42,7 @@
 #include "pf_smartalertlayer.h"
 #include "pf_sortdescriptor.h"
 #include "pf_spinner.h"
+#include "pf_statictext.h"
 #include "pf_splitview.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
@@ -2738,6 +2739,46 @@ TEST_F(LibraryPanelTest, TheSpinnerAndTheThumbnailRowKeepTheirDistancesFromThePa
         const PF_View* page = View().Table()->Parent();
         EXPECT_EQ(View().SearchSpinner()->PF_View::Frame().right, page->Width() - 18);
         EXPECT_EQ(View().ThumbnailSizeSlider()->LayerFrame().top, page->LayerFrame().bottom + 8);
+    }
+}
+
+// Past 316 pixels of room beside the label, the location row moves right by
+// half of what is left over and its pop-up stays 300 wide; the filter pop-up
+// is as wide as its widest choice, but 70 on a page narrower than 234.
+TEST_F(LibraryPanelTest, TheLocationRowCentresOnAWidePageAndTheFilterNarrowsOnASmallOne)
+{
+    MakePanel();
+    LibraryContentView& view = View();
+    const PF_View* page = view.Table()->Parent();
+    const int margin = fPanel->Width() - page->Width();
+    const int fixed = view.BackForwardButton()->Width() + view.LocationLabel()->Width() + 32;
+    const struct {
+        int room, shift, popup;
+    } kRows[] = {{400, 42, 300}, {318, 1, 300}, {316, 0, 300}, {250, 0, 234}};
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.room);
+        fPanel->SetShape(row.room + fixed + margin, 600);
+        ASSERT_EQ(page->Width() - fixed, row.room);
+        EXPECT_EQ(view.BackForwardButton()->PF_View::Frame().left, 16 + row.shift);
+        EXPECT_EQ(view.LocationLabel()->PF_View::Frame().left, view.BackForwardButton()->PF_View::Frame().right + 9);
+        const PF_Rect popup = view.LocationPopup()->PF_View::Frame();
+        EXPECT_EQ(popup.left, view.LocationLabel()->PF_View::Frame().right + 9);
+        EXPECT_EQ(popup.right - popup.left + 1, row.popup);
+    }
+    const int framerate = PF_App::gMenuFont->StringWidth("Framerate", false) + 20;
+    const struct {
+        int page, filter;
+    } kFilters[] = {{200, 70}, {233, 70}, {600, framerate}};
+    for (const auto& row : kFilters) {
+        SCOPED_TRACE(row.page);
+        fPanel->SetShape(row.page + margin, 600);
+        ASSERT_EQ(page->Width(), row.page);
+        const PF_Rect filter = view.SearchFilterPopup()->PF_View::Frame();
+        EXPECT_EQ(filter.left, 16);
+        EXPECT_EQ(filter.right - filter.left + 1, row.filter);
+        const PF_Rect field = view.SearchField()->PF_View::Frame();
+        EXPECT_EQ(field.left, filter.right + 9);
+        EXPECT_EQ(field.right - field.left + 1, row.page - row.filter - 40);
     }
 }
 
