@@ -330,7 +330,9 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
                  {MainCommand::kFileRemoveCommentsAndTags, "alert", false},
                  {MainCommand::kFileExportAnimation, "dialog", false},
                  {MainCommand::kDrawRandomLineWidth, "dialog", true},
-                 {MainCommand::kDrawTraceImage, "dialog", true}};
+                 {MainCommand::kDrawTraceImage, "dialog", true},
+                 {MainCommand::kFileExportAsVersion9File, "save", false},
+                 {MainCommand::kFileExportAsVersion11File, "save", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         Send(MainCommand::kFileNew);
@@ -353,6 +355,8 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
                 closeFromTab(doc);
                 if (run.fPressButton)
                     run.fPressButton(0);
+                else if (run.fChoosePath)
+                    run.fChoosePath(At("earlier").c_str());
                 else
                     run.fEnd(-1006);
             }));
@@ -369,6 +373,12 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
         EXPECT_EQ(Window()->CurrentDocument(), doc);
         if (c.command == MainCommand::kFileRemoveCommentsAndTags) {
             EXPECT_TRUE(doc->UserTags().IsEmpty()) << "the document asked about lost its tags";
+        }
+        if (c.command == MainCommand::kFileExportAsVersion9File) {
+            EXPECT_TRUE(std::filesystem::exists(At("earlier.orva"))) << "the document asked about was written";
+        }
+        if (c.command == MainCommand::kFileExportAsVersion11File) {
+            EXPECT_TRUE(std::filesystem::exists(At("earlier.orvia"))) << "the document asked about was written";
         }
         doc->fDirty = false;
         Window()->OnFileClose();
