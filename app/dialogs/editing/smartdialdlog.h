@@ -59,7 +59,9 @@ private:
     ZavoDoc* fDoc;      // not owned
     HeldLayer fLayer;  // found again at each use: the layers panel may delete it meanwhile
     const M_Bone* fBone;  // found again by identity at each use, never read through
-    PF_String fBoneName;  // its name as the dialog opened: a bone made meanwhile in its memory under another name is not it
+    // Its name as the dialog opened: a bone made meanwhile in its memory under
+    // another name is not it.
+    PF_String fBoneName;
     std::function<void()> fOnBuilt;
     PF_TextControl* fName = nullptr;  // in the dialog's tree
     PF_TextControl* fMinimum = nullptr;

@@ -161,7 +161,8 @@ std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, c
 {
     std::vector<ImageLayer*> freed;
     for (ImageLayer* image : StillAmong(left, loaded))
-        if (!image->Image()->fPixels && !image->IsPSDImage() && image->ReadsSharedPicture(image->SourceImage().Buffer()))
+        if (!image->Image()->fPixels && !image->IsPSDImage() &&
+            image->ReadsSharedPicture(image->SourceImage().Buffer()))
             freed.push_back(image);
     return freed;
 }
