@@ -64,6 +64,8 @@ SmartDialDlog::SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int 
       fOnBuilt(std::move(onBuilt))
 {
     fWindowName = "SmartDialDlog";
+    if (fBone)
+        fBoneName = fBone->Name();
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     column->PushH(ALIGN_LEFT, 8);
     column->PushV(ALIGN_LEFT, 8);
@@ -116,7 +118,7 @@ int SmartDialDlog::BoneIndex() const
 {
     const M_Skeleton* skeleton = SkeletonOf(fLayer.Get());
     for (int i = 0; skeleton && fBone && i < skeleton->CountBones(); ++i)
-        if (skeleton->Bone(i) == fBone)
+        if (skeleton->Bone(i) == fBone && skeleton->Bone(i)->Name() == fBoneName)
             return i;
     return -1;
 }
@@ -214,19 +216,17 @@ bool SmartDialDlog::NameIsTaken(const PF_String& name) const
 // its angle keys there: the action starts again from the upright rest key,
 // so it swings over this range and duration only. Its keys of other bones
 // (what the dial drives) stay.
-void SmartDialDlog::StartAction(const char* action)
+void SmartDialDlog::StartAction(M_Bone* bone, const char* action)
 {
     fLayer.Get()->ActivatePose(action, true);
     fDoc->SetCurrentDocAction(action);
-    M_Bone* bone = Bone();
     bone->fAnimAngle.Clear(0);
     bone->fAnimAngle.SetValue(0, kUpright);
 }
 
 // The angle key of the edited action, linear like its frame-0 and frame-1 keys.
-void SmartDialDlog::KeyAction(int frame, float angle)
+void SmartDialDlog::KeyAction(M_Bone* bone, int frame, float angle)
 {
-    M_Bone* bone = Bone();
     bone->fAnimAngle.SetValue(frame, angle);
     for (int key : {0, 1, gDuration})
         if (bone->fAnimAngle.HasKey(key))
@@ -262,16 +262,16 @@ void SmartDialDlog::BuildDial(const PF_String& name)
     const float lo = bone->fMinConstraint, hi = bone->fMaxConstraint;
     const bool both = gMin < -kTiny && gMax > kTiny;
     const PF_String action = bone->Name();
-    StartAction(action.Buffer());
+    StartAction(bone, action.Buffer());
     if (both && !gSeparateActions) {
-        KeyAction(1, lo + kUpright);
-        KeyAction(gDuration, hi + kUpright);
+        KeyAction(bone, 1, lo + kUpright);
+        KeyAction(bone, gDuration, hi + kUpright);
     } else if (!both) {
-        KeyAction(gDuration, (hi > kTiny ? hi : lo) + kUpright);
+        KeyAction(bone, gDuration, (hi > kTiny ? hi : lo) + kUpright);
     } else {
-        KeyAction(gDuration, hi + kUpright);
-        StartAction((action + " 2").Buffer());
-        KeyAction(gDuration, lo + kUpright);
+        KeyAction(bone, gDuration, hi + kUpright);
+        StartAction(bone, (action + " 2").Buffer());
+        KeyAction(bone, gDuration, lo + kUpright);
         layer->ActivatePose(action.Buffer(), true);
         fDoc->SetCurrentDocAction(action.Buffer());
     }

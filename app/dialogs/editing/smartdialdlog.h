@@ -1,6 +1,7 @@
 #pragma once
 #include "heldlayer.h"
 #include "pf_dialog.h"
+#include "pf_string.h"  // held by value
 
 #include <functional>
 
@@ -47,17 +48,20 @@ public:
 private:
     bool IsBoneLayer() const;
     // The bone's index now: bones deleted meanwhile renumber the others; -1
-    // once the bone itself went.
+    // once the bone itself went, also when a bone made since lives where it lay.
     int BoneIndex() const;
     M_Bone* Bone() const;
     bool NameIsTaken(const PF_String& name) const;
     void BuildDial(const PF_String& name);
-    void StartAction(const char* action);
-    void KeyAction(int frame, float angle);
+    void StartAction(M_Bone* bone, const char* action);
+    void KeyAction(M_Bone* bone, int frame, float angle);
 
     ZavoDoc* fDoc;      // not owned
     HeldLayer fLayer;  // found again at each use: the layers panel may delete it meanwhile
     const M_Bone* fBone;  // found again by identity at each use, never read through
+    // Its name as the dialog opened: a bone made meanwhile in its memory under
+    // another name is not it.
+    PF_String fBoneName;
     std::function<void()> fOnBuilt;
     PF_TextControl* fName = nullptr;  // in the dialog's tree
     PF_TextControl* fMinimum = nullptr;

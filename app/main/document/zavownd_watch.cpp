@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -64,14 +65,25 @@ std::vector<ZavoLayer*> LayersOfAll(const std::vector<std::unique_ptr<ZavoDoc>>&
 }
 
 // The layers panel floats and works while a progress shows: of `layers`,
-// those still in `left`, since one deleted there meanwhile has gone.
+// those still in `left`, since one deleted there meanwhile has gone. A layer
+// made there since may live where a deleted one lay, so the kind is asked of
+// the layer living there, never of the one held; a sound layer's place taken
+// by a picture's is another layer.
 template <typename Layer>
 std::vector<Layer*> StillAmong(const std::vector<ZavoLayer*>& left, const std::vector<Layer*>& layers)
 {
     std::vector<Layer*> kept;
-    for (Layer* layer : layers)
-        if (std::find(left.begin(), left.end(), static_cast<ZavoLayer*>(layer)) != left.end())
-            kept.push_back(layer);
+    for (Layer* layer : layers) {
+        const auto live = std::find(left.begin(), left.end(), static_cast<ZavoLayer*>(layer));
+        if (live == left.end())
+            continue;
+        auto* same = dynamic_cast<Layer*>(*live);
+        if constexpr (std::is_same_v<Layer, AudioLayer>)
+            if (dynamic_cast<ImageLayer*>(*live))
+                same = nullptr;
+        if (same)
+            kept.push_back(same);
+    }
     return kept;
 }
 
@@ -148,9 +160,9 @@ std::vector<PF_Path> NewerSoundFiles(const std::vector<AudioLayer*>& sounds, con
 std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, const std::vector<ZavoLayer*>& left)
 {
     std::vector<ImageLayer*> freed;
-    for (ImageLayer* image : loaded)
-        if (std::find(left.begin(), left.end(), image) != left.end() && !image->Image()->fPixels &&
-            !image->IsPSDImage() && image->ReadsSharedPicture(image->SourceImage().Buffer()))
+    for (ImageLayer* image : StillAmong(left, loaded))
+        if (!image->Image()->fPixels && !image->IsPSDImage() &&
+            image->ReadsSharedPicture(image->SourceImage().Buffer()))
             freed.push_back(image);
     return freed;
 }

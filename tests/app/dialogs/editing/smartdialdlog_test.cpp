@@ -229,6 +229,22 @@ TEST_F(SmartDialDlogTest, BonesDeletedWhileTheDialogIsUpLeaveTheOthersAlone)
     EXPECT_EQ(fDialsBuilt, 1);
 }
 
+// A bone made while the dialog is up may take the memory of the dialog's
+// bone, deleted meanwhile: it is another bone, which OK leaves alone.
+TEST_F(SmartDialDlogTest, ABoneMadeWhereTheDeletedOneLayIsLeftAlone)
+{
+    M_Skeleton* skeleton = fLayer->Skeleton();
+    fWhileOpen = [skeleton] {
+        skeleton->DeleteBone(1);
+        skeleton->AddBone(0)->SetName("Newcomer");
+    };
+    EXPECT_EQ(Run("Knob", "-30", "60", "24", false), PF_Dialog::kOK);
+    ASSERT_EQ(skeleton->CountBones(), 2);
+    EXPECT_STREQ(skeleton->Bone(1)->Name().Buffer(), "Newcomer");
+    EXPECT_FALSE(skeleton->Bone(1)->fConstraints);
+    EXPECT_EQ(fDialsBuilt, 0);
+}
+
 // The layer takes each bone's parent from its parent channel at every frame:
 // the dial stays a root bone after the first change of frame.
 TEST_F(SmartDialDlogTest, TheDialStaysARootBoneOnEveryFrame)

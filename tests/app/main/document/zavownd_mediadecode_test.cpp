@@ -1722,3 +1722,43 @@ TEST_F(MediaDecodeTest, ALayerDeletedWhileItsMediaIsReadAgainIsLeftAlone)
         }
     }
 }
+
+// The layers panel may also make layers while the progress shows: one of them
+// may live where the deleted layer lay, and is no picture to read again.
+TEST_F(MediaDecodeTest, ALayerMadeWhereADeletedOneLayIsNotTakenForIt)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    WriteSettledPicture(At("walk.png"));
+    ZavoDoc* doc = Window()->CurrentDocument();
+    std::vector<ImageLayer*> showing;
+    for (int i = 0; i < 2; ++i) {
+        auto* image = new ImageLayer();
+        image->SetDoc(doc);
+        image->SetSourceImage(At("walk.png").c_str());
+        doc->AddLayer(image);
+        ShowAtItsFrame(image, doc);
+        showing.push_back(image);
+    }
+    doc->SetSelLayer(showing[1], false, true);
+    const int kMade[] = {LayerCommand::kNewVectorLayer, LayerCommand::kNewNoteLayer, LayerCommand::kNewGroupLayer,
+                         LayerCommand::kNewBoneLayer, LayerCommand::kNewParticleLayer};
+    std::vector<int> madeKinds;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!madeKinds.empty() || !ShownProgressDialog())
+            return;
+        panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+        for (const int kind : kMade) {
+            panel->HandleMessage(std::make_unique<PF_Message>(kind).get());
+            madeKinds.push_back(doc->SelLayer()->LayerType());
+        }
+    });
+    watch.start();
+    Send(MainCommand::kFileRefreshMedia);
+    watch.stop();
+    ASSERT_EQ(madeKinds.size(), std::size(kMade)) << "made under the progress";
+    EXPECT_EQ(madeKinds, (std::vector<int>{LT_VECTOR, LT_NOTE, LT_GROUP, LT_BONE, LT_PARTICLE}));
+    EXPECT_NE(showing[0]->Image()->fPixels, nullptr);
+}

@@ -22,6 +22,7 @@
 #include "pf_table.h"
 #include "zavocommands.h"
 #include "zavowndpanelstandins.h"
+#include "zavoworkspacedialog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -54,6 +55,31 @@ std::vector<ShownAlert> gShown;
 std::vector<std::string> gDesktop;
 std::vector<std::string> gAddresses;
 int gBeeps = 0;
+
+// The button of the dialog's tree with this label; null for none.
+const PF_Button* ButtonLabelled(const PF_View* view, const char* label)
+{
+    if (const auto* button = dynamic_cast<const PF_Button*>(view); button && button->Label() == label)
+        return button;
+    for (const PF_View* child : view->Children())
+        if (const PF_Button* found = ButtonLabelled(child, label))
+            return found;
+    return nullptr;
+}
+
+// The middle of the modal dialog's button with this label, in its window's pixels.
+QPoint ButtonMiddle(const PF_Wnd& window, const char* label)
+{
+    const PF_Layer* dialog = window.LayerAt(0);
+    for (const PF_View* view : dialog->Views())
+        if (const PF_Button* button = ButtonLabelled(view, label)) {
+            const PF_Rect frame = button->LayerFrame();
+            return QPoint(dialog->Frame().left + (frame.left + frame.right) / 2,
+                          dialog->Frame().top + (frame.top + frame.bottom) / 2);
+        }
+    ADD_FAILURE() << "no button " << label;
+    return QPoint();
+}
 
 void CollectTexts(const PF_View* view, ShownAlert& alert)
 {
@@ -304,7 +330,9 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
                  {MainCommand::kFileRemoveCommentsAndTags, "alert", false},
                  {MainCommand::kFileExportAnimation, "dialog", false},
                  {MainCommand::kDrawRandomLineWidth, "dialog", true},
-                 {MainCommand::kDrawTraceImage, "dialog", true}};
+                 {MainCommand::kDrawTraceImage, "dialog", true},
+                 {MainCommand::kFileExportAsVersion9File, "save", false},
+                 {MainCommand::kFileExportAsVersion11File, "save", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         Send(MainCommand::kFileNew);
@@ -327,6 +355,8 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
                 closeFromTab(doc);
                 if (run.fPressButton)
                     run.fPressButton(0);
+                else if (run.fChoosePath)
+                    run.fChoosePath(At("earlier").c_str());
                 else
                     run.fEnd(-1006);
             }));
@@ -343,6 +373,12 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
         EXPECT_EQ(Window()->CurrentDocument(), doc);
         if (c.command == MainCommand::kFileRemoveCommentsAndTags) {
             EXPECT_TRUE(doc->UserTags().IsEmpty()) << "the document asked about lost its tags";
+        }
+        if (c.command == MainCommand::kFileExportAsVersion9File) {
+            EXPECT_TRUE(std::filesystem::exists(At("earlier.orva"))) << "the document asked about was written";
+        }
+        if (c.command == MainCommand::kFileExportAsVersion11File) {
+            EXPECT_TRUE(std::filesystem::exists(At("earlier.orvia"))) << "the document asked about was written";
         }
         doc->fDirty = false;
         Window()->OnFileClose();
@@ -584,6 +620,28 @@ TEST_F(ZavoWndWorkspaceTest, AProjectAlreadyInTheWorkspaceIsOpenedNotReplaced)
         Window()->OnFileClose();
         std::filesystem::remove(brought);
     }
+}
+
+// Without templates the New Workspace dialog offers to show where they go:
+// its button opens the custom content folder, and Close ends the command.
+TEST_F(ZavoWndMenuCommandsTest, TheEmptyWorkspaceDialogShowsTheContentFolder)
+{
+    App().fContent = PF_Path(MakeFolder("content").c_str());
+    Window()->fParts.workspaceDialog = [](ZavoWnd* window, WorkspaceChoice& choice) {
+        return ZavoWorkspaceDialog::Run(window, choice) ? PF_Dialog::kOK : PF_Dialog::kCancel;
+    };
+    std::vector<std::string> shown;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        auto* view = static_cast<PFi_ContentView*>(run.fPanel);
+        Click(view, ButtonMiddle(*view->Window(), "Reveal Workspaces Folder"));
+        shown = gDesktop;
+        Click(view, ButtonMiddle(*view->Window(), "Close"));
+    }));
+    Send(MainCommand::kFileNewWorkspace);
+    EXPECT_EQ(shown, std::vector<std::string>{"open " + At("content")});
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(At("content/Workspace Templates")));
+    EXPECT_EQ(Window()->DocumentCount(), 0);
 }
 
 // --- Script installation ---
