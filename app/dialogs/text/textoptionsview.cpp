@@ -494,9 +494,15 @@ std::vector<BalloonStyleInfo> TextOptionsView::ReadBalloonStyleInfo(const PF_Pat
         if (line.empty() || line[0] == '#')
             continue;
         const size_t equals = line.find('=');
-        if (equals == std::string::npos || equals == 0 || equals + 1 == line.size())
+        if (equals == std::string::npos)
             continue;
-        entries.push_back({PF_Path(line.substr(0, equals).c_str()), PF_String(line.substr(equals + 1).c_str())});
+        // Names are texts: a NUL ends one. A name that a NUL empties would
+        // be a menu row without text, a separator the balloon cannot be chosen by.
+        const PF_String key(line.substr(0, equals).c_str());
+        const PF_String name(line.substr(equals + 1).c_str());
+        if (key.IsEmpty() || name.IsEmpty())
+            continue;
+        entries.push_back({PF_Path(key.Buffer()), name});
     }
     return entries;
 }

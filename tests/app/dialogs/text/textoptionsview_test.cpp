@@ -345,8 +345,12 @@ TEST(TextOptionsViewHint, ShowsOnScreensAtLeast768Tall)
 TEST_F(TextOptionsViewTest, StylesFilesNameTheBalloonsByKey)
 {
     const std::string path = At("Styles.txt");
+    // A NUL ends a name: one it empties names nothing.
+    const std::string nuls("Hidden=\0Name\n\0Key=Name\n", 23);
+    static_assert(sizeof("Hidden=\0Name\n\0Key=Name\n") == 24);
     std::ofstream(path, std::ios::binary)
-        << "# balloons\r\nCloud=Cloud Balloon\r\n\r\nCloud =X\n=Nameless\nEmpty=\nNoEquals\nShout=Big = Loud\rLast=One";
+        << "# balloons\r\nCloud=Cloud Balloon\r\n\r\nCloud =X\n=Nameless\nEmpty=\nNoEquals\n" << nuls
+        << "Shout=Big = Loud\rLast=One";
     const std::vector<BalloonStyleInfo> entries = TextOptionsView::ReadBalloonStyleInfo(PF_Path(path.c_str()));
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"Cloud", "Cloud Balloon"}, {"Cloud ", "X"}, {"Shout", "Big = Loud"}, {"Last", "One"}};
