@@ -1,6 +1,7 @@
 #include "characterwizard.h"
 
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_path.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -88,6 +89,22 @@ PF_String DocFileName(const ZavoDoc* doc)
     const char* path = doc->Path().Buffer();
     const char* slash = std::strrchr(path, '/');
     return PF_String(slash ? slash + 1 : path);
+}
+
+// The number a preset key holds; none when the key is missing or its text is
+// no number, so that the member keeps its value as it is, even one outside
+// the range a file's numbers are held to.
+bool PresetNumber(const PF_Message& message, const char* key, float* value)
+{
+    const char* text = message.FindText(key);
+    if (!text)
+        return false;
+    const char* end = text;
+    const float parsed = PF_NumberText::ParseFloat(text, &end);
+    if (end == text || parsed != parsed)
+        return false;
+    *value = parsed;
+    return true;
 }
 
 // The longest prefix of at most `bytes` bytes that ends between characters.
@@ -250,8 +267,8 @@ void CharacterWizard::ReadPreset(const PF_Message& message, const DocumentFinder
     (void)message.Get("CharacterType", &CharacterType);
     for (const NamedParameter& parameter : FloatParameters()) {
         CharacterParameter& p = this->*parameter.member;
-        float value = p.value;
-        if (message.Get(parameter.key, &value) && value == value)
+        float value = 0;
+        if (PresetNumber(message, parameter.key, &value))
             p.value = std::clamp(value, p.minimum, p.maximum);
     }
     (void)message.Get("PantsType", &PantsType);
@@ -263,8 +280,8 @@ void CharacterWizard::ReadPreset(const PF_Message& message, const DocumentFinder
                                                           {"ShirtColor", &ShirtColor}};
     for (const auto& [key, colour] : colours)
         (void)message.Get(key, colour);
-    float width = LineWidth;
-    if (message.Get("LineWidth", &width) && width == width)
+    float width = 0;
+    if (PresetNumber(message, "LineWidth", &width))
         LineWidth = std::clamp(width, 0.0f, 255.0f);
     (void)message.Get("RandomizeLineWidth", &RandomizeLineWidth);
     (void)message.Get("ScaleCompensation", &ScaleCompensation);

@@ -69,9 +69,10 @@ public:
     // The preset file's message of the record under `presetName`.
     void WritePreset(const char* presetName, PF_Message* message) const;
     // Reads a preset message; values are kept within their ranges and a
-    // missing key leaves its member unchanged. Part documents are looked up
-    // by file name through `findDocument` (kind: "Hand", "Feet", "Head",
-    // "Mouth", "Eyes", "Nose", "HeadProp"), an empty name giving none.
+    // missing key, or a number that does not parse, leaves its member
+    // unchanged. Part documents are looked up by file name through
+    // `findDocument` (kind: "Hand", "Feet", "Head", "Mouth", "Eyes", "Nose",
+    // "HeadProp"), an empty name giving none.
     using DocumentFinder = std::function<ZavoDoc*(const char* kind, const char* fileName)>;
     void ReadPreset(const PF_Message& message, const DocumentFinder& findDocument);
     // A typed preset name as it may be stored: no " / \ : ? ! * < >, at most

@@ -322,6 +322,49 @@ TEST(CharacterBones, TheCreatureHasAShortTorsoAndLowShouldersAndTheMannequinIsNo
     EXPECT_LT(boy.ArmWidth.value, 0.15f);
 }
 
+// Before a figure is built its arms keep within what its shoulders carry and
+// its belly covers its hips and legs; a creature's head shrinks as it grows.
+TEST(CharacterBones, CorrectionsHoldTheArmsAndBellyAndTheCreaturesHeadShrinksAsItGrows)
+{
+    const struct {
+        float shoulders, arms, hips, legs, belly;
+        float arm, bellyAfter;  // worked out by hand from the ranges
+    } cases[] = {
+        {0.01f, 0.15f, 0.1f, 0.05f, 0.2f, 0.01875f, 0.2f},   // narrowest shoulders: an eighth of the widest arm
+        {0.38f, 0.15f, 0.2f, 0.1f, 0.169f, 0.084375f, 0.3f}, // halfway: the belly takes hips and legs
+        {0.75f, 0.15f, 0.1f, 0.05f, 0.2f, 0.15f, 0.2f},      // widest shoulders carry the widest arm
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shoulders);
+        CharacterWizard wizard;
+        wizard.ShoulderWidth.value = c.shoulders;
+        wizard.ArmWidth.value = c.arms;
+        wizard.HipWidth.value = c.hips;
+        wizard.LegWidth.value = c.legs;
+        wizard.BellyWidth.value = c.belly;
+        wizard.CorrectParameters();
+        EXPECT_NEAR(wizard.ArmWidth.value, c.arm, 1e-6f);
+        EXPECT_NEAR(wizard.BellyWidth.value, c.bellyAfter, 1e-6f);
+    }
+    // Head, torso and legs of 1, 0.5 and 0.5: a head of half the height, a
+    // quarter of that at the largest head.
+    const struct {
+        int type;
+        float head, fraction;
+    } heads[] = {{CharacterWizard::kCreature, 1.0f, 0.125f}, {CharacterWizard::kCreature, 0.1f, 0.1f / 1.1f},
+                 {CharacterWizard::kBoy, 1.0f, 0.5f}};
+    for (const auto& h : heads) {
+        SCOPED_TRACE(testing::Message() << h.type << " " << h.head);
+        CharacterWizard wizard;
+        wizard.CharacterType = h.type;
+        wizard.HeadHeight.value = h.head;
+        wizard.TorsoHeight.value = wizard.LegLength.value = 0.5f;
+        ZavoDoc doc;
+        wizard.ComputeMeasures(&doc);
+        EXPECT_NEAR(wizard.fHeadFraction, h.fraction, 1e-6f);
+    }
+}
+
 TEST(CharacterShapes, MuscleFactorsShapeTheLimbProfile)
 {
     struct Case {

@@ -595,6 +595,39 @@ TEST_F(CharacterWizardDialogTest, AUserPresetNamesTheCharacterWithItsWholeName)
     EXPECT_EQ(std::string(fDoc->Layer(0)->Name()), name);
 }
 
+// A preset number that is no number leaves the member as it is, also one the
+// record holds beyond its range: the mannequin's neck, or a typed stroke width
+// that OK has yet to correct. The readable numbers are taken.
+TEST_F(CharacterWizardDialogTest, APresetTextThatIsNoNumberKeepsTheValueBeyondItsRange)
+{
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            PF_Message preset;
+            preset.Set("PresetName", "Damaged");
+            preset.Set("NeckWidth", "wide");
+            preset.Set("LineWidth", "thick");
+            preset.Set("HeadHeight", "0.3");
+            PF_Path file = dialog.PresetFolder();
+            file.Append("Damaged");
+            ASSERT_TRUE(preset.Save(file.Buffer()));
+            dialog.BuildPresetMenu();
+            const W& w = dialog.Wizard();
+            Send(dialog, CharacterWizardDialog::kMannequin);
+            Send(dialog, CharacterWizardDialog::kFirstUserPreset);
+            EXPECT_FLOAT_EQ(w.NeckWidth.value, 1.0f);
+            EXPECT_EQ(dialog.SliderOf(&W::NeckWidth)->Value(), 500);
+            EXPECT_FLOAT_EQ(w.HeadHeight.value, 0.3f);
+            EXPECT_EQ(dialog.SliderOf(&W::HeadHeight)->Value(), 300);
+            dialog.StrokeWidthField()->SetValue("300", false, false);
+            Send(dialog, CharacterWizardDialog::kParameterChanged);
+            ASSERT_FLOAT_EQ(w.LineWidth, 300.0f);
+            Send(dialog, CharacterWizardDialog::kFirstUserPreset);
+            EXPECT_FLOAT_EQ(w.LineWidth, 300.0f);
+            EXPECT_STREQ(dialog.StrokeWidthField()->Value(), "300");
+        },
+        PF_Dialog::kCancel);
+}
+
 // However many files the content and preset folders hold, every menu entry
 // keeps to its own commands: a part never applies a preset.
 TEST_F(CharacterWizardDialogTest, CrowdedMenusKeepToTheirOwnCommands)
