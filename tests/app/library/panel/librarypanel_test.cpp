@@ -3675,6 +3675,55 @@ TEST_F(LibraryPanelTest, TheSelectedRowStaysInPlaceAsTheThumbnailSizeChanges)
     }
 }
 
+// Folder rows keep one line's height while file rows grow: without a
+// selection the middle row of those shown keeps its place, and a selected
+// row cut by the top edge comes into view whole.
+TEST_F(LibraryPanelTest, TheRowKeptInPlaceAmongFoldersAndFilesIsTheOneTheUserSees)
+{
+    for (int i = 0; i < 30; ++i) {
+        fs::create_directories(UserLibrary() + "/A " + std::to_string(10 + i));
+        Touch(UserLibrary() + "/B " + std::to_string(10 + i) + ".wav");
+    }
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    PF_Slider* slider = View().ThumbnailSizeSlider();
+    const auto slideTo = [&](int size) {
+        slider->SetValue(size, false, false);
+        slider->OnMouseUp(PF_Point(0, 0), 1, 0, nullptr);
+    };
+    slideTo(64);
+    table->_UpdateDisplayGeometry();
+    PF_ScrollBar* bar = table->VerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    const PF_Rect area = table->RowsArea();
+    const auto scrollToTop = [&](int row, int cut) {
+        bar->SetValue(bar->Value() + table->RectForRow(row).top - area.top + cut, false, true);
+    };
+    const int firstFile = table->RowForItem(Entry(UserLibrary() + "/B 10.wav"));
+    ASSERT_EQ(firstFile, 30);
+    scrollToTop(firstFile + 5, 0);
+    PF_Rect hit;
+    const int first = table->RowAtPoint(PF_Point(area.left, area.top), hit);
+    const int last = table->RowAtPoint(PF_Point(area.left, area.bottom), hit);
+    ASSERT_GE(first, firstFile);
+    ASSERT_GT(last, first);
+    const int middle = first + (last - first) / 2;
+    const int top = table->RectForRow(middle).top;
+    slideTo(16);
+    EXPECT_EQ(table->RectForRow(middle).top, top) << "the middle row of those shown stays";
+
+    slideTo(64);
+    table->_UpdateDisplayGeometry();
+    table->SelectItem(Entry(UserLibrary() + "/B 20.wav"), false, false);
+    const int selected = table->RowForItem(Entry(UserLibrary() + "/B 20.wav"));
+    scrollToTop(selected, 10);
+    ASSERT_EQ(table->RectForRow(selected).top, area.top - 10);
+    slideTo(128);
+    EXPECT_EQ(table->RectForRow(selected).top, area.top) << "the selected row shows whole";
+}
+
 // A linked file is listed as the link; a search result may have a listed twin
 // in the tree. Either goes from the table, the tree and the results, and its
 // row never outlives it.
