@@ -1000,12 +1000,15 @@ void LibraryContentView::AcknowledgeAssets(LibraryItem* asset, bool all)
     }
     if (!asset || !document)
         return;
+    // A file dated ahead of the clock (written where the clock runs ahead)
+    // is acknowledged as of its own date, or its mark would stay.
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const auto acknowledge = [now](LibraryItem& media) { media.fCheckedTime = std::max<int64_t>(now, media.fModTime); };
     if (all) {
         for (const auto& sibling : *document->ChildList())
-            sibling->fCheckedTime = now;
+            acknowledge(*sibling);
     } else if (AssetModifiedControl::ShowsChange(asset)) {
-        asset->fCheckedTime = now;
+        acknowledge(*asset);
     } else {
         return;
     }

@@ -3390,6 +3390,43 @@ TEST_F(LibraryPanelTest, AClickOnTheMarkAcknowledgesItsFileAndWithOptionThoseOfI
     EXPECT_TRUE(changed(assets(1)[0])) << "another document's file keeps its mark";
 }
 
+// A file dated a day ahead of the clock loses its mark to a click as well,
+// alone or with its document's other files.
+TEST_F(LibraryPanelTest, AClickOnTheMarkOfAFileDatedAheadOfTheClockAcknowledgesItToo)
+{
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    const time_t ahead = std::time(nullptr) + 86400;
+    for (const char* name : {"a.png", "b.png"}) {
+        const std::string path = At(std::string("media/") + name);
+        Touch(path, "x");
+        const struct utimbuf times {ahead, ahead};
+        ASSERT_EQ(utime(path.c_str(), &times), 0);
+        auto* layer = new MeshLayer;
+        layer->fHsvImagePath = PF_Path(path.c_str());
+        walk.AddLayer(layer);
+    }
+    MakePanel();
+    fPanel->DocumentAdded(&walk, static_cast<double>(std::time(nullptr)));
+    const auto& assets = *View().OpenDocItems()[0]->ChildList();
+    ASSERT_EQ(assets.size(), 2u);
+    const auto click = [&](LibraryItem* asset, unsigned int modifiers) {
+        auto* mark = new AssetModifiedControl(nullptr, nullptr, View().OpenDocsTable());
+        View().AddChild(mark);
+        PF_Message value;
+        value.SetPtr(AssetModifiedControl::kAssetKey, asset);
+        mark->TakeObjectValueFrom(&value, false, false);
+        mark->OnMouseDown(PF_Point(1, 1), 1, modifiers, nullptr);
+    };
+    ASSERT_TRUE(AssetModifiedControl::ShowsChange(assets[0].get()));
+    ASSERT_TRUE(AssetModifiedControl::ShowsChange(assets[1].get()));
+    click(assets[0].get(), 0);
+    EXPECT_FALSE(AssetModifiedControl::ShowsChange(assets[0].get()));
+    EXPECT_TRUE(AssetModifiedControl::ShowsChange(assets[1].get()));
+    click(assets[1].get(), PF_ModifierKeys::kOption);
+    EXPECT_FALSE(AssetModifiedControl::ShowsChange(assets[1].get()));
+}
+
 // A media file that an open document uses is the user's own file, not library
 // content: it can be shown where it lies and opened, and the preview gives its path.
 TEST_F(LibraryPanelTest, AMediaFileOfAnOpenDocumentCanBeShownAndOpenedWhereItLies)
