@@ -394,6 +394,45 @@ TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlace
     EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
 }
 
+// The arrows as the mouse uses them: a quick press steps, one held past half a
+// second opens the places that way, nearest first, and a choice goes there.
+TEST_F(LibraryPanelTest, TheArrowsStepOnAQuickPressAndListThePlacesWhenHeld)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Run");
+    MakePanel();
+    EnterUserFolders({"/Walk", "/Walk/Run"});
+    PF_SegmentedButton* arrows = View().BackForwardButton();
+    const auto press = [&](int segment, double seconds) {
+        const int x = segment == 0 ? arrows->SegmentWidth(0) / 2 : arrows->Width() - arrows->SegmentWidth(1) / 2;
+        const PF_Point where(x, arrows->Height() / 2);
+        arrows->OnMouseDown(where, 1, 0, nullptr);
+        Advance(seconds);
+        arrows->OnMouseUp(where, 1, 0, nullptr);
+    };
+    press(0, 0.2);
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    press(0, 0.5);
+    EXPECT_EQ(Model().HistoryIndex(), 1) << "half a second is still a quick press";
+    EXPECT_EQ(arrows->Value(), -1) << "no segment stays chosen";
+    press(0, 0.6);
+    EXPECT_EQ(Model().HistoryIndex(), 1) << "a long press moves nowhere by itself";
+    PF_Menu* places = View().HistoryMenu();
+    ASSERT_TRUE(places->IsShown());
+    ASSERT_EQ(places->CountItems(), 1);
+    EXPECT_EQ(std::string(places->ItemAt(0)->fText.Buffer()), "Library");
+    places->Stop();
+    press(1, 0.1);
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    press(0, 0.1);
+    press(0, 0.1);
+    press(1, 1.0);
+    ASSERT_TRUE(places->IsShown());
+    ASSERT_EQ(places->CountItems(), 3);
+    EXPECT_EQ(std::string(places->ItemAt(0)->fText.Buffer()), "Content Folder Library");
+    EXPECT_EQ(std::string(places->ItemAt(2)->fText.Buffer()), "Run");
+    places->Stop();
+}
+
 // A folder deleted while the history pop-up is up leaves the history when its
 // parent is listed again: the item chosen named a place that is no longer
 // there, and the distance it stood for would lead to another.
