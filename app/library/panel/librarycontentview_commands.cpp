@@ -459,7 +459,10 @@ void LibraryContentView::SetThumbnailSize(int value)
         table->SetDrawingSuspended(true);
         table->SetRowHeight(fBaseRowHeight + extra);
         if (PF_ScrollBar* bar = table->VerticalScrollBar(); anchor && bar) {
-            table->_ScrollRowIntoView(table->RowForItem(anchor), false);
+            // A row taller than the table would be shown by its bottom part.
+            const PF_Rect grown = table->RectForRow(table->RowForItem(anchor));
+            if (grown.bottom - grown.top <= area.bottom - area.top)
+                table->_ScrollRowIntoView(table->RowForItem(anchor), false);
             const int after = std::max(table->RectForRow(table->RowForItem(anchor)).top, area.top);
             bar->SetValue(std::max(0, bar->Value() + after - before), false, true);
         }

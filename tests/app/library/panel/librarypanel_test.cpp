@@ -3798,6 +3798,27 @@ TEST_F(LibraryPanelTest, TheRowKeptInPlaceAmongFoldersAndFilesIsTheOneTheUserSee
     ASSERT_EQ(table->RectForRow(selected).top, area.top - 10);
     slideTo(128);
     EXPECT_EQ(table->RectForRow(selected).top, area.top) << "the selected row shows whole";
+
+    // A row grown taller than the table keeps its top where it was.
+    MakePanel({}, 400, 300);
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    table = View().Table();
+    slider = View().ThumbnailSizeSlider();
+    slideTo(64);
+    table->_UpdateDisplayGeometry();
+    const PF_Rect low = table->RowsArea();
+    LibraryItem* tall = Entry(UserLibrary() + "/B 20.wav");
+    table->SelectItem(tall, false, false);
+    bar = table->VerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetValue(bar->Value() + table->RectForRow(table->RowForItem(tall)).top - low.top - 4, false, true);
+    const int kept = table->RectForRow(table->RowForItem(tall)).top;
+    ASSERT_EQ(kept, low.top + 4);
+    slideTo(128);
+    const PF_Rect grown = table->RectForRow(table->RowForItem(tall));
+    ASSERT_GT(grown.bottom - grown.top, low.bottom - low.top);
+    EXPECT_EQ(grown.top, kept);
 }
 
 // A linked file is listed as the link; a search result may have a listed twin
