@@ -74,6 +74,33 @@ void ResetScrollBars(PF_Table* table)
     }
 }
 
+// The row whose place on the screen stays as the rows change height: the
+// selected one while any of it shows, else the middle one of those shown.
+// Folder rows keep one line's height, so rows are found by their places,
+// not counted in steps of one height.
+PF_Object* RowKeptInPlace(const PF_Table* table)
+{
+    const PF_Rect area = table->RowsArea();
+    const auto shown = [&](int row) {
+        const PF_Rect place = table->RectForRow(row);
+        return row >= 0 && place.bottom > area.top && place.top <= area.bottom;
+    };
+    PF_TableItem* selected = table->AnchorItem();
+    if (!selected || !table->IsSelected(selected))
+        selected = table->Selection().empty() ? nullptr : table->Selection().front();
+    if (selected && shown(table->RowForItem(selected->fObject)))
+        return selected->fObject;
+    PF_Rect hit;
+    const int first = table->RowAtPoint(PF_Point(area.left, area.top), hit);
+    if (first < 0)
+        return nullptr;
+    int last = table->RowAtPoint(PF_Point(area.left, area.bottom), hit);
+    if (last < 0)
+        last = table->CountVisibleRows() - 1;
+    const PF_TableItem* middle = table->VisibleRowAt(first + (last - first) / 2);
+    return middle ? middle->fObject : nullptr;
+}
+
 // No segment stays selected after a press.
 void ClearSegment(PF_SegmentedButton* button)
 {
@@ -426,21 +453,17 @@ void LibraryContentView::SetThumbnailSize(int value)
     }
     for (PF_Table* table : {fTable, fOpenDocsTable}) {
         // The selected row (or the middle one) stays where it is on the screen.
-        PF_TableItem* anchor = table->AnchorItem();
-        int row = anchor ? table->RowForItem(anchor->fObject) : -1;
+        PF_Object* anchor = RowKeptInPlace(table);
         const PF_Rect area = table->RowsArea();
-        const int visible = (area.bottom - area.top + 1) / std::max(1, table->RowPitch());
-        const int first = table->VerticalScrollBar() ? table->VerticalScrollBar()->Value() / std::max(1, table->RowPitch()) : 0;
-        // A row cut by the bottom edge still counts as on the screen.
-        const PF_Rect place = table->RectForRow(row);
-        if (row < 0 || place.bottom <= area.top || place.top > area.bottom)
-            row = std::min(first + (visible - 1) / 2, table->CountVisibleRows() - 1);
-        const int before = row >= 0 ? table->RectForRow(row).top : 0;
+        const int before = std::max(table->RectForRow(table->RowForItem(anchor)).top, area.top);
         table->SetDrawingSuspended(true);
         table->SetRowHeight(fBaseRowHeight + extra);
-        if (row >= 0 && table->VerticalScrollBar()) {
-            const int after = table->RectForRow(row).top;
-            PF_ScrollBar* bar = table->VerticalScrollBar();
+        if (PF_ScrollBar* bar = table->VerticalScrollBar(); anchor && bar) {
+            // A row taller than the table would be shown by its bottom part.
+            const PF_Rect grown = table->RectForRow(table->RowForItem(anchor));
+            if (grown.bottom - grown.top <= area.bottom - area.top)
+                table->_ScrollRowIntoView(table->RowForItem(anchor), false);
+            const int after = std::max(table->RectForRow(table->RowForItem(anchor)).top, area.top);
             bar->SetValue(std::max(0, bar->Value() + after - before), false, true);
         }
     }
@@ -980,12 +1003,15 @@ void LibraryContentView::AcknowledgeAssets(LibraryItem* asset, bool all)
     }
     if (!asset || !document)
         return;
+    // A file dated ahead of the clock (written where the clock runs ahead)
+    // is acknowledged as of its own date, or its mark would stay.
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const auto acknowledge = [now](LibraryItem& media) { media.fCheckedTime = std::max<int64_t>(now, media.fModTime); };
     if (all) {
         for (const auto& sibling : *document->ChildList())
-            sibling->fCheckedTime = now;
+            acknowledge(*sibling);
     } else if (AssetModifiedControl::ShowsChange(asset)) {
-        asset->fCheckedTime = now;
+        acknowledge(*asset);
     } else {
         return;
     }

@@ -395,6 +395,45 @@ TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlace
     EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
 }
 
+// The arrows as the mouse uses them: a quick press steps, one held past half a
+// second opens the places that way, nearest first, and a choice goes there.
+TEST_F(LibraryPanelTest, TheArrowsStepOnAQuickPressAndListThePlacesWhenHeld)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Run");
+    MakePanel();
+    EnterUserFolders({"/Walk", "/Walk/Run"});
+    PF_SegmentedButton* arrows = View().BackForwardButton();
+    const auto press = [&](int segment, double seconds) {
+        const int x = segment == 0 ? arrows->SegmentWidth(0) / 2 : arrows->Width() - arrows->SegmentWidth(1) / 2;
+        const PF_Point where(x, arrows->Height() / 2);
+        arrows->OnMouseDown(where, 1, 0, nullptr);
+        Advance(seconds);
+        arrows->OnMouseUp(where, 1, 0, nullptr);
+    };
+    press(0, 0.2);
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    press(0, 0.5);
+    EXPECT_EQ(Model().HistoryIndex(), 1) << "half a second is still a quick press";
+    EXPECT_EQ(arrows->Value(), -1) << "no segment stays chosen";
+    press(0, 0.6);
+    EXPECT_EQ(Model().HistoryIndex(), 1) << "a long press moves nowhere by itself";
+    PF_Menu* places = View().HistoryMenu();
+    ASSERT_TRUE(places->IsShown());
+    ASSERT_EQ(places->CountItems(), 1);
+    EXPECT_EQ(std::string(places->ItemAt(0)->fText.Buffer()), "Library");
+    places->Stop();
+    press(1, 0.1);
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    press(0, 0.1);
+    press(0, 0.1);
+    press(1, 1.0);
+    ASSERT_TRUE(places->IsShown());
+    ASSERT_EQ(places->CountItems(), 3);
+    EXPECT_EQ(std::string(places->ItemAt(0)->fText.Buffer()), "Content Folder Library");
+    EXPECT_EQ(std::string(places->ItemAt(2)->fText.Buffer()), "Run");
+    places->Stop();
+}
+
 // A folder deleted while the history pop-up is up leaves the history when its
 // parent is listed again: the item chosen named a place that is no longer
 // there, and the distance it stood for would lead to another.
@@ -3431,6 +3470,43 @@ TEST_F(LibraryPanelTest, AClickOnTheMarkAcknowledgesItsFileAndWithOptionThoseOfI
     EXPECT_TRUE(changed(assets(1)[0])) << "another document's file keeps its mark";
 }
 
+// A file dated a day ahead of the clock loses its mark to a click as well,
+// alone or with its document's other files.
+TEST_F(LibraryPanelTest, AClickOnTheMarkOfAFileDatedAheadOfTheClockAcknowledgesItToo)
+{
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    const time_t ahead = std::time(nullptr) + 86400;
+    for (const char* name : {"a.png", "b.png"}) {
+        const std::string path = At(std::string("media/") + name);
+        Touch(path, "x");
+        const struct utimbuf times {ahead, ahead};
+        ASSERT_EQ(utime(path.c_str(), &times), 0);
+        auto* layer = new MeshLayer;
+        layer->fHsvImagePath = PF_Path(path.c_str());
+        walk.AddLayer(layer);
+    }
+    MakePanel();
+    fPanel->DocumentAdded(&walk, static_cast<double>(std::time(nullptr)));
+    const auto& assets = *View().OpenDocItems()[0]->ChildList();
+    ASSERT_EQ(assets.size(), 2u);
+    const auto click = [&](LibraryItem* asset, unsigned int modifiers) {
+        auto* mark = new AssetModifiedControl(nullptr, nullptr, View().OpenDocsTable());
+        View().AddChild(mark);
+        PF_Message value;
+        value.SetPtr(AssetModifiedControl::kAssetKey, asset);
+        mark->TakeObjectValueFrom(&value, false, false);
+        mark->OnMouseDown(PF_Point(1, 1), 1, modifiers, nullptr);
+    };
+    ASSERT_TRUE(AssetModifiedControl::ShowsChange(assets[0].get()));
+    ASSERT_TRUE(AssetModifiedControl::ShowsChange(assets[1].get()));
+    click(assets[0].get(), 0);
+    EXPECT_FALSE(AssetModifiedControl::ShowsChange(assets[0].get()));
+    EXPECT_TRUE(AssetModifiedControl::ShowsChange(assets[1].get()));
+    click(assets[1].get(), PF_ModifierKeys::kOption);
+    EXPECT_FALSE(AssetModifiedControl::ShowsChange(assets[1].get()));
+}
+
 // A media file that an open document uses is the user's own file, not library
 // content: it can be shown where it lies and opened, and the preview gives its path.
 TEST_F(LibraryPanelTest, AMediaFileOfAnOpenDocumentCanBeShownAndOpenedWhereItLies)
@@ -3714,6 +3790,76 @@ TEST_F(LibraryPanelTest, TheSelectedRowStaysInPlaceAsTheThumbnailSizeChanges)
         View().SetThumbnailSize(size);
         EXPECT_EQ(table->RectForRow(row).top, top);
     }
+}
+
+// Folder rows keep one line's height while file rows grow: without a
+// selection the middle row of those shown keeps its place, and a selected
+// row cut by the top edge comes into view whole.
+TEST_F(LibraryPanelTest, TheRowKeptInPlaceAmongFoldersAndFilesIsTheOneTheUserSees)
+{
+    for (int i = 0; i < 30; ++i) {
+        fs::create_directories(UserLibrary() + "/A " + std::to_string(10 + i));
+        Touch(UserLibrary() + "/B " + std::to_string(10 + i) + ".wav");
+    }
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    PF_Slider* slider = View().ThumbnailSizeSlider();
+    const auto slideTo = [&](int size) {
+        slider->SetValue(size, false, false);
+        slider->OnMouseUp(PF_Point(0, 0), 1, 0, nullptr);
+    };
+    slideTo(64);
+    table->_UpdateDisplayGeometry();
+    PF_ScrollBar* bar = table->VerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    const PF_Rect area = table->RowsArea();
+    const auto scrollToTop = [&](int row, int cut) {
+        bar->SetValue(bar->Value() + table->RectForRow(row).top - area.top + cut, false, true);
+    };
+    const int firstFile = table->RowForItem(Entry(UserLibrary() + "/B 10.wav"));
+    ASSERT_EQ(firstFile, 30);
+    scrollToTop(firstFile + 5, 0);
+    PF_Rect hit;
+    const int first = table->RowAtPoint(PF_Point(area.left, area.top), hit);
+    const int last = table->RowAtPoint(PF_Point(area.left, area.bottom), hit);
+    ASSERT_GE(first, firstFile);
+    ASSERT_GT(last, first);
+    const int middle = first + (last - first) / 2;
+    const int top = table->RectForRow(middle).top;
+    slideTo(16);
+    EXPECT_EQ(table->RectForRow(middle).top, top) << "the middle row of those shown stays";
+
+    slideTo(64);
+    table->_UpdateDisplayGeometry();
+    table->SelectItem(Entry(UserLibrary() + "/B 20.wav"), false, false);
+    const int selected = table->RowForItem(Entry(UserLibrary() + "/B 20.wav"));
+    scrollToTop(selected, 10);
+    ASSERT_EQ(table->RectForRow(selected).top, area.top - 10);
+    slideTo(128);
+    EXPECT_EQ(table->RectForRow(selected).top, area.top) << "the selected row shows whole";
+
+    // A row grown taller than the table keeps its top where it was.
+    MakePanel({}, 400, 300);
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    table = View().Table();
+    slider = View().ThumbnailSizeSlider();
+    slideTo(64);
+    table->_UpdateDisplayGeometry();
+    const PF_Rect low = table->RowsArea();
+    LibraryItem* tall = Entry(UserLibrary() + "/B 20.wav");
+    table->SelectItem(tall, false, false);
+    bar = table->VerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetValue(bar->Value() + table->RectForRow(table->RowForItem(tall)).top - low.top - 4, false, true);
+    const int kept = table->RectForRow(table->RowForItem(tall)).top;
+    ASSERT_EQ(kept, low.top + 4);
+    slideTo(128);
+    const PF_Rect grown = table->RectForRow(table->RowForItem(tall));
+    ASSERT_GT(grown.bottom - grown.top, low.bottom - low.top);
+    EXPECT_EQ(grown.top, kept);
 }
 
 // A linked file is listed as the link; a search result may have a listed twin
