@@ -248,6 +248,15 @@ TEST(PatchLayer, RendersTheTargetFillsNearTheOrigin)
     scene.rig.options.excludeFills = true;
     EXPECT_TRUE(scene.Render(true) == scene.Render(false));
     scene.rig.options.excludeFills = false;
+    // The target's blend mode lays the fills over what lies below: blue
+    // multiplied over the green cover is black.
+    scene.target->fBlendMode = BM_MULTIPLY;
+    (void)scene.Render(true);
+    EXPECT_EQ(centre[3], 0);
+    EXPECT_EQ(centre[2], 0);
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_EQ(centre[0], 255);
+    scene.target->fBlendMode = BM_NORMAL;
     scene.patch->fTranslation.SetValue(0, PF_Vector3(50.0f, 0.0f, 0.0f));  // far off the frame
     EXPECT_TRUE(scene.Render(true) == without);
 }
