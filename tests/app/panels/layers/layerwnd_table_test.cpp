@@ -596,11 +596,17 @@ TEST_F(LayerTableTest, AReopenedDocumentShowsItsCurrentLayerSelected)
 
 // A patch is named after its target; once the target is deleted from the
 // panel, the row of the patch says that it has none, whether the link lives
-// only in memory or the document has been saved since.
+// only in memory or the document has been saved since, and also while the
+// document plays back.
 TEST_F(LayerTableTest, APatchWhoseTargetIsDeletedShowsItIsUnlinked)
 {
-    for (const bool saved : {false, true}) {
-        SCOPED_TRACE(saved ? "saved" : "in memory");
+    const struct {
+        const char* name;
+        bool saved, playing;
+    } cases[] = {{"in memory", false, false}, {"saved", true, false}, {"playing", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool saved = c.saved;
         DropPanel();
         fDoc = std::make_unique<ZavoDoc>();
         AddVectorLayer("back");
@@ -615,9 +621,11 @@ TEST_F(LayerTableTest, APatchWhoseTargetIsDeletedShowsItIsUnlinked)
         MakePanel();
         EXPECT_EQ(ShownNames(), (std::vector<std::string>{"disc-Patch", "disc", "back"}));
         fPanel->Table()->SelectItem(disc, false, true);
+        fDoc->fPlaying = c.playing;
         PF_Message remove(LayerCommand::kDeleteLayer);
         fPanel->HandleMessage(&remove);
         EXPECT_EQ(ShownNames(), (std::vector<std::string>{"(Unlinked Patch)", "back"}));
+        fDoc->fPlaying = false;
     }
 }
 

@@ -137,10 +137,13 @@ PF_String PatchLayer::CurrentName() const
     return NameFor(CurrentTarget());
 }
 
+// Playback links nothing anew, but a target deleted meanwhile is forgotten
+// all the same: its name would be read from freed memory.
 const char* PatchLayer::RefreshName()
 {
-    if (Doc() && !Doc()->fPlaying) {
-        UpdateTargetLayer();
+    if (Doc()) {
+        if (!Doc()->fPlaying)
+            UpdateTargetLayer();
         if (fTarget && !TargetInDocument())
             fTarget = nullptr;
     }

@@ -128,7 +128,12 @@ void PatchLayer::RenderTarget(ZavoDoc* doc, XGraphics* g, const PF_image* target
         colour = std::make_unique<PF_BaseImage>();
     const bool dofImmune = t.fDofImmune;
     t.fDofImmune = true;
+    // The target's motion blur would draw its moments, outlines and all,
+    // straight onto the frame: the patch mends with the target at the frame.
+    const bool motionBlur = t.fMotionBlur.value;
+    t.fMotionBlur.value = false;
     const bool effects = t.PreRender(doc, g, target, scratch, colour.get(), options);
+    t.fMotionBlur.value = motionBlur;
     t.fDofImmune = dofImmune;
     if (!effects && EnsureImage(colour, target->fWidth, target->fHeight, 32))
         ClearInside(colour.get(), r);

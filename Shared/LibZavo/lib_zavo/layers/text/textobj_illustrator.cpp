@@ -154,6 +154,7 @@ private:
     void Operands(const std::string& written, const std::string& lower);
     void Other(const std::string& written, const std::string& lower);
     void BoundingBox(std::string lower);
+    PF_Vector2 FromLast(int coordinate) const;
     void MoveTo(const char* text);
     void EnsureContour();
     void LineTo(PF_Vector2 to);
@@ -239,6 +240,14 @@ void IllustratorReader::BoundingBox(std::string lower)
     const double divisor = static_cast<double>(box[3]) - static_cast<double>(box[1]) + 1.0;
     if (divisor != 0.0)
         fWidthScale = static_cast<float>(fFrameHeight / divisor);
+}
+
+// The PostScript operators with an "r" take their points from the current
+// one; the others, like the file's own, are absolute.
+PF_Vector2 IllustratorReader::FromLast(int coordinate) const
+{
+    const PF_Vector2 last = fBuilder.LastPos();
+    return TextObj::BoundedPosition(PF_Vector2(last.x + fCoords[coordinate], last.y + fCoords[coordinate + 1]));
 }
 
 void IllustratorReader::MoveTo(const char* text)
@@ -375,17 +384,18 @@ void IllustratorReader::Other(const std::string& written, const std::string& low
             fCompound = nullptr;
     } else if (EndsWith(lower, "rcurveto")) {
         ReadFloats(text, fCoords, 6);
-        const PF_Vector2 last = fBuilder.LastPos();
-        const auto at = [&](int i) {
-            return TextObj::BoundedPosition(PF_Vector2(last.x + fCoords[i], last.y + fCoords[i + 1]));
-        };
-        CurveTo(at(0), at(2), at(4));
+        CurveTo(FromLast(0), FromLast(2), FromLast(4));
+    } else if (EndsWith(lower, "rmoveto")) {
+        ReadFloats(text, fCoords, 2);
+        fBuilder.StartContour(FromLast(0));
     } else if (EndsWith(lower, "moveto")) {
         MoveTo(text);
+    } else if (EndsWith(lower, "rlineto")) {
+        ReadFloats(text, fCoords, 2);
+        LineTo(FromLast(0));
     } else if (EndsWith(lower, "lineto")) {
         ReadFloats(text, fCoords, 2);
-        const PF_Vector2 last = fBuilder.LastPos();
-        LineTo(TextObj::BoundedPosition(PF_Vector2(last.x + fCoords[0], last.y + fCoords[1])));
+        LineTo(PF_Vector2(fCoords[0], fCoords[1]));
     } else if (EndsWith(lower, "setgray")) {
         ReadFloats(text, &fGrey, 1);
         fFill = Colour{fGrey, fGrey, fGrey, 1.0f};

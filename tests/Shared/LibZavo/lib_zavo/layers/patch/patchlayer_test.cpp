@@ -2,6 +2,8 @@
 
 #include "imagelayer.h"
 #include "otherlayerstestsupport.h"
+#include "zavoexportformat.h"
+#include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +20,9 @@ PatchLayer* NewPatch()
 
 // A blue drawing under a green cover, and a patch of the drawing above both.
 struct PatchScene {
-    PatchScene()
+    explicit PatchScene(float half = 0.2f)
     {
-        target = FilledSquareLayer("Arm", rgb_color{0, 0, 255, 255}, 0.2f);
+        target = FilledSquareLayer("Arm", rgb_color{0, 0, 255, 255}, half);
         rig.doc.AddLayer(target);
         rig.doc.AddLayer(FullFrameLayer("cover", rgb_color{0, 160, 0, 255}));
         patch = NewPatch();
@@ -246,6 +248,72 @@ TEST(PatchLayer, RendersTheTargetFillsNearTheOrigin)
     scene.rig.options.excludeFills = true;
     EXPECT_TRUE(scene.Render(true) == scene.Render(false));
     scene.rig.options.excludeFills = false;
+    // The target's blend mode lays the fills over what lies below: blue
+    // multiplied over the green cover is black.
+    scene.target->fBlendMode = BM_MULTIPLY;
+    (void)scene.Render(true);
+    EXPECT_EQ(centre[3], 0);
+    EXPECT_EQ(centre[2], 0);
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_EQ(centre[0], 255);
+    scene.target->fBlendMode = BM_NORMAL;
     scene.patch->fTranslation.SetValue(0, PF_Vector3(50.0f, 0.0f, 0.0f));  // far off the frame
     EXPECT_TRUE(scene.Render(true) == without);
+}
+
+namespace {
+
+// The frame a render run draws of the scene's document at `frame`, with or
+// without the patch, and the patch's rectangle in that frame.
+std::string RenderedFrame(PatchScene& scene, bool withPatch, int frame, PF_Rect* patchRect)
+{
+    scene.rig.doc.SetCurFrame(frame, false, kMuteHonoured);
+    PF_BaseImage image;
+    EXPECT_EQ(image.Initialize(80, 60, 32), 0);
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.document = &scene.rig.doc;
+    options.targetImage = &image;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.startFrame = options.endFrame = frame;
+    options.excludePatchLayers = !withPatch;
+    ZavoRenderMgr manager;
+    manager.SetOptions(&options);
+    while (manager.Tick()) {
+    }
+    // The frame is drawn inside a margin of the buffer's padding.
+    const PF_Rect r = scene.patch->fPatchRect;
+    const int m = options.bufferPadding;
+    *patchRect = PF_Rect(r.left - m, r.top - m, r.right - m, r.bottom - m);
+    return std::string(reinterpret_cast<const char*>(image.fPixels), static_cast<size_t>(image.fRowBytes) * 60);
+}
+
+}  // namespace
+
+// A target drawn with motion blur: the patch mends with its fills at the
+// frame, and draws nothing of the target outside its rectangle.
+TEST(PatchLayer, AMotionBlurredTargetIsPatchedInsideTheRectangleOnly)
+{
+    for (const bool subframes : {true, false}) {
+        SCOPED_TRACE(subframes);
+        PatchScene scene(0.6f);  // wider than the patch
+        scene.target->fMotionBlur.SetValue(0, true);
+        scene.target->fMotionBlurSubframes.SetValue(0, subframes);
+        scene.target->fMotionBlurFrames.SetValue(0, 3.0f);
+        scene.target->fMotionBlurSkip.SetValue(0, 1.0f);
+        scene.target->fMotionBlurAlphaStart.SetValue(0, 1.0f);
+        scene.target->fMotionBlurAlphaEnd.SetValue(0, 1.0f);
+        PF_Rect r;
+        const std::string without = RenderedFrame(scene, false, 5, &r);
+        const std::string with = RenderedFrame(scene, true, 5, &r);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const size_t at = static_cast<size_t>(y) * 80 * 4 + x * 4;
+                if (with.compare(at, 4, without, at, 4) != 0)
+                    ++(x >= r.left && x <= r.right && y >= r.top && y <= r.bottom ? inside : outside);
+            }
+        EXPECT_GT(inside, 20);
+        EXPECT_EQ(outside, 0);
+    }
 }

@@ -108,9 +108,17 @@ TEST_F(IllustratorImport, CurvesKeepTheFilesControlPoints)
     mesh = ImportIllustratorText("0 0 m\n10 20 30 20 40 0 c\n60 -20 80 0 y\nS\n");
     ExpectPoints(SegmentControls(*mesh, 0, 1), {{40, 0}, {60, -20}, {80, 0}, {80, 0}});
     EXPECT_TRUE(GeometryIsFinite(*mesh));
-    // The PostScript forms: moveto is absolute, lineto and rcurveto relative.
-    mesh = ImportIllustratorText("5 5 moveto\n10 0 lineto\n0 10 rlineto\n1 1 2 2 3 0 rcurveto\nS\n");
+    // The PostScript forms: moveto and lineto are absolute, rmoveto, rlineto
+    // and rcurveto relative to the current point.
+    mesh = ImportIllustratorText("5 5 moveto\n15 5 lineto\n0 10 rlineto\n1 1 2 2 3 0 rcurveto\nS\n");
     ExpectPoints(CurvePositions(*mesh, 0), {{5, 5}, {15, 5}, {15, 15}, {18, 15}});
+    mesh = ImportIllustratorText("5 5 moveto\n2 3 rmoveto\n10 0 rlineto\n0 0 lineto\nS\n");
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    ExpectPoints(CurvePositions(*mesh, 0), {{7, 8}, {17, 8}, {0, 0}});
+    // Either form of one path gives the same geometry.
+    const auto written = ImportIllustratorText("0 0 m\n100 0 l\n100 100 l\nf\n");
+    const auto postscript = ImportIllustratorText("0 0 moveto\n100 0 lineto\n100 100 lineto\nfill\n");
+    ExpectPoints(CurvePositions(*postscript, 0), CurvePositions(*written, 0));
 }
 
 TEST_F(IllustratorImport, ColoursAndWidths)
