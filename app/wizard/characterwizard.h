@@ -89,8 +89,13 @@ public:
     // Builds the character into `doc` and returns its top layer, already part
     // of the document: a switch layer of the views (all of them, or one with
     // `wrapInSwitch`), or the single view named "<Name> - <view>".
+    // None, with a console error, when the document has no room for it.
     ZavoLayer* InsertCharacter(ZavoDoc* doc, bool returnToMainTimeline, CharacterDirection direction, bool animate,
                                bool walkOnMainTimeline, bool wrapInSwitch, const std::vector<ZavoDoc*>* actionDocs);
+    // Whether the layers a character's views make themselves fit beside the
+    // document's current layer within what its file may hold; false comes
+    // with a console error.
+    static bool HasRoomIn(const ZavoDoc& doc, CharacterDirection direction, bool wrapInSwitch);
     // Parameter correction and derived measures, done once per character.
     void CorrectParameters();
     void ComputeMeasures(ZavoDoc* target);

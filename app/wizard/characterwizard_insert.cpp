@@ -57,10 +57,24 @@ bool NamedLater(const char* name, const std::vector<ZavoDoc*>& actions, size_t f
 
 }  // namespace
 
+bool CharacterWizard::HasRoomIn(const ZavoDoc& doc, CharacterDirection direction, bool wrapInSwitch)
+{
+    const bool wrapped = direction == DIRECTION_ALL || wrapInSwitch;
+    const size_t views = direction == DIRECTION_ALL ? std::size(kBuildOrder) : 1;
+    // A view holds its hands' holders and its Head group, each a level above its drawings.
+    const size_t height = (wrapped ? 1 : 0) + 3;
+    const ZavoLayer* current = doc.SelLayer();
+    const size_t level = current && current->Parent() ? ZavoDoc::LevelOf(*current) : 1;
+    return doc.MayTakeLayers((wrapped ? 1 : 0) + views * kMostLayersOfAView, height, level,
+                             "CharacterWizard:InsertCharacter");
+}
+
 ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimeline, CharacterDirection direction,
                                             bool animate, bool walkOnMainTimeline, bool wrapInSwitch,
                                             const std::vector<ZavoDoc*>* actionDocs)
 {
+    if (!HasRoomIn(*doc, direction, wrapInSwitch))
+        return nullptr;
     CorrectParameters();
     if (fHeadDoc) {
         // A head that brings its own mouth, nose or eyes gets no second one.

@@ -3,6 +3,7 @@
 #include "apptext.h"
 #include "layerpreview.h"
 #include "pf_app.h"
+#include "pf_beep.h"
 #include "pf_box.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -421,10 +422,16 @@ void CharacterWizardDialog::UpdateData(bool fromControls)
         for (ListedDocument& entry : fActionDocs)
             if (ZavoDoc* loaded = LoadedDocument(entry))
                 actions.push_back(loaded);
+        const int position = fViewSlider->Value();
+        // A document its file could no longer hold with the character gets none.
+        if (!CharacterWizard::HasRoomIn(*fDoc, fAllViews->Value() ? DIRECTION_ALL : DirectionOfPosition(position),
+                                        fAllViews->Value())) {
+            PF_Beep();
+            return;
+        }
         fDoc->PrepUndo(nullptr, nullptr, false);
         fDoc->SetDirty();
         fWizard.fActionDoc = nullptr;
-        const int position = fViewSlider->Value();
         ZavoLayer* layer = nullptr;
         if (fAllViews->Value()) {
             layer = fWizard.InsertCharacter(fDoc, true, DIRECTION_ALL, true, false, true, &actions);

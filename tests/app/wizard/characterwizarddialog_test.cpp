@@ -9,6 +9,7 @@
 #include "filesizelimit.h"
 #include "grouplayer.h"
 #include "pf_app.h"
+#include "pf_beep.h"
 #include "pf_documentformat.h"
 #include "pf_font.h"
 #include "pf_image.h"
@@ -28,7 +29,9 @@
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+#include "zavoconsole.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 
 #include <QWidget>
@@ -892,4 +895,72 @@ TEST_F(CharacterWizardDialogTest, OKTellsTheWindowBelowOfTheNewCurrentLayer)
                      [](int what) { return what == 1005 || what == 1006; });
         EXPECT_EQ(seen, told);
     }
+}
+
+// A document so full or so deeply nested that its file could not hold the
+// character as well gets none, with a beep and the console's reason, and no
+// undo step; a single view that still fits goes in and the file reopens.
+TEST_F(CharacterWizardDialogTest, ADocumentWithoutRoomForTheCharacterGetsNoneAndStillReopens)
+{
+    static int beeps = 0;
+    static std::vector<std::string> lines;
+    const PF_BeepHook previousBeep = PF_SetBeepHook([] { ++beeps; });
+    const ZavoConsole::ErrorSink previousSink = ZavoConsole::SetErrorSink([](const char* line) { lines.push_back(line); });
+    const struct {
+        bool deep;
+        bool allViews;
+        const char* reason;  // none: the character goes in
+    } cases[] = {
+        {false, true, "CharacterWizard:InsertCharacter - a document holds at most 20000 layers"},
+        {false, false, nullptr},
+        {true, true, "CharacterWizard:InsertCharacter - a document nests its layers at most 1000 levels deep"},
+        {true, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.deep ? "deep " : "full ") + (c.allViews ? "all views" : "one view"));
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        auto* filler = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        fDoc->AddLayer(filler);
+        ZavoLayer* current = filler;
+        if (c.deep) {
+            // The current layer 998 levels down: a view's drawings beside it
+            // nest 1000 deep, and under a switch layer 1001.
+            GroupLayer* inner = filler;
+            for (int level = 2; level <= 998; ++level) {
+                auto* child = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+                inner->InsertLayer(child, nullptr, false, false);
+                inner = child;
+            }
+            current = inner;
+        } else {
+            // Room for one view of the most layers a view makes, not for five.
+            for (size_t i = 1; i < ZavoDocLimits::kMaxLayers - 2 * CharacterWizard::kMostLayersOfAView; ++i)
+                filler->InsertLayer(new MeshLayer, nullptr, false, false);
+        }
+        fDoc->SetSelLayer(current, false, true);
+        const size_t before = ZavoDoc::MeasureLayerTree(*fDoc->Root()).count;
+        beeps = 0;
+        lines.clear();
+        RunDialog(
+            [&c](CharacterWizardDialog& dialog) {
+                dialog.AllViewsBox()->SetValue(c.allViews, false, false);
+                dialog.ViewSlider()->SetValue(3, false, false);
+            },
+            PF_Dialog::kOK);
+        if (c.reason) {
+            EXPECT_EQ(ZavoDoc::MeasureLayerTree(*fDoc->Root()).count, before);
+            EXPECT_EQ(beeps, 1);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(c.reason)), 1);
+            EXPECT_FALSE(fDoc->IsUndoable());
+            EXPECT_EQ(fDoc->SelLayer(), current);
+        } else {
+            EXPECT_GT(ZavoDoc::MeasureLayerTree(*fDoc->Root()).count, before);
+            EXPECT_EQ(beeps, 0);
+            EXPECT_NE(fDoc->SelLayer(), current);
+        }
+        EXPECT_STREQ(fDoc->ReasonAFileWouldNotReopen(false).Buffer(), "");
+    }
+    ZavoConsole::SetErrorSink(previousSink);
+    PF_SetBeepHook(previousBeep);
 }
