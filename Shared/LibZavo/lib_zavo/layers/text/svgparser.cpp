@@ -2,7 +2,6 @@
 
 #include "m_curve.h"
 #include "m_mesh.h"
-#include "m_point.h"
 #include "m_shape.h"
 #include "svgpath.h"
 
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -197,24 +197,23 @@ void BuildLine(SVGParser& parser, const char** attributes)
     ShapeOfCurve(parser, builder.EndContourOpen(), false);
 }
 
-// A path is built in SVG coordinates and moved into the mesh at its end, once
-// its style (which may follow the path data) is known.
+// A path's style, which may follow its data, is read first: the data goes
+// into the mesh through the transform.
 void BuildPath(SVGParser& parser, const char** attributes)
 {
     TextObj& builder = parser.Builder();
     M_Mesh* mesh = builder.Mesh();
-    const int frame = builder.Frame(), firstPoint = mesh->CountPoints(), firstCurve = mesh->CountCurves();
-    SVGPath path(builder, parser.PointLimit());
+    const int firstCurve = mesh->CountCurves();
     for (const char** a = attributes; a[0]; a += 2) {
-        if (Is(a[0], "d")) {
-            if (*a[1])
-                path.Run(a[1]);
-        } else if (Is(a[0], "style")) {
+        if (Is(a[0], "style"))
             svgParseStyle(&parser, a[1]);
-        } else {
+        else if (!Is(a[0], "d"))
             svgParseAttr(&parser, a[0], a[1]);
-        }
     }
+    SVGPath path(parser);
+    for (const char** a = attributes; a[0]; a += 2)
+        if (Is(a[0], "d") && *a[1])
+            path.Run(a[1]);
     const bool hasFill = parser.Current().hasFill;
     if (path.SubpathOpen()) {
         // A filled subpath is closed for the fill while its outline keeps the gap.
@@ -226,7 +225,6 @@ void BuildPath(SVGParser& parser, const char** attributes)
         }
     }
     parser.MakeShape(firstCurve, mesh->CountCurves() - 1, hasFill);
-    parser.FinishElement(firstPoint, firstCurve, frame);
 }
 
 }  // namespace
@@ -312,27 +310,6 @@ void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
 void SVGParser::AddShapesToMesh()
 {
     TextObj::AddShapesToMesh(fBuilder->Mesh(), fShapes);
-}
-
-// The y flip mirrors every handle: their angle offsets change sign.
-void SVGParser::FinishElement(int firstPoint, int firstCurve, int frame)
-{
-    M_Mesh* mesh = fBuilder->Mesh();
-    for (int i = mesh->CountPoints() - 1; i >= firstPoint; --i) {
-        M_Point* point = mesh->Point(i);
-        const PF_Vector2 p = ToMesh(point->fAnimPos.GetValue(frame));
-        point->fAnimPos.SetValue(frame, p);
-        point->fPos = p;
-    }
-    for (int c = firstCurve; c < mesh->CountCurves(); ++c) {
-        M_Curve* curve = mesh->Curve(c);
-        for (int k = 0; k < 2 * curve->CountPoints(); ++k) {
-            AnimVal* offset = curve->fOffsets[static_cast<size_t>(k)].get();
-            const float angle = offset->GetValue(frame);
-            if (angle != 0.0f)  // no keys of minus zero
-                offset->SetValue(frame, -angle);
-        }
-    }
 }
 
 void SVGParser::ReportProgress(size_t position)
@@ -516,19 +493,21 @@ void svgStartElement(void* parser, const char* name, const char** attributes)
     }
 }
 
+// The style is read first, as for a path: the points go into the mesh through
+// the transform.
 void svgParsePoly(SVGParser* parser, const char** attributes, int closed)
 {
     TextObj& builder = parser->Builder();
-    M_Mesh* mesh = builder.Mesh();
-    const int frame = builder.Frame(), firstPoint = mesh->CountPoints(), firstCurve = mesh->CountCurves();
+    std::vector<const char*> pointLists;
+    for (const char** a = attributes; a[0]; a += 2)
+        if (!svgParseAttr(parser, a[0], a[1]) && Is(a[0], "points") && *a[1])
+            pointLists.push_back(a[1]);
     bool moveNext = true;
-    for (const char** a = attributes; a[0]; a += 2) {
-        if (svgParseAttr(parser, a[0], a[1]) || !Is(a[0], "points") || !*a[1])
-            continue;
+    for (const char* points : pointLists) {
         char item[kItemRoom];
         float pending = 0.0f;
         bool paired = false;
-        for (const char* s = a[1]; *s && !parser->Full();) {
+        for (const char* s = points; *s && !parser->Full();) {
             s = getNextPathItem(s, item);
             const float value = svgNumber(item);
             if (!paired) {
@@ -537,7 +516,7 @@ void svgParsePoly(SVGParser* parser, const char** attributes, int closed)
                 continue;
             }
             paired = false;
-            const PF_Vector2 p = TextObj::BoundedPosition(PF_Vector2(pending, value));
+            const PF_Vector2 p = parser->ToMesh(PF_Vector2(pending, value));
             if (moveNext) {
                 builder.StartContour(p);
                 moveNext = false;
@@ -548,7 +527,6 @@ void svgParsePoly(SVGParser* parser, const char** attributes, int closed)
     }
     const int curve = closed ? builder.IterateCloseCurve(-1.0f) : builder.EndContourOpen();
     ShapeOfCurve(*parser, curve, parser->Current().hasFill);
-    parser->FinishElement(firstPoint, firstCurve, frame);
 }
 
 const char* getNextPathItem(const char* s, char* item)

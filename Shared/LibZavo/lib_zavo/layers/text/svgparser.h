@@ -62,10 +62,6 @@ public:
     // pass every shape made so far.
     void MakeShape(int firstCurve, int lastCurve, bool hasFill);
     void AddShapesToMesh();
-    // For elements built in SVG coordinates: every point from `firstPoint` on is
-    // moved into the mesh at `frame`, and the handles of every curve from
-    // `firstCurve` on are mirrored with them.
-    void FinishElement(int firstPoint, int firstCurve, int frame);
 
     bool inPath = false;  // a path was built and its end tag has not come yet
     bool inDefs = false;  // inside defs: only its own end tag counts

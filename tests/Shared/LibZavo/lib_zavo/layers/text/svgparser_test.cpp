@@ -213,6 +213,85 @@ TEST(SVGImport, CurvesKeepTheirControlPoints)
                  1e-3f);
 }
 
+// A smooth curve mirrors the previous control point only after a curve of
+// its own kind; after any other command its first control point is the
+// current point.
+TEST(SVGImport, SmoothCurvesMirrorOnlyCurvesOfTheirKind)
+{
+    const struct {
+        const char* d;
+        int segment;
+        std::vector<PF_Vector2> controls;  // SVG coordinates
+    } cases[] = {
+        {"M0 0 C0 20 40 20 40 0 L60 0 S100 20 100 0", 2, {{60, 0}, {60, 0}, {100, 20}, {100, 0}}},
+        {"M0 0 Q20 20 40 0 S80 20 80 0", 1, {{40, 0}, {40, 0}, {80, 20}, {80, 0}}},
+        {"M0 0 C0 20 40 20 40 0 T70 0", 1, {{40, 0}, {40, 0}, {50, 0}, {70, 0}}},
+        {"M0 0 Q20 20 40 0 Z T30 0", 2, {{0, 0}, {0, 0}, {10, 0}, {30, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d);
+        const auto mesh = Path(c.d, "fill=\"none\"");
+        ASSERT_GE(mesh->CountCurves(), 1);
+        const int curve = mesh->CountCurves() - 1;
+        ASSERT_LT(c.segment - (curve ? 2 : 0), mesh->Curve(curve)->CountSegments());
+        std::vector<PF_Vector2> want;
+        for (const PF_Vector2& p : c.controls)
+            want.emplace_back(p.x, -p.y);
+        ExpectPoints(SegmentControls(*mesh, curve, c.segment - (curve ? 2 : 0)), want, 1e-3f);
+    }
+}
+
+// A transform maps a curve's control points as it maps its ends, whatever it
+// does to lengths and angles: mirrored, stretched and skewed outlines keep
+// their shape, and straight sides stay straight.
+TEST(SVGImport, TransformedOutlinesAreTheirControlPointsTransformed)
+{
+    const float skew = std::tan(40.0f * 3.14159265f / 180.0f);
+    const struct {
+        const char* transform;
+        float m[6];
+    } cases[] = {
+        {"scale(1,-1)", {1, 0, 0, -1, 0, 0}},
+        {"scale(3,1)", {3, 0, 0, 1, 0, 0}},
+        {"skewX(40)", {1, 0, skew, 1, 0, 0}},
+        {"matrix(1.25 0 0 -1.25 10 400)", {1.25f, 0, 0, -1.25f, 10, 400}},
+        {"rotate(90) scale(2)", {0, 2, -2, 0, 0, 0}},
+    };
+    const std::vector<PF_Vector2> curve = {{0, 0}, {0, 50}, {100, 50}, {100, 0}};
+    const std::vector<PF_Vector2> corners = {{0, 0}, {100, 0}, {100, -40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transform);
+        const auto toMesh = [&](PF_Vector2 p) {
+            return PF_Vector2(c.m[0] * p.x + c.m[2] * p.y + c.m[4], -(c.m[1] * p.x + c.m[3] * p.y + c.m[5]));
+        };
+        std::vector<PF_Vector2> want;
+        for (const PF_Vector2& p : curve)
+            want.push_back(toMesh(p));
+        const std::string transform = std::string("transform=\"") + c.transform + "\"";
+        const auto path = Path("M0 0 C0 50 100 50 100 0", "fill=\"none\" " + transform);
+        ExpectPoints(SegmentControls(*path, 0, 0), want, 2e-3f);
+        const auto polygon = ImportSVGText(Doc("<polygon points=\"0,0 100,0 100,-40\" " + transform + "/>"));
+        ASSERT_EQ(polygon->CountCurves(), 1);
+        for (int s = 0; s < 3; ++s) {
+            SCOPED_TRACE(s);
+            const PF_Vector2 from = toMesh(corners[static_cast<size_t>(s)]), to = toMesh(corners[(s + 1) % 3u]);
+            const std::vector<PF_Vector2> got = SegmentControls(*polygon, 0, s);
+            ExpectPoints({got[0], got[3]}, {from, to}, 2e-3f);
+            // The handles lie on the side (within the builder's rounding of
+            // their thirds), and within it.
+            for (int k = 1; k <= 2; ++k) {
+                const PF_Vector2 side(to.x - from.x, to.y - from.y), handle(got[k].x - from.x, got[k].y - from.y);
+                const float length = std::hypot(side.x, side.y);
+                const float sine = (side.x * handle.y - side.y * handle.x) / (length * std::hypot(handle.x, handle.y));
+                EXPECT_NEAR(sine, 0.0f, 1e-3f) << "handle " << k;
+                const float along = (side.x * handle.x + side.y * handle.y) / (length * length);
+                EXPECT_GT(along, 0.0f);
+                EXPECT_LT(along, 1.0f);
+            }
+        }
+    }
+}
+
 TEST(SVGImport, Arcs)
 {
     // A half circle of two quarter-circle cubics: their points and midpoints on the circle.
