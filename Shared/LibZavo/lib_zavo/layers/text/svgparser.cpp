@@ -216,9 +216,12 @@ void BuildPath(SVGParser& parser, const char** attributes)
             path.Run(a[1]);
     const bool hasFill = parser.Current().hasFill;
     if (path.SubpathOpen()) {
-        // A filled subpath is closed for the fill while its outline keeps the gap.
+        // A filled subpath is closed for the fill while its outline keeps the
+        // gap; one back at its start has no gap, and all its segments are drawn.
         if (!hasFill) {
             (void)builder.EndContourOpen();
+        } else if (path.BackAtStart()) {
+            builder.IterateCloseCurve(SVGPath::kCornerThreshold);
         } else if (builder.IterateCloseCurve(SVGPath::kCornerThreshold) >= 0) {
             M_Curve* last = mesh->Curve(mesh->CountCurves() - 1);
             last->SetSegmentOn(last->CountPoints() + (last->fClosed ? 1 : 0) - 2, false);

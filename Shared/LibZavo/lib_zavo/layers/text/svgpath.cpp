@@ -97,9 +97,7 @@ void SVGPath::Letter(char command)
     if (command == 'M' || command == 'm') {
         if (fBuilder.StartPoint() >= 0) {
             // A subpath that came back to its start is closed.
-            const int points = fBuilder.Mesh()->CountPoints();
-            const bool cameBack = Length(Sub(fBuilder.LastPos(), fBuilder.ContourStart())) < kZeroLength;
-            if (points >= 3 && fBuilder.StartPoint() < points - 2 && cameBack)
+            if (BackAtStart())
                 fBuilder.IterateCloseCurve(kCornerThreshold);
             else
                 (void)fBuilder.EndContourOpen();
@@ -114,6 +112,13 @@ void SVGPath::Letter(char command)
         fCurrent = fSubpathStart;  // relative commands after a close start from the subpath's start
         fLastCurve = Smooth::kNone;
     }
+}
+
+bool SVGPath::BackAtStart() const
+{
+    const int points = fBuilder.Mesh()->CountPoints();
+    return fBuilder.StartPoint() >= 0 && points >= 3 && fBuilder.StartPoint() < points - 2 &&
+           Length(Sub(fBuilder.LastPos(), fBuilder.ContourStart())) < kZeroLength;
 }
 
 void SVGPath::Number(float value)

@@ -25,6 +25,8 @@ public:
     void Run(const char* data);
     // A subpath was drawn or moved to and not closed since.
     bool SubpathOpen() const { return fSubpathOpen; }
+    // The open subpath has come back to its start after two segments at least.
+    bool BackAtStart() const;
 
 private:
     static constexpr int kMaxArguments = 10;

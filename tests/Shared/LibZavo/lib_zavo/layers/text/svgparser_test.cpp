@@ -176,6 +176,20 @@ TEST(SVGImport, PathSubpaths)
     ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {5, 0}});
 }
 
+// A filled subpath that comes back to its start without a close has no gap
+// to close: every segment it draws stays in its outline.
+TEST(SVGImport, FilledSubpathsBackAtTheirStartKeepTheirWholeOutline)
+{
+    for (const char* d : {"M0 0 L10 0 L10 10 L0 0", "M0 0 L10 0 L10 10 L0 0 M20 0 L30 0 L30 10"}) {
+        SCOPED_TRACE(d);
+        const auto mesh = Path(d, "stroke=\"black\"");
+        ASSERT_GE(mesh->CountCurves(), 1);
+        EXPECT_TRUE(mesh->Curve(0)->fClosed);
+        EXPECT_EQ(mesh->Curve(0)->CountSegments(), 3);
+        EXPECT_EQ(CountSegmentsOn(mesh->Curve(0)), 3);
+    }
+}
+
 // A new move always begins a subpath, and after a close the pen is back at the
 // subpath's start: the second contour matches what any SVG reader draws.
 TEST(SVGImport, MovesAndClosesStartNewSubpaths)
