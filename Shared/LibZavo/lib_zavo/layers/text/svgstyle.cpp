@@ -209,6 +209,13 @@ int ReadArguments(const char* from, const char* to, int limit, float* out)
     return count;
 }
 
+void MultiplyOpacity(SVGStyle& style, float opacity)
+{
+    style.opacity *= opacity;
+    style.fillOpacity *= opacity;
+    style.strokeOpacity *= opacity;
+}
+
 void ApplyNamedStyle(SVGParser& parser, const char* reference)
 {
     std::string key;
@@ -220,6 +227,7 @@ void ApplyNamedStyle(SVGParser& parser, const char* reference)
         return;
     SVGStyle& current = parser.Current();
     const unsigned given = named->givenProperties;
+    const float inherited = current.opacity;
     if (given & SVGStyle::kFill) {
         current.hasFill = named->hasFill;
         current.fillColor = named->fillColor;
@@ -230,10 +238,14 @@ void ApplyNamedStyle(SVGParser& parser, const char* reference)
         current.strokeColor = named->strokeColor;
         current.strokeColorAlpha = named->strokeColorAlpha;
     }
+    // A named style's opacities are its own (made from an opacity of 1), and
+    // go under the opacity the element has so far.
+    if (given & SVGStyle::kOpacity)
+        MultiplyOpacity(current, named->opacity);
     if (given & SVGStyle::kFillOpacity)
-        current.fillOpacity = named->fillOpacity;
+        current.fillOpacity = named->fillOpacity * inherited;
     if (given & SVGStyle::kStrokeOpacity)
-        current.strokeOpacity = named->strokeOpacity;
+        current.strokeOpacity = named->strokeOpacity * inherited;
     if (given & SVGStyle::kStrokeWidth)
         current.strokeWidth = named->strokeWidth;
     current.givenProperties |= given;
@@ -329,7 +341,7 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
             style.fillColorAlpha = parseColorAlpha(value);
         }
     } else if (std::strcmp(name, "fill-opacity") == 0) {
-        style.fillOpacity = NumberValue(value);
+        style.fillOpacity = NumberValue(value) * style.opacity;
         style.givenProperties |= SVGStyle::kFillOpacity;
     } else if (std::strcmp(name, "stroke") == 0) {
         style.givenProperties |= SVGStyle::kStroke;
@@ -342,13 +354,11 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
         style.strokeWidth = NumberValue(value) * UnitFactor(value);
         style.givenProperties |= SVGStyle::kStrokeWidth;
     } else if (std::strcmp(name, "stroke-opacity") == 0) {
-        style.strokeOpacity = NumberValue(value);
+        style.strokeOpacity = NumberValue(value) * style.opacity;
         style.givenProperties |= SVGStyle::kStrokeOpacity;
     } else if (std::strcmp(name, "opacity") == 0) {
-        const float opacity = NumberValue(value);
-        style.fillOpacity *= opacity;
-        style.strokeOpacity *= opacity;
-        style.givenProperties |= SVGStyle::kFillOpacity | SVGStyle::kStrokeOpacity;
+        MultiplyOpacity(style, NumberValue(value));
+        style.givenProperties |= SVGStyle::kOpacity;
     } else if (std::strcmp(name, "transform") == 0) {
         style.ApplyTransformList(value);
     } else if (std::strcmp(name, "style_name") == 0) {
@@ -425,6 +435,7 @@ void svgStartNamedStyle(SVGParser* parser, const char** attributes)
     {
         const SVGElementStyle own(*parser);
         parser->Current().givenProperties = 0;
+        parser->Current().opacity = 1.0f;
         if (attributes && attributes[0])
             svgParseStyle(parser, attributes[1]);
         named = std::make_unique<SVGStyle>(parser->Current());

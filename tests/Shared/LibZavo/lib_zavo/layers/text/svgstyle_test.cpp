@@ -152,8 +152,10 @@ TEST(SVGStyle, FillsStrokesWidthsAndOpacities)
     svgParseAttr(&b.parser, "opacity", "0.5");
     EXPECT_FLOAT_EQ(b.style().fillOpacity, 0.25f);
     EXPECT_FLOAT_EQ(b.style().strokeOpacity, 0.25f);
+    // A fill opacity given below them stays under them.
     svgParseAttr(&b.parser, "fill-opacity", "0.8");
-    EXPECT_FLOAT_EQ(b.style().fillOpacity, 0.8f);
+    EXPECT_FLOAT_EQ(b.style().fillOpacity, 0.2f);
+    EXPECT_FLOAT_EQ(b.style().strokeOpacity, 0.25f);
     b.parser.PopStyle();
     EXPECT_FLOAT_EQ(b.style().fillOpacity, 0.5f);
 }
