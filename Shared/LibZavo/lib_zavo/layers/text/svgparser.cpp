@@ -50,6 +50,19 @@ uint8_t AlphaOf(float opacity)
     return static_cast<uint8_t>(std::clamp(a, 0, 255));
 }
 
+// A stroke width is given in the element's own units, which its transform
+// scales: by the root of the area scale, the mean of its scales along the two
+// axes (a drawing under a scaled group keeps its outlines in proportion).
+float StrokeWidthInMesh(const SVGStyle& style)
+{
+    const float* t = style.transform;
+    const double areaScale = std::fabs(static_cast<double>(t[0]) * t[3] - static_cast<double>(t[1]) * t[2]);
+    const double width = style.strokeWidth * std::sqrt(areaScale);
+    if (std::isnan(width))
+        return 0.0f;
+    return static_cast<float>(std::min(width, static_cast<double>(TextObj::kMaxImportCoordinate)));
+}
+
 rgb_color ShapeColour(uint32_t colour, float opacity)
 {
     return rgb_color{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
@@ -301,7 +314,7 @@ PF_Vector2 SVGParser::ToMesh(PF_Vector2 p)
 void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
 {
     const SVGStyle& style = Current();
-    const float width = std::min(style.strokeWidth, TextObj::kMaxImportCoordinate);
+    const float width = StrokeWidthInMesh(style);
     const rgb_color fill = ShapeColour(style.fillColor, style.fillOpacity * style.fillColorAlpha);
     const rgb_color line = ShapeColour(style.strokeColor, style.strokeOpacity * style.strokeColorAlpha);
     std::unique_ptr<M_Shape> shape =

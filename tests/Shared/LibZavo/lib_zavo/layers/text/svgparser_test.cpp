@@ -127,6 +127,24 @@ TEST(SVGImport, BasicShapes)
     EXPECT_FLOAT_EQ(mesh->Shape(0)->fMyStyle.fLineWidth, 4.0f / 480.0f);
 }
 
+// A stroke width is in the element's own units: the transforms above it
+// scale it as they scale the outline.
+TEST(SVGImport, StrokeWidthsScaleWithTheirTransforms)
+{
+    const struct {
+        const char* transform;
+        float width;
+    } cases[] = {{"translate(5 5)", 3}, {"scale(2)", 6}, {"matrix(1.25 0 0 -1.25 0 400)", 3.75f},
+                 {"rotate(30)", 3}, {"scale(4 1)", 6}, {"scale(0)", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transform);
+        const auto mesh = ImportSVGText(Doc(std::string("<g transform=\"") + c.transform +
+                                            "\"><line x2=\"10\" stroke=\"black\" stroke-width=\"3\"/></g>"));
+        ASSERT_EQ(mesh->CountShapes(), 1);
+        EXPECT_NEAR(mesh->Shape(0)->fMyStyle.fLineWidth * 480.0f, c.width, 1e-4f);
+    }
+}
+
 TEST(SVGImport, PolylinesAndPolygons)
 {
     auto mesh = ImportSVGText(Doc(R"~(<polygon points="0,0 10,0 10,10" transform="scale(2)"/>)~"));
