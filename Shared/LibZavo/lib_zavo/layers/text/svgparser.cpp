@@ -71,8 +71,8 @@ rgb_color ShapeColour(uint32_t colour, float opacity)
 
 // The geometry attributes of a basic shape, in the order `names` gives; a
 // missing one is 0, and not `given` when that is asked. Style attributes go
-// to the style first.
-void ReadGeometry(SVGParser& parser, const char** attributes, const char* const* names, int count, float* values,
+// to the style first. False when the shape is not displayed.
+bool ReadGeometry(SVGParser& parser, const char** attributes, const char* const* names, int count, float* values,
                   bool* given = nullptr)
 {
     std::fill(values, values + count, 0.0f);
@@ -89,6 +89,7 @@ void ReadGeometry(SVGParser& parser, const char** attributes, const char* const*
                 given[i] = true;
         }
     }
+    return parser.Current().displayed;
 }
 
 // A shape over the one curve `curve`, when there is one.
@@ -131,9 +132,9 @@ void BuildRect(SVGParser& parser, const char** attributes)
     static const char* const kNames[] = {"x", "y", "width", "height", "rx", "ry"};
     float v[6];
     bool given[6];
-    ReadGeometry(parser, attributes, kNames, 6, v, given);
+    const bool displayed = ReadGeometry(parser, attributes, kNames, 6, v, given);
     const float x = v[0], y = v[1], w = v[2], h = v[3];
-    if (w == 0.0f || h == 0.0f)
+    if (!displayed || w == 0.0f || h == 0.0f)
         return;
     const PF_Vector2 radii = CornerRadii(v[4], v[5], given[4], given[5], w, h);
     // Insets along each side, signed as the side runs.
@@ -187,23 +188,24 @@ void BuildCircle(SVGParser& parser, const char** attributes)
 {
     static const char* const kNames[] = {"cx", "cy", "r"};
     float v[3];
-    ReadGeometry(parser, attributes, kNames, 3, v);
-    BuildEllipse(parser, v[0], v[1], v[2], v[2]);
+    if (ReadGeometry(parser, attributes, kNames, 3, v))
+        BuildEllipse(parser, v[0], v[1], v[2], v[2]);
 }
 
 void BuildEllipseElement(SVGParser& parser, const char** attributes)
 {
     static const char* const kNames[] = {"cx", "cy", "rx", "ry"};
     float v[4];
-    ReadGeometry(parser, attributes, kNames, 4, v);
-    BuildEllipse(parser, v[0], v[1], v[2], v[3]);
+    if (ReadGeometry(parser, attributes, kNames, 4, v))
+        BuildEllipse(parser, v[0], v[1], v[2], v[3]);
 }
 
 void BuildLine(SVGParser& parser, const char** attributes)
 {
     static const char* const kNames[] = {"x1", "y1", "x2", "y2"};
     float v[4];
-    ReadGeometry(parser, attributes, kNames, 4, v);
+    if (!ReadGeometry(parser, attributes, kNames, 4, v))
+        return;
     TextObj& builder = parser.Builder();
     builder.StartContour(parser.ToMesh(PF_Vector2(v[0], v[1])));
     builder.IterateLineTo(parser.ToMesh(PF_Vector2(v[2], v[3])), false);
@@ -223,6 +225,8 @@ void BuildPath(SVGParser& parser, const char** attributes)
         else if (!Is(a[0], "d"))
             svgParseAttr(&parser, a[0], a[1]);
     }
+    if (!parser.Current().displayed)
+        return;
     SVGPath path(parser);
     for (const char** a = attributes; a[0]; a += 2)
         if (Is(a[0], "d") && *a[1])
@@ -518,6 +522,8 @@ void svgParsePoly(SVGParser* parser, const char** attributes, int closed)
     for (const char** a = attributes; a[0]; a += 2)
         if (!svgParseAttr(parser, a[0], a[1]) && Is(a[0], "points") && *a[1])
             pointLists.push_back(a[1]);
+    if (!parser->Current().displayed)
+        return;
     bool moveNext = true;
     for (const char* points : pointLists) {
         char item[kItemRoom];

@@ -248,6 +248,8 @@ void ApplyNamedStyle(SVGParser& parser, const char* reference)
         current.strokeOpacity = named->strokeOpacity * inherited;
     if (given & SVGStyle::kStrokeWidth)
         current.strokeWidth = named->strokeWidth;
+    if (given & SVGStyle::kHidden)
+        current.displayed = false;
     current.givenProperties |= given;
 }
 
@@ -333,6 +335,10 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
     if (std::strcmp(name, "style") == 0) {
         svgParseStyle(parser, value);
     } else if (std::strcmp(name, "display") == 0) {
+        if (std::strcmp(value, "none") == 0) {
+            style.displayed = false;
+            style.givenProperties |= SVGStyle::kHidden;
+        }
     } else if (std::strcmp(name, "fill") == 0) {
         style.givenProperties |= SVGStyle::kFill;
         style.hasFill = std::strcmp(value, "none") != 0;

@@ -27,6 +27,9 @@ struct SVGStyle {
     float strokeWidth = 1.0f;  // user units, taken as pixels
     bool hasFill = true;
     bool hasStroke = false;
+    // False from a display:none down: nothing below it is drawn, whatever it
+    // says of its own display.
+    bool displayed = true;
     PF_String styleName;  // the name a named style is found by
     // The properties a style text has given since the flags were cleared: a
     // named style applies those and no others.
@@ -36,7 +39,8 @@ struct SVGStyle {
         kFillOpacity = 4,
         kStrokeOpacity = 8,
         kStrokeWidth = 16,
-        kOpacity = 32
+        kOpacity = 32,
+        kHidden = 64
     };
     unsigned givenProperties = 0;
 

@@ -427,6 +427,18 @@ TEST(SVGImport, ScannerQuirks)
     EXPECT_EQ(mesh->CountPoints(), 0);
 }
 
+// Hidden layers and elements (display:none, given to them or to a group above
+// them) draw nothing; the elements beside them are drawn as ever.
+TEST(SVGImport, WhatDisplayNoneHidesIsNotDrawn)
+{
+    const auto mesh = ImportSVGText(Doc(R"~(<g display="none"><rect width="1" height="1"/>
+<path d="M0 0 L1 0 L1 1Z" display="inline"/></g><rect display="none" width="1" height="1"/>
+<polyline points="0 0 1 1" style="display: none"/><circle r="1" display="none"/><line x2="1" display="none"/>
+<rect x="5" width="1" height="1" display="inline"/>)~"));
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 5.0f);
+}
+
 // Nesting beyond the stack's 128 levels styles deeper elements in the
 // innermost record; every end of a group still pops one level.
 TEST(SVGImport, DeepNesting)
