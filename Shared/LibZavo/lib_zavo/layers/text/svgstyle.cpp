@@ -15,6 +15,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr size_t kMaxDeclarationPart = 511;
 constexpr float kCentreEpsilon = 0.000001f;
+constexpr int kItemRoom = 64;  // as getNextPathItem asks
 
 struct NamedColour {
     const char* name;
@@ -193,19 +194,17 @@ float UnitFactor(const char* value)
     return 1.0f;
 }
 
-// The numbers between a function's parentheses, at most `limit`.
+// The numbers between a function's parentheses, at most `limit`, split as
+// path data is: a sign, or a second decimal point, starts the next number
+// ("translate(10-5)", "matrix(.5 0 0-.5 10 20)", as minified files write them).
 int ReadArguments(const char* from, const char* to, int limit, float* out)
 {
+    const std::string inside(from, to);
+    char item[kItemRoom];
     int count = 0;
-    for (const char* p = from; p < to && count < limit;) {
-        if (!svgIsNumberChar(*p)) {
-            ++p;
-            continue;
-        }
-        out[count++] = svgNumber(std::string(p, to).c_str());
-        while (p < to && svgIsNumberChar(*p))
-            ++p;
-    }
+    for (const char* s = getNextPathItem(inside.c_str(), item); item[0] && count < limit; s = getNextPathItem(s, item))
+        if (svgIsNumberChar(item[0]))
+            out[count++] = svgNumber(item);
     return count;
 }
 
