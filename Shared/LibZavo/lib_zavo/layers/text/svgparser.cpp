@@ -451,6 +451,18 @@ void SVGParser::HandleElement(char* text)
         EndElement(name);
 }
 
+namespace {
+
+bool IsTemplate(const char* name)
+{
+    for (const char* kind : {"symbol", "clipPath", "mask", "marker", "pattern"})
+        if (Is(name, kind))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void SVGParser::EndElement(const char* name)
 {
     if (Is(name, "defs")) {
@@ -458,6 +470,12 @@ void SVGParser::EndElement(const char* name)
         return;
     }
     if (inDefs)
+        return;
+    if (IsTemplate(name)) {
+        templateDepth = std::max(0, templateDepth - 1);
+        return;
+    }
+    if (templateDepth > 0)
         return;
     if (Is(name, "g"))
         PopStyle();
@@ -471,6 +489,12 @@ void svgStartElement(void* parser, const char* name, const char** attributes)
 {
     SVGParser& p = *static_cast<SVGParser*>(parser);
     if (p.inDefs)
+        return;
+    if (IsTemplate(name)) {
+        ++p.templateDepth;
+        return;
+    }
+    if (p.templateDepth > 0)
         return;
     if (Is(name, "g")) {
         p.PushStyle();

@@ -65,6 +65,10 @@ public:
 
     bool inPath = false;  // a path was built and its end tag has not come yet
     bool inDefs = false;  // inside defs: only its own end tag counts
+    // How deep inside symbol, clipPath, mask, marker and pattern elements the
+    // scan is: what they hold is drawn only where it is used or applied, never
+    // where it stands, so nothing inside them is built.
+    int templateDepth = 0;
 
 private:
     void HandleElement(char* text);

@@ -79,7 +79,7 @@ TEST(SVGImportRender, FillsAgreeWithLibrsvg)
 {
     for (const char* name : {"shapes.svg", "paths.svg", "styles.svg", "minified.svg", "transforms.svg", "corners.svg",
                              "curvetransforms.svg", "subpaths.svg", "opacities.svg",
-                             "hidden.svg", "minifiedtransforms.svg"}) {
+                             "hidden.svg", "minifiedtransforms.svg", "templates.svg"}) {
         SCOPED_TRACE(name);
         const std::string svg = ReadFixture(name);
         const std::unique_ptr<PF_BaseImage> reference = RenderWithLibrsvg(svg, kSceneWidth, kSceneHeight);

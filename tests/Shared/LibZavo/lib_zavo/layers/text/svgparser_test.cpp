@@ -427,6 +427,19 @@ TEST(SVGImport, ScannerQuirks)
     EXPECT_EQ(mesh->CountPoints(), 0);
 }
 
+// What symbols, clip paths, masks, markers and patterns hold is drawn only
+// where it is used or applied: standing in the document it builds nothing, and
+// a group closed inside them pops no level of the groups around them.
+TEST(SVGImport, TemplatesBuildNothingWhereTheyStand)
+{
+    const auto mesh = ImportSVGText(Doc(R"~(<g transform="translate(100,0)">
+<symbol><rect width="1" height="1"/></symbol><clipPath><circle r="1"/></g></clipPath><clipPath/>
+<mask><g><path d="M0 0 L1 0 L1 1Z"/></g></mask><marker><line x2="1" stroke="red"/></marker>
+<pattern><pattern/><polygon points="0,0 1,0 1,1"/></pattern><rect width="1" height="1"/></g>)~"));
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 100.0f);
+}
+
 // Hidden layers and elements (display:none, given to them or to a group above
 // them) draw nothing; the elements beside them are drawn as ever.
 TEST(SVGImport, WhatDisplayNoneHidesIsNotDrawn)
