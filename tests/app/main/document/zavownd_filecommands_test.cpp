@@ -21,6 +21,7 @@
 #include "genericprogress.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
@@ -1130,6 +1131,28 @@ TEST_F(FileCommandsTest, AnSvgWithSingleQuotedAttributesImportsItsDrawing)
     const PF_ColorVector fill = layer->Mesh()->Shape(0)->fMyStyle.fFillCol.GetValue(0);
     EXPECT_FLOAT_EQ(fill.r, 1.0f);
     EXPECT_FLOAT_EQ(fill.g, 0.0f);
+}
+
+// An SVG drawn under a flip, as files converted from page descriptions are,
+// comes in with its curves bulging the way the file draws them, and a
+// translucent shape that names its fill opacity stays translucent.
+TEST_F(FileCommandsTest, AnSvgUnderAFlipKeepsItsCurvesAndItsOpacity)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string svg = WriteFile("flipped.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                                                     "<path d=\"M0 0 C0 50 100 50 100 0\" transform=\"scale(1 -1)\" "
+                                                     "style=\"opacity:0.5;fill:#ff0000;fill-opacity:1\"/></svg>");
+    SendWithPath(MainCommand::kImportSVGFile, svg);
+    auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->Mesh()->CountCurves(), 1);
+    ASSERT_EQ(layer->Mesh()->CountShapes(), 1);
+    // Flipped, the curve rises from its ends (y is up in the mesh).
+    PF_Vector2 controls[4];
+    layer->Mesh()->Curve(0)->GetControlPoints(0, controls, true, true);
+    EXPECT_GT(controls[1].y, controls[0].y);
+    EXPECT_GT(controls[2].y, controls[3].y);
+    EXPECT_NEAR(layer->Mesh()->Shape(0)->fMyStyle.fFillCol.GetValue(0).a, 128 / 255.0f, 1e-6f);
 }
 
 // A vector file that cannot be read is reported, not passed over in silence,

@@ -2,7 +2,6 @@
 
 #include "m_curve.h"
 #include "m_mesh.h"
-#include "m_point.h"
 #include "m_shape.h"
 #include "svgpath.h"
 
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -50,6 +50,19 @@ uint8_t AlphaOf(float opacity)
     return static_cast<uint8_t>(std::clamp(a, 0, 255));
 }
 
+// A stroke width is given in the element's own units, which its transform
+// scales: by the root of the area scale, the mean of its scales along the two
+// axes (a drawing under a scaled group keeps its outlines in proportion).
+float StrokeWidthInMesh(const SVGStyle& style)
+{
+    const float* t = style.transform;
+    const double areaScale = std::fabs(static_cast<double>(t[0]) * t[3] - static_cast<double>(t[1]) * t[2]);
+    const double width = style.strokeWidth * std::sqrt(areaScale);
+    if (std::isnan(width))
+        return 0.0f;
+    return static_cast<float>(std::min(width, static_cast<double>(TextObj::kMaxImportCoordinate)));
+}
+
 rgb_color ShapeColour(uint32_t colour, float opacity)
 {
     return rgb_color{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
@@ -58,8 +71,8 @@ rgb_color ShapeColour(uint32_t colour, float opacity)
 
 // The geometry attributes of a basic shape, in the order `names` gives; a
 // missing one is 0, and not `given` when that is asked. Style attributes go
-// to the style first.
-void ReadGeometry(SVGParser& parser, const char** attributes, const char* const* names, int count, float* values,
+// to the style first. False when the shape is not displayed.
+bool ReadGeometry(SVGParser& parser, const char** attributes, const char* const* names, int count, float* values,
                   bool* given = nullptr)
 {
     std::fill(values, values + count, 0.0f);
@@ -76,6 +89,7 @@ void ReadGeometry(SVGParser& parser, const char** attributes, const char* const*
                 given[i] = true;
         }
     }
+    return parser.Current().displayed;
 }
 
 // A shape over the one curve `curve`, when there is one.
@@ -118,9 +132,9 @@ void BuildRect(SVGParser& parser, const char** attributes)
     static const char* const kNames[] = {"x", "y", "width", "height", "rx", "ry"};
     float v[6];
     bool given[6];
-    ReadGeometry(parser, attributes, kNames, 6, v, given);
+    const bool displayed = ReadGeometry(parser, attributes, kNames, 6, v, given);
     const float x = v[0], y = v[1], w = v[2], h = v[3];
-    if (w == 0.0f || h == 0.0f)
+    if (!displayed || w == 0.0f || h == 0.0f)
         return;
     const PF_Vector2 radii = CornerRadii(v[4], v[5], given[4], given[5], w, h);
     // Insets along each side, signed as the side runs.
@@ -174,59 +188,63 @@ void BuildCircle(SVGParser& parser, const char** attributes)
 {
     static const char* const kNames[] = {"cx", "cy", "r"};
     float v[3];
-    ReadGeometry(parser, attributes, kNames, 3, v);
-    BuildEllipse(parser, v[0], v[1], v[2], v[2]);
+    if (ReadGeometry(parser, attributes, kNames, 3, v))
+        BuildEllipse(parser, v[0], v[1], v[2], v[2]);
 }
 
 void BuildEllipseElement(SVGParser& parser, const char** attributes)
 {
     static const char* const kNames[] = {"cx", "cy", "rx", "ry"};
     float v[4];
-    ReadGeometry(parser, attributes, kNames, 4, v);
-    BuildEllipse(parser, v[0], v[1], v[2], v[3]);
+    if (ReadGeometry(parser, attributes, kNames, 4, v))
+        BuildEllipse(parser, v[0], v[1], v[2], v[3]);
 }
 
 void BuildLine(SVGParser& parser, const char** attributes)
 {
     static const char* const kNames[] = {"x1", "y1", "x2", "y2"};
     float v[4];
-    ReadGeometry(parser, attributes, kNames, 4, v);
+    if (!ReadGeometry(parser, attributes, kNames, 4, v))
+        return;
     TextObj& builder = parser.Builder();
     builder.StartContour(parser.ToMesh(PF_Vector2(v[0], v[1])));
     builder.IterateLineTo(parser.ToMesh(PF_Vector2(v[2], v[3])), false);
     ShapeOfCurve(parser, builder.EndContourOpen(), false);
 }
 
-// A path is built in SVG coordinates and moved into the mesh at its end, once
-// its style (which may follow the path data) is known.
+// A path's style, which may follow its data, is read first: the data goes
+// into the mesh through the transform.
 void BuildPath(SVGParser& parser, const char** attributes)
 {
     TextObj& builder = parser.Builder();
     M_Mesh* mesh = builder.Mesh();
-    const int frame = builder.Frame(), firstPoint = mesh->CountPoints(), firstCurve = mesh->CountCurves();
-    SVGPath path(builder, parser.PointLimit());
+    const int firstCurve = mesh->CountCurves();
     for (const char** a = attributes; a[0]; a += 2) {
-        if (Is(a[0], "d")) {
-            if (*a[1])
-                path.Run(a[1]);
-        } else if (Is(a[0], "style")) {
+        if (Is(a[0], "style"))
             svgParseStyle(&parser, a[1]);
-        } else {
+        else if (!Is(a[0], "d"))
             svgParseAttr(&parser, a[0], a[1]);
-        }
     }
+    if (!parser.Current().displayed)
+        return;
+    SVGPath path(parser);
+    for (const char** a = attributes; a[0]; a += 2)
+        if (Is(a[0], "d") && *a[1])
+            path.Run(a[1]);
     const bool hasFill = parser.Current().hasFill;
     if (path.SubpathOpen()) {
-        // A filled subpath is closed for the fill while its outline keeps the gap.
+        // A filled subpath is closed for the fill while its outline keeps the
+        // gap; one back at its start has no gap, and all its segments are drawn.
         if (!hasFill) {
             (void)builder.EndContourOpen();
+        } else if (path.BackAtStart()) {
+            builder.IterateCloseCurve(SVGPath::kCornerThreshold);
         } else if (builder.IterateCloseCurve(SVGPath::kCornerThreshold) >= 0) {
             M_Curve* last = mesh->Curve(mesh->CountCurves() - 1);
             last->SetSegmentOn(last->CountPoints() + (last->fClosed ? 1 : 0) - 2, false);
         }
     }
     parser.MakeShape(firstCurve, mesh->CountCurves() - 1, hasFill);
-    parser.FinishElement(firstPoint, firstCurve, frame);
 }
 
 }  // namespace
@@ -300,7 +318,7 @@ PF_Vector2 SVGParser::ToMesh(PF_Vector2 p)
 void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
 {
     const SVGStyle& style = Current();
-    const float width = std::min(style.strokeWidth, TextObj::kMaxImportCoordinate);
+    const float width = StrokeWidthInMesh(style);
     const rgb_color fill = ShapeColour(style.fillColor, style.fillOpacity * style.fillColorAlpha);
     const rgb_color line = ShapeColour(style.strokeColor, style.strokeOpacity * style.strokeColorAlpha);
     std::unique_ptr<M_Shape> shape =
@@ -312,27 +330,6 @@ void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
 void SVGParser::AddShapesToMesh()
 {
     TextObj::AddShapesToMesh(fBuilder->Mesh(), fShapes);
-}
-
-// The y flip mirrors every handle: their angle offsets change sign.
-void SVGParser::FinishElement(int firstPoint, int firstCurve, int frame)
-{
-    M_Mesh* mesh = fBuilder->Mesh();
-    for (int i = mesh->CountPoints() - 1; i >= firstPoint; --i) {
-        M_Point* point = mesh->Point(i);
-        const PF_Vector2 p = ToMesh(point->fAnimPos.GetValue(frame));
-        point->fAnimPos.SetValue(frame, p);
-        point->fPos = p;
-    }
-    for (int c = firstCurve; c < mesh->CountCurves(); ++c) {
-        M_Curve* curve = mesh->Curve(c);
-        for (int k = 0; k < 2 * curve->CountPoints(); ++k) {
-            AnimVal* offset = curve->fOffsets[static_cast<size_t>(k)].get();
-            const float angle = offset->GetValue(frame);
-            if (angle != 0.0f)  // no keys of minus zero
-                offset->SetValue(frame, -angle);
-        }
-    }
 }
 
 void SVGParser::ReportProgress(size_t position)
@@ -454,6 +451,18 @@ void SVGParser::HandleElement(char* text)
         EndElement(name);
 }
 
+namespace {
+
+bool IsTemplate(const char* name)
+{
+    for (const char* kind : {"symbol", "clipPath", "mask", "marker", "pattern"})
+        if (Is(name, kind))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void SVGParser::EndElement(const char* name)
 {
     if (Is(name, "defs")) {
@@ -461,6 +470,12 @@ void SVGParser::EndElement(const char* name)
         return;
     }
     if (inDefs)
+        return;
+    if (IsTemplate(name)) {
+        templateDepth = std::max(0, templateDepth - 1);
+        return;
+    }
+    if (templateDepth > 0)
         return;
     if (Is(name, "g"))
         PopStyle();
@@ -474,6 +489,12 @@ void svgStartElement(void* parser, const char* name, const char** attributes)
 {
     SVGParser& p = *static_cast<SVGParser*>(parser);
     if (p.inDefs)
+        return;
+    if (IsTemplate(name)) {
+        ++p.templateDepth;
+        return;
+    }
+    if (p.templateDepth > 0)
         return;
     if (Is(name, "g")) {
         p.PushStyle();
@@ -516,19 +537,23 @@ void svgStartElement(void* parser, const char* name, const char** attributes)
     }
 }
 
+// The style is read first, as for a path: the points go into the mesh through
+// the transform.
 void svgParsePoly(SVGParser* parser, const char** attributes, int closed)
 {
     TextObj& builder = parser->Builder();
-    M_Mesh* mesh = builder.Mesh();
-    const int frame = builder.Frame(), firstPoint = mesh->CountPoints(), firstCurve = mesh->CountCurves();
+    std::vector<const char*> pointLists;
+    for (const char** a = attributes; a[0]; a += 2)
+        if (!svgParseAttr(parser, a[0], a[1]) && Is(a[0], "points") && *a[1])
+            pointLists.push_back(a[1]);
+    if (!parser->Current().displayed)
+        return;
     bool moveNext = true;
-    for (const char** a = attributes; a[0]; a += 2) {
-        if (svgParseAttr(parser, a[0], a[1]) || !Is(a[0], "points") || !*a[1])
-            continue;
+    for (const char* points : pointLists) {
         char item[kItemRoom];
         float pending = 0.0f;
         bool paired = false;
-        for (const char* s = a[1]; *s && !parser->Full();) {
+        for (const char* s = points; *s && !parser->Full();) {
             s = getNextPathItem(s, item);
             const float value = svgNumber(item);
             if (!paired) {
@@ -537,7 +562,7 @@ void svgParsePoly(SVGParser* parser, const char** attributes, int closed)
                 continue;
             }
             paired = false;
-            const PF_Vector2 p = TextObj::BoundedPosition(PF_Vector2(pending, value));
+            const PF_Vector2 p = parser->ToMesh(PF_Vector2(pending, value));
             if (moveNext) {
                 builder.StartContour(p);
                 moveNext = false;
@@ -548,7 +573,6 @@ void svgParsePoly(SVGParser* parser, const char** attributes, int closed)
     }
     const int curve = closed ? builder.IterateCloseCurve(-1.0f) : builder.EndContourOpen();
     ShapeOfCurve(*parser, curve, parser->Current().hasFill);
-    parser->FinishElement(firstPoint, firstCurve, frame);
 }
 
 const char* getNextPathItem(const char* s, char* item)

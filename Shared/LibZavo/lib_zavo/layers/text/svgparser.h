@@ -62,13 +62,13 @@ public:
     // pass every shape made so far.
     void MakeShape(int firstCurve, int lastCurve, bool hasFill);
     void AddShapesToMesh();
-    // For elements built in SVG coordinates: every point from `firstPoint` on is
-    // moved into the mesh at `frame`, and the handles of every curve from
-    // `firstCurve` on are mirrored with them.
-    void FinishElement(int firstPoint, int firstCurve, int frame);
 
     bool inPath = false;  // a path was built and its end tag has not come yet
     bool inDefs = false;  // inside defs: only its own end tag counts
+    // How deep inside symbol, clipPath, mask, marker and pattern elements the
+    // scan is: what they hold is drawn only where it is used or applied, never
+    // where it stands, so nothing inside them is built.
+    int templateDepth = 0;
 
 private:
     void HandleElement(char* text);

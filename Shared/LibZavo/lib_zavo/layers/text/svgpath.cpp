@@ -52,7 +52,12 @@ Unit UnitOf(double x, double y)
 
 }  // namespace
 
-SVGPath::SVGPath(TextObj& builder, int pointLimit) : fBuilder(builder), fPointLimit(pointLimit) {}
+SVGPath::SVGPath(SVGParser& parser)
+    : fParser(parser), fBuilder(parser.Builder()), fPointLimit(parser.PointLimit())
+{
+}
+
+PF_Vector2 SVGPath::ToMesh(PF_Vector2 p) const { return fParser.ToMesh(p); }
 
 void SVGPath::Run(const char* data)
 {
@@ -92,9 +97,7 @@ void SVGPath::Letter(char command)
     if (command == 'M' || command == 'm') {
         if (fBuilder.StartPoint() >= 0) {
             // A subpath that came back to its start is closed.
-            const int points = fBuilder.Mesh()->CountPoints();
-            const bool cameBack = Length(Sub(fBuilder.LastPos(), fBuilder.ContourStart())) < kZeroLength;
-            if (points >= 3 && fBuilder.StartPoint() < points - 2 && cameBack)
+            if (BackAtStart())
                 fBuilder.IterateCloseCurve(kCornerThreshold);
             else
                 (void)fBuilder.EndContourOpen();
@@ -107,7 +110,15 @@ void SVGPath::Letter(char command)
         fCount = 0;
         fSubpathOpen = false;
         fCurrent = fSubpathStart;  // relative commands after a close start from the subpath's start
+        fLastCurve = Smooth::kNone;
     }
+}
+
+bool SVGPath::BackAtStart() const
+{
+    const int points = fBuilder.Mesh()->CountPoints();
+    return fBuilder.StartPoint() >= 0 && points >= 3 && fBuilder.StartPoint() < points - 2 &&
+           Length(Sub(fBuilder.LastPos(), fBuilder.ContourStart())) < kZeroLength;
 }
 
 void SVGPath::Number(float value)
@@ -138,18 +149,21 @@ PF_Vector2 SVGPath::Argument(int i, PF_Vector2 origin) const
 }
 
 // The first control point of a smooth command: the remembered control point
-// mirrored about the current point.
-PF_Vector2 SVGPath::Reflected() const
+// mirrored about the current point when the last command was a curve of the
+// same kind, otherwise the current point itself.
+PF_Vector2 SVGPath::Reflected(Smooth kind) const
 {
-    const PF_Vector2 control = fHaveControl ? fControl : fCurrent;
-    return TextObj::BoundedPosition(Sub(Mul(fCurrent, 2.0f), control));
+    if (fLastCurve != kind)
+        return fCurrent;
+    return TextObj::BoundedPosition(Sub(Mul(fCurrent, 2.0f), fControl));
 }
 
 void SVGPath::Execute()
 {
     const bool relative = std::islower(static_cast<unsigned char>(fCommand)) != 0;
     const PF_Vector2 origin = relative ? fCurrent : PF_Vector2(0.0f, 0.0f);
-    switch (std::tolower(static_cast<unsigned char>(fCommand))) {
+    const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(fCommand)));
+    switch (command) {
     case 'm':
         MoveTo(Argument(0, origin));
         break;
@@ -166,13 +180,13 @@ void SVGPath::Execute()
         CurveTo(Argument(0, origin), Argument(2, origin), Argument(4, origin));
         break;
     case 's':
-        CurveTo(Reflected(), Argument(0, origin), Argument(2, origin));
+        CurveTo(Reflected(Smooth::kCubic), Argument(0, origin), Argument(2, origin));
         break;
     case 'q':
         QuadTo(Argument(0, origin), Argument(2, origin));
         break;
     case 't':
-        QuadTo(Reflected(), Argument(0, origin));
+        QuadTo(Reflected(Smooth::kQuadratic), Argument(0, origin));
         break;
     case 'a':
         ArcTo(fArgs[0], fArgs[1], fArgs[2], fArgs[3] > kFlagSet, fArgs[4] > kFlagSet, Argument(5, origin));
@@ -180,13 +194,16 @@ void SVGPath::Execute()
     default:
         break;
     }
+    fLastCurve = command == 'c' || command == 's'   ? Smooth::kCubic
+                 : command == 'q' || command == 't' ? Smooth::kQuadratic
+                                                    : Smooth::kNone;
 }
 
 void SVGPath::EnsureContour()
 {
     if (fBuilder.StartPoint() >= 0)
         return;
-    fBuilder.StartContour(fCurrent);
+    fBuilder.StartContour(ToMesh(fCurrent));
     fSubpathStart = fCurrent;
 }
 
@@ -196,7 +213,7 @@ void SVGPath::MoveTo(PF_Vector2 p)
         LineTo(p, false);  // the pairs after a move's first are lines
         return;
     }
-    fBuilder.StartContour(p);
+    fBuilder.StartContour(ToMesh(p));
     fMoveNext = false;
     fSubpathStart = p;
     fCurrent = p;
@@ -205,14 +222,14 @@ void SVGPath::MoveTo(PF_Vector2 p)
 void SVGPath::LineTo(PF_Vector2 p, bool plain)
 {
     EnsureContour();
-    fBuilder.IterateLineTo(p, plain);
+    fBuilder.IterateLineTo(ToMesh(p), plain);
     fCurrent = p;
 }
 
 void SVGPath::Cubic(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end)
 {
     EnsureContour();
-    const PF_Vector2 points[3] = {c1, c2, end};
+    const PF_Vector2 points[3] = {ToMesh(c1), ToMesh(c2), ToMesh(end)};
     const char tags[3] = {2, 2, 1};
     fBuilder.IterateBezierTo(points, tags);
     fCurrent = end;
@@ -222,7 +239,6 @@ void SVGPath::CurveTo(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end)
 {
     Cubic(c1, c2, end);
     fControl = c2;
-    fHaveControl = true;
 }
 
 void SVGPath::QuadTo(PF_Vector2 control, PF_Vector2 end)

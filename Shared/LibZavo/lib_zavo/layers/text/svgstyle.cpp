@@ -15,6 +15,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr size_t kMaxDeclarationPart = 511;
 constexpr float kCentreEpsilon = 0.000001f;
+constexpr int kItemRoom = 64;  // as getNextPathItem asks
 
 struct NamedColour {
     const char* name;
@@ -193,20 +194,25 @@ float UnitFactor(const char* value)
     return 1.0f;
 }
 
-// The numbers between a function's parentheses, at most `limit`.
+// The numbers between a function's parentheses, at most `limit`, split as
+// path data is: a sign, or a second decimal point, starts the next number
+// ("translate(10-5)", "matrix(.5 0 0-.5 10 20)", as minified files write them).
 int ReadArguments(const char* from, const char* to, int limit, float* out)
 {
+    const std::string inside(from, to);
+    char item[kItemRoom];
     int count = 0;
-    for (const char* p = from; p < to && count < limit;) {
-        if (!svgIsNumberChar(*p)) {
-            ++p;
-            continue;
-        }
-        out[count++] = svgNumber(std::string(p, to).c_str());
-        while (p < to && svgIsNumberChar(*p))
-            ++p;
-    }
+    for (const char* s = getNextPathItem(inside.c_str(), item); item[0] && count < limit; s = getNextPathItem(s, item))
+        if (svgIsNumberChar(item[0]))
+            out[count++] = svgNumber(item);
     return count;
+}
+
+void MultiplyOpacity(SVGStyle& style, float opacity)
+{
+    style.opacity *= opacity;
+    style.fillOpacity *= opacity;
+    style.strokeOpacity *= opacity;
 }
 
 void ApplyNamedStyle(SVGParser& parser, const char* reference)
@@ -220,6 +226,7 @@ void ApplyNamedStyle(SVGParser& parser, const char* reference)
         return;
     SVGStyle& current = parser.Current();
     const unsigned given = named->givenProperties;
+    const float inherited = current.opacity;
     if (given & SVGStyle::kFill) {
         current.hasFill = named->hasFill;
         current.fillColor = named->fillColor;
@@ -230,12 +237,18 @@ void ApplyNamedStyle(SVGParser& parser, const char* reference)
         current.strokeColor = named->strokeColor;
         current.strokeColorAlpha = named->strokeColorAlpha;
     }
+    // A named style's opacities are its own (made from an opacity of 1), and
+    // go under the opacity the element has so far.
+    if (given & SVGStyle::kOpacity)
+        MultiplyOpacity(current, named->opacity);
     if (given & SVGStyle::kFillOpacity)
-        current.fillOpacity = named->fillOpacity;
+        current.fillOpacity = named->fillOpacity * inherited;
     if (given & SVGStyle::kStrokeOpacity)
-        current.strokeOpacity = named->strokeOpacity;
+        current.strokeOpacity = named->strokeOpacity * inherited;
     if (given & SVGStyle::kStrokeWidth)
         current.strokeWidth = named->strokeWidth;
+    if (given & SVGStyle::kHidden)
+        current.displayed = false;
     current.givenProperties |= given;
 }
 
@@ -321,6 +334,10 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
     if (std::strcmp(name, "style") == 0) {
         svgParseStyle(parser, value);
     } else if (std::strcmp(name, "display") == 0) {
+        if (std::strcmp(value, "none") == 0) {
+            style.displayed = false;
+            style.givenProperties |= SVGStyle::kHidden;
+        }
     } else if (std::strcmp(name, "fill") == 0) {
         style.givenProperties |= SVGStyle::kFill;
         style.hasFill = std::strcmp(value, "none") != 0;
@@ -329,7 +346,7 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
             style.fillColorAlpha = parseColorAlpha(value);
         }
     } else if (std::strcmp(name, "fill-opacity") == 0) {
-        style.fillOpacity = NumberValue(value);
+        style.fillOpacity = NumberValue(value) * style.opacity;
         style.givenProperties |= SVGStyle::kFillOpacity;
     } else if (std::strcmp(name, "stroke") == 0) {
         style.givenProperties |= SVGStyle::kStroke;
@@ -342,13 +359,11 @@ bool svgParseAttr(SVGParser* parser, const char* name, const char* value)
         style.strokeWidth = NumberValue(value) * UnitFactor(value);
         style.givenProperties |= SVGStyle::kStrokeWidth;
     } else if (std::strcmp(name, "stroke-opacity") == 0) {
-        style.strokeOpacity = NumberValue(value);
+        style.strokeOpacity = NumberValue(value) * style.opacity;
         style.givenProperties |= SVGStyle::kStrokeOpacity;
     } else if (std::strcmp(name, "opacity") == 0) {
-        const float opacity = NumberValue(value);
-        style.fillOpacity *= opacity;
-        style.strokeOpacity *= opacity;
-        style.givenProperties |= SVGStyle::kFillOpacity | SVGStyle::kStrokeOpacity;
+        MultiplyOpacity(style, NumberValue(value));
+        style.givenProperties |= SVGStyle::kOpacity;
     } else if (std::strcmp(name, "transform") == 0) {
         style.ApplyTransformList(value);
     } else if (std::strcmp(name, "style_name") == 0) {
@@ -425,6 +440,7 @@ void svgStartNamedStyle(SVGParser* parser, const char** attributes)
     {
         const SVGElementStyle own(*parser);
         parser->Current().givenProperties = 0;
+        parser->Current().opacity = 1.0f;
         if (attributes && attributes[0])
             svgParseStyle(parser, attributes[1]);
         named = std::make_unique<SVGStyle>(parser->Current());

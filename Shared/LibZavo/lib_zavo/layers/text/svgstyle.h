@@ -15,18 +15,33 @@ struct SVGStyle {
     float transform[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     uint32_t fillColor = 0;    // 0xRRGGBB
     uint32_t strokeColor = 0;  // 0xRRGGBB
+    // The fill and stroke opacities drawn: those given, times `opacity`.
     float fillOpacity = 1.0f;
     float strokeOpacity = 1.0f;
+    // The product of the element's and its groups' opacity: a fill or stroke
+    // opacity given below a translucent group stays as translucent.
+    float opacity = 1.0f;
     // The alpha of the colour values themselves ("#RRGGBBAA"), 0 to 1.
     float fillColorAlpha = 1.0f;
     float strokeColorAlpha = 1.0f;
     float strokeWidth = 1.0f;  // user units, taken as pixels
     bool hasFill = true;
     bool hasStroke = false;
+    // False from a display:none down: nothing below it is drawn, whatever it
+    // says of its own display.
+    bool displayed = true;
     PF_String styleName;  // the name a named style is found by
     // The properties a style text has given since the flags were cleared: a
     // named style applies those and no others.
-    enum Property : unsigned { kFill = 1, kStroke = 2, kFillOpacity = 4, kStrokeOpacity = 8, kStrokeWidth = 16 };
+    enum Property : unsigned {
+        kFill = 1,
+        kStroke = 2,
+        kFillOpacity = 4,
+        kStrokeOpacity = 8,
+        kStrokeWidth = 16,
+        kOpacity = 32,
+        kHidden = 64
+    };
     unsigned givenProperties = 0;
 
     // M becomes M × F: F acts on points first.

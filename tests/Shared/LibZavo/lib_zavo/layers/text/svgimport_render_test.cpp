@@ -77,7 +77,9 @@ Agreement Compare(const PF_image& ours, const PF_image& reference)
 
 TEST(SVGImportRender, FillsAgreeWithLibrsvg)
 {
-    for (const char* name : {"shapes.svg", "paths.svg", "styles.svg", "minified.svg", "transforms.svg", "corners.svg"}) {
+    for (const char* name : {"shapes.svg", "paths.svg", "styles.svg", "minified.svg", "transforms.svg", "corners.svg",
+                             "curvetransforms.svg", "subpaths.svg", "opacities.svg",
+                             "hidden.svg", "minifiedtransforms.svg", "templates.svg"}) {
         SCOPED_TRACE(name);
         const std::string svg = ReadFixture(name);
         const std::unique_ptr<PF_BaseImage> reference = RenderWithLibrsvg(svg, kSceneWidth, kSceneHeight);
@@ -93,7 +95,7 @@ TEST(SVGImportRender, FillsAgreeWithLibrsvg)
         EXPECT_GE(agreement.coverage, 0.99);
         EXPECT_GE(agreement.colourShare, 0.99);
         EXPECT_GE(agreement.alphaShare, 0.95);
-        if (std::string(name) == "styles.svg") {
+        if (std::string(name) == "styles.svg" || std::string(name) == "opacities.svg") {
             EXPECT_GT(agreement.translucent, 10000);  // the opacities were compared
         }
     }

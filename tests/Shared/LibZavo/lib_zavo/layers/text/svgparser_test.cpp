@@ -127,6 +127,24 @@ TEST(SVGImport, BasicShapes)
     EXPECT_FLOAT_EQ(mesh->Shape(0)->fMyStyle.fLineWidth, 4.0f / 480.0f);
 }
 
+// A stroke width is in the element's own units: the transforms above it
+// scale it as they scale the outline.
+TEST(SVGImport, StrokeWidthsScaleWithTheirTransforms)
+{
+    const struct {
+        const char* transform;
+        float width;
+    } cases[] = {{"translate(5 5)", 3}, {"scale(2)", 6}, {"matrix(1.25 0 0 -1.25 0 400)", 3.75f},
+                 {"rotate(30)", 3}, {"scale(4 1)", 6}, {"scale(0)", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transform);
+        const auto mesh = ImportSVGText(Doc(std::string("<g transform=\"") + c.transform +
+                                            "\"><line x2=\"10\" stroke=\"black\" stroke-width=\"3\"/></g>"));
+        ASSERT_EQ(mesh->CountShapes(), 1);
+        EXPECT_NEAR(mesh->Shape(0)->fMyStyle.fLineWidth * 480.0f, c.width, 1e-4f);
+    }
+}
+
 TEST(SVGImport, PolylinesAndPolygons)
 {
     auto mesh = ImportSVGText(Doc(R"~(<polygon points="0,0 10,0 10,10" transform="scale(2)"/>)~"));
@@ -176,6 +194,20 @@ TEST(SVGImport, PathSubpaths)
     ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {5, 0}});
 }
 
+// A filled subpath that comes back to its start without a close has no gap
+// to close: every segment it draws stays in its outline.
+TEST(SVGImport, FilledSubpathsBackAtTheirStartKeepTheirWholeOutline)
+{
+    for (const char* d : {"M0 0 L10 0 L10 10 L0 0", "M0 0 L10 0 L10 10 L0 0 M20 0 L30 0 L30 10"}) {
+        SCOPED_TRACE(d);
+        const auto mesh = Path(d, "stroke=\"black\"");
+        ASSERT_GE(mesh->CountCurves(), 1);
+        EXPECT_TRUE(mesh->Curve(0)->fClosed);
+        EXPECT_EQ(mesh->Curve(0)->CountSegments(), 3);
+        EXPECT_EQ(CountSegmentsOn(mesh->Curve(0)), 3);
+    }
+}
+
 // A new move always begins a subpath, and after a close the pen is back at the
 // subpath's start: the second contour matches what any SVG reader draws.
 TEST(SVGImport, MovesAndClosesStartNewSubpaths)
@@ -211,6 +243,85 @@ TEST(SVGImport, CurvesKeepTheirControlPoints)
                  1e-3f);
     ExpectPoints(SegmentControls(*mesh, 0, 1), {{10, 0}, {40 / 3.0f, 10 / 3.0f}, {50 / 3.0f, 10 / 3.0f}, {20, 0}},
                  1e-3f);
+}
+
+// A smooth curve mirrors the previous control point only after a curve of
+// its own kind; after any other command its first control point is the
+// current point.
+TEST(SVGImport, SmoothCurvesMirrorOnlyCurvesOfTheirKind)
+{
+    const struct {
+        const char* d;
+        int segment;
+        std::vector<PF_Vector2> controls;  // SVG coordinates
+    } cases[] = {
+        {"M0 0 C0 20 40 20 40 0 L60 0 S100 20 100 0", 2, {{60, 0}, {60, 0}, {100, 20}, {100, 0}}},
+        {"M0 0 Q20 20 40 0 S80 20 80 0", 1, {{40, 0}, {40, 0}, {80, 20}, {80, 0}}},
+        {"M0 0 C0 20 40 20 40 0 T70 0", 1, {{40, 0}, {40, 0}, {50, 0}, {70, 0}}},
+        {"M0 0 Q20 20 40 0 Z T30 0", 2, {{0, 0}, {0, 0}, {10, 0}, {30, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d);
+        const auto mesh = Path(c.d, "fill=\"none\"");
+        ASSERT_GE(mesh->CountCurves(), 1);
+        const int curve = mesh->CountCurves() - 1;
+        ASSERT_LT(c.segment - (curve ? 2 : 0), mesh->Curve(curve)->CountSegments());
+        std::vector<PF_Vector2> want;
+        for (const PF_Vector2& p : c.controls)
+            want.emplace_back(p.x, -p.y);
+        ExpectPoints(SegmentControls(*mesh, curve, c.segment - (curve ? 2 : 0)), want, 1e-3f);
+    }
+}
+
+// A transform maps a curve's control points as it maps its ends, whatever it
+// does to lengths and angles: mirrored, stretched and skewed outlines keep
+// their shape, and straight sides stay straight.
+TEST(SVGImport, TransformedOutlinesAreTheirControlPointsTransformed)
+{
+    const float skew = std::tan(40.0f * 3.14159265f / 180.0f);
+    const struct {
+        const char* transform;
+        float m[6];
+    } cases[] = {
+        {"scale(1,-1)", {1, 0, 0, -1, 0, 0}},
+        {"scale(3,1)", {3, 0, 0, 1, 0, 0}},
+        {"skewX(40)", {1, 0, skew, 1, 0, 0}},
+        {"matrix(1.25 0 0 -1.25 10 400)", {1.25f, 0, 0, -1.25f, 10, 400}},
+        {"rotate(90) scale(2)", {0, 2, -2, 0, 0, 0}},
+    };
+    const std::vector<PF_Vector2> curve = {{0, 0}, {0, 50}, {100, 50}, {100, 0}};
+    const std::vector<PF_Vector2> corners = {{0, 0}, {100, 0}, {100, -40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transform);
+        const auto toMesh = [&](PF_Vector2 p) {
+            return PF_Vector2(c.m[0] * p.x + c.m[2] * p.y + c.m[4], -(c.m[1] * p.x + c.m[3] * p.y + c.m[5]));
+        };
+        std::vector<PF_Vector2> want;
+        for (const PF_Vector2& p : curve)
+            want.push_back(toMesh(p));
+        const std::string transform = std::string("transform=\"") + c.transform + "\"";
+        const auto path = Path("M0 0 C0 50 100 50 100 0", "fill=\"none\" " + transform);
+        ExpectPoints(SegmentControls(*path, 0, 0), want, 2e-3f);
+        const auto polygon = ImportSVGText(Doc("<polygon points=\"0,0 100,0 100,-40\" " + transform + "/>"));
+        ASSERT_EQ(polygon->CountCurves(), 1);
+        for (int s = 0; s < 3; ++s) {
+            SCOPED_TRACE(s);
+            const PF_Vector2 from = toMesh(corners[static_cast<size_t>(s)]), to = toMesh(corners[(s + 1) % 3u]);
+            const std::vector<PF_Vector2> got = SegmentControls(*polygon, 0, s);
+            ExpectPoints({got[0], got[3]}, {from, to}, 2e-3f);
+            // The handles lie on the side (within the builder's rounding of
+            // their thirds), and within it.
+            for (int k = 1; k <= 2; ++k) {
+                const PF_Vector2 side(to.x - from.x, to.y - from.y), handle(got[k].x - from.x, got[k].y - from.y);
+                const float length = std::hypot(side.x, side.y);
+                const float sine = (side.x * handle.y - side.y * handle.x) / (length * std::hypot(handle.x, handle.y));
+                EXPECT_NEAR(sine, 0.0f, 1e-3f) << "handle " << k;
+                const float along = (side.x * handle.x + side.y * handle.y) / (length * length);
+                EXPECT_GT(along, 0.0f);
+                EXPECT_LT(along, 1.0f);
+            }
+        }
+    }
 }
 
 TEST(SVGImport, Arcs)
@@ -314,6 +425,31 @@ TEST(SVGImport, ScannerQuirks)
     mesh = ImportSVGText("<?xml version=\"1.0\"?><!-- <rect width=\"1\" height=\"1\"/> -->" +
                          Doc("<title>t</title><use href=\"#x\"/>"));
     EXPECT_EQ(mesh->CountPoints(), 0);
+}
+
+// What symbols, clip paths, masks, markers and patterns hold is drawn only
+// where it is used or applied: standing in the document it builds nothing, and
+// a group closed inside them pops no level of the groups around them.
+TEST(SVGImport, TemplatesBuildNothingWhereTheyStand)
+{
+    const auto mesh = ImportSVGText(Doc(R"~(<g transform="translate(100,0)">
+<symbol><rect width="1" height="1"/></symbol><clipPath><circle r="1"/></g></clipPath><clipPath/>
+<mask><g><path d="M0 0 L1 0 L1 1Z"/></g></mask><marker><line x2="1" stroke="red"/></marker>
+<pattern><pattern/><polygon points="0,0 1,0 1,1"/></pattern><rect width="1" height="1"/></g>)~"));
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 100.0f);
+}
+
+// Hidden layers and elements (display:none, given to them or to a group above
+// them) draw nothing; the elements beside them are drawn as ever.
+TEST(SVGImport, WhatDisplayNoneHidesIsNotDrawn)
+{
+    const auto mesh = ImportSVGText(Doc(R"~(<g display="none"><rect width="1" height="1"/>
+<path d="M0 0 L1 0 L1 1Z" display="inline"/></g><rect display="none" width="1" height="1"/>
+<polyline points="0 0 1 1" style="display: none"/><circle r="1" display="none"/><line x2="1" display="none"/>
+<rect x="5" width="1" height="1" display="inline"/>)~"));
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 5.0f);
 }
 
 // Nesting beyond the stack's 128 levels styles deeper elements in the

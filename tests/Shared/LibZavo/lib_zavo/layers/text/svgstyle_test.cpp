@@ -152,8 +152,10 @@ TEST(SVGStyle, FillsStrokesWidthsAndOpacities)
     svgParseAttr(&b.parser, "opacity", "0.5");
     EXPECT_FLOAT_EQ(b.style().fillOpacity, 0.25f);
     EXPECT_FLOAT_EQ(b.style().strokeOpacity, 0.25f);
+    // A fill opacity given below them stays under them.
     svgParseAttr(&b.parser, "fill-opacity", "0.8");
-    EXPECT_FLOAT_EQ(b.style().fillOpacity, 0.8f);
+    EXPECT_FLOAT_EQ(b.style().fillOpacity, 0.2f);
+    EXPECT_FLOAT_EQ(b.style().strokeOpacity, 0.25f);
     b.parser.PopStyle();
     EXPECT_FLOAT_EQ(b.style().fillOpacity, 0.5f);
 }
@@ -192,7 +194,9 @@ TEST(SVGStyle, TransformLists)
         {"skewY()", {1, 1}, {1, 1}},
         {"matrix(1,0,0,1,5)", {1, 1}, {1, 1}},
         {"matrix(1 2 3 4 5 6)", {1, 1}, {9, 12}},
-        {"translate(10-5)", {0, 0}, {10, 0}},
+        {"translate(10-5)", {0, 0}, {10, -5}},
+        {"matrix(.5 0 0-.5 1-2)", {2, 2}, {2, -3}},
+        {"scale(1.5.5)", {2, 2}, {3, 1}},
         {"translate(1e1, 2E0)", {0, 0}, {10, 2}},
         {"translate(", {1, 1}, {1, 1}},
         {"scale()", {1, 1}, {1, 1}},
