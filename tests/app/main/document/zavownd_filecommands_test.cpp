@@ -1376,6 +1376,23 @@ TEST_F(FileCommandsTest, AModelThatCannotBeReadIsSaidAndTheNextComesIn)
     EXPECT_NE(doc->Root()->LayerByName("model.off"), nullptr);
 }
 
+// The import panel offers a model named in capitals, which no reader takes
+// (the readers go by the extension as written): it is said, not passed over.
+TEST_F(FileCommandsTest, AModelNamedInCapitalsIsSaidAsNotRead)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::string shown;
+    Answer(KeepAlertTexts(&shown));
+    PF_Message import(MainCommand::kImport3DModel);
+    PathList(import, {WriteFile("CUBE.OBJ", triangle), WriteFile("cube.obj", triangle)});
+    fWindow->HandleMessage(&import);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
+    EXPECT_NE(shown.find("Could not open file."), std::string::npos) << shown;
+    EXPECT_EQ(doc->Root()->LayerByName("CUBE.OBJ"), nullptr);
+    EXPECT_NE(doc->Root()->LayerByName("cube.obj"), nullptr);
+}
+
 // The OBJ text may go out whole while its material library cannot be
 // written (a folder stands in its place): the export says so.
 TEST_F(FileCommandsTest, AnObjExportWhoseLibraryCannotBeWrittenAlerts)
