@@ -145,7 +145,7 @@ private:
     PF_Vector3 ExportPoint(const PF_Matrix& full, const BoneDeformation& bones, const PF_Vector3& p) const;
     PF_Vector3 ExportNormal(const PF_Matrix& full, const PF_Vector3& n) const;
     void ExportTransform(PF_Matrix* full, BoneDeformation* bones);
-    std::string MaterialLibraryText(const std::vector<std::string>& names);
+    std::string MaterialLibraryText(const std::vector<std::string>& names, const char* library);
     // The skeleton whose bones move the points (the owner's for a lathed
     // drawing, the layer's own before it), none at rest: at document frame 0
     // unless a bone tool is in use.
