@@ -38,6 +38,8 @@
 #include "pf_textcontrol.h"
 #include "pf_argumentlist.h"
 #include "rendererlauncher.h"
+#include "scriptlock.h"
+#include "scriptmanager.h"
 #include "renderwnd.h"
 #include "pf_smartalertlayer.h"
 #include "pf_statictext.h"
@@ -1391,6 +1393,24 @@ TEST_F(FileCommandsTest, AModelNamedInCapitalsIsSaidAsNotRead)
     EXPECT_NE(shown.find("Could not open file."), std::string::npos) << shown;
     EXPECT_EQ(doc->Root()->LayerByName("CUBE.OBJ"), nullptr);
     EXPECT_NE(doc->Root()->LayerByName("cube.obj"), nullptr);
+}
+
+// A script that was once handed a face imports a model (its call holds the
+// scripts' lock meanwhile): the worker reading the new layer's mesh, which no
+// script has seen, does not wait for that lock, so the model comes in.
+TEST_F(FileCommandsTest, AScriptImportsAModelAfterHoldingAFace)
+{
+    ZavoDoc* doc = NewDocument();
+    ScriptManager scripts;
+    ZavoScriptHost* previous = ZavoScriptHost::Installed();
+    ZavoScriptHost::Install(&scripts);
+    M_Mesh3D::sFaceMark.Set();  // as handing any face to scripts does
+    {
+        const ScriptLock call;
+        SendWithPath(MainCommand::kImport3DModel, WriteFile("model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+    }
+    ZavoScriptHost::Install(previous);
+    EXPECT_NE(doc->Root()->LayerByName("model.obj"), nullptr);
 }
 
 // The OBJ text may go out whole while its material library cannot be
