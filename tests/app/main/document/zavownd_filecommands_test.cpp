@@ -1405,12 +1405,16 @@ TEST_F(FileCommandsTest, AScriptImportsAModelAfterHoldingAFace)
     ZavoScriptHost* previous = ZavoScriptHost::Installed();
     ZavoScriptHost::Install(&scripts);
     M_Mesh3D::sFaceMark.Set();  // as handing any face to scripts does
+    WriteFile("model.mtl", "newmtl wood\nKd 1 0 0\nmap_Kd wood.png\n");
     {
         const ScriptLock call;
-        SendWithPath(MainCommand::kImport3DModel, WriteFile("model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+        SendWithPath(MainCommand::kImport3DModel,
+                     WriteFile("model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wood\nf 1 2 3\n"));
     }
     ZavoScriptHost::Install(previous);
-    EXPECT_NE(doc->Root()->LayerByName("model.obj"), nullptr);
+    auto* layer = dynamic_cast<Mesh3DLayer*>(doc->Root()->LayerByName("model.obj"));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Mesh()->CountMaterials(), 2);
 }
 
 // The OBJ text may go out whole while its material library cannot be
