@@ -121,7 +121,8 @@ M_Mesh3D::~M_Mesh3D()
 
 void M_Mesh3D::ReleaseFacesFromScripts() const
 {
-    sFaceMark.Release(fFaces.data(), fFaces.capacity() * sizeof(M_Face3D));
+    if (fFacesGivenOut)
+        sFaceMark.Release(fFaces.data(), fFaces.capacity() * sizeof(M_Face3D));
 }
 
 void M_Mesh3D::Empty(bool keepMaterials)
@@ -333,6 +334,7 @@ M_Face3D* M_Mesh3D::Face(int i)
         ZavoConsole::PrintError("M_Mesh3D::Face - out of range");
         return nullptr;
     }
+    fFacesGivenOut = true;
     return &fFaces[static_cast<size_t>(i)];
 }
 

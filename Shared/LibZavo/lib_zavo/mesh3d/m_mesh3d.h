@@ -246,7 +246,10 @@ public:
     std::vector<PF_Vector2> fTexturePoints;  // v grows downwards
     std::vector<std::unique_ptr<M_Material3D>> fMaterials;
     // Scripts hold faces by address: once any face was handed to them, code
-    // that moves or frees the face array cuts them loose first.
+    // that moves or frees the face array cuts them loose first. A mesh whose
+    // faces Face never gave out (one a worker reads for a new layer) has none
+    // to cut loose, and so never waits for the scripts' lock, which a script
+    // that started that worker holds.
     static ZavoScriptMark sFaceMark;
     void ReleaseFacesFromScripts() const;
     std::vector<M_Face3D> fFaces;
@@ -277,4 +280,5 @@ private:
 
     std::unordered_map<CellKey, std::vector<int>> fCells;  // point indices by grid cell
     size_t fIndexed = 0;  // points [0, fIndexed) are in fCells
+    bool fFacesGivenOut = false;  // Face has handed out a face of this mesh
 };

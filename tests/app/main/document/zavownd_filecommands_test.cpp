@@ -39,6 +39,8 @@
 #include "pf_textcontrol.h"
 #include "pf_argumentlist.h"
 #include "rendererlauncher.h"
+#include "scriptlock.h"
+#include "scriptmanager.h"
 #include "renderwnd.h"
 #include "pf_smartalertlayer.h"
 #include "pf_statictext.h"
@@ -1397,6 +1399,45 @@ TEST_F(FileCommandsTest, AModelThatCannotBeReadIsSaidAndTheNextComesIn)
     EXPECT_NE(shown.find("Could not open file."), std::string::npos) << shown;
     EXPECT_EQ(doc->Root()->LayerByName("folder.obj"), nullptr);
     EXPECT_NE(doc->Root()->LayerByName("model.off"), nullptr);
+}
+
+// The import panel offers a model named in capitals, which no reader takes
+// (the readers go by the extension as written): it is said, not passed over.
+TEST_F(FileCommandsTest, AModelNamedInCapitalsIsSaidAsNotRead)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::string shown;
+    Answer(KeepAlertTexts(&shown));
+    PF_Message import(MainCommand::kImport3DModel);
+    PathList(import, {WriteFile("CUBE.OBJ", triangle), WriteFile("cube.obj", triangle)});
+    fWindow->HandleMessage(&import);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
+    EXPECT_NE(shown.find("Could not open file."), std::string::npos) << shown;
+    EXPECT_EQ(doc->Root()->LayerByName("CUBE.OBJ"), nullptr);
+    EXPECT_NE(doc->Root()->LayerByName("cube.obj"), nullptr);
+}
+
+// A script that was once handed a face imports a model (its call holds the
+// scripts' lock meanwhile): the worker reading the new layer's mesh, which no
+// script has seen, does not wait for that lock, so the model comes in.
+TEST_F(FileCommandsTest, AScriptImportsAModelAfterHoldingAFace)
+{
+    ZavoDoc* doc = NewDocument();
+    ScriptManager scripts;
+    ZavoScriptHost* previous = ZavoScriptHost::Installed();
+    ZavoScriptHost::Install(&scripts);
+    M_Mesh3D::sFaceMark.Set();  // as handing any face to scripts does
+    WriteFile("model.mtl", "newmtl wood\nKd 1 0 0\nmap_Kd wood.png\n");
+    {
+        const ScriptLock call;
+        SendWithPath(MainCommand::kImport3DModel,
+                     WriteFile("model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wood\nf 1 2 3\n"));
+    }
+    ZavoScriptHost::Install(previous);
+    auto* layer = dynamic_cast<Mesh3DLayer*>(doc->Root()->LayerByName("model.obj"));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Mesh()->CountMaterials(), 2);
 }
 
 // The OBJ text may go out whole while its material library cannot be

@@ -141,6 +141,8 @@ bool Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess, const std::at
             read = fMesh.ImportOBJ(text, cancel);
         else if (extension == "off")
             read = fMesh.ImportOFF(text, cancel);
+        else
+            read = false;  // no reader takes it: "CUBE.OBJ" is not read either
     }
     if (fDoc && std::strcmp(old.Buffer(), fSourceMeshPath.Buffer()) != 0)
         fDoc->MediaPathChanged(old.Buffer(), fSourceMeshPath.Buffer());

@@ -57,7 +57,8 @@ public:
     // extensions load nothing); a file that cannot be opened keeps the mesh.
     // Tells the document when the path changed. A cancel set meanwhile stops
     // the reading, leaving what was read so far. False when a model file could
-    // not be read (missing, a folder or a pipe, too big).
+    // not be read (missing, a folder or a pipe, too big, of an extension no
+    // reader takes).
     bool SetSourceMesh(const char* path, bool keepAccess = false, const std::atomic<bool>* cancel = nullptr);
     // The path and its access (null when the layer has none; owned by the layer).
     std::pair<PF_Path, const PF_SecureAccess*> SourceMesh() const { return {fSourceMeshPath, fSourceMeshAccess.get()}; }
@@ -144,7 +145,7 @@ private:
     PF_Vector3 ExportPoint(const PF_Matrix& full, const BoneDeformation& bones, const PF_Vector3& p) const;
     PF_Vector3 ExportNormal(const PF_Matrix& full, const PF_Vector3& n) const;
     void ExportTransform(PF_Matrix* full, BoneDeformation* bones);
-    std::string MaterialLibraryText(const std::vector<std::string>& names);
+    std::string MaterialLibraryText(const std::vector<std::string>& names, const char* library);
     // The skeleton whose bones move the points (the owner's for a lathed
     // drawing, the layer's own before it), none at rest: at document frame 0
     // unless a bone tool is in use.

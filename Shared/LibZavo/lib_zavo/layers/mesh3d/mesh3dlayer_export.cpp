@@ -192,6 +192,15 @@ bool PovReadsImageKind(const PF_String& name)
     return false;
 }
 
+// Whether a map is an existing file in another folder than the file that
+// names it, which finds a bare file name only beside itself.
+bool LiesElsewhere(const PF_Path& map, const char* namingFile)
+{
+    const char* path = map.Buffer();
+    return path[0] == '/' && PF_RegularFile::Exists(path) &&
+           std::strcmp(map.Parent().Buffer(), PF_Path(namingFile).Parent().Buffer()) != 0;
+}
+
 // How the scene names a texture map: POV-Ray looks for a name without folders
 // only in the folder it runs in, and refuses the whole scene when the file is
 // not there. A map beside the scene (or written into no file) keeps its bare
@@ -200,10 +209,9 @@ bool PovReadsImageKind(const PF_String& name)
 std::string PovTextureReference(const PF_Path& texture, const PF_String& name, PF_IoStream* stream)
 {
     const char* path = texture.Buffer();
-    if (!stream->IsDiskFile() || path[0] != '/' || !PF_RegularFile::Exists(path))
+    if (!stream->IsDiskFile() || !LiesElsewhere(texture, stream->Path()))
         return name.Buffer();
-    const bool besideScene = std::strcmp(texture.Parent().Buffer(), PF_Path(stream->Path()).Parent().Buffer()) == 0;
-    return besideScene || !SafeQuotedName(PF_String(path)) ? name.Buffer() : path;
+    return SafeQuotedName(PF_String(path)) ? path : name.Buffer();
 }
 
 // A name on one line of OBJ or MTL text: a line break in a layer's, a
@@ -213,6 +221,13 @@ std::string OneLine(const char* name)
     std::string text(name);
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return text;
+}
+
+// How a material library names a map: readers look for a bare file name
+// beside the library, so a map in another folder is named by its whole path.
+std::string LibraryMapReference(const PF_Path& map, const char* library)
+{
+    return OneLine(LiesElsewhere(map, library) ? map.Buffer() : map.Name().Buffer());
 }
 
 // A face the writers can write: three or four corners, each naming a point (a
@@ -295,8 +310,8 @@ std::vector<std::string> Mesh3DLayer::UniqueMaterialExportNames(PF_Message& mess
     return names;
 }
 
-// This layer's materials in MTL form.
-std::string Mesh3DLayer::MaterialLibraryText(const std::vector<std::string>& names)
+// This layer's materials in MTL form, for the library at `library`.
+std::string Mesh3DLayer::MaterialLibraryText(const std::vector<std::string>& names, const char* library)
 {
     std::string text;
     for (int i = 0; i < fMesh.CountMaterials(); ++i) {
@@ -304,9 +319,9 @@ std::string Mesh3DLayer::MaterialLibraryText(const std::vector<std::string>& nam
         text += "newmtl " + names[static_cast<size_t>(i)] + "\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd " +
                 Fixed(m.color.r / 255.0f) + " " + Fixed(m.color.g / 255.0f) + " " + Fixed(m.color.b / 255.0f) + "\n";
         if (!m.lua_texturePath.IsEmpty())
-            text += "map_Kd " + OneLine(m.lua_texturePath.Name().Buffer()) + "\n";
+            text += "map_Kd " + LibraryMapReference(m.lua_texturePath, library) + "\n";
         if (!m.lua_opacityPath.IsEmpty())
-            text += "map_D " + OneLine(m.lua_opacityPath.Name().Buffer()) + "\n";
+            text += "map_D " + LibraryMapReference(m.lua_opacityPath, library) + "\n";
     }
     return text;
 }
@@ -317,12 +332,13 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
     PF_String shared;
     if (message.Get("mtlPath", &shared)) {
         if (!shared.IsEmpty())
-            NoteLibraryFailure(message,
-                               WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(names), LibraryWrite::kAppend));
+            NoteLibraryFailure(message, WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(names, shared.Buffer()),
+                                                             LibraryWrite::kAppend));
     } else if (stream->IsDiskFile()) {
         const PF_Path path = LibraryPathFor(stream->Path());
         message.Set("mtlPath", path.Buffer());
-        NoteLibraryFailure(message, WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(names), LibraryWrite::kReplace));
+        NoteLibraryFailure(message, WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(names, path.Buffer()),
+                                                         LibraryWrite::kReplace));
         Text(stream, "mtllib ");
         Text(stream, NameInFolder(path));
         Text(stream, "\n");

@@ -459,6 +459,54 @@ TEST(Mesh3DLayerExport, POVRayFindsATextureOutsideTheScenesFolder)
     }
 }
 
+// Readers look for a map named without folders beside the library that names
+// it: a map in another folder is named by its whole path, so the exported model
+// reads back with its texture in assimp as in Zavo.
+TEST(Mesh3DLayerExport, TheLibraryFindsAMapOutsideItsFolder)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path("maps"));
+    std::filesystem::create_directories(folder.Path("out"));
+    PF_BaseImage texture;
+    ASSERT_EQ(texture.Initialize(8, 8, 32), 0);
+    std::fill(texture.fPixels, texture.fPixels + texture.fRowBytes * 8, uint8_t{200});
+    const struct {
+        std::string map, named;
+    } cases[] = {{"maps/wood.png", folder.Path("maps/wood.png")}, {"out/beside.png", "beside.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        ASSERT_EQ(PF_ImageIo::SaveImage(folder.Path(c.map).c_str(), &texture), 0);
+        Mesh3DLayer layer;
+        FillTexturedMesh(layer, folder.Path(c.map));
+        layer.Mesh()->Material(1)->SetOpacityPath(folder.Path(c.map).c_str(), nullptr);
+        const std::string objPath = folder.Path("out/scene.obj");
+        {
+            PF_FileStream stream;
+            ASSERT_EQ(stream.Open(objPath.c_str(), "w"), 0);
+            PF_Message message;
+            layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+            ASSERT_TRUE(stream.Close(nullptr));
+        }
+        const std::string mtl = folder.Read("out/scene.mtl");
+        EXPECT_NE(mtl.find("map_Kd " + c.named + "\nmap_D " + c.named + "\n"), std::string::npos) << mtl;
+        M_Mesh3D back;
+        ASSERT_TRUE(back.ImportOBJ(objPath.c_str()));
+        ASSERT_EQ(back.CountMaterials(), 1 + 3);  // its own default, then the three exported
+        EXPECT_STREQ(back.fMaterials[2]->lua_texturePath.Buffer(), folder.Path(c.map).c_str());
+        EXPECT_STREQ(back.fMaterials[2]->lua_opacityPath.Buffer(), folder.Path(c.map).c_str());
+        if (!HasProgram("assimp"))
+            continue;
+        // assimp writes the map back as it found it in the library.
+        const std::string log = Output("cd '" + folder.Path("out") + "' && assimp export scene.obj again.obj 2>&1");
+        const std::string again = folder.Read("out/again.mtl");
+        const size_t at = again.find("map_Kd ");
+        ASSERT_NE(at, std::string::npos) << log << again;
+        const std::string read = again.substr(at + 7, again.find('\n', at) - at - 7);
+        const std::string found = read[0] == '/' ? read : folder.Path("out/" + read);
+        EXPECT_TRUE(std::filesystem::exists(found)) << read;
+    }
+}
+
 // POV-Ray tells an image map's kind by its extension and refuses the whole
 // scene for a kind it does not read, even with the file beside the scene.
 TEST(Mesh3DLayerExport, POVRayReadsASceneWhoseTexturesItCannotRead)
