@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -30,15 +31,29 @@ struct NoteCanvas {
         doc.AddLayer(note);
         EXPECT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
     }
-    void Draw(int mode, ZavoLayer* current)
+    // `view`, when given, goes on top of the canvas's view.
+    void Draw(int mode, ZavoLayer* current, const PF_Matrix* view = nullptr)
     {
         PF_ImageOps::Clear(&target, kWhite);
         ASSERT_EQ(g.AttachToImage(&target), 0);
         g.SetViewMode(2);
         g.ResetTransformMatrix();
         g.BeginDraw();
+        if (view)
+            g.ApplyMatrix(*view);
         int status = 0;
         note->DrawMe(&doc, &g, &target, &mode, current, &status, nullptr);
+    }
+    // The pixels that are not white.
+    PF_Rect Covered() const
+    {
+        PF_Rect covered(kWidth, kHeight, -1, -1);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (!(At(x, y) == kWhite))
+                    covered = PF_Rect(std::min(covered.left, x), std::min(covered.top, y),
+                                      std::max(covered.right, x), std::max(covered.bottom, y));
+        return covered;
     }
     rgb_color At(int x, int y) const
     {
@@ -154,4 +169,23 @@ TEST(NoteLayerDraw, ANoteScaledToNothingStillShowsItsBox)
     canvas.Draw(1, nullptr);
     EXPECT_EQ(canvas.At(80, 40), PF_ColorOps::WidgetOutline);
     EXPECT_GT(canvas.Count([](rgb_color c) { return !(c == kWhite); }), 100);
+}
+
+// A note whose origin lies behind the camera puts its box's corner 10 pixels
+// up and left of the canvas's corner, the box as large as in front.
+TEST(NoteLayerDraw, ANoteBehindTheCameraShowsItsBoxAtTheCorner)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    NoteCanvas canvas;
+    canvas.Draw(1, nullptr);
+    const PF_Rect front = canvas.Covered();
+    ASSERT_EQ(front.left, kWidth / 2);
+    PF_Matrix behind;
+    behind.m[15] = -1.0f;  // the origin's homogeneous w
+    canvas.Draw(1, nullptr, &behind);
+    const PF_Rect shown = canvas.Covered();
+    EXPECT_EQ(shown.left, 0);
+    EXPECT_EQ(shown.top, 0);
+    EXPECT_EQ(shown.right, front.right - front.left - 10);
+    EXPECT_EQ(shown.bottom, front.bottom - front.top - 10);
 }
