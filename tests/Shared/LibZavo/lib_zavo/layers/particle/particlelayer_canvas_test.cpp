@@ -492,6 +492,35 @@ TEST(ParticleRender, ParticlesLieAndFaceAsTheirSettingsSay)
     }
 }
 
+// The full-speed start lets a lifetime of emission out before frame 0: a
+// particle born at every frame's turn has moved a whole lifetime there, one
+// first due at frame 6 of a 10-frame lifetime five frames.
+TEST(ParticleRender, FrameZeroShowsWhereALifetimeOfEmissionCarriedTheParticles)
+{
+    OneParticleRender render(1.5707964f, 24.0f, PF_Vector2(0.5f, 0.5f));  // a pixel a frame, downwards here
+    render.layer->fFullSpeedStart = true;
+    render.layer->fLifetime = 10;
+    render.layer->SetNumParticles(2, 2);  // evenly spaced: due at frames 1 and 6
+    render.layer->FinalizeSettings();
+    (void)render.CoveredAt(0);
+    // The coverage-weighted centre of each particle's pixels, the two apart at y = 40.
+    double weight[2] = {}, sumX[2] = {}, sumY[2] = {};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double a = render.rig.Pixel(x, y)[0];
+            const int k = y < 40 ? 0 : 1;
+            weight[k] += a;
+            sumX[k] += a * x;
+            sumY[k] += a * y;
+        }
+    const double moved[2] = {5.0, 10.0};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_GT(weight[k], 0.0) << k;
+        EXPECT_NEAR(sumX[k] / weight[k], 10.0, 0.6) << k;
+        EXPECT_NEAR(sumY[k] / weight[k], 32.0 + moved[k], 0.6) << k;
+    }
+}
+
 // A render draws the particles alive, which at frame 0 are those the
 // full-speed start has let out; with reduced particles only the preview ones.
 // Each particle of a multiplying template multiplies the frame once.
