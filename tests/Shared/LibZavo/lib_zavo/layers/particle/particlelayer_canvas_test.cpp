@@ -521,6 +521,33 @@ TEST(ParticleRender, FrameZeroShowsWhereALifetimeOfEmissionCarriedTheParticles)
     }
 }
 
+// Emission turned off lets the living particles finish their lives: no
+// particle is born from then on, and a lifetime later none is left.
+TEST(ParticleRender, StoppedEmissionLetsTheLivingFinishTheirLives)
+{
+    RenderRig rig(16, 16);
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    auto* spark = new TestLayer();
+    layer->AddLayer(spark);
+    layer->fLifetime = 10;
+    layer->fEvenlySpaced = true;  // first due at frames 1 to 10, two particles each
+    layer->fFullSpeedStart = false;
+    layer->RunningTrack()->SetValue(15, false);
+    layer->SetNumParticles(20, 20);
+    layer->FinalizeSettings();
+    rig.doc.AddLayer(layer);
+    std::vector<int> drawn;
+    for (int frame = 0; frame <= 40; ++frame) {
+        spark->fPassesDrawn = 0;
+        rig.Render(layer, frame);
+        drawn.push_back(spark->fPassesDrawn);
+    }
+    EXPECT_EQ(drawn[14], 20) << "all alive while emission runs";
+    EXPECT_EQ(drawn[20], 8) << "those born again at frames 11 to 14";
+    EXPECT_EQ(drawn[24], 0) << "the last life ends a lifetime after its birth at frame 14";
+    EXPECT_EQ(*std::max_element(drawn.begin() + 24, drawn.end()), 0);
+}
+
 // A render draws the particles alive, which at frame 0 are those the
 // full-speed start has let out; with reduced particles only the preview ones.
 // Each particle of a multiplying template multiplies the frame once.
