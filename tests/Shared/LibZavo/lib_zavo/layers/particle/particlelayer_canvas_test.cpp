@@ -548,6 +548,47 @@ TEST(ParticleRender, StoppedEmissionLetsTheLivingFinishTheirLives)
     EXPECT_EQ(*std::max_element(drawn.begin() + 24, drawn.end()), 0);
 }
 
+// The canvas and a render of reduced particles show as many particles as the
+// preview count at every frame, also when the depth order moves the records
+// and when the shown ones are spread over the start intervals.
+TEST(ParticleRender, ThePreviewKeepsItsCountAsTheRecordsMove)
+{
+    const struct {
+        const char* what;
+        bool evenlySpaced;
+        float depth;
+    } kCases[] = {
+        {"in depth order", false, 0.4f},
+        {"evenly spaced", true, 0.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        QualityFlagsScope flags;
+        ZavoGlobals::QualityFlags = kAllShown;
+        std::vector<CanvasCall> log;
+        RenderRig rig(16, 16);
+        auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        auto* leaf = new CanvasLeaf(&log);
+        layer->AddLayer(leaf);
+        layer->fEvenlySpaced = c.evenlySpaced;
+        layer->fSourceDimensions = PF_Vector3(0.5f, 0.2f, c.depth);
+        layer->SetNumParticles(100, 20);  // a lifetime of 24 frames: all alive from frame 0 on
+        layer->FinalizeSettings();
+        rig.doc.AddLayer(layer);
+        rig.options.reducedParticles = true;
+        for (int frame = 0; frame <= 30; ++frame) {
+            SCOPED_TRACE(frame);
+            leaf->fPassesDrawn = 0;
+            rig.Render(layer, frame);
+            EXPECT_EQ(leaf->fPassesDrawn, 20);
+            log.clear();
+            CanvasPicture picture(16);
+            DrawOnCanvas(*layer, &rig.doc, &picture.g, 0, nullptr);
+            EXPECT_EQ(log.size(), 20u);
+        }
+    }
+}
+
 // A render draws the particles alive, which at frame 0 are those the
 // full-speed start has let out; with reduced particles only the preview ones.
 // Each particle of a multiplying template multiplies the frame once.
