@@ -3,6 +3,7 @@
 
 #include "animbool.h"
 #include "animchannel.h"
+#include "imagelayer.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_colorvector.h"
@@ -132,7 +133,7 @@ void TimelineWnd::DrawStandardMode(PF_image* image, bool)
 void TimelineWnd::DrawLayerHeader(TimelineCanvas& canvas, TimelineChannelData& row, int y)
 {
     PF_Font* italic = PF_App::gItalicLargeFont;
-    const PF_String shown = ShownName(row.fOwner->Name());
+    const PF_String shown = ShownName(ImageLayer::NameOf(*row.fOwner).Buffer());
     const char* name = shown.Buffer();
     const int lineHeight = italic ? italic->LineToLineHeight() : 12;
     const int nameWidth = italic ? italic->StringWidth(name, false) : 0;

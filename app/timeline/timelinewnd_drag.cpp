@@ -9,6 +9,7 @@
 #include "animvec2.h"
 #include "animvec3.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_graphics.h"
@@ -261,7 +262,7 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
                                         : TimelineText("/Windows/Timeline/MuteChannel=Mute Channel");
         std::string text = data.fInfo.name.Buffer();
         if (fDoc->CountTimelineLayers(nullptr) >= 2)
-            text += std::string("    (") + TipText(data.fOwner->Name()) + ")";
+            text += std::string("    (") + TipText(ImageLayer::NameOf(*data.fOwner).Buffer()) + ")";
         if (data.fOwner->IsReferencedLayer() && !data.IsDocumentRow()) {
             AnimChannel* channel = data.fOwner->Channel(data.fChannelIndex, 0, fDoc, false);
             text += " " + (channel && channel->fRefClean

@@ -139,15 +139,16 @@ void LayerPopup::HandleMessage(PF_Message* message)
     PF_Dialog::HandleMessage(message);
 }
 
-// A patch layer is named after its target: its name takes no typing, and the
-// pop-up then has no field to hold the keyboard. Otherwise the name is ready
-// to be typed over, whole.
-void LayerPopup::FocusNameUnlessPatch(const ZavoLayer* layer)
+// A patch layer is named after its target and a note by its text: their
+// names take no typing (a typed one would become a name nothing shows), and
+// the pop-up then has no field to hold the keyboard. Otherwise the name is
+// ready to be typed over, whole.
+void LayerPopup::FocusNameUnlessNamedByOthers(const ZavoLayer* layer)
 {
-    const bool patch = layer && layer->LayerType() == LT_PATCH;
-    fNameField->Enable(!patch);
-    fFocusView = patch ? nullptr : fNameField;
-    if (patch) {
+    const bool fixed = layer && (layer->LayerType() == LT_PATCH || layer->LayerType() == LT_NOTE);
+    fNameField->Enable(!fixed);
+    fFocusView = fixed ? nullptr : fNameField;
+    if (fixed) {
         if (fNameField->HasFocus())
             PF_View::LoseFocus(fNameField);
         return;
@@ -181,7 +182,7 @@ void LayerPopup::UpdateData(bool save)
     if (!save) {
         fShownUUID = layer ? layer->UUID() : "";
         fNameField->SetValue(layer ? ImageLayer::NameOf(*layer).Buffer() : "", true, false);
-        FocusNameUnlessPatch(layer);
+        FocusNameUnlessNamedByOthers(layer);
         fVisibleBox->SetValue(layer && VisibleValue(*layer), true, false);
         fHiddenInEditingBox->SetValue(layer && layer->IsRenderOnly(), true, false);
         fDontRenderBox->SetValue(layer && layer->IsEditOnly(), true, false);

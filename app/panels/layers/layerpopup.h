@@ -40,7 +40,7 @@ public:
 private:
     int QualityFromBoxes() const;
     int ChosenLabel(const ZavoLayer& layer) const;
-    void FocusNameUnlessPatch(const ZavoLayer* layer);
+    void FocusNameUnlessNamedByOthers(const ZavoLayer* layer);
     void CopyChanges(ZavoLayer* target, const ZavoLayer& before, const char* name, bool visible, int quality,
                      int label);
 

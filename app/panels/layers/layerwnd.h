@@ -488,6 +488,7 @@ private:
     std::array<PF_BaseImage, kTypeIconCount> fFaintTypeIcons;
     PF_BaseImage fBlankIcon;
     PF_Message fCellValue;  // refilled by every ObjectValueForColumnItem
+    PF_String fTypeSelectName;  // refilled by every TypeSelectStringForItemInColumn
 
     // Alternative Name and Kind templates: owned.
     std::unique_ptr<PF_BaseWidget> fNameDimItalicTemplate;

@@ -570,6 +570,8 @@ void LayerWnd::LayerDuplicate(bool byReference)
     fTable->SetDrawingSuspended(suspended);
     fTable->InitBackground();
     fTable->Refresh();
-    if (n == 1 && first && first->LayerType() != LT_PATCH && ZavoGlobals::InlineLayerNaming)
+    // A note goes by its text and a patch by its target, as their rows show.
+    const int kind = first ? first->LayerType() : LT_UNKNOWN;
+    if (n == 1 && first && kind != LT_PATCH && kind != LT_NOTE && ZavoGlobals::InlineLayerNaming)
         EditLayerName(first);
 }

@@ -264,9 +264,11 @@ void LayerWnd::SelectionChanged(PF_Table* table, bool doubleClick)
     }
 }
 
+// Typing finds a layer by the name its row shows (a note by its text).
 const char* LayerWnd::TypeSelectStringForItemInColumn(PF_Table*, PF_TableColumn*, PF_Object* item)
 {
-    return item ? static_cast<ZavoLayer*>(item)->Name() : "";
+    fTypeSelectName = item ? ShownName(static_cast<ZavoLayer*>(item)) : PF_String();
+    return fTypeSelectName.Buffer();
 }
 
 void LayerWnd::DidResizeColumn(PF_Table*, PF_TableColumn* column)

@@ -678,6 +678,59 @@ TEST(ZavoProgram, AParticleTemplatePastItsSequencesEndShowsWhatItsImageLayerShow
     }
 }
 
+// A new note is only for editing and renders nothing; one that renders puts
+// its box at the frame's centre, the origin, at half opacity over what lies
+// below, its text opaque.
+TEST(ZavoProgram, ANoteRendersOnlyWhenNotForEditingAndThenAsAHalfTransparentBox)
+{
+    ScratchFolder folder;
+    const std::string head = "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,"
+                             "\"project_data\":{\"width\":160,\"height\":80,\"start_frame\":1,\"end_frame\":1,"
+                             "\"fps\":24.0},\"layers\":[";
+    const struct {
+        const char* name;
+        const char* extra;
+        bool shown;
+    } cases[] = {
+        {"editing", "", false},
+        {"rendered", ",\"edit_only\":false", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = folder / (std::string(c.name) + ".zavoproj");
+        Touch(doc, head + "{\"type\":\"NoteLayer\",\"text\":\"Fix the arm\"" + c.extra + "}]}");
+        std::string errors;
+        ASSERT_EQ(RunZavo({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-o",
+                           folder / (std::string(c.name) + ".png")},
+                          &errors),
+                  0)
+            << errors;
+        PF_BaseImage frame;
+        ASSERT_EQ(PF_ImageIo::LoadImage((folder / (std::string(c.name) + "_00001.png")).c_str(), &frame, 0, false), 0);
+        ASSERT_EQ(frame.fWidth, 160);
+        const auto at = [&frame](int x, int y) { return frame.fPixels + y * frame.fRowBytes + x * 4; };  // a, r, g, b
+        const uint8_t* background = at(2, 2);
+        int differing = 0, dark = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 160; ++x) {
+                differing += std::memcmp(at(x, y), background, 4) != 0;
+                const uint8_t* p = at(x, y);
+                dark += p[0] > 200 && p[1] < 40 && p[2] < 40 && p[3] < 40;  // opaque and near black
+            }
+        EXPECT_EQ(differing > 0, c.shown) << "pixels of the box";
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(std::memcmp(at(79, 39), background, 4), 0) << "the box starts at the origin";
+        // W3C "over" of straight colours: the grey label colour at 128 / 255 over the background.
+        const uint8_t* inside = at(83, 42);
+        const double as = 128.0 / 255.0, ab = background[0] / 255.0, ao = as + ab * (1.0 - as);
+        EXPECT_NEAR(inside[0], ao * 255.0, 1.5);
+        for (int k = 1; k < 4; ++k)
+            EXPECT_NEAR(inside[k], (128.0 * as + background[k] * ab * (1.0 - as)) / ao, 2.0) << k;
+        EXPECT_GT(dark, 20) << "the text and the outline";
+    }
+}
+
 // A picture of the user's content library is stored relative to that library;
 // the command line finds it there through the content folder of the user's
 // settings, as the editor does, and not only beside the document, and a

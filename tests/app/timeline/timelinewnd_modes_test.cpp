@@ -344,6 +344,34 @@ TEST_F(TimelineModesTest, ASequencerRowNamesANoteByItsText)
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "Own"), texts.end());
 }
 
+// With several layers on the timeline each layer's rows stand under its
+// name: a note's under its text, which its key tips name too.
+TEST_F(TimelineModesTest, ALayerHeaderNamesANoteByItsText)
+{
+    auto* note = static_cast<NoteLayer*>(ZavoLayer::CreateLayer(LT_NOTE));
+    note->SetName("Own");
+    note->SetNoteText("Reminder");
+    note->fTranslation.SetValue(6, PF_Vector3(1.0f, 0.0f, 0.0f));  // a row that shows
+    fDoc->AddLayer(note);
+    note->SetShownOnTimeline(true);
+    MakePanel();
+    ASSERT_TRUE(fPanel->fMultiLayer);
+    Redraw();
+    std::vector<std::string> texts;
+    for (const auto& words : Entries("text"))
+        texts.push_back(words[1]);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Reminder"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Own"), texts.end());
+    int row = -1;
+    for (int i = 0; i < fPanel->RowCount() && row < 0; ++i)
+        if (fPanel->Row(i)->fOwner == note && fPanel->Row(i)->ChannelID() == 10000)
+            row = i;
+    ASSERT_GE(row, 0);
+    int wrap = 0;
+    const std::string tip = fPanel->HoverText(PF_Point(2, RowY(row)), &wrap);
+    EXPECT_NE(tip.find("    (Reminder)"), std::string::npos) << tip;
+}
+
 TEST_F(TimelineModesTest, TheWaveformFollowsTheSoundsLoudnessPerFrame)
 {
     const std::string path = At("steps.wav");

@@ -332,6 +332,38 @@ TEST_F(LayerPopupTest, ThePatchNameTakesNoKeyboardAndAnyOtherNameDoes)
     }
 }
 
+// A note goes by its text: the pop-up shows it in a name field that takes no
+// typing, as the layer settings do, so no typed name vanishes into the name
+// the note keeps.
+TEST_F(LayerPopupTest, ANotesNameShowsItsTextAndTakesNoTyping)
+{
+    MeshLayer* arm = AddVectorLayer("Arm");
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    note->SetName("Reminder");
+    note->SetNoteText("Fix the arm");
+    fDoc->AddLayer(note);
+    MakePanel();
+    const struct {
+        ZavoLayer* layer;
+        bool typed;
+    } cases[] = {{note, false}, {arm, true}, {note, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer->Name());
+        fDoc->SetSelLayer(c.layer, false, true);
+        fPanel->ShowLayerPopup(PF_Point(10, 10));
+        LayerPopup* popup = fPanel->QuickSettingsPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup->Window(), nullptr);
+        EXPECT_STREQ(popup->NameField()->Value(), ImageLayer::NameOf(*c.layer).Buffer());
+        EXPECT_EQ(popup->NameField()->HasFocus(), c.typed);
+        EXPECT_EQ(popup->NameField()->IsEnabled(), c.typed);
+        popup->DismissDialog();
+        ProcessEvents();
+    }
+    EXPECT_STREQ(note->Name(), "Reminder");
+    EXPECT_STREQ(note->NoteText(), "Fix the arm");
+}
+
 // The comp pop-up shows its comp's name in a field that takes no typing,
 // since Done applies the settings only and a typed name would be lost.
 TEST_F(LayerPopupTest, TheCompPopupShowsItsNameInAFieldThatTakesNoTyping)

@@ -3,6 +3,7 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "notelayer.h"
 #include "patchlayer.h"
 #include "switchlayer.h"
 #include "pf_contentview_qt.h"
@@ -10,6 +11,8 @@
 #include "pf_dialog.h"
 #include "pf_imageio.h"
 #include "pf_modalanswers.h"
+#include "pf_staticpicture.h"
+#include "pf_table.h"
 #include "pf_textcontrol.h"
 #include "textdlog.h"
 #include "textlayer.h"
@@ -108,6 +111,41 @@ TEST_F(NewLayerTest, EachContainerCommandMakesItsKindOfLayer)
         ASSERT_EQ(frames->CountLayers(), 1);
         EXPECT_EQ(frames->Layer(0)->LayerType(), LT_VECTOR);
         EXPECT_EQ(std::string(frames->Layer(0)->Name()), "Layer 1");
+    }
+}
+
+// A duplicate's name is ready to be typed, except a note's: a note goes by
+// its text, which its row shows and no name edit changes.
+TEST_F(NewLayerTest, ADuplicateIsNamedInItsRowUnlessItIsANote)
+{
+    MeshLayer* arm = AddVectorLayer("Arm");
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    note->SetName("Reminder");
+    note->SetNoteText("Fix the arm");
+    fDoc->AddLayer(note);
+    MakePanel();
+    const struct {
+        ZavoLayer* original;
+        bool named;
+    } cases[] = {{arm, true}, {note, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.original->Name());
+        fDoc->SetSelLayer(c.original, false, true);
+        fPanel->LayerDuplicate(false);
+        ZavoLayer* copy = fDoc->SelLayer();
+        ASSERT_NE(copy, c.original);
+        ASSERT_EQ(copy->LayerType(), c.original->LayerType());
+        PF_Table* table = fPanel->Table();
+        PF_TableColumn* name = table->ColumnWithID("Name");
+        PF_TextControl* field = nullptr;
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == table->RowForItem(copy))
+                if (auto* picture = dynamic_cast<PF_StaticPicture*>(name->WidgetAt(j)))
+                    field = picture->TextField();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->HasFocus(), c.named);
+        EXPECT_STREQ(field->Value(), ImageLayer::NameOf(*copy).Buffer());
+        PF_View::LoseFocus(field);
     }
 }
 

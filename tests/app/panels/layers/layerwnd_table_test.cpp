@@ -1256,3 +1256,24 @@ TEST_F(LayerTableTest, TypingTheStartOfANameSelectsItsLayerInAnySortColumn)
     ASSERT_EQ(table->Selection().size(), 1u);
     EXPECT_EQ(table->Selection()[0]->fObject, banana);
 }
+
+// A note's row shows its text, and typing that text picks it, not the name
+// the layer keeps.
+TEST_F(LayerTableTest, TypingTheStartOfANotesTextSelectsIt)
+{
+    MeshLayer* lamp = AddVectorLayer("Lamp");
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    note->SetName("Layer 2");
+    note->SetNoteText("Call the voice actor");
+    fDoc->AddLayer(note);
+    fDoc->SetSelLayer(lamp, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    for (const char key : {'l', 'a', 'y'})
+        table->OnKeyDown(key, 0, key);
+    EXPECT_EQ(fDoc->SelLayer(), lamp) << "the name the note keeps is not what its row shows";
+    Advance(1.5);  // a pause starts the typing again
+    table->OnKeyDown('c', 0, 'c');
+    table->OnKeyDown('a', 0, 'a');
+    EXPECT_EQ(fDoc->SelLayer(), note);
+}

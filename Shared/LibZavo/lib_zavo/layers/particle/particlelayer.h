@@ -281,6 +281,8 @@ private:
     void AdvanceRecord(Particle& p, const Frame& now);
     void EnsureRecordsInitialised(int tto, const Frame& now);
     void Reset(Frame& now);
+    void MarkShownRecords();
+    void SpreadShownRecords();
     void FullSpeedStart(const Frame& now);
     void SingleStep(Frame& now, bool keepValues, handleMuted muted);
     bool StepRecord(Particle& p, int frame, bool running, const Frame& at);

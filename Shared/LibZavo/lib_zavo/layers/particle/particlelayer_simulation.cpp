@@ -200,9 +200,7 @@ ParticleLayer::Frame ParticleLayer::Evaluation(int frame, bool keepValues, handl
     now.frame = frame;
     now.f = DocToLayerFrame(frame);
     now.tto = TotalTimingOffset();
-    fNumShownParticles = fNumPreviewParticles;
-    for (int i = 0; i < fNumPreviewParticles && i < ParticleCapacity(); ++i)
-        fParticles[static_cast<size_t>(i)].fShown = true;
+    MarkShownRecords();
     if (SourceConditionsHold()) {
         BuildSourceMask(frame, keepValues, muted, &now.source);
         now.sourceValid = true;
@@ -448,15 +446,41 @@ void ParticleLayer::Reset(Frame& now)
         if (p.fDynamics)
             p.fDynamics->Close();
     }
+    SpreadShownRecords();
+}
+
+// Evenly spaced, the shown subset is spread over the whole range of start
+// intervals.
+void ParticleLayer::SpreadShownRecords()
+{
+    const int n = static_cast<int>(SimulatedRecords());
     const int m = fNumShownParticles;
     if (!fEvenlySpaced || m <= 0 || m >= n)
         return;
-    // Spread the shown subset over the whole range of start intervals.
     for (int s = 0; s < m; ++s) {
         const float position = static_cast<float>(s) * (static_cast<float>(n) / static_cast<float>(m));
         const int j = static_cast<int>(std::floor(position + 0.5f)) % n;
         std::swap(fParticles[static_cast<size_t>(s)].fShown, fParticles[static_cast<size_t>(j)].fShown);
     }
+}
+
+// The preview shows as many particles as its count. The flags travel with the
+// records when the depth order moves them, and the reset spreads them when
+// evenly spaced: marking the first records shown at every evaluation would add
+// to them at each move, until the preview and a render of reduced particles
+// showed nearly the whole crowd. They are marked again only when their count
+// is not the preview count (a new count not yet applied).
+void ParticleLayer::MarkShownRecords()
+{
+    fNumShownParticles = fNumPreviewParticles;
+    const int n = static_cast<int>(SimulatedRecords());
+    const auto first = fParticles.begin();
+    const long long shown = std::count_if(first, first + n, [](const Particle& p) { return p.fShown; });
+    if (shown == std::min(fNumShownParticles, n))
+        return;
+    for (int i = 0; i < n; ++i)
+        fParticles[static_cast<size_t>(i)].fShown = i < fNumShownParticles;
+    SpreadShownRecords();
 }
 
 void ParticleLayer::FullSpeedStart(const Frame& now)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -30,15 +31,31 @@ struct NoteCanvas {
         doc.AddLayer(note);
         EXPECT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
     }
-    void Draw(int mode, ZavoLayer* current)
+    // `view`, when given, goes on top of the canvas's view; `pixelScale` is
+    // the target's pixels per view point.
+    void Draw(int mode, ZavoLayer* current, const PF_Matrix* view = nullptr, int pixelScale = 1)
     {
         PF_ImageOps::Clear(&target, kWhite);
         ASSERT_EQ(g.AttachToImage(&target), 0);
+        g.SetViewPixelScaling(pixelScale);
         g.SetViewMode(2);
         g.ResetTransformMatrix();
         g.BeginDraw();
+        if (view)
+            g.ApplyMatrix(*view);
         int status = 0;
         note->DrawMe(&doc, &g, &target, &mode, current, &status, nullptr);
+    }
+    // The pixels that are not white.
+    PF_Rect Covered() const
+    {
+        PF_Rect covered(kWidth, kHeight, -1, -1);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (!(At(x, y) == kWhite))
+                    covered = PF_Rect(std::min(covered.left, x), std::min(covered.top, y),
+                                      std::max(covered.right, x), std::max(covered.bottom, y));
+        return covered;
     }
     rgb_color At(int x, int y) const
     {
@@ -154,4 +171,31 @@ TEST(NoteLayerDraw, ANoteScaledToNothingStillShowsItsBox)
     canvas.Draw(1, nullptr);
     EXPECT_EQ(canvas.At(80, 40), PF_ColorOps::WidgetOutline);
     EXPECT_GT(canvas.Count([](rgb_color c) { return !(c == kWhite); }), 100);
+}
+
+// A note whose origin lies behind the camera puts its box's corner 10 view
+// points up and left of the canvas's corner, the box as large as in front.
+TEST(NoteLayerDraw, ANoteBehindTheCameraShowsItsBoxAtTheCorner)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    for (const int pixelScale : {1, 2}) {
+        SCOPED_TRACE(pixelScale);
+        NoteCanvas canvas;
+        canvas.note->fTranslation.SetValue(0, PF_Vector3(-1.5f, 0.8f, 0.0f));  // the whole box in the canvas
+        canvas.Draw(1, nullptr, nullptr, pixelScale);
+        const PF_Rect front = canvas.Covered();
+        ASSERT_GT(front.left, 0);
+        ASSERT_GT(front.top, 0);
+        ASSERT_LT(front.right, kWidth - 1);
+        ASSERT_LT(front.bottom, kHeight - 1);
+        PF_Matrix behind;
+        behind.m[15] = -1.0f;  // the origin's homogeneous w
+        canvas.Draw(1, nullptr, &behind, pixelScale);
+        const PF_Rect shown = canvas.Covered();
+        const int corner = 10 * pixelScale;
+        EXPECT_EQ(shown.left, 0);
+        EXPECT_EQ(shown.top, 0);
+        EXPECT_EQ(shown.right, front.right - front.left - corner);
+        EXPECT_EQ(shown.bottom, front.bottom - front.top - corner);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -110,4 +111,66 @@ TEST(NoteLayer, ALongTextRendersThePartOfItsBoxInTheFrame)
     rig.Render(note, 0);
     EXPECT_NEAR(rig.Pixel(2, 3)[0], 128, 8) << "the box's corner lies at the origin";
     EXPECT_GT(rig.Pixel(150, 3)[0], 100) << "the box runs on past the frame";
+}
+
+// Behind the camera the rendered box has its corner at (-10, -10): the part
+// in the frame is the box in front shifted up and left by 10 pixels.
+TEST(NoteLayer, ANoteBehindTheCameraRendersItsBoxAtTheCorner)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    RenderRig rig(160, 80);
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    note->fEditOnly = false;
+    note->SetNoteText("Hi");
+    note->fTranslation.SetValue(0, PF_Vector3(40.0f, 30.0f, 0.0f));
+    rig.doc.AddLayer(note);
+    const auto covered = [&rig] {
+        PF_Rect r(160, 80, -1, -1);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 160; ++x)
+                if (rig.Pixel(x, y)[0] > 0)
+                    r = PF_Rect(std::min(r.left, x), std::min(r.top, y), std::max(r.right, x), std::max(r.bottom, y));
+        return r;
+    };
+    rig.Render(note, 0);
+    const PF_Rect front = covered();
+    ASSERT_EQ(front.left, 40);
+    ASSERT_EQ(front.top, 30);
+    rig.Clear();
+    PF_Matrix behind;
+    behind.m[15] = -1.0f;  // the origin's homogeneous w
+    rig.g.ApplyMatrix(behind);
+    note->RenderMe(&rig.doc, &rig.g, &rig.target, nullptr, 0, &rig.options);
+    const PF_Rect shown = covered();
+    EXPECT_EQ(shown.left, 0);
+    EXPECT_EQ(shown.top, 0);
+    EXPECT_EQ(shown.right, front.right - front.left - 10);
+    EXPECT_EQ(shown.bottom, front.bottom - front.top - 10);
+}
+
+// The empty text leaves a box of one line height plus a pixel across and one
+// and a half line heights down, in the note's font.
+TEST(NoteLayer, AnEmptyNoteRendersABoxOfItsLineHeight)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    const std::unique_ptr<PF_Font> font(
+        PF_Font::GetNativeFont(NoteLayer::gFontName.Buffer(), NoteLayer::gFontSize, 0, true));
+    ASSERT_NE(font, nullptr);
+    const int h = font->LineToLineHeight();
+    RenderRig rig(160, 80);
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    note->fEditOnly = false;
+    note->SetNoteText("");
+    note->fTranslation.SetValue(0, PF_Vector3(40.0f, 30.0f, 0.0f));
+    rig.doc.AddLayer(note);
+    rig.Render(note, 0);
+    PF_Rect r(160, 80, -1, -1);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (rig.Pixel(x, y)[0] > 0)
+                r = PF_Rect(std::min(r.left, x), std::min(r.top, y), std::max(r.right, x), std::max(r.bottom, y));
+    EXPECT_EQ(r.left, 40);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(r.right - r.left, h + 1);
+    EXPECT_EQ(r.bottom - r.top, h + (h + 1) / 2);
 }

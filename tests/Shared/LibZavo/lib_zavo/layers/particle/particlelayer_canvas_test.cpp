@@ -6,6 +6,7 @@
 #include "meshlayer.h"
 #include "switchlayer.h"
 #include "otherlayerstestsupport.h"
+#include "pf_rect.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
@@ -441,4 +442,241 @@ TEST(ParticleCanvas, HostileSettingsDrawAndRender)
             DrawOnCanvas(*layer, &rig.doc, &picture.g, 2, layer);
         }
     }
+}
+
+namespace {
+
+// One particle of a square template, born at frame 1 at the layer's origin
+// with the given heading and speed, in a render of 64 x 64 pixels (one layer
+// unit a pixel, y down) standing at (10, 32) until frame 1.
+struct OneParticleRender {
+    OneParticleRender(float heading, float speed, const PF_Vector2& templateHalfSize)
+    {
+        layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        spark = FullFrameLayer("spark", rgb_color{0, 0, 255, 255});
+        spark->fLeft = -templateHalfSize.x;
+        spark->fRight = templateHalfSize.x;
+        spark->fBottom = -templateHalfSize.y;
+        spark->fTop = templateHalfSize.y;
+        layer->AddLayer(spark);
+        layer->fStartDirection = heading;
+        layer->fStartSpread = 0.0f;
+        layer->fVelocity = speed;
+        layer->fVelocitySpread = 0.0f;
+        layer->fAccelRate = 0.0f;
+        layer->fSourceDimensions = PF_Vector3(0.0f, 0.0f, 0.0f);
+        layer->fEvenlySpaced = true;  // born at frame 1
+        layer->fLifetime = 100;
+        layer->fFullSpeedStart = false;
+        layer->fTranslation.SetValue(0, PF_Vector3(10.0f, 32.0f, 0.0f));
+        layer->fTranslation.SetValue(1, PF_Vector3(10.0f, 32.0f, 0.0f));
+        layer->SetNumParticles(1, 1);
+        layer->FinalizeSettings();
+        rig.doc.AddLayer(layer);
+    }
+    // The rendered template's pixels at `frame`, rendered frame by frame.
+    PF_Rect CoveredAt(int frame)
+    {
+        for (int f = 0; f <= frame; ++f)
+            rig.Render(layer, f);
+        PF_Rect covered(64, 64, -1, -1);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (rig.Pixel(x, y)[0] > 0)
+                    covered = PF_Rect(std::min(covered.left, x), std::min(covered.top, y),
+                                      std::max(covered.right, x), std::max(covered.bottom, y));
+        return covered;
+    }
+
+    RenderRig rig{64, 64};
+    ParticleLayer* layer;
+    TestLayer* spark;
+};
+
+}  // namespace
+
+// A free-floating particle stays where it was born when the layer moves on;
+// otherwise the layer carries it. An oriented particle turns its template's
+// up towards its heading.
+TEST(ParticleRender, ParticlesLieAndFaceAsTheirSettingsSay)
+{
+    const struct {
+        const char* what;
+        bool freeFloating;
+        float movedTo;  // the layer's x at frame 10
+        int centreX;
+    } kPlaces[] = {
+        {"free floating", true, 50.0f, 10},
+        {"carried by the layer", false, 50.0f, 50},
+    };
+    for (const auto& c : kPlaces) {
+        SCOPED_TRACE(c.what);
+        OneParticleRender render(0.0f, 0.0f, PF_Vector2(3.0f, 3.0f));
+        render.layer->fFreeFloating = c.freeFloating;
+        render.layer->fTranslation.SetValue(10, PF_Vector3(c.movedTo, 32.0f, 0.0f));
+        const PF_Rect covered = render.CoveredAt(10);
+        EXPECT_NEAR((covered.left + covered.right) / 2.0, c.centreX, 1.0);
+        EXPECT_NEAR((covered.top + covered.bottom) / 2.0, 32.0, 1.0);
+    }
+
+    const struct {
+        const char* what;
+        float heading;
+        bool wide;
+    } kHeadings[] = {
+        {"along the template's up", 1.5707964f, false},
+        {"across it", 0.0f, true},
+    };
+    for (const auto& c : kHeadings) {
+        SCOPED_TRACE(c.what);
+        OneParticleRender render(c.heading, 24.0f, PF_Vector2(1.0f, 6.0f));  // a tall template
+        render.layer->fOrientParticles = true;
+        const PF_Rect covered = render.CoveredAt(3);
+        EXPECT_EQ(covered.right - covered.left > covered.bottom - covered.top, c.wide);
+    }
+}
+
+// The full-speed start lets a lifetime of emission out before frame 0: a
+// particle born at every frame's turn has moved a whole lifetime there, one
+// first due at frame 6 of a 10-frame lifetime five frames.
+TEST(ParticleRender, FrameZeroShowsWhereALifetimeOfEmissionCarriedTheParticles)
+{
+    OneParticleRender render(1.5707964f, 24.0f, PF_Vector2(0.5f, 0.5f));  // a pixel a frame, downwards here
+    render.layer->fFullSpeedStart = true;
+    render.layer->fLifetime = 10;
+    render.layer->SetNumParticles(2, 2);  // evenly spaced: due at frames 1 and 6
+    render.layer->FinalizeSettings();
+    (void)render.CoveredAt(0);
+    // The coverage-weighted centre of each particle's pixels, the two apart at y = 40.
+    double weight[2] = {}, sumX[2] = {}, sumY[2] = {};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double a = render.rig.Pixel(x, y)[0];
+            const int k = y < 40 ? 0 : 1;
+            weight[k] += a;
+            sumX[k] += a * x;
+            sumY[k] += a * y;
+        }
+    const double moved[2] = {5.0, 10.0};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_GT(weight[k], 0.0) << k;
+        EXPECT_NEAR(sumX[k] / weight[k], 10.0, 0.6) << k;
+        EXPECT_NEAR(sumY[k] / weight[k], 32.0 + moved[k], 0.6) << k;
+    }
+}
+
+// Emission turned off lets the living particles finish their lives: no
+// particle is born from then on, and a lifetime later none is left.
+TEST(ParticleRender, StoppedEmissionLetsTheLivingFinishTheirLives)
+{
+    RenderRig rig(16, 16);
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    auto* spark = new TestLayer();
+    layer->AddLayer(spark);
+    layer->fLifetime = 10;
+    layer->fEvenlySpaced = true;  // first due at frames 1 to 10, two particles each
+    layer->fFullSpeedStart = false;
+    layer->RunningTrack()->SetValue(15, false);
+    layer->SetNumParticles(20, 20);
+    layer->FinalizeSettings();
+    rig.doc.AddLayer(layer);
+    std::vector<int> drawn;
+    for (int frame = 0; frame <= 40; ++frame) {
+        spark->fPassesDrawn = 0;
+        rig.Render(layer, frame);
+        drawn.push_back(spark->fPassesDrawn);
+    }
+    EXPECT_EQ(drawn[14], 20) << "all alive while emission runs";
+    EXPECT_EQ(drawn[20], 8) << "those born again at frames 11 to 14";
+    EXPECT_EQ(drawn[24], 0) << "the last life ends a lifetime after its birth at frame 14";
+    EXPECT_EQ(*std::max_element(drawn.begin() + 24, drawn.end()), 0);
+}
+
+// The canvas and a render of reduced particles show as many particles as the
+// preview count at every frame, also when the depth order moves the records
+// and when the shown ones are spread over the start intervals.
+TEST(ParticleRender, ThePreviewKeepsItsCountAsTheRecordsMove)
+{
+    const struct {
+        const char* what;
+        bool evenlySpaced;
+        float depth;
+    } kCases[] = {
+        {"in depth order", false, 0.4f},
+        {"evenly spaced", true, 0.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        QualityFlagsScope flags;
+        ZavoGlobals::QualityFlags = kAllShown;
+        std::vector<CanvasCall> log;
+        RenderRig rig(16, 16);
+        auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        auto* leaf = new CanvasLeaf(&log);
+        layer->AddLayer(leaf);
+        layer->fEvenlySpaced = c.evenlySpaced;
+        layer->fSourceDimensions = PF_Vector3(0.5f, 0.2f, c.depth);
+        layer->SetNumParticles(100, 20);  // a lifetime of 24 frames: all alive from frame 0 on
+        layer->FinalizeSettings();
+        rig.doc.AddLayer(layer);
+        rig.options.reducedParticles = true;
+        for (int frame = 0; frame <= 30; ++frame) {
+            SCOPED_TRACE(frame);
+            leaf->fPassesDrawn = 0;
+            rig.Render(layer, frame);
+            EXPECT_EQ(leaf->fPassesDrawn, 20);
+            log.clear();
+            CanvasPicture picture(16);
+            DrawOnCanvas(*layer, &rig.doc, &picture.g, 0, nullptr);
+            EXPECT_EQ(log.size(), 20u);
+        }
+    }
+}
+
+// A render draws the particles alive, which at frame 0 are those the
+// full-speed start has let out; with reduced particles only the preview ones.
+// Each particle of a multiplying template multiplies the frame once.
+TEST(ParticleRender, ARenderDrawsTheLiveParticlesOrTheShownOnes)
+{
+    const struct {
+        const char* what;
+        bool fullSpeedStart;
+        bool reduced;
+        int drawn;
+    } kCases[] = {
+        {"none born yet", false, false, 0},
+        {"a lifetime of births", true, false, 100},
+        {"reduced to the preview", true, true, 20},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        RenderRig rig(16, 16);
+        auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        auto* spark = new TestLayer();
+        layer->AddLayer(spark);
+        layer->fFullSpeedStart = c.fullSpeedStart;
+        layer->SetNumParticles(100, 20);
+        layer->FinalizeSettings();
+        rig.doc.AddLayer(layer);
+        rig.options.reducedParticles = c.reduced;
+        rig.Render(layer, 0);
+        EXPECT_EQ(spark->fPassesDrawn, c.drawn);
+    }
+
+    OneParticleRender render(0.0f, 0.0f, PF_Vector2(4.0f, 4.0f));
+    render.spark->fColour = rgb_color{128, 128, 128, 255};
+    render.spark->fBlendMode = BM_MULTIPLY;
+    render.layer->fFullSpeedStart = true;
+    render.layer->SetNumParticles(2, 2);  // both at the origin
+    render.layer->FinalizeSettings();
+    render.rig.doc.SetCurFrame(0, false, kMuteHonoured);
+    PF_ImageOps::Clear(&render.rig.target, rgb_color{200, 100, 50, 255});
+    render.layer->RenderMe(&render.rig.doc, &render.rig.g, &render.rig.target, nullptr, 0, &render.rig.options);
+    // Multiply: the backdrop times the source colour, once for each particle.
+    const double k = 128.0 / 255.0;
+    const uint8_t* inside = render.rig.Pixel(10, 32);
+    EXPECT_NEAR(inside[1], 200 * k * k, 1.0);
+    EXPECT_NEAR(inside[2], 100 * k * k, 1.0);
+    EXPECT_NEAR(inside[3], 50 * k * k, 1.0);
+    EXPECT_EQ(render.rig.Pixel(30, 32)[1], 200) << "the backdrop beside the particles";
 }

@@ -200,6 +200,32 @@ TEST(ParticleLayer, BirthsFromTheBaseShapeFillIt)
     EXPECT_GT(hiY, 0.29f);
 }
 
+// A base child whose first shape may not be filled is no source: births come
+// from the source ellipse around the origin, far from the base's shape, and
+// the base child is a template like the others.
+TEST(ParticleLayer, ABaseWithoutAFillableFirstShapeLeavesTheEllipseAsSource)
+{
+    auto layer = MakeParticles(0, 12);
+    MeshLayer* base = FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 0.1f);
+    base->fTranslation.SetValue(0, PF_Vector3(5.0f, 5.0f, 0.0f));
+    base->fMesh.Shape(0)->fFillAllowed = false;
+    layer->AddLayer(base);
+    layer->AddLayer(GroupLayer::newGroupLayer());
+    layer->fUseBaseAsSource = true;
+    layer->fSourceDimensions = PF_Vector3(0.2f, 0.1f, 0.0f);
+    layer->SetNumParticles(400, 400);
+    layer->FinalizeSettings();
+    int fromBase = 0;
+    for (int i = 0; i < layer->NumParticles(); ++i) {
+        const auto& p = layer->ParticleAt(i);
+        const double u = p.fStartPos.x / 0.1, w = p.fStartPos.y / 0.05;
+        ASSERT_LE(u * u + w * w, 1.0 + 1e-5) << i;
+        fromBase += p.fTemplate == base ? 1 : 0;
+    }
+    EXPECT_GT(fromBase, 100);
+    EXPECT_LT(fromBase, 300);
+}
+
 TEST(ParticleLayer, CatchUpAndReplayEqualSteppingFromZero)
 {
     for (const bool randomStart : {false, true}) {
