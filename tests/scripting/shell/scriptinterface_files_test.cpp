@@ -364,8 +364,9 @@ TEST_F(ScriptFilesTest, TheExporterIsTheProgramAtItsPathAfterAnUpdate)
     const std::string program = fFolder + "/zavo";
     std::error_code linkFailure;
     std::filesystem::create_hard_link(ZAVO_LUATEST, program, linkFailure);
-    if (linkFailure)
+    if (linkFailure) {
         ASSERT_TRUE(std::filesystem::copy_file(ZAVO_LUATEST, program));
+    }
     const std::string script = Write("update.lua", ("function TestDocument(si)\n"
                                                     "os.remove('" + program + "')\n"
                                                     "io.open('" + program + "', 'w'):close()\n"

@@ -1122,8 +1122,9 @@ TEST_F(ZavoViewTouchTest, ARedrawThatClosesTheViewEndsTheEvent)
         }
         Lua("closeOnDraw = false");
         EXPECT_EQ(fView, nullptr);
-        if (when == "layer pick")
+        if (when == "layer pick") {
             EXPECT_EQ(fDoc.SelLayer(), picked);
+        }
     }
 }
 
