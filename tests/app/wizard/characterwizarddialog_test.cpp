@@ -21,6 +21,7 @@
 #include "meshlayer.h"
 #include "messagerecordingwnd.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
@@ -88,10 +89,12 @@ protected:
         popup->Menu()->UncheckAll();
         popup->Menu()->SetChecked(id, true);
     }
-    // A part document in the user's content folder: one vector layer per name.
-    void Content(const std::string& category, const std::string& file, const std::vector<const char*>& layers)
+    // A part document in the user's content folder, or in another content
+    // folder beneath the test's own: one bone layer per name.
+    void Content(const std::string& category, const std::string& file, const std::vector<const char*>& layers,
+                 const std::string& root = "content")
     {
-        const std::string folder = At("content/Character Wizard/" + category);
+        const std::string folder = At(root + "/Character Wizard/" + category);
         std::filesystem::create_directories(folder);
         ZavoDoc doc;
         for (const char* name : layers) {
@@ -963,4 +966,134 @@ TEST_F(CharacterWizardDialogTest, ADocumentWithoutRoomForTheCharacterGetsNoneAnd
     }
     ZavoConsole::SetErrorSink(previousSink);
     PF_SetBeepHook(previousBeep);
+}
+
+// The factory's documents come first and the user's after them; of two
+// documents of one file name a preset takes the later, the user's own.
+// Hidden files and what sub-folders hold are no entries.
+TEST_F(CharacterWizardDialogTest, APresetTakesTheUsersDocumentOverTheFactorysOfTheSameName)
+{
+    Content("Hands", "Cartoon Simple.orva", {"Left Front"}, "resources/Support");
+    Content("Hands", "Cartoon Simple.orva", {"Left Front"});
+    Content("More", "Cartoon Simple.orva", {"Left Front"}, "content/Character Wizard/Hands");
+    std::ofstream(At("resources/Support/Character Wizard/Hands/.Cartoon Simple.orva")) << "x";
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            PF_Menu* menu = dialog.HandMenu()->Menu();
+            std::vector<std::pair<std::string, int>> entries;
+            for (int i = 0; i < menu->CountItems(); ++i)
+                entries.emplace_back(menu->ItemAt(i)->fText.Buffer(), menu->ItemAt(i)->fCommand);
+            const std::vector<std::pair<std::string, int>> expected = {
+                {"<Generic>", CharacterWizardDialog::kFirstEntry},
+                {"Cartoon Simple", CharacterWizardDialog::kFirstDocument},
+                {"Cartoon Simple", CharacterWizardDialog::kFirstDocument + 1}};
+            EXPECT_EQ(entries, expected);
+            const ZavoDoc* hand = dialog.Wizard().fHandDoc;
+            ASSERT_NE(hand, nullptr);
+            EXPECT_EQ(std::string(hand->Path().Buffer()),
+                      At("content/Character Wizard/Hands/Cartoon Simple.orva"));
+            EXPECT_EQ(menu->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument + 1);
+        },
+        PF_Dialog::kCancel);
+}
+
+// The presets menu as a user meets it: a name of removed characters only
+// saves nothing, a name saved again replaces its file, the first of equal
+// names is the one checked, and "-" on a built-in preset asks nothing.
+TEST_F(CharacterWizardDialogTest, PresetsOfOneNameAndPresetsThatAreNone)
+{
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            const std::string folder = dialog.PresetFolder().Buffer();
+            const auto files = [&folder] {
+                return std::distance(std::filesystem::directory_iterator(folder),
+                                     std::filesystem::directory_iterator());
+            };
+            const auto texts = [&dialog] {
+                std::vector<std::string> shown;
+                PF_Menu* menu = dialog.PresetMenu()->Menu();
+                for (int i = 0; i < menu->CountItems(); ++i)
+                    shown.emplace_back(menu->ItemAt(i)->fText.Buffer());
+                return shown;
+            };
+            AnswerTextEntry("\"?:*<>");
+            Send(dialog, CharacterWizardDialog::kAddPreset);
+            EXPECT_EQ(files(), 0);
+            EXPECT_EQ(dialog.CountUserPresets(), 0);
+
+            for (const float legs : {0.5f, 0.6f}) {
+                dialog.SliderOf(&W::LegLength)->SetValue(CharacterWizardDialog::SliderUnits(legs), false, false);
+                Send(dialog, CharacterWizardDialog::kParameterChanged);
+                AnswerTextEntry("Tall");
+                Send(dialog, CharacterWizardDialog::kAddPreset);
+            }
+            const std::vector<std::string> once = texts();
+            EXPECT_EQ(std::count(once.begin(), once.end(), std::string("Tall")), 1);
+            Send(dialog, CharacterWizardDialog::kBoySpiky);
+            Send(dialog, CharacterWizardDialog::kFirstUserPreset);
+            EXPECT_FLOAT_EQ(dialog.Wizard().LegLength.value, 0.6f);
+
+            for (const char* file : {"Twin A", "Twin B"}) {
+                PF_Message preset;
+                dialog.Wizard().WritePreset("Twin", &preset);
+                ASSERT_TRUE(preset.Save((folder + "/" + file).c_str()));
+            }
+            AnswerTextEntry("Twin");
+            Send(dialog, CharacterWizardDialog::kAddPreset);
+            const std::vector<std::string> shown = texts();
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string("Twin")), 3);
+            const int firstTwin = static_cast<int>(std::find(shown.begin(), shown.end(), "Twin") - shown.begin());
+            EXPECT_EQ(dialog.PresetMenu()->Menu()->FirstCheckedMsg(),
+                      dialog.PresetMenu()->Menu()->ItemAt(firstTwin)->fCommand);
+
+            Choose(dialog.PresetMenu(), CharacterWizardDialog::kCreature);
+            const size_t alerts = fAlerts.size();
+            Send(dialog, CharacterWizardDialog::kDeletePreset);
+            EXPECT_EQ(fAlerts.size(), alerts);
+            EXPECT_EQ(dialog.CountUserPresets(), 4);
+            EXPECT_EQ(files(), 4);
+        },
+        PF_Dialog::kCancel);
+}
+
+// Randomize keeps what makes the figure: the mannequin its skin and its
+// parts, the creature its head prop, while hair and clothing change.
+TEST_F(CharacterWizardDialogTest, RandomizeKeepsWhatMakesTheFigure)
+{
+    Content("Hands", "Mitten.orva", {"Left Front"});
+    Content("Head Props", "Hat.orva", {"Front"});
+    const auto saved = CharacterWizard::gRandom;
+    CharacterWizard::gRandom = [] { return 5L; };
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            const CharacterWizard& w = dialog.Wizard();
+            Send(dialog, CharacterWizardDialog::kMannequin);
+            Choose(dialog.HandMenu(), CharacterWizardDialog::kFirstDocument);
+            Send(dialog, CharacterWizardDialog::kFirstDocument);
+            ASSERT_NE(w.fHandDoc, nullptr);
+            const ZavoDoc* hand = w.fHandDoc;
+            const rgb_color skin = w.SkinColor, hair = w.HairColor, pants = w.PantsColor, shirt = w.ShirtColor;
+            const int shirtType = w.ShirtType;
+            Send(dialog, CharacterWizardDialog::kRandomize);
+            EXPECT_EQ(w.fHandDoc, hand);
+            EXPECT_EQ(w.fHeadPropDoc, nullptr);
+            EXPECT_EQ(std::vector<int>({w.SkinColor.r, w.SkinColor.g, w.SkinColor.b}),
+                      std::vector<int>({skin.r, skin.g, skin.b}));
+            EXPECT_NE(std::vector<int>({w.HairColor.r, w.HairColor.g, w.HairColor.b}),
+                      std::vector<int>({hair.r, hair.g, hair.b}));
+            EXPECT_NE(w.ShirtType, shirtType);
+            EXPECT_NE(PF_ColorOps::Rgb2Hsv(w.PantsColor).h, PF_ColorOps::Rgb2Hsv(pants).h);
+            EXPECT_NE(PF_ColorOps::Rgb2Hsv(w.ShirtColor).h, PF_ColorOps::Rgb2Hsv(shirt).h);
+
+            Send(dialog, CharacterWizardDialog::kCreature);
+            Choose(dialog.HeadPropMenu(), CharacterWizardDialog::kFirstDocument);
+            Send(dialog, CharacterWizardDialog::kFirstDocument);
+            const ZavoDoc* hat = w.fHeadPropDoc;
+            ASSERT_NE(hat, nullptr);
+            Send(dialog, CharacterWizardDialog::kRandomize);
+            EXPECT_EQ(w.fHeadPropDoc, hat);
+            EXPECT_EQ(w.fNoseDoc, nullptr);
+        },
+        PF_Dialog::kCancel);
+    CharacterWizard::gRandom = saved;
 }
