@@ -860,3 +860,51 @@ TEST(ZavoRenderMgr, APhotoshopLayerHoldsItsMotionBlur)
         EXPECT_EQ(shown, c.shown);
     }
 }
+
+// The document's pixelation turns the frame into blocks of n by n pixels, each
+// of one colour, and broadcast-safe colours put black at 16 and white at 235,
+// the levels of studio video, with the alpha kept.
+TEST(ZavoRenderMgr, FinishedFramesArePixelatedAndKeptToBroadcastLevels)
+{
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 28, 1);
+    auto* layer = static_cast<FrameLayer*>(doc->Layer(0));
+    layer->fOffset = 2;  // the square at 2..9 is not aligned on the blocks
+    layer->fRed = 255;
+    doc->fPixelation = 4;
+    ImageRun pixelated(doc.get(), folder / "pixelated.png", 0, 0);
+    ZavoRenderMgr first;
+    pixelated.Run(first);
+    EXPECT_FALSE(first.Failed());
+    PF_BaseImage image;
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "pixelated_00000.png").c_str(), &image, 0, false), 0);
+    ASSERT_EQ(image.fWidth, 40);
+    ASSERT_EQ(image.fHeight, 28);
+    auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes)[x];
+    };
+    int squarePixels = 0;
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 40; ++x) {
+            EXPECT_EQ(pixel(x, y), pixel(x / 4 * 4, y / 4 * 4)) << x << "," << y;
+            squarePixels += image.fPixels[static_cast<size_t>(y) * image.fRowBytes + static_cast<size_t>(x) * 4] != 0;
+        }
+    EXPECT_EQ(squarePixels % 16, 0);
+    EXPECT_GT(squarePixels, 0);
+
+    doc->fPixelation = 0;
+    ImageRun limited(doc.get(), folder / "limited.png", 0, 0);
+    limited.options.useNTSCColors = true;
+    ZavoRenderMgr second;
+    limited.Run(second);
+    EXPECT_FALSE(second.Failed());
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "limited_00000.png").c_str(), &image, 0, false), 0);
+    const uint8_t* square = image.fPixels + 2 * 4;  // full red, no green, at frame 0
+    EXPECT_EQ(square[0], 255);
+    EXPECT_EQ(square[1], 235);
+    EXPECT_EQ(square[2], 16);
+    const uint8_t* clear = image.fPixels + 20 * 4;  // transparent black around it
+    EXPECT_EQ(clear[0], 0);
+    EXPECT_EQ(clear[1], 16);
+    EXPECT_EQ(clear[3], 16);
+}

@@ -140,6 +140,42 @@ TEST(ZavoThreadedRenderMgr, ImageSequencesMatchTheSingleThreadedRenderByteForByt
     }
 }
 
+// The document's own finishing of its frames, two views side by side, grain
+// and pixelation, comes out of the threads' copies as it does on one thread,
+// in image files and in Photoshop files alike.
+TEST(ZavoThreadedRenderMgr, StereoGrainAndPixelationMatchTheSingleThreadedRender)
+{
+    ThreadLimit limit(4);
+    const auto finish = [](ZavoDoc* doc) {
+        doc->fStereoMode = 2;
+        doc->fStereoSeparation = 1.0f;
+        doc->fNoiseGrain = 30;
+        doc->fPixelation = 2;
+    };
+    for (const char* format : {"Image|PNG", "Image|PSD"}) {
+        SCOPED_TRACE(format);
+        const std::string name = std::string("r.") + ZavoExportFormat::FromString(format).Extension().Buffer();
+        ScratchFolder single, threaded;
+        auto doc1 = MakeFrameDocument(48, 20, 2);
+        finish(doc1.get());
+        RenderRun one(doc1.get(), single / name, format, 2, 9);
+        ZavoRenderMgr singleManager;
+        one.Ticks(singleManager);
+        EXPECT_FALSE(singleManager.Failed());
+        auto doc2 = MakeFrameDocument(48, 20, 2);
+        finish(doc2.get());
+        RenderRun many(doc2.get(), threaded / name, format, 2, 9);
+        ZavoThreadedRenderMgr manager;
+        many.Ticks(manager);
+        EXPECT_FALSE(manager.Failed());
+        const std::set<std::string> files = FilesIn(single.Path());
+        EXPECT_EQ(files.size(), 8u);
+        EXPECT_EQ(FilesIn(threaded.Path()), files);
+        for (const std::string& file : files)
+            EXPECT_EQ(ReadBytes(single / file), ReadBytes(threaded / file)) << file;
+    }
+}
+
 // Frames whose layers are all hidden give no files when the layers go one by
 // one; the run is complete all the same, as on one thread.
 TEST(ZavoThreadedRenderMgr, FramesWithNoLayerToSaveOneByOneCompleteTheRun)
