@@ -224,8 +224,9 @@ TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheProgressWindowClosedAndTheOldFileW
 }
 
 // The export of an action keyed at the last frame there is bakes long enough
-// to read the window's line, watch its bar fill and press its Cancel, which
-// ends it without an alert and leaves the old file and nothing beside it.
+// to find its window over the document window, read the window's line, watch
+// its bar fill and press its Cancel, which ends it without an alert and leaves
+// the old file and nothing beside it.
 TEST_F(ZavoWndFbxTest, CancelInTheProgressWindowEndsTheExportQuietlyAndKeepsTheOldFile)
 {
     struct QtProgressWindows {
@@ -260,6 +261,7 @@ TEST_F(ZavoWndFbxTest, CancelInTheProgressWindowEndsTheExportQuietlyAndKeepsTheO
             shown = window;
     }
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->parentWidget(), static_cast<QWidget*>(Window()->fSystemWindow));
     PF_View* root = static_cast<PFi_ContentView*>(shown)->Window()->LayerAt(0)->Views().front();
     const std::vector<PF_View*> lines = root->Children();
     ASSERT_EQ(lines.size(), 2u);

@@ -58,7 +58,8 @@ class PFi_FrameworkProgressWindow : public PFi_ProgressWindow {
 public:
     explicit PFi_FrameworkProgressWindow(PF_ProgressWnd& owner)
     {
-        auto* window = new PF_Wnd(owner.fTitle.Buffer(), PF_Rect(0, 0, 32, 32), false, 2, nullptr);
+        // It stands over the owner's parent window, which cannot hide it.
+        auto* window = new PF_Wnd(owner.fTitle.Buffer(), PF_Rect(0, 0, 32, 32), false, 2, owner.fParent);
         fLayer = new ProgressLayer(owner);
         auto* root = new PF_LayoutView(1, 8, PF_Point(8, 8), 3);
         if (!owner.fText.IsEmpty())
