@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -96,14 +95,11 @@ public:
             window->Show();
     }
 
-    void CenterOnParentScreen(bool) override
+    // On the screen that shows the parent, as every framework window is.
+    void CenterOnParentScreen(bool upperThird) override
     {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!Window() || !screen)
-            return;
-        QRect frame = fView->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        fView->move(frame.topLeft());
+        if (PF_Wnd* window = Window())
+            window->CenterOnParentScreen(upperThird);
     }
 
     void SetValue(float value) override
