@@ -25,8 +25,9 @@ public:
 };
 
 // A window with a progress bar, an optional line of text (`text`) above it and,
-// given a cancel code and a handler, a cancel button that sends `cancelCode` to the handler (labelled `cancelButton`, or the
-// application's "Cancel" when that is null), closed by the framework's window rules: a window in use does not close
+// given a cancel code and a handler, a cancel button that sends `cancelCode` to
+// the handler (labelled `cancelButton`, or the application's "Cancel" when that
+// is null), closed by the framework's window rules: a window in use does not close
 // at once but when its last user releases it, and a closed window deletes itself.
 // Without a toolkit the window shows nothing and only keeps its value.
 class PF_ProgressWnd : public PF_Object {
