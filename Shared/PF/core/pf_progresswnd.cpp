@@ -33,8 +33,9 @@ PF_ProgressWnd::PlatformMaker PF_ProgressWnd::SetPlatformMaker(PlatformMaker mak
 }
 
 PF_ProgressWnd::PF_ProgressWnd(const char* title, PF_Wnd* parent, bool, int cancelCode, const char* cancelButton,
-                               PF_Handler* handler)
+                               PF_Handler* handler, const char* text)
     : fTitle(title),
+      fText(text),
       fCancelButton(cancelButton),
       fParent(parent),
       fInUseCount(0),

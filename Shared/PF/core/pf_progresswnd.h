@@ -24,9 +24,10 @@ public:
     virtual void Close();  // the toolkit window goes away
 };
 
-// A window with a progress bar and, given a cancel code and a handler, a cancel
-// button that sends `cancelCode` to the handler (labelled `cancelButton`, or the
-// application's "Cancel" when that is null), closed by the framework's window rules: a window in use does not close
+// A window with a progress bar, an optional line of text (`text`) above it and,
+// given a cancel code and a handler, a cancel button that sends `cancelCode` to
+// the handler (labelled `cancelButton`, or the application's "Cancel" when that
+// is null), closed by the framework's window rules: a window in use does not close
 // at once but when its last user releases it, and a closed window deletes itself.
 // Without a toolkit the window shows nothing and only keeps its value.
 class PF_ProgressWnd : public PF_Object {
@@ -37,7 +38,7 @@ public:
     static PlatformMaker SetPlatformMaker(PlatformMaker maker);
 
     PF_ProgressWnd(const char* title, PF_Wnd* parent, bool flag, int cancelCode, const char* cancelButton,
-                   PF_Handler* handler);
+                   PF_Handler* handler, const char* text = nullptr);
     ~PF_ProgressWnd() override;
     PF_ProgressWnd(const PF_ProgressWnd&) = delete;
     PF_ProgressWnd& operator=(const PF_ProgressWnd&) = delete;
@@ -71,6 +72,7 @@ public:
     void Release();
 
     PF_String fTitle;
+    PF_String fText;  // the line above the bar; none when empty
     PF_String fCancelButton;
     PF_Wnd* fParent;  // not owned, may be null
     int fInUseCount;

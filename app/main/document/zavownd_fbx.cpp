@@ -96,7 +96,8 @@ bool ZavoWnd::StartFBXExport(const char* path)
     if (!fFbxProgressHandler)
         fFbxProgressHandler = std::make_unique<FbxProgressHandler>(*this);
     fFbxProgressWnd = new PF_ProgressWnd(AppText("/Windows/Main/ExportFBX=Export FBX"), this, false, kCancelExport,
-                                         AppText("/Strings/Cancel=Cancel"), fFbxProgressHandler.get());
+                                         AppText("/Strings/Cancel=Cancel"), fFbxProgressHandler.get(),
+                                         AppText("/Windows/Main/Exporting=Exporting..."));
     fFbxProgressWnd->CenterOnParentScreen(true);
     fFbxProgressWnd->Show();
     fFbxJob = std::make_shared<ZavoFbxExportJob>(*fDoc, destination.Buffer());

@@ -11,6 +11,8 @@
 #include "pf_layer.h"
 #include "pf_progresswnd.h"
 #include "pf_progresswnd_qt.h"
+#include "pf_screen.h"
+#include "pf_statictext.h"
 #include "runprogram.h"
 #include "zavocommands.h"
 #include "zavowndlifecycletest.h"
@@ -223,8 +225,9 @@ TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheProgressWindowClosedAndTheOldFileW
 }
 
 // The export of an action keyed at the last frame there is bakes long enough
-// to watch its bar fill and to press its Cancel, which ends it without an
-// alert and leaves the old file and nothing beside it.
+// to find its window over the document window, in the upper third of its
+// screen, read the window's line, watch its bar fill and press its Cancel,
+// which ends it without an alert and leaves the old file and nothing beside it.
 TEST_F(ZavoWndFbxTest, CancelInTheProgressWindowEndsTheExportQuietlyAndKeepsTheOldFile)
 {
     struct QtProgressWindows {
@@ -259,8 +262,19 @@ TEST_F(ZavoWndFbxTest, CancelInTheProgressWindowEndsTheExportQuietlyAndKeepsTheO
             shown = window;
     }
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->parentWidget(), static_cast<QWidget*>(Window()->fSystemWindow));
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoForWnd(Window(), &screen));
+    const PF_Rect& area = screen.visibleFrame;
+    EXPECT_NEAR(shown->geometry().center().x(), (area.left + area.right) / 2, 1);
+    EXPECT_NEAR(shown->geometry().center().y(), area.top + (area.bottom - area.top) / 3, 1);
     PF_View* root = static_cast<PFi_ContentView*>(shown)->Window()->LayerAt(0)->Views().front();
-    const std::vector<PF_View*> row = root->Children().front()->Children();
+    const std::vector<PF_View*> lines = root->Children();
+    ASSERT_EQ(lines.size(), 2u);
+    auto* text = dynamic_cast<PF_StaticText*>(lines.front());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), "Exporting...");
+    const std::vector<PF_View*> row = lines.back()->Children();
     ASSERT_EQ(row.size(), 2u);
     auto* cancel = static_cast<PF_Button*>(row[1]);
     EXPECT_EQ(cancel->Label(), "Cancel");

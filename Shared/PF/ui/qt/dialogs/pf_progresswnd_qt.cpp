@@ -8,11 +8,11 @@
 #include "pf_message.h"
 #include "pf_progressbar.h"
 #include "pf_progresswnd.h"
+#include "pf_statictext.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -50,16 +50,19 @@ const char* CancelLabel(const PF_ProgressWnd& owner)
     return PF_AlertString("/Windows/ProgressWnd/Cancel=Cancel");
 }
 
-// The framework's own window with one progress bar (0 to 100 on this seam) and,
-// when the owner handles one, a Cancel button: 8-pixel margins, the button 8
-// pixels right of the bar.
+// The framework's own window with the owner's line of text, when it has one,
+// over one progress bar (0 to 100 on this seam) and, when the owner handles
+// one, a Cancel button: 8-pixel margins, the button 8 pixels right of the bar.
 class PFi_FrameworkProgressWindow : public PFi_ProgressWindow {
 public:
     explicit PFi_FrameworkProgressWindow(PF_ProgressWnd& owner)
     {
-        auto* window = new PF_Wnd(owner.fTitle.Buffer(), PF_Rect(0, 0, 32, 32), false, 2, nullptr);
+        // It stands over the owner's parent window, which cannot hide it.
+        auto* window = new PF_Wnd(owner.fTitle.Buffer(), PF_Rect(0, 0, 32, 32), false, 2, owner.fParent);
         fLayer = new ProgressLayer(owner);
         auto* root = new PF_LayoutView(1, 8, PF_Point(8, 8), 3);
+        if (!owner.fText.IsEmpty())
+            root->AddChild(new PF_StaticText(owner.fText.Buffer(), TEXT_LEFT, 3));
         root->Push(0, 0, 8, PF_Point(0, 0));
         fBar = new PF_ProgressBar(kBarWidth, 3);
         root->AddChild(fBar);
@@ -92,14 +95,11 @@ public:
             window->Show();
     }
 
-    void CenterOnParentScreen(bool) override
+    // On the screen that shows the parent, as every framework window is.
+    void CenterOnParentScreen(bool upperThird) override
     {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!Window() || !screen)
-            return;
-        QRect frame = fView->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        fView->move(frame.topLeft());
+        if (PF_Wnd* window = Window())
+            window->CenterOnParentScreen(upperThird);
     }
 
     void SetValue(float value) override
