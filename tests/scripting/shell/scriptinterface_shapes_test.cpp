@@ -407,10 +407,11 @@ TEST_F(ScriptShapesTest, TheStyleOfNewShapes)
     ZavoGlobals::LineCol = rgb_color{4, 5, 6, 255};
     Run(R"(
 local f, l = si:NewShapeFillColor(), si:NewShapeLineColor()
-plain = f.r .. f.g .. f.b .. " " .. l.r .. l.g .. l.b .. " " .. si:NewShapeLineWidth()
+plain = f.r .. f.g .. f.b .. " " .. l.r .. l.g .. l.b
+width = si:NewShapeLineWidth()
 si:SetNewShapeLineWidth(0.5))");
-    EXPECT_EQ(Text("plain").substr(0, 8), "123 456 ");
-    EXPECT_NEAR(std::stod(Text("plain").substr(8)), 1.0 / 480, 1e-7);
+    EXPECT_EQ(Text("plain"), "123 456");
+    EXPECT_NEAR(Number("width"), 1.0 / 480, 1e-7);
 
     M_Shape templ(0);
     templ.fMyStyle.fDefineLineCol = false;
