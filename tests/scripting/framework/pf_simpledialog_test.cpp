@@ -34,6 +34,7 @@
 
 #include <lua.hpp>
 
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -176,7 +177,13 @@ TEST_F(PF_SimpleDialogTest, ValidateKeepsANumberFieldInItsRange)
         SCOPED_TRACE(c.text);
         ASSERT_EQ(Run(std::string("field:SetValue('") + c.text + "')"), "");
         EXPECT_EQ(Eval(c.call), c.result);
-        EXPECT_EQ(std::stof("0" + Eval("field:Value()")), std::stof(std::string("0") + c.after));
+        // Read as the C locale reads it: the binary also runs under a German one.
+        const auto number = [](const std::string& text) {
+            float value = 0.0f;
+            std::from_chars(text.data(), text.data() + text.size(), value);
+            return value;
+        };
+        EXPECT_EQ(number("0" + Eval("field:Value()")), number(std::string("0") + c.after));
     }
     ASSERT_EQ(Run("dlog:delete()"), "");
 }

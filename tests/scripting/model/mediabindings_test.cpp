@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,7 +36,13 @@ double SoxStat(const std::string& path, const std::string& label)
 {
     const std::string text = Output("sox '" + path + "' -n stat 2>&1");
     const size_t at = text.find(label);
-    return at == std::string::npos ? -1.0 : std::atof(text.c_str() + text.find(':', at) + 1);
+    if (at == std::string::npos)
+        return -1.0;
+    const size_t start = text.find_first_not_of(' ', text.find(':', at) + 1);
+    double value = -1.0;
+    if (start != std::string::npos)
+        std::from_chars(text.data() + start, text.data() + text.size(), value);
+    return value;
 }
 
 class MediaBindingsTest : public ModelScriptTest {

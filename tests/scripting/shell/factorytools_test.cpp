@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -398,7 +399,12 @@ TEST_F(FactoryToolsTest, NumberFieldsRefuseTextsThatHoldNoNumber)
                 RunLua(field + ".text = ' +" + typed + "'");
                 ScriptInterface context(&fDoc, nullptr);
                 fHost.CallMethod(name.c_str(), "HandleMessage", context, nullptr, message);
-                EXPECT_EQ(std::stod(text(option)), std::stod(typed));
+                const auto number = [](const std::string& written) {
+                    double value = 0.0;
+                    std::from_chars(written.data(), written.data() + written.size(), value);
+                    return value;
+                };
+                EXPECT_EQ(number(text(option)), number(typed));
             }
         }
     }

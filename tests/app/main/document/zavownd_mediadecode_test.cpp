@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <charconv>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -1300,7 +1301,9 @@ TEST_F(MediaDecodeTest, AMovieReplacedOnDiskShowsAndPlaysTheNewMovie)
         const PF_AudioExtractor* sound = movie->Extractor();
         ASSERT_NE(sound, nullptr);
         ASSERT_GT(sound->fSampleRate, 0);
-        EXPECT_NEAR(static_cast<double>(sound->fFrames) / sound->fSampleRate, std::atof(c.seconds), 0.1);
+        double seconds = 0.0;
+        std::from_chars(c.seconds, c.seconds + std::strlen(c.seconds), seconds);
+        EXPECT_NEAR(static_cast<double>(sound->fFrames) / sound->fSampleRate, seconds, 0.1);
     }
 }
 
