@@ -702,6 +702,54 @@ TEST(Mesh3DCanvas, PickingFindsTheNearerFace)
     }
 }
 
+// Hatching strokes follow each face on the canvas only in a draw that is
+// neither a pick nor one made while the user drags or plays: a face of
+// lightness 0.1 at a density of 50 asks for one stroke at each corner.
+TEST(Mesh3DCanvas, HatchingWaitsForAStillDrawThatPicksNothing)
+{
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    g.fPickPoint3D = PF_Point(-1, -1);
+    struct Strokes : PF_Raster3D {
+        int count = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            count += poly->count == 2;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    auto* strokes = new Strokes;
+    g.fDepthRaster.reset(strokes);
+    Mesh3DLayer layer;
+    Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+    layer.f3DOptions.fShadingMode = 2;
+    layer.f3DOptions.fShadingDensity = 50;
+    for (int i = 0; i < 4; ++i)
+        layer.Mesh()->fNormals.push_back(PF_Vector3(0, 0, 1));  // away from the light (1, 2, -1)
+    M_Face3D& face = layer.Mesh()->fFaces[0];
+    face.n1 = 0, face.n2 = 1, face.n3 = 2, face.n4 = 3;
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+    const struct {
+        const char* what;
+        ZavoLayerDrawMode mode;
+        ZavoDrawStatus status;
+        int strokes;
+    } cases[] = {{"a still draw", 1, 0, 4}, {"while dragging", 1, 1, 0}, {"a pick", Mesh3DLayer::kDrawPick, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        strokes->count = 0;
+        g.BeginDraw();
+        DrawCanvas(layer, &g, c.mode, &layer, c.status);
+        EXPECT_EQ(strokes->count, c.strokes);
+    }
+    ZavoGlobals::QualityFlags = savedQuality;
+}
+
 TEST(Mesh3DCanvas, DrawModesAndThinning)
 {
     PF_BaseImage target;
