@@ -467,6 +467,15 @@ TEST(Mesh3DRender, ToonAndSmoothShadingAndTransparentMaterials)
     Quad(see, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{200, 0, 0, 100});
     frame.Render(see);
     EXPECT_EQ(frame.Covered(), 0);  // alpha below 128 and no opacity map: not drawn
+    // With an opacity map the map decides where it shows: all over here.
+    Frame masked;
+    Mesh3DLayer through;
+    Quad(through, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{200, 0, 0, 100});
+    M_Material3D& m = *through.Mesh()->fMaterials[1];
+    ASSERT_EQ(m.opacityImage.Initialize(4, 4, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&m.opacityImage, rgb_color{255, 255, 255, 255});
+    masked.Render(through);
+    EXPECT_EQ(masked.Covered(), 50 * 50);  // the whole quad
 }
 
 TEST(Mesh3DRender, BackFacesFollowTheWindingAndTheFlips)
