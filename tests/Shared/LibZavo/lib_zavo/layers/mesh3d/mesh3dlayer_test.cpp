@@ -505,6 +505,29 @@ TEST(Mesh3DLayerStorage, JSONRoundTrip)
     EXPECT_FALSE(LoadJSON(partial, R"({"mesh": {"points": 3}})"));
 }
 
+// A file reference and a plain path for the same file: the reference wins,
+// for the model and for both maps; the plain path serves when it is alone.
+TEST(Mesh3DLayerStorage, JSONFileReferencesComeBeforePlainPaths)
+{
+    const std::string both = R"({"external_model_fileref": {"relativeTo": "Absolute", "path": "/ref/model.off"},
+        "external_model_path": "/plain/model.off",
+        "mesh": {"materials": [{"lua_texture_fileref": {"relativeTo": "Absolute", "path": "/ref/wood.png"},
+                                "lua_texture_path": "/plain/wood.png",
+                                "lua_opacity_fileref": {"relativeTo": "Absolute", "path": "/ref/mask.png"},
+                                "lua_opacity_path": "/plain/mask.png"},
+                               {"lua_texture_path": "/plain/stone.png", "lua_opacity_path": "/plain/holes.png"}]}})";
+    Mesh3DLayer layer;
+    ASSERT_TRUE(LoadJSON(layer, both));
+    EXPECT_STREQ(layer.SourceMesh().first.Buffer(), "/ref/model.off");
+    ASSERT_EQ(layer.Mesh()->CountMaterials(), 2);
+    const M_Material3D& referenced = *layer.Mesh()->fMaterials[0];
+    EXPECT_STREQ(referenced.lua_texturePath.Buffer(), "/ref/wood.png");
+    EXPECT_STREQ(referenced.lua_opacityPath.Buffer(), "/ref/mask.png");
+    const M_Material3D& plain = *layer.Mesh()->fMaterials[1];
+    EXPECT_STREQ(plain.lua_texturePath.Buffer(), "/plain/stone.png");
+    EXPECT_STREQ(plain.lua_opacityPath.Buffer(), "/plain/holes.png");
+}
+
 // Numbers at the ends of their ranges: a face they leave naming no point is
 // dropped, a float past the float range is still a number when written again,
 // and an integer past the int range fails the read instead of wrapping round.
