@@ -388,6 +388,30 @@ TEST(Mesh3DLayerStorage, OldVersionsGates)
     EXPECT_EQ(error, "Unknown keyword: \"bm1\" at line 5");
 }
 
+// The model file is read again only for an OBJ model of a document of
+// version 19 or lower; otherwise the stored mesh is the layer's, in both forms.
+TEST(Mesh3DLayerStorage, OnlyOldDocumentsReadTheirOBJModelAgain)
+{
+    TempFolder folder;
+    const std::string model = folder.Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::string block = "{\nexternal_model \"" + model + "\"\nmesh\n[\npoints 1\n5 5 5\n]\n}\n";
+    for (int version : {56, 20, 19}) {
+        SCOPED_TRACE(version);
+        Mesh3DLayer layer;
+        layer.fScaleCompensation = true;
+        std::string error;
+        ASSERT_TRUE(LoadLegacy(layer, block, version, &error)) << error;
+        EXPECT_STREQ(layer.SourceMesh().first.Buffer(), model.c_str());
+        EXPECT_EQ(layer.Mesh()->CountPoints(), version <= 19 ? 3 : 1);
+        EXPECT_EQ(layer.fScaleCompensation, version > 19);
+    }
+    Mesh3DLayer layer;
+    ASSERT_TRUE(LoadJSON(layer, "{\"external_model_path\": \"" + model +
+                                    "\", \"mesh\": {\"points\": [{\"x\": 5, \"y\": 5, \"z\": 5}]}}"));
+    EXPECT_STREQ(layer.SourceMesh().first.Buffer(), model.c_str());
+    EXPECT_EQ(layer.Mesh()->CountPoints(), 1);
+}
+
 TEST(Mesh3DLayerStorage, MeshWithoutMaterialsTakesTheBlockDefaults)
 {
     Mesh3DLayer layer;
