@@ -759,6 +759,56 @@ TEST(Mesh3DCanvas, HatchingWaitsForAStillDrawThatPicksNothing)
     ZavoGlobals::QualityFlags = savedQuality;
 }
 
+// On the canvas the quality flags choose what is drawn: fills the faces,
+// outlines the edges (here the crease between two triangles), both or neither.
+TEST(Mesh3DCanvas, FillsAndOutlinesShowOnlyWhereTheQualityAsks)
+{
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    struct Counter : PF_Raster3D {
+        int faces = 0, lines = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            (poly->count == 2 ? lines : faces) += 1;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    auto* counter = new Counter;
+    g.fDepthRaster.reset(counter);
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    for (const PF_Vector3& p : {PF_Vector3(-0.5f, -0.5f, 0), PF_Vector3(0.5f, -0.5f, 0.2f), PF_Vector3(0.5f, 0.5f, 0),
+                                PF_Vector3(-0.5f, 0.5f, 0)})
+        mesh.AddPoint(p);
+    mesh.AddFace(0, 1, 2);
+    mesh.AddFace(0, 2, 3);
+    mesh.RebuildEdgeList();
+    layer.f3DOptions.fShadingMode = 0;
+    layer.f3DOptions.fBackfaceRemoval = false;
+    layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fMaterialEdges = false;
+    layer.f3DOptions.fCreaseEdges = true;
+    layer.f3DOptions.fCreaseAngle = 0.1f;  // the triangles meet at 16 degrees
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    const struct {
+        int quality;
+        int faces, lines;
+    } cases[] = {{LDQ_FILLS | LDQ_OUTLINES, 2, 1}, {LDQ_OUTLINES, 0, 1}, {LDQ_FILLS, 2, 0}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        layer.fQualityFlags = ZavoGlobals::QualityFlags = c.quality;
+        counter->faces = counter->lines = 0;
+        g.BeginDraw();
+        DrawCanvas(layer, &g, 1, &layer, 0);
+        EXPECT_EQ(counter->faces, c.faces);
+        EXPECT_EQ(counter->lines, c.lines);
+    }
+    ZavoGlobals::QualityFlags = savedQuality;
+}
+
 TEST(Mesh3DCanvas, DrawModesAndThinning)
 {
     PF_BaseImage target;
