@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -588,6 +589,67 @@ TEST(Mesh3DRender, EdgeWidthsAndZeroLengthEdges)
     layer.f3DOptions.fBackfaceRemoval = false;
     frame.Render(layer);
     EXPECT_LT(frame.Covered(), kW * kH / 4);
+}
+
+// Edge extension 0.1 on a mesh whose box is 2 x 1 x 1 reaches 0.2: each end
+// of a crease 1 long goes on past its point by a random length from a quarter
+// of that to all of it, another length at each end and at each frame.
+TEST(Mesh3DRender, ExtendedEdgesReachAQuarterToAllOfTheExtension)
+{
+    struct Lines : PF_Raster3D {
+        std::vector<std::array<PF_vertex, 2>> drawn;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            if (poly->count == 2)
+                drawn.push_back({poly->pts[0], poly->pts[1]});
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    // The crease from point 0 to point 1, between a face in z = 0 and one in y = 0.
+    auto render = [](float extension, int at) {
+        Frame frame;
+        auto* lines = new Lines;
+        frame.options.raster3D.reset(lines);
+        Mesh3DLayer layer;
+        layer.SetCurFrame(at, false, kMuteHonoured);
+        M_Mesh3D& mesh = *layer.Mesh();
+        for (const PF_Vector3& p : {PF_Vector3(0, 0, 0), PF_Vector3(1, 0, 0), PF_Vector3(0.5f, 1, 0), PF_Vector3(2, 0, 1)})
+            mesh.AddPoint(p);
+        mesh.AddFace(0, 1, 2);
+        mesh.AddFace(1, 0, 3);
+        mesh.RebuildEdgeList();
+        layer.f3DOptions.fShadingMode = 0;
+        layer.f3DOptions.fBackfaceRemoval = false;
+        layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fMaterialEdges = false;
+        layer.f3DOptions.fCreaseEdges = true;
+        layer.f3DOptions.fEdgeExtension = extension;
+        frame.Render(layer);
+        EXPECT_EQ(lines->drawn.size(), 1u);
+        return lines->drawn.empty() ? std::array<PF_vertex, 2>{} : lines->drawn[0];
+    };
+    const std::array<PF_vertex, 2> plain = render(0.0f, 0);
+    const PF_vertex& a = plain[0];
+    const PF_vertex& b = plain[1];
+    const float length = std::hypot(b.x - a.x, b.y - a.y);  // of the 1 long crease, in view space
+    ASSERT_GT(length, 0.0f);
+    ASSERT_EQ(a.w, 1.0f);  // no perspective: view lengths are model lengths times one scale
+    std::vector<float> reaches;
+    for (int at = 0; at < 8; ++at) {
+        SCOPED_TRACE(at);
+        const std::array<PF_vertex, 2> extended = render(0.1f, at);
+        // The first corner lies beyond point 1, the second beyond point 0.
+        const float beyondB = std::hypot(extended[0].x - b.x, extended[0].y - b.y) / length;
+        const float beyondA = std::hypot(extended[1].x - a.x, extended[1].y - a.y) / length;
+        for (float reach : {beyondB, beyondA}) {
+            EXPECT_GE(reach, 0.05f - 1e-4f);
+            EXPECT_LE(reach, 0.2f + 1e-4f);
+            reaches.push_back(reach);
+        }
+        EXPECT_GT((extended[0].x - b.x) * (b.x - a.x) + (extended[0].y - b.y) * (b.y - a.y), 0.0f);
+        EXPECT_GT((extended[1].x - a.x) * (a.x - b.x) + (extended[1].y - a.y) * (a.y - b.y), 0.0f);
+    }
+    std::sort(reaches.begin(), reaches.end());
+    EXPECT_GT(reaches.back() - reaches.front(), 0.05f);
 }
 
 TEST(Mesh3DRender, SubdivisionFollowsTheDepthRange)
