@@ -871,6 +871,57 @@ TEST(Mesh3DCanvas, FillsAndOutlinesShowOnlyWhereTheQualityAsks)
     ZavoGlobals::QualityFlags = savedQuality;
 }
 
+// Each corner asks for (1 - lightness) x density / 50 strokes, rounded, none
+// below one half: lightness 0.1 gives one stroke at density 50 and three at
+// 150, lightness 0.6 none at 50 and one at 150.
+TEST(Mesh3DCanvas, HatchingStrokesFollowTheDarknessAndTheDensity)
+{
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    struct Strokes : PF_Raster3D {
+        int count = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            count += poly->count == 2;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    auto* strokes = new Strokes;
+    g.fDepthRaster.reset(strokes);
+    const float r6 = std::sqrt(6.0f), r2 = std::sqrt(2.0f);
+    const PF_Vector3 light(1.0f / r6, 2.0f / r6, -1.0f / r6), across(1.0f / r2, 0.0f, 1.0f / r2);
+    const struct {
+        float cosine;  // of the normals' angle to the light: the lightness less 0.1
+        int density;
+        int perCorner;
+    } cases[] = {{-1.0f, 50, 1}, {-1.0f, 150, 3}, {0.5f, 50, 0}, {0.5f, 150, 1}};
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cosine * 1000 + c.density);
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+        layer.f3DOptions.fShadingMode = 2;
+        layer.f3DOptions.fShadingDensity = c.density;
+        const float sine = std::sqrt(1.0f - c.cosine * c.cosine);
+        for (int i = 0; i < 4; ++i)
+            layer.Mesh()->fNormals.push_back(PF_Vector3(c.cosine * light.x + sine * across.x,
+                                                        c.cosine * light.y + sine * across.y,
+                                                        c.cosine * light.z + sine * across.z));
+        M_Face3D& face = layer.Mesh()->fFaces[0];
+        face.n1 = 0, face.n2 = 1, face.n3 = 2, face.n4 = 3;
+        layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS;
+        strokes->count = 0;
+        g.BeginDraw();
+        DrawCanvas(layer, &g, 1, &layer, 0);
+        EXPECT_EQ(strokes->count, 4 * c.perCorner);
+    }
+    ZavoGlobals::QualityFlags = savedQuality;
+}
+
 TEST(Mesh3DCanvas, DrawModesAndThinning)
 {
     PF_BaseImage target;
