@@ -136,7 +136,6 @@ private:
     void LoadMeshObject(const ZavoDocReader& reader, const char* basePath);
     void SaveMeshBlock(PF_IoStream* stream);
     void SaveMeshObject(ZavoDocWriter& writer);
-    void LoadOptionsObject(const ZavoDocReader& reader);
     PF_String LegacyBasePath(PF_IoStream* stream) const;
     std::string SourceExtension() const;
     ZavoLayer* NameSource() { return fOwner ? fOwner : this; }

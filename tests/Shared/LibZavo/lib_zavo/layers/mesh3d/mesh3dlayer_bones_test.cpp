@@ -1,8 +1,8 @@
 // A 3D layer inside a bone layer: its points follow the bones when it is
 // warped by them (through its bone subset) or bound to one bone, in the final
 // render and in the OBJ and POV-Ray exports, checked against the same motion
-// applied to the points here. Then camera immunity, and the material library
-// written safely beside the OBJ file.
+// applied to the points here. Then camera immunity, the light that turns with
+// the camera, and the material library written safely beside the OBJ file.
 #include "mesh3dlayer.h"
 
 #include "bonelayer.h"
@@ -349,6 +349,55 @@ TEST(Mesh3DCamera, AnImmuneLayerIgnoresTheCamera)
             EXPECT_EQ(picture.Differences(still), 0);
         else
             EXPECT_GT(picture.Differences(still), 500);
+    }
+}
+
+// The light falls from (1, 2, -1) turned with the camera: by the pan about z,
+// then by the tilt about x. A toon-shaded quad whose normals point into that
+// turned light shows its whole colour, normals 80 degrees or more away from it
+// half. The layer is kept out of the camera, so it stays in the frame.
+TEST(Mesh3DCamera, TheLightTurnsWithThePanAndTilt)
+{
+    const float r6 = std::sqrt(6.0f), quarter = 1.5707964f;
+    const PF_Vector3 unturned(1.0f / r6, 2.0f / r6, -1.0f / r6);
+    const PF_Vector3 panned(-2.0f / r6, 1.0f / r6, -1.0f / r6);       // a quarter turn about z
+    const PF_Vector3 pannedTilted(-2.0f / r6, 1.0f / r6, 1.0f / r6);  // then a quarter turn about x
+    const struct {
+        const char* what;
+        float pan, tilt;
+        PF_Vector3 normal;
+        int red;
+    } cases[] = {
+        {"at rest, into the light", 0.0f, 0.0f, unturned, 200},
+        {"at rest, across it", 0.0f, 0.0f, panned, 100},
+        {"panned, into the light", quarter, 0.0f, panned, 200},
+        {"panned, into the light at rest", quarter, 0.0f, unturned, 100},
+        {"panned and tilted, into the light", quarter, quarter, pannedTilted, 200},
+        {"panned and tilted, into the light at rest", quarter, quarter, unturned, 100},
+        // At 66 degrees to the light: three quarters; untilted it would lie beyond a right angle.
+        {"panned and tilted, facing the viewer", quarter, quarter, PF_Vector3(0.0f, 0.0f, 1.0f), 150},
+    };
+    const std::vector<PF_Vector3> flat = {
+        {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoDoc doc;
+        auto* layer = new Mesh3DLayer;
+        AddQuad(*layer->Mesh(), flat);
+        PlainLook(*layer);
+        layer->fCameraImmune = true;
+        layer->f3DOptions.fShadingMode = 1;
+        layer->Mesh()->fMaterials[1]->color = rgb_color{200, 0, 0, 255};
+        for (PF_Vector3& n : layer->Mesh()->fNormals)
+            n = c.normal;
+        doc.AddLayer(layer);
+        doc.fCameraPanTilt.SetValue(0, PF_Vector2(c.pan, c.tilt));
+        doc.SetCurFrame(0, false, kMuteHonoured);
+        Picture picture;
+        picture.Render(*layer, &doc);
+        const uint8_t* middle = picture.target.fPixels + (kH / 2) * picture.target.fRowBytes + (kW / 2) * 4;
+        EXPECT_EQ(middle[0], 255);
+        EXPECT_NEAR(middle[1], c.red, 1);
     }
 }
 

@@ -1,6 +1,8 @@
 // The 3D layer on an OpenGL canvas (Mesa on a headless EGL context) against
 // its software render: the same faces cover the same pixels, depth decides the
-// same way, and a face with a corner behind the eye is dropped.
+// same way, a face with a corner behind the eye is dropped, toon shading
+// takes its three levels, and a material's texture shows on each of its faces
+// that has texture coordinates.
 #include "mesh3dlayer.h"
 
 #include "gl_test_context.h"
@@ -311,4 +313,125 @@ TEST(Mesh3DLayerGL, ATextureOpenGLCannotTakeShowsWhite)
     EXPECT_EQ(seen[1].r, 255);
     EXPECT_EQ(seen[1].g, 255);
     EXPECT_EQ(seen[1].b, 255);
+}
+
+// Toon shading on the OpenGL canvas: a lightness below one half gives half the
+// colour, below three quarters three quarters, and the whole colour above.
+// The corners' normals lie at a chosen angle to the light (1, 2, -1), so the
+// lightness is that angle's cosine plus 0.1.
+TEST(Mesh3DLayerGL, ToonShadingTakesThreeLevels)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kW, kH)) << context.Error();
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags = LDQ_FILLS;
+    const float r6 = std::sqrt(6.0f), r2 = std::sqrt(2.0f);
+    const PF_Vector3 light(1.0f / r6, 2.0f / r6, -1.0f / r6), across(1.0f / r2, 0.0f, 1.0f / r2);
+    const struct {
+        float cosine;
+        int red;
+    } cases[] = {{-0.5f, 100}, {0.35f, 100}, {0.45f, 150}, {0.6f, 150}, {0.7f, 200}, {1.0f, 200}};
+    PF_BaseImage attached, canvas;
+    ASSERT_EQ(attached.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&attached), 0);
+    g.fUseOpenGL = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cosine);
+        Mesh3DLayer layer;
+        M_Mesh3D& mesh = *layer.Mesh();
+        const float sine = std::sqrt(1.0f - c.cosine * c.cosine);
+        const PF_Vector3 normal(c.cosine * light.x + sine * across.x, c.cosine * light.y + sine * across.y,
+                                c.cosine * light.z + sine * across.z);
+        for (const PF_Vector3& p : {PF_Vector3(-0.5f, -0.5f, 0), PF_Vector3(0.5f, -0.5f, 0), PF_Vector3(0.5f, 0.5f, 0),
+                                    PF_Vector3(-0.5f, 0.5f, 0)}) {
+            mesh.AddPoint(p);
+            mesh.fNormals.push_back(normal);
+        }
+        mesh.SetDefaultColor(rgb_color{200, 0, 0, 255});
+        mesh.AddFace(0, 1, 2, 3);
+        M_Face3D& face = *mesh.Face(0);
+        face.n1 = 0, face.n2 = 1, face.n3 = 2, face.n4 = 3;
+        layer.f3DOptions.fShadingMode = 1;
+        layer.f3DOptions.fBackfaceRemoval = false;
+        PF_GL_SetViewport(kW, kH, 1.0);
+        PF_GL_PrepareViewDrawing(kW, kH, false);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g.BeginDraw();
+        g.ResetTransformMatrix();
+        ZavoLayerDrawMode mode = 1;
+        ZavoDrawStatus status = 0;
+        layer.DrawMe(nullptr, &g, nullptr, &mode, &layer, &status, nullptr);
+        glFinish();
+        context.ReadPixels(&canvas);
+        rgb_color seen{};
+        ASSERT_TRUE(canvas.ReadColor(kW / 2, kH / 2, &seen));
+        EXPECT_NEAR(seen.r, c.red, 1);
+        EXPECT_EQ(seen.g, 0);
+    }
+    ZavoGlobals::QualityFlags = savedQuality;
+}
+
+// One textured material over three faces side by side, of which the middle
+// one has no texture coordinates: the outer two show the texture, the middle
+// one the material's colour.
+TEST(Mesh3DLayerGL, FacesOfOneMaterialWithAndWithoutTextureCoordinates)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kW, kH)) << context.Error();
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_IMAGES;
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    M_Material3D* m = mesh.CreateNewMaterial("m");
+    m->color = rgb_color{220, 30, 30, 255};
+    ASSERT_EQ(m->textureImage.Initialize(4, 4, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&m->textureImage, rgb_color{30, 220, 30, 255});
+    for (int i = 0; i < 3; ++i) {
+        const float left = -1.2f + 0.8f * static_cast<float>(i), right = left + 0.7f;
+        for (const PF_Vector3& p : {PF_Vector3(left, -0.4f, 0), PF_Vector3(right, -0.4f, 0), PF_Vector3(right, 0.4f, 0),
+                                    PF_Vector3(left, 0.4f, 0)}) {
+            mesh.AddPoint(p);
+            mesh.AddTexturePoint(PF_Vector2(0.5f, 0.5f));
+        }
+        const int first = 4 * i;
+        mesh.AddFaceWithTexture(first, first + 1, first + 2, first + 3);
+        M_Face3D& face = *mesh.Face(i);
+        face.matID = 1;
+        if (i == 1)
+            face.t1 = face.t2 = face.t3 = face.t4 = -1;
+    }
+    layer.f3DOptions.fShadingMode = 0;
+    layer.f3DOptions.fBackfaceRemoval = false;
+    PF_GL_SetViewport(kW, kH, 1.0);
+    PF_GL_PrepareViewDrawing(kW, kH, false);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    PF_BaseImage attached, canvas;
+    ASSERT_EQ(attached.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&attached), 0);
+    g.fUseOpenGL = true;
+    g.BeginDraw();
+    g.ResetTransformMatrix();
+    ZavoLayerDrawMode mode = 1;
+    ZavoDrawStatus status = 0;
+    layer.DrawMe(nullptr, &g, nullptr, &mode, &layer, &status, nullptr);
+    glFinish();
+    context.ReadPixels(&canvas);
+    layer.ReleaseGPUTextures();
+    ZavoGlobals::QualityFlags = savedQuality;
+    // The faces' middles: x = -0.85, -0.05 and 0.75 of the half height.
+    const rgb_color want[3] = {{30, 220, 30, 255}, {220, 30, 30, 255}, {30, 220, 30, 255}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const float x = -0.85f + 0.8f * static_cast<float>(i);
+        rgb_color seen{};
+        ASSERT_TRUE(canvas.ReadColor(static_cast<int>(kW / 2 + x * kH / 2), kH / 2, &seen));
+        EXPECT_EQ(seen.r, want[i].r);
+        EXPECT_EQ(seen.g, want[i].g);
+    }
 }

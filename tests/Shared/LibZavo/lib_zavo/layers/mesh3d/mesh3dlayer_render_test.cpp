@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -467,6 +468,15 @@ TEST(Mesh3DRender, ToonAndSmoothShadingAndTransparentMaterials)
     Quad(see, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{200, 0, 0, 100});
     frame.Render(see);
     EXPECT_EQ(frame.Covered(), 0);  // alpha below 128 and no opacity map: not drawn
+    // With an opacity map the map decides where it shows: all over here.
+    Frame masked;
+    Mesh3DLayer through;
+    Quad(through, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{200, 0, 0, 100});
+    M_Material3D& m = *through.Mesh()->fMaterials[1];
+    ASSERT_EQ(m.opacityImage.Initialize(4, 4, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&m.opacityImage, rgb_color{255, 255, 255, 255});
+    masked.Render(through);
+    EXPECT_EQ(masked.Covered(), 50 * 50);  // the whole quad
 }
 
 TEST(Mesh3DRender, BackFacesFollowTheWindingAndTheFlips)
@@ -579,6 +589,67 @@ TEST(Mesh3DRender, EdgeWidthsAndZeroLengthEdges)
     layer.f3DOptions.fBackfaceRemoval = false;
     frame.Render(layer);
     EXPECT_LT(frame.Covered(), kW * kH / 4);
+}
+
+// Edge extension 0.1 on a mesh whose box is 2 x 1 x 1 reaches 0.2: each end
+// of a crease 1 long goes on past its point by a random length from a quarter
+// of that to all of it, another length at each end and at each frame.
+TEST(Mesh3DRender, ExtendedEdgesReachAQuarterToAllOfTheExtension)
+{
+    struct Lines : PF_Raster3D {
+        std::vector<std::array<PF_vertex, 2>> drawn;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            if (poly->count == 2)
+                drawn.push_back({poly->pts[0], poly->pts[1]});
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    // The crease from point 0 to point 1, between a face in z = 0 and one in y = 0.
+    auto render = [](float extension, int at) {
+        Frame frame;
+        auto* lines = new Lines;
+        frame.options.raster3D.reset(lines);
+        Mesh3DLayer layer;
+        layer.SetCurFrame(at, false, kMuteHonoured);
+        M_Mesh3D& mesh = *layer.Mesh();
+        for (const PF_Vector3& p : {PF_Vector3(0, 0, 0), PF_Vector3(1, 0, 0), PF_Vector3(0.5f, 1, 0), PF_Vector3(2, 0, 1)})
+            mesh.AddPoint(p);
+        mesh.AddFace(0, 1, 2);
+        mesh.AddFace(1, 0, 3);
+        mesh.RebuildEdgeList();
+        layer.f3DOptions.fShadingMode = 0;
+        layer.f3DOptions.fBackfaceRemoval = false;
+        layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fMaterialEdges = false;
+        layer.f3DOptions.fCreaseEdges = true;
+        layer.f3DOptions.fEdgeExtension = extension;
+        frame.Render(layer);
+        EXPECT_EQ(lines->drawn.size(), 1u);
+        return lines->drawn.empty() ? std::array<PF_vertex, 2>{} : lines->drawn[0];
+    };
+    const std::array<PF_vertex, 2> plain = render(0.0f, 0);
+    const PF_vertex& a = plain[0];
+    const PF_vertex& b = plain[1];
+    const float length = std::hypot(b.x - a.x, b.y - a.y);  // of the 1 long crease, in view space
+    ASSERT_GT(length, 0.0f);
+    ASSERT_EQ(a.w, 1.0f);  // no perspective: view lengths are model lengths times one scale
+    std::vector<float> reaches;
+    for (int at = 0; at < 8; ++at) {
+        SCOPED_TRACE(at);
+        const std::array<PF_vertex, 2> extended = render(0.1f, at);
+        // The first corner lies beyond point 1, the second beyond point 0.
+        const float beyondB = std::hypot(extended[0].x - b.x, extended[0].y - b.y) / length;
+        const float beyondA = std::hypot(extended[1].x - a.x, extended[1].y - a.y) / length;
+        for (float reach : {beyondB, beyondA}) {
+            EXPECT_GE(reach, 0.05f - 1e-4f);
+            EXPECT_LE(reach, 0.2f + 1e-4f);
+            reaches.push_back(reach);
+        }
+        EXPECT_GT((extended[0].x - b.x) * (b.x - a.x) + (extended[0].y - b.y) * (b.y - a.y), 0.0f);
+        EXPECT_GT((extended[1].x - a.x) * (a.x - b.x) + (extended[1].y - a.y) * (a.y - b.y), 0.0f);
+    }
+    std::sort(reaches.begin(), reaches.end());
+    EXPECT_GT(reaches.back() - reaches.front(), 0.05f);
 }
 
 TEST(Mesh3DRender, SubdivisionFollowsTheDepthRange)
@@ -700,6 +771,155 @@ TEST(Mesh3DCanvas, PickingFindsTheNearerFace)
         ZavoGlobals::QualityFlags = savedQuality;
         EXPECT_EQ(layer.fPickedFace, nearFirst ? 0 : 1);
     }
+}
+
+// Hatching strokes follow each face on the canvas only in a draw that is
+// neither a pick nor one made while the user drags or plays: a face of
+// lightness 0.1 at a density of 50 asks for one stroke at each corner.
+TEST(Mesh3DCanvas, HatchingWaitsForAStillDrawThatPicksNothing)
+{
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    g.fPickPoint3D = PF_Point(-1, -1);
+    struct Strokes : PF_Raster3D {
+        int count = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            count += poly->count == 2;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    auto* strokes = new Strokes;
+    g.fDepthRaster.reset(strokes);
+    Mesh3DLayer layer;
+    Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+    layer.f3DOptions.fShadingMode = 2;
+    layer.f3DOptions.fShadingDensity = 50;
+    for (int i = 0; i < 4; ++i)
+        layer.Mesh()->fNormals.push_back(PF_Vector3(0, 0, 1));  // away from the light (1, 2, -1)
+    M_Face3D& face = layer.Mesh()->fFaces[0];
+    face.n1 = 0, face.n2 = 1, face.n3 = 2, face.n4 = 3;
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+    const struct {
+        const char* what;
+        ZavoLayerDrawMode mode;
+        ZavoDrawStatus status;
+        int strokes;
+    } cases[] = {{"a still draw", 1, 0, 4}, {"while dragging", 1, 1, 0}, {"a pick", Mesh3DLayer::kDrawPick, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        strokes->count = 0;
+        g.BeginDraw();
+        DrawCanvas(layer, &g, c.mode, &layer, c.status);
+        EXPECT_EQ(strokes->count, c.strokes);
+    }
+    ZavoGlobals::QualityFlags = savedQuality;
+}
+
+// On the canvas the quality flags choose what is drawn: fills the faces,
+// outlines the edges (here the crease between two triangles), both or neither.
+TEST(Mesh3DCanvas, FillsAndOutlinesShowOnlyWhereTheQualityAsks)
+{
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    struct Counter : PF_Raster3D {
+        int faces = 0, lines = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            (poly->count == 2 ? lines : faces) += 1;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    auto* counter = new Counter;
+    g.fDepthRaster.reset(counter);
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    for (const PF_Vector3& p : {PF_Vector3(-0.5f, -0.5f, 0), PF_Vector3(0.5f, -0.5f, 0.2f), PF_Vector3(0.5f, 0.5f, 0),
+                                PF_Vector3(-0.5f, 0.5f, 0)})
+        mesh.AddPoint(p);
+    mesh.AddFace(0, 1, 2);
+    mesh.AddFace(0, 2, 3);
+    mesh.RebuildEdgeList();
+    layer.f3DOptions.fShadingMode = 0;
+    layer.f3DOptions.fBackfaceRemoval = false;
+    layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fMaterialEdges = false;
+    layer.f3DOptions.fCreaseEdges = true;
+    layer.f3DOptions.fCreaseAngle = 0.1f;  // the triangles meet at 16 degrees
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    const struct {
+        int quality;
+        int faces, lines;
+    } cases[] = {{LDQ_FILLS | LDQ_OUTLINES, 2, 1}, {LDQ_OUTLINES, 0, 1}, {LDQ_FILLS, 2, 0}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        layer.fQualityFlags = ZavoGlobals::QualityFlags = c.quality;
+        counter->faces = counter->lines = 0;
+        g.BeginDraw();
+        DrawCanvas(layer, &g, 1, &layer, 0);
+        EXPECT_EQ(counter->faces, c.faces);
+        EXPECT_EQ(counter->lines, c.lines);
+    }
+    ZavoGlobals::QualityFlags = savedQuality;
+}
+
+// Each corner asks for (1 - lightness) x density / 50 strokes, rounded, none
+// below one half: lightness 0.1 gives one stroke at density 50 and three at
+// 150, lightness 0.6 none at 50 and one at 150.
+TEST(Mesh3DCanvas, HatchingStrokesFollowTheDarknessAndTheDensity)
+{
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    struct Strokes : PF_Raster3D {
+        int count = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            count += poly->count == 2;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    auto* strokes = new Strokes;
+    g.fDepthRaster.reset(strokes);
+    const float r6 = std::sqrt(6.0f), r2 = std::sqrt(2.0f);
+    const PF_Vector3 light(1.0f / r6, 2.0f / r6, -1.0f / r6), across(1.0f / r2, 0.0f, 1.0f / r2);
+    const struct {
+        float cosine;  // of the normals' angle to the light: the lightness less 0.1
+        int density;
+        int perCorner;
+    } cases[] = {{-1.0f, 50, 1}, {-1.0f, 150, 3}, {0.5f, 50, 0}, {0.5f, 150, 1}};
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cosine * 1000 + c.density);
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+        layer.f3DOptions.fShadingMode = 2;
+        layer.f3DOptions.fShadingDensity = c.density;
+        const float sine = std::sqrt(1.0f - c.cosine * c.cosine);
+        for (int i = 0; i < 4; ++i)
+            layer.Mesh()->fNormals.push_back(PF_Vector3(c.cosine * light.x + sine * across.x,
+                                                        c.cosine * light.y + sine * across.y,
+                                                        c.cosine * light.z + sine * across.z));
+        M_Face3D& face = layer.Mesh()->fFaces[0];
+        face.n1 = 0, face.n2 = 1, face.n3 = 2, face.n4 = 3;
+        layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS;
+        strokes->count = 0;
+        g.BeginDraw();
+        DrawCanvas(layer, &g, 1, &layer, 0);
+        EXPECT_EQ(strokes->count, 4 * c.perCorner);
+    }
+    ZavoGlobals::QualityFlags = savedQuality;
 }
 
 TEST(Mesh3DCanvas, DrawModesAndThinning)

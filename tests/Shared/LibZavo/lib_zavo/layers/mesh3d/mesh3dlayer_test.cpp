@@ -388,6 +388,30 @@ TEST(Mesh3DLayerStorage, OldVersionsGates)
     EXPECT_EQ(error, "Unknown keyword: \"bm1\" at line 5");
 }
 
+// The model file is read again only for an OBJ model of a document of
+// version 19 or lower; otherwise the stored mesh is the layer's, in both forms.
+TEST(Mesh3DLayerStorage, OnlyOldDocumentsReadTheirOBJModelAgain)
+{
+    TempFolder folder;
+    const std::string model = folder.Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::string block = "{\nexternal_model \"" + model + "\"\nmesh\n[\npoints 1\n5 5 5\n]\n}\n";
+    for (int version : {56, 20, 19}) {
+        SCOPED_TRACE(version);
+        Mesh3DLayer layer;
+        layer.fScaleCompensation = true;
+        std::string error;
+        ASSERT_TRUE(LoadLegacy(layer, block, version, &error)) << error;
+        EXPECT_STREQ(layer.SourceMesh().first.Buffer(), model.c_str());
+        EXPECT_EQ(layer.Mesh()->CountPoints(), version <= 19 ? 3 : 1);
+        EXPECT_EQ(layer.fScaleCompensation, version > 19);
+    }
+    Mesh3DLayer layer;
+    ASSERT_TRUE(LoadJSON(layer, "{\"external_model_path\": \"" + model +
+                                    "\", \"mesh\": {\"points\": [{\"x\": 5, \"y\": 5, \"z\": 5}]}}"));
+    EXPECT_STREQ(layer.SourceMesh().first.Buffer(), model.c_str());
+    EXPECT_EQ(layer.Mesh()->CountPoints(), 1);
+}
+
 TEST(Mesh3DLayerStorage, MeshWithoutMaterialsTakesTheBlockDefaults)
 {
     Mesh3DLayer layer;
@@ -503,6 +527,29 @@ TEST(Mesh3DLayerStorage, JSONRoundTrip)
     EXPECT_STREQ(partial.SourceMesh().first.Buffer(), "/m/model.obj");
     EXPECT_EQ(partial.Mesh()->CountPoints(), 1);
     EXPECT_FALSE(LoadJSON(partial, R"({"mesh": {"points": 3}})"));
+}
+
+// A file reference and a plain path for the same file: the reference wins,
+// for the model and for both maps; the plain path serves when it is alone.
+TEST(Mesh3DLayerStorage, JSONFileReferencesComeBeforePlainPaths)
+{
+    const std::string both = R"({"external_model_fileref": {"relativeTo": "Absolute", "path": "/ref/model.off"},
+        "external_model_path": "/plain/model.off",
+        "mesh": {"materials": [{"lua_texture_fileref": {"relativeTo": "Absolute", "path": "/ref/wood.png"},
+                                "lua_texture_path": "/plain/wood.png",
+                                "lua_opacity_fileref": {"relativeTo": "Absolute", "path": "/ref/mask.png"},
+                                "lua_opacity_path": "/plain/mask.png"},
+                               {"lua_texture_path": "/plain/stone.png", "lua_opacity_path": "/plain/holes.png"}]}})";
+    Mesh3DLayer layer;
+    ASSERT_TRUE(LoadJSON(layer, both));
+    EXPECT_STREQ(layer.SourceMesh().first.Buffer(), "/ref/model.off");
+    ASSERT_EQ(layer.Mesh()->CountMaterials(), 2);
+    const M_Material3D& referenced = *layer.Mesh()->fMaterials[0];
+    EXPECT_STREQ(referenced.lua_texturePath.Buffer(), "/ref/wood.png");
+    EXPECT_STREQ(referenced.lua_opacityPath.Buffer(), "/ref/mask.png");
+    const M_Material3D& plain = *layer.Mesh()->fMaterials[1];
+    EXPECT_STREQ(plain.lua_texturePath.Buffer(), "/plain/stone.png");
+    EXPECT_STREQ(plain.lua_opacityPath.Buffer(), "/plain/holes.png");
 }
 
 // Numbers at the ends of their ranges: a face they leave naming no point is
