@@ -446,6 +446,50 @@ TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
     EXPECT_TRUE(FileThere(good));
 }
 
+// Documents of one name rendered in one run each keep their output, whether
+// they lie in one folder or in two rendered into one output folder.
+TEST(CommandLineRenderer, DocumentsOfOneNameEachKeepTheirOwnOutput)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    for (const char* sub : {"a", "b", "out"})
+        ASSERT_EQ(mkdir((folder / sub).c_str(), 0700), 0);
+    const std::string first = folder / "a/walk.zavo";
+    const std::string second = folder / "b/walk.zavo";
+    const std::string project = folder / "a/walk.zavoproj";
+    for (const std::string& doc : {first, second, project})
+        Touch(doc);
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> outputs;
+        std::vector<std::string> absent;
+    } kCases[] = {
+        {{first, second, "-f", "png", "-outfolder", folder / "out"},
+         {"out/walk_00001.png", "out/walk (2)_00001.png"},
+         {}},
+        {{first, project, second, "-f", "gif", "-outfolder", folder / "out"},
+         {"out/walk.gif", "out/walk (2).gif", "out/walk (3).gif"},
+         {}},
+        {{first, project, "-f", "png"}, {"a/walk_00001.png", "a/walk (2)_00001.png"}, {}},
+        {{first, first, "-f", "png"}, {"a/walk_00001.png"}, {"a/walk (2)_00001.png"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.words[c.words.size() - 1]);
+        std::filesystem::remove_all(folder / "out");
+        ASSERT_EQ(mkdir((folder / "out").c_str(), 0700), 0);
+        for (const char* stale : {"a/walk_00001.png", "a/walk (2)_00001.png"})
+            std::filesystem::remove(folder / stale);
+        std::vector<std::string> words = {"-r", "-start", "1", "-end", "1", "-multithread", "no"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        Renderer r(words);
+        EXPECT_EQ(r.renderer.Render(), 0) << r.err.Text();
+        for (const std::string& output : c.outputs)
+            EXPECT_TRUE(FileThere(folder / output)) << output;
+        for (const std::string& output : c.absent)
+            EXPECT_FALSE(FileThere(folder / output)) << output;
+    }
+}
+
 // A GIF reaches its path only after its last frame: a path that holds no file
 // it could replace fails at once, and the next document still renders.
 TEST(CommandLineRenderer, AnAnimatedGIFWithNoFileToReplaceIsRefusedBeforeItsFrames)
