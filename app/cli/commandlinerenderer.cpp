@@ -830,33 +830,40 @@ int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRend
 {
     const int span = o.endFrame - o.startFrame;
     const auto started = std::chrono::steady_clock::now();
-    int reported = -1;
-    const auto printProgress = [&](int f) {
-        if (!fVerbose || f == reported)
-            return;
-        reported = f;
+    const auto printLine = [&](int f) {
         const int r = f - o.startFrame;
-        if (r > span)
+        const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
+        const float perFrame = elapsed / static_cast<float>(r + 1);
+        Print(PF_String::StringWithFormat("Frame %d (%d/%d)\t%0.2f secs/frame\t%0.2f secs remaining\n", f, r + 1,
+                                          span + 1, static_cast<double>(perFrame),
+                                          static_cast<double>(static_cast<float>(o.endFrame - f) * perFrame))
+                  .Buffer());
+    };
+    // The manager's current frame is that of its first render thread, which
+    // skips the frames the other threads begin: each frame of the range up to
+    // `f`, at the render's step, that has no line yet gets its own.
+    int reported = o.startFrame - 1;
+    const auto printUpTo = [&](int f) {
+        if (!fVerbose)
             return;
-        PF_String line = PF_String::StringWithFormat("Frame %d (%d/%d)", f, r + 1, span + 1);
-        if (r >= 0) {
-            const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
-            const float perFrame = elapsed / static_cast<float>(r + 1);
-            line += PF_String::StringWithFormat("\t%0.2f secs/frame\t%0.2f secs remaining",
-                                                static_cast<double>(perFrame),
-                                                static_cast<double>(static_cast<float>(o.endFrame - f) * perFrame));
+        const int step = std::max(o.frameInc, 1);
+        const int last = std::min(f, o.endFrame);
+        for (int next = reported < o.startFrame ? o.startFrame : reported + step; next <= last; next += step) {
+            printLine(next);
+            reported = next;
         }
-        Print((line + "\n").Buffer());
     };
     // A frame drawn within one tick is behind the manager before the first
     // line, so the first frame has its line as the render begins.
-    printProgress(o.startFrame);
-    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) { printProgress(manager.CurFrame()); });
+    printUpTo(o.startFrame);
+    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) { printUpTo(manager.CurFrame()); });
     if (!session.Finish(false)) {
         const PF_String& why = session.Failure();
         return Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",
                      (why.IsEmpty() ? PF_String(o.savePath) : o.savePath + " (" + why + ")").Buffer());
     }
+    // The last threads' frames end the run after the first thread's.
+    printUpTo(o.endFrame);
     if (fVerbose)
         Print("Done!\n");
     return 0;

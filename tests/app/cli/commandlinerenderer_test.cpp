@@ -389,21 +389,32 @@ TEST(CommandLineRenderer, EveryFrameOfTheRangeHasOneProgressLine)
     ScratchFolder folder;
     const std::string doc = folder / "walk.zavo";
     Touch(doc);
+    const std::vector<std::string> kEightFrames = {"Frame 0 (1/8)", "Frame 1 (2/8)", "Frame 2 (3/8)", "Frame 3 (4/8)",
+                                                   "Frame 4 (5/8)", "Frame 5 (6/8)", "Frame 6 (7/8)", "Frame 7 (8/8)"};
+    // Several render threads begin frames between those of the first.
     const struct {
         int layers;
         const char* start;
         const char* end;
+        const char* multithread;
+        const char* halfFps;
         std::vector<std::string> lines;
     } kCases[] = {
-        {0, "3", "3", {"Frame 3 (1/1)"}},
-        {0, "2", "4", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
-        {2, "2", "4", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
-        {0, "4", "2", {}},
+        {0, "3", "3", "no", "no", {"Frame 3 (1/1)"}},
+        {0, "2", "4", "no", "no", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
+        {2, "2", "4", "no", "no", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
+        {0, "4", "2", "no", "no", {}},
+        {2, "0", "7", "yes", "no", kEightFrames},
+        {2, "0", "7", "yes", "yes", {"Frame 0 (1/8)", "Frame 2 (3/8)", "Frame 4 (5/8)", "Frame 6 (7/8)"}},
+        {2, "0", "7", "no", "yes", {"Frame 0 (1/8)", "Frame 2 (3/8)", "Frame 4 (5/8)", "Frame 6 (7/8)"}},
+        {2, "4", "2", "yes", "no", {}},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::to_string(c.layers) + " " + c.start + "-" + c.end);
+        SCOPED_TRACE(std::to_string(c.layers) + " " + c.start + "-" + c.end + " threads " + c.multithread +
+                     " half " + c.halfFps);
         documents.fLayers = c.layers;
-        Renderer r({"-r", doc, "-f", "png", "-start", c.start, "-end", c.end, "-multithread", "no", "-v"});
+        Renderer r({"-r", doc, "-f", "png", "-start", c.start, "-end", c.end, "-multithread", c.multithread,
+                    "-halffps", c.halfFps, "-v"});
         EXPECT_EQ(r.renderer.Render(), 0);
         std::vector<std::string> lines;
         std::istringstream text(r.out.Text());
