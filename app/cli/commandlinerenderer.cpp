@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -215,6 +216,28 @@ std::vector<PF_String> CompOutputNames(const std::vector<PF_String>& comps)
         names.push_back(name);
     }
     return names;
+}
+
+// Documents of one name (walk.zavo beside walk.zavoproj, or two folders' walk
+// rendered into one output folder) would write one output, the later over the
+// earlier: each keeps outputs of its own, the later told apart by a count, as
+// "walk (2).png". A document named twice renders to its own output again.
+PF_Path OutputOfItsOwn(const PF_Path& wanted, const PF_String& document, const PF_String& extension,
+                       std::map<std::string, std::string>& owners)
+{
+    const PF_String name = wanted.Name();
+    const PF_String dotted = extension.IsEmpty() ? PF_String() : "." + extension;
+    const bool extended = !dotted.IsEmpty() && name.Length() > dotted.Length() && name.EndsWith(dotted.Buffer());
+    const PF_String stem = extended ? name.Left(name.Length() - dotted.Length()) : name;
+    const PF_String tail = extended ? dotted : PF_String();
+    PF_Path output = wanted;
+    for (int count = 2;; ++count) {
+        const auto [owner, added] = owners.emplace(output.Buffer(), document.Buffer());
+        if (added || owner->second == document.Buffer())
+            return output;
+        output = wanted.Parent();
+        output.Append((stem + PF_String::StringWithFormat(" (%d)", count) + tail).Buffer());
+    }
 }
 
 // The words that ask for every comp ask for one when a comp bears that name.
@@ -551,6 +574,8 @@ int CommandLineRenderer::RenderAll()
     // Documents of which a render failed; one named twice may have failed for
     // one output only, and stays for the render still to be made.
     PF_PathList failed;
+    std::map<std::string, std::string> outputOwners;  // output path: the document rendered to it
+    const PF_String extension = options.outputFormat.Extension();
     for (int i = 0; i < fDocuments.Count(); ++i) {
         const PF_String path(fDocuments[i]);
         const std::vector<PF_String> comps = LayerCompNames(path.Buffer());
@@ -562,7 +587,8 @@ int CommandLineRenderer::RenderAll()
             options.endFrame = end;
             options.extraImageQuality = extraQuality;
             options.exportLayerCompIndex = -1;
-            options.savePath = GetOutputPath(i, &options, outputName.Buffer());
+            options.savePath = OutputOfItsOwn(GetOutputPath(i, &options, outputName.Buffer()), path, extension,
+                                              outputOwners);
             const int result = RenderDocument(path.Buffer(), &options, given ? comp.Buffer() : nullptr, place);
             if (result != 0) {
                 complete = false;
@@ -804,33 +830,40 @@ int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRend
 {
     const int span = o.endFrame - o.startFrame;
     const auto started = std::chrono::steady_clock::now();
-    int reported = -1;
-    const auto printProgress = [&](int f) {
-        if (!fVerbose || f == reported)
-            return;
-        reported = f;
+    const auto printLine = [&](int f) {
         const int r = f - o.startFrame;
-        if (r > span)
+        const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
+        const float perFrame = elapsed / static_cast<float>(r + 1);
+        Print(PF_String::StringWithFormat("Frame %d (%d/%d)\t%0.2f secs/frame\t%0.2f secs remaining\n", f, r + 1,
+                                          span + 1, static_cast<double>(perFrame),
+                                          static_cast<double>(static_cast<float>(o.endFrame - f) * perFrame))
+                  .Buffer());
+    };
+    // The manager's current frame is that of its first render thread, which
+    // skips the frames the other threads begin: each frame of the range up to
+    // `f`, at the render's step, that has no line yet gets its own.
+    int reported = o.startFrame - 1;
+    const auto printUpTo = [&](int f) {
+        if (!fVerbose)
             return;
-        PF_String line = PF_String::StringWithFormat("Frame %d (%d/%d)", f, r + 1, span + 1);
-        if (r >= 0) {
-            const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
-            const float perFrame = elapsed / static_cast<float>(r + 1);
-            line += PF_String::StringWithFormat("\t%0.2f secs/frame\t%0.2f secs remaining",
-                                                static_cast<double>(perFrame),
-                                                static_cast<double>(static_cast<float>(o.endFrame - f) * perFrame));
+        const int step = std::max(o.frameInc, 1);
+        const int last = std::min(f, o.endFrame);
+        for (int next = reported < o.startFrame ? o.startFrame : reported + step; next <= last; next += step) {
+            printLine(next);
+            reported = next;
         }
-        Print((line + "\n").Buffer());
     };
     // A frame drawn within one tick is behind the manager before the first
     // line, so the first frame has its line as the render begins.
-    printProgress(o.startFrame);
-    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) { printProgress(manager.CurFrame()); });
+    printUpTo(o.startFrame);
+    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) { printUpTo(manager.CurFrame()); });
     if (!session.Finish(false)) {
         const PF_String& why = session.Failure();
         return Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",
                      (why.IsEmpty() ? PF_String(o.savePath) : o.savePath + " (" + why + ")").Buffer());
     }
+    // The last threads' frames end the run after the first thread's.
+    printUpTo(o.endFrame);
     if (fVerbose)
         Print("Done!\n");
     return 0;

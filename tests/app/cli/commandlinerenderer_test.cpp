@@ -389,21 +389,32 @@ TEST(CommandLineRenderer, EveryFrameOfTheRangeHasOneProgressLine)
     ScratchFolder folder;
     const std::string doc = folder / "walk.zavo";
     Touch(doc);
+    const std::vector<std::string> kEightFrames = {"Frame 0 (1/8)", "Frame 1 (2/8)", "Frame 2 (3/8)", "Frame 3 (4/8)",
+                                                   "Frame 4 (5/8)", "Frame 5 (6/8)", "Frame 6 (7/8)", "Frame 7 (8/8)"};
+    // Several render threads begin frames between those of the first.
     const struct {
         int layers;
         const char* start;
         const char* end;
+        const char* multithread;
+        const char* halfFps;
         std::vector<std::string> lines;
     } kCases[] = {
-        {0, "3", "3", {"Frame 3 (1/1)"}},
-        {0, "2", "4", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
-        {2, "2", "4", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
-        {0, "4", "2", {}},
+        {0, "3", "3", "no", "no", {"Frame 3 (1/1)"}},
+        {0, "2", "4", "no", "no", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
+        {2, "2", "4", "no", "no", {"Frame 2 (1/3)", "Frame 3 (2/3)", "Frame 4 (3/3)"}},
+        {0, "4", "2", "no", "no", {}},
+        {2, "0", "7", "yes", "no", kEightFrames},
+        {2, "0", "7", "yes", "yes", {"Frame 0 (1/8)", "Frame 2 (3/8)", "Frame 4 (5/8)", "Frame 6 (7/8)"}},
+        {2, "0", "7", "no", "yes", {"Frame 0 (1/8)", "Frame 2 (3/8)", "Frame 4 (5/8)", "Frame 6 (7/8)"}},
+        {2, "4", "2", "yes", "no", {}},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::to_string(c.layers) + " " + c.start + "-" + c.end);
+        SCOPED_TRACE(std::to_string(c.layers) + " " + c.start + "-" + c.end + " threads " + c.multithread +
+                     " half " + c.halfFps);
         documents.fLayers = c.layers;
-        Renderer r({"-r", doc, "-f", "png", "-start", c.start, "-end", c.end, "-multithread", "no", "-v"});
+        Renderer r({"-r", doc, "-f", "png", "-start", c.start, "-end", c.end, "-multithread", c.multithread,
+                    "-halffps", c.halfFps, "-v"});
         EXPECT_EQ(r.renderer.Render(), 0);
         std::vector<std::string> lines;
         std::istringstream text(r.out.Text());
@@ -444,6 +455,50 @@ TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
     Renderer twice({"-r", good, good, "-f", "png", "-o", folder / "missing/r.png", "-deletedocument", "yes"});
     EXPECT_EQ(twice.renderer.Render(), 104);
     EXPECT_TRUE(FileThere(good));
+}
+
+// Documents of one name rendered in one run each keep their output, whether
+// they lie in one folder or in two rendered into one output folder.
+TEST(CommandLineRenderer, DocumentsOfOneNameEachKeepTheirOwnOutput)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    for (const char* sub : {"a", "b", "out"})
+        ASSERT_EQ(mkdir((folder / sub).c_str(), 0700), 0);
+    const std::string first = folder / "a/walk.zavo";
+    const std::string second = folder / "b/walk.zavo";
+    const std::string project = folder / "a/walk.zavoproj";
+    for (const std::string& doc : {first, second, project})
+        Touch(doc);
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> outputs;
+        std::vector<std::string> absent;
+    } kCases[] = {
+        {{first, second, "-f", "png", "-outfolder", folder / "out"},
+         {"out/walk_00001.png", "out/walk (2)_00001.png"},
+         {}},
+        {{first, project, second, "-f", "gif", "-outfolder", folder / "out"},
+         {"out/walk.gif", "out/walk (2).gif", "out/walk (3).gif"},
+         {}},
+        {{first, project, "-f", "png"}, {"a/walk_00001.png", "a/walk (2)_00001.png"}, {}},
+        {{first, first, "-f", "png"}, {"a/walk_00001.png"}, {"a/walk (2)_00001.png"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.words[c.words.size() - 1]);
+        std::filesystem::remove_all(folder / "out");
+        ASSERT_EQ(mkdir((folder / "out").c_str(), 0700), 0);
+        for (const char* stale : {"a/walk_00001.png", "a/walk (2)_00001.png"})
+            std::filesystem::remove(folder / stale);
+        std::vector<std::string> words = {"-r", "-start", "1", "-end", "1", "-multithread", "no"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        Renderer r(words);
+        EXPECT_EQ(r.renderer.Render(), 0) << r.err.Text();
+        for (const std::string& output : c.outputs)
+            EXPECT_TRUE(FileThere(folder / output)) << output;
+        for (const std::string& output : c.absent)
+            EXPECT_FALSE(FileThere(folder / output)) << output;
+    }
 }
 
 // A GIF reaches its path only after its last frame: a path that holds no file
