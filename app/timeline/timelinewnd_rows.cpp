@@ -432,7 +432,10 @@ void TimelineWnd::UpdateSelChannels()
             TimelineChannelData* row = Row(i);
             if (!row->fInfo.selectionBased)
                 continue;
+            // The mute state is that of the channels gathered now: the
+            // selection may hold none of the ones gathered before.
             row->fHoldExtent = 0;
+            row->fMuteState = 0;
             row->GetChannelInfo(fDoc, true);
             GatherRowKeys(row, i);
         }

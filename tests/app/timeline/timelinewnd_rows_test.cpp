@@ -1,6 +1,7 @@
 // The timeline's rows: which rows a document gives, their labels, channels,
 // key tracks and mute states, and which of them show.
 #include "animstring.h"
+#include "bonelayer.h"
 #include "switchlayer.h"
 #include "pf_scrollbar.h"
 #include "timelinetest.h"
@@ -18,6 +19,7 @@ constexpr int kBlur = 10013;
 constexpr int kLayerMarkers = 10025;
 constexpr int kDocumentMarkers = 10130;
 constexpr int kCameraPanTilt = 10134;
+constexpr int kSelectedBoneAngle = 10054;
 
 }  // namespace
 
@@ -101,6 +103,34 @@ TEST_F(TimelineRowsTest, ACombinedRowIsPartlyMutedWhenSomeOfItsChannelsAre)
         const std::vector<TimelineChannelData*> rows = RowsWithID(kAllChannels);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_GT(rows[0]->fInfo.subChannelCount, 1);
+        EXPECT_EQ(rows[0]->fMuteState, c.state);
+    }
+}
+
+// The selection's rows show the mute state of the channels the selection
+// holds now, whatever it held before.
+TEST_F(TimelineRowsTest, ASelectionsRowFollowsTheMuteStateOfTheBonesSelectedNow)
+{
+    auto* rig = new BoneLayer;
+    fDoc->AddLayer(rig);
+    M_Bone* muted = rig->fSkeleton.AddBone(0);
+    M_Bone* playing = rig->fSkeleton.AddBone(0);
+    muted->fAnimAngle.SetValue(10, 1.0f);
+    muted->fAnimAngle.Mute(true);
+    playing->fAnimAngle.SetValue(20, 1.0f);
+    fDoc->SetSelLayer(rig, false, true);
+    MakePanel();
+    const std::vector<TimelineChannelData*> rows = RowsWithID(kSelectedBoneAngle);
+    ASSERT_EQ(rows.size(), 1u);
+    const struct {
+        bool mutedSelected, playingSelected;
+        int state;
+    } cases[] = {{true, false, 1}, {true, true, -1}, {false, true, 0}, {true, false, 1}, {false, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mutedSelected << c.playingSelected);
+        muted->fSelected = c.mutedSelected;
+        playing->fSelected = c.playingSelected;
+        fPanel->UpdateSelChannels();
         EXPECT_EQ(rows[0]->fMuteState, c.state);
     }
 }
