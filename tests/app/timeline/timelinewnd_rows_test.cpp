@@ -120,8 +120,6 @@ TEST_F(TimelineRowsTest, ASelectionsRowFollowsTheMuteStateOfTheBonesSelectedNow)
     playing->fAnimAngle.SetValue(20, 1.0f);
     fDoc->SetSelLayer(rig, false, true);
     MakePanel();
-    const std::vector<TimelineChannelData*> rows = RowsWithID(kSelectedBoneAngle);
-    ASSERT_EQ(rows.size(), 1u);
     const struct {
         bool mutedSelected, playingSelected;
         int state;
@@ -131,6 +129,8 @@ TEST_F(TimelineRowsTest, ASelectionsRowFollowsTheMuteStateOfTheBonesSelectedNow)
         muted->fSelected = c.mutedSelected;
         playing->fSelected = c.playingSelected;
         fPanel->UpdateSelChannels();
+        const std::vector<TimelineChannelData*> rows = RowsWithID(kSelectedBoneAngle);
+        ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0]->fMuteState, c.state);
     }
 }
