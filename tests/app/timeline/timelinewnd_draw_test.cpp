@@ -539,6 +539,55 @@ TEST_F(TimelineDrawTest, AnOnOffRowShowsItsGreenBarWhereTheValueIsOn)
     }
 }
 
+// A hidden row that ends its group still leaves the group's spacer after the
+// rows shown before it; several such rows in a row leave a single one.
+TEST_F(TimelineDrawTest, HiddenRowsThatEndGroupsLeaveOneSpacer)
+{
+    MakePanel();
+    constexpr int kLayerMarkers = 10025;  // its row draws no lines of its own
+    // The group ends after the marker rows.
+    std::vector<int> ends;
+    for (int i = 0; i < fPanel->RowCount(); ++i) {
+        if (fPanel->Row(i)->fInfo.lastInGroup && fPanel->Row(i)->ChannelID() != kLayerMarkers)
+            ends.push_back(i);
+    }
+    ASSERT_GE(ends.size(), 2u);
+    ASSERT_GT(ends[0], 0);
+    ASSERT_LT(ends[0] + 1, ends[1]);
+    ASSERT_LT(ends[1] + 1, fPanel->RowCount());
+    const struct {
+        const char* what;
+        int shownAfter;  // the row shown after the row before the first group end
+    } cases[] = {
+        {"one hidden group end", ends[0] + 1},
+        {"two hidden group ends", ends[1] + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int id = TimelineChannelShow::kFirstID; id < TimelineChannelShow::kFirstID + TimelineChannelShow::kCount;
+             ++id)
+            TimelineChannelShow::Set(id, TimelineChannelShow::kNever);
+        for (int row : {ends[0] - 1, c.shownAfter})
+            TimelineChannelShow::Set(fPanel->Row(row)->ChannelID(), TimelineChannelShow::kAlways);
+        Redraw();
+        // The rows' lines run from two frames in, at the start of time; a
+        // row's two coloured lines are one pixel apart.
+        std::set<int> ys;
+        for (const auto& words : Entries("line")) {
+            if (Int(words[1]) == 2 * fPanel->fFrameWidth && words[2] == words[4] &&
+                words.back() != Hex(PF_ColorOps::WindowBackground))
+                ys.insert(Int(words[2]));
+        }
+        std::vector<int> rows;
+        for (int y : ys) {
+            if (!ys.count(y - 1))
+                rows.push_back(y);
+        }
+        EXPECT_EQ(rows, (std::vector<int>{8, 8 + 2 * TimelineWnd::kRowSpacing}));
+    }
+    TimelineChannelShow::ResetForTesting();
+}
+
 TEST_F(TimelineDrawTest, OfTheKeysBeforeTheViewOnlyTheLastIsDrawn)
 {
     for (int frame : {1, 2, 3, 40})
