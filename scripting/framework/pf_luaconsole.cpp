@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_colorvector.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
@@ -14,8 +15,6 @@
 #include "pfi_consoleview.h"
 #include "zavoconsole.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -132,12 +131,6 @@ PFi_ConsoleReceiver* Receiver()
     return receiver;
 }
 
-uint8_t Mean(uint8_t a, uint8_t b)
-{
-    const double value = (a / 255.0) * 0.5 + (b / 255.0) * 0.5;
-    return static_cast<uint8_t>(std::clamp(std::lround(value * 255.0), 0L, 255L));
-}
-
 bool QuitUnderWay()
 {
     return PF_App::gApp && PF_App::gApp->fTerminating;
@@ -220,13 +213,13 @@ void PF_LuaConsole::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
 
 rgb_color PF_LuaConsole::ErrorColor()
 {
-    const rgb_color text = PF_ColorOps::Text;
-    const rgb_color highlight = PF_ColorOps::HighlightColor;
-    rgb_color color = text;
-    color.r = Mean(text.r, highlight.r);
-    color.g = Mean(text.g, highlight.g);
-    color.b = Mean(text.b, highlight.b);
-    return color;
+    // Mixed as colour vectors, whose rounding takes a mean that lies halfway
+    // between two levels up; the text's alpha stays.
+    PF_ColorVector text;
+    PF_ColorVector highlight;
+    text.Set(PF_ColorOps::Text);
+    highlight.Set(PF_ColorOps::HighlightColor);
+    return (text * 0.5f + highlight * 0.5f).AsColorStruct();
 }
 
 void PF_LuaConsole::Install()

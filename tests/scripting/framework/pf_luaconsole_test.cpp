@@ -309,4 +309,38 @@ TEST_F(PF_LuaConsoleTest, TheErrorColourLiesHalfwayBetweenTextAndHighlight)
     EXPECT_EQ(error, (rgb_color {128, 101, 128, 200}));
 }
 
+// Each channel of the error colour is the mean of text and highlight,
+// rounded half up as colours are: worked out here in whole numbers.
+TEST_F(PF_LuaConsoleTest, ErrorsShowInTheRoundedMeanOfTextAndHighlight)
+{
+    const rgb_color savedText = PF_ColorOps::Text, savedHighlight = PF_ColorOps::HighlightColor;
+    const struct {
+        rgb_color text, highlight;
+    } cases[] = {
+        {{1, 36, 77, 255}, {32, 1, 200, 10}},
+        {{0, 255, 3, 128}, {255, 0, 84, 255}},
+        {{17, 140, 251, 0}, {2, 9, 118, 77}},
+    };
+    PF_LuaConsole::Install();
+    for (const auto& c : cases) {
+        PF_ColorOps::Text = c.text;
+        PF_ColorOps::HighlightColor = c.highlight;
+        PF_Lua::PrintError("AnimChannel:GetKeyWhen - out of range");
+    }
+    PF_LuaConsole::Uninstall();
+    PF_ColorOps::Text = savedText;
+    PF_ColorOps::HighlightColor = savedHighlight;
+    ASSERT_NE(PF_LuaConsole::gConsole.load(), nullptr);
+    const auto& lines = PF_LuaConsole::gConsole.load()->ConsoleView()->Lines();
+    ASSERT_EQ(lines.size(), std::size(cases));
+    auto mean = [](int a, int b) { return static_cast<uint8_t>((a + b + 1) / 2); };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const rgb_color& text = cases[i].text;
+        const rgb_color& highlight = cases[i].highlight;
+        EXPECT_EQ(lines[i].fColor,
+                  (rgb_color {mean(text.r, highlight.r), mean(text.g, highlight.g), mean(text.b, highlight.b), text.a}))
+            << "case " << i;
+    }
+}
+
 }  // namespace
