@@ -723,14 +723,11 @@ void CommandLineRenderer::PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* o,
 }
 
 // Missing media render as placeholders; without a window to ask in, the user
-// learns of each file here, and the render goes on.
+// learns of each file here, as of the errors, and the render goes on.
 void CommandLineRenderer::WarnOfMissingMedia()
 {
-    if (fQuiet)
-        return;
     for (const std::string& path : MissingMediaLog::Recorded())
-        std::fprintf(fStandardError, "Warning: missing media file: %s\n", path.c_str());
-    std::fflush(fStandardError);
+        Warn(PF_String::StringWithFormat("Warning: missing media file: %s\n", path.c_str()).Buffer());
 }
 
 // Texts in fonts this machine lacks render in the fallback font; the user
@@ -738,16 +735,14 @@ void CommandLineRenderer::WarnOfMissingMedia()
 // that has the font.
 void CommandLineRenderer::WarnOfMissingFonts(ZavoDoc* doc)
 {
-    if (fQuiet)
-        return;
     PF_StringList fonts;
     for (int i = 0; i < doc->CountLayers(); ++i)
         doc->Layer(i)->GetFontsUsed(&fonts);
     const PF_String fallback = TextFont::FallbackName();
     for (int i = 0; i < fonts.Count(); ++i)
         if (!TextFont::IsInstalled(fonts[i]))
-            std::fprintf(fStandardError, "Warning: missing font: %s (drawn in %s)\n", fonts[i], fallback.Buffer());
-    std::fflush(fStandardError);
+            Warn(PF_String::StringWithFormat("Warning: missing font: %s (drawn in %s)\n", fonts[i], fallback.Buffer())
+                     .Buffer());
 }
 
 // A comp name the document lacks renders the document as it is: the user

@@ -663,14 +663,22 @@ TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)
     std::string text = HostileDocument(ImageLayerOf("gone.png") + "," + ImageLayerOf("gone.png") + "," + ImageLayerOf("lost.png"));
     text.replace(text.find("\"fps\":24.0"), 10, "\"fps\":24.0,\"soundtrack\":\"" + folder / "silent.wav" + "\"");
     Touch(document, text);
+    const std::string named = "Warning: missing media file: " + folder / "silent.wav" + "\n" +
+                              "Warning: missing media file: " + folder / "gone.png" + "\n" +
+                              "Warning: missing media file: " + folder / "lost.png" + "\n";
     const BoundedRun loud = RenderBounded({"-r", document, "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(loud.status, 0) << loud.errors;
-    EXPECT_EQ(loud.errors, "Warning: missing media file: " + folder / "silent.wav" + "\n" +
-                               "Warning: missing media file: " + folder / "gone.png" + "\n" +
-                               "Warning: missing media file: " + folder / "lost.png" + "\n");
+    EXPECT_EQ(loud.errors, named);
     const BoundedRun quiet = RenderBounded({"-r", document, "-q", "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.errors, "");
+    // The log takes the warnings as it takes the errors, quiet or not.
+    const std::string log = folder / "render.log";
+    const BoundedRun logged =
+        RenderBounded({"-r", document, "-q", "-log", log, "-f", "png", "-o", folder / "out.png"});
+    EXPECT_EQ(logged.status, 0);
+    EXPECT_EQ(logged.errors, "");
+    EXPECT_EQ(ReadBytes(log), named);
 }
 
 // A layer of a type no class has is skipped and named once for each render,

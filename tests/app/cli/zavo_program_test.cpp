@@ -547,6 +547,14 @@ TEST(ZavoProgram, TextsInMissingFontsRenderInTheFallbackFontWithAWarning)
         EXPECT_TRUE(render(font, &errors) == expected);
         EXPECT_EQ(errors, "Warning: missing font: " + font + " (drawn in DejaVu Sans)\n");
     }
+    // Quiet with a log, the warning goes to the log alone.
+    errors.clear();
+    EXPECT_EQ(RunZavo({"-r", folder / "text.orva", "-q", "-log", folder / "render.log", "-f", "png", "-start", "0",
+                       "-end", "0", "-o", folder / "t.png"},
+                      &errors, start),
+              0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(ReadBytes(folder / "render.log"), "Warning: missing font: " + longName + " (drawn in DejaVu Sans)\n");
 }
 
 // A movie or GIF whose name the system can never make is refused before the
