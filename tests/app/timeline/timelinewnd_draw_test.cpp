@@ -5,6 +5,7 @@
 #include "imagelayer.h"
 #include "pf_alert.h"
 #include "pf_colorops.h"
+#include "pf_colorvector.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_labellayercolor.h"
@@ -478,6 +479,59 @@ TEST_F(TimelineDrawTest, ALayerEditingAnActionShowsNoTimingHandles)
     fPanel->UpdatePalette(false);
     Redraw();
     EXPECT_TRUE(Entries("triangle").empty());
+}
+
+// The rows area takes the colour of what is edited: an action, a pose one
+// frame long, several keys at once (over an action too). The channels mode
+// otherwise keeps what the layer bands painted; the other modes fill it with
+// the background.
+TEST_F(TimelineDrawTest, TheRowsAreaTakesTheColourOfWhatIsEdited)
+{
+    ZavoGlobals::ActionCol = rgb_color{200, 100, 50, 255};
+    ZavoGlobals::MorphActionCol = rgb_color{50, 200, 100, 255};
+    ZavoGlobals::SelCol = rgb_color{0, 0, 255, 255};
+    const rgb_color bg = PF_ColorOps::WindowBackground;
+    PF_ColorVector b, sel, blend;
+    b.Set(bg);
+    sel.Set(ZavoGlobals::SelCol);
+    blend.Set(0.75f * b.r + 0.25f * sel.r, 0.75f * b.g + 0.25f * sel.g, 0.75f * b.b + 0.25f * sel.b, sel.a);
+    const std::string none;
+    const struct {
+        const char* action;
+        bool multipleKeys;
+        int mode;
+        std::string fill;
+    } cases[] = {{nullptr, false, 1, none},
+                 {nullptr, false, 2, Hex(bg)},
+                 {nullptr, false, 3, Hex(bg)},
+                 {"Walk", false, 1, Hex(ZavoGlobals::ActionCol)},
+                 {"Blink", false, 1, Hex(ZavoGlobals::MorphActionCol)},
+                 {nullptr, true, 1, Hex(blend.AsColorStruct())},
+                 {"Walk", true, 1, Hex(blend.AsColorStruct())}};
+    fLayer->ActivatePose("Walk", true);
+    fLayer->ActivatePose("Blink", true);
+    fLayer->fAlpha.SetValue(1, 0.5f);
+    fLayer->ActivatePose(nullptr, true);
+    ASSERT_EQ(fLayer->PoseDuration("Blink"), 1);
+    ASSERT_NE(fLayer->PoseDuration("Walk"), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.action ? c.action : "main") << " multiple " << c.multipleKeys
+                                        << " mode " << c.mode);
+        fLayer->ActivatePose(c.action, false);
+        ZavoGlobals::EditMultipleKeys = c.multipleKeys;
+        MakePanel();
+        fPanel->fMode = c.mode;
+        Redraw();
+        const PF_Rect k = fPanel->KeyframeRect();
+        std::vector<std::string> fills;
+        for (const auto& w : Entries("fill")) {
+            if (Int(w[1]) == k.left && Int(w[2]) == k.top && Int(w[3]) == k.right && Int(w[4]) == k.bottom)
+                fills.push_back(w.back());
+        }
+        EXPECT_EQ(fills, c.fill.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.fill});
+    }
+    ZavoGlobals::EditMultipleKeys = false;
+    fLayer->ActivatePose(nullptr, false);
 }
 
 TEST_F(TimelineDrawTest, RowLinesStartTwoFramesInAtTheStartOfTime)
