@@ -949,6 +949,64 @@ TEST_F(TimelineDrawTest, RowsOfSeveralLayersCarryTheirNamesTheCurrentOneSelected
     EXPECT_EQ(Texts().count(std::string(999, 'n') + "\xE2\x80\xA6"), 1u);
 }
 
+// Rows of several layers: each layer's rows share one band in its label
+// colour blended into the background, closed by three separator lines, and
+// a layer's hidden frames are tinted over its own band alone.
+TEST_F(TimelineDrawTest, EachLayersRowsShareABandTintedWhereThatLayerIsOff)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    second->SetLabelColor(3);
+    for (MeshLayer* layer : {fLayer, second})
+        layer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    second->fVisibility.SetValue(20, false);
+    second->fVisibility.SetValue(30, true);
+    MakePanel();
+    Redraw();
+    ASSERT_TRUE(fPanel->fMultiLayer);
+    const PF_Rect k = fPanel->KeyframeRect();
+    const rgb_color bg = PF_ColorOps::WindowBackground;
+    const rgb_color label = PF_LabelLayerColor::Shared()->ColorAt(3);
+    PF_ColorVector b, l, band;
+    b.Set(bg);
+    l.Set(label);
+    band.Set(0.7f * b.r + 0.3f * l.r, 0.7f * b.g + 0.3f * l.g, 0.7f * b.b + 0.3f * l.b, l.a);
+    std::vector<std::pair<int, int>> bands;  // top and bottom of the second layer's band
+    for (const auto& w : Entries("fill")) {
+        if (Int(w[1]) == 0 && Int(w[3]) == k.right && w.back() == Hex(band.AsColorStruct()))
+            bands.emplace_back(Int(w[2]), Int(w[4]));
+    }
+    ASSERT_EQ(bands.size(), 1u);
+    PF_ColorVector tint;
+    tint.Set((4.0f * b.r + 1.0f) / 5.0f, 4.0f * b.g / 5.0f, 4.0f * b.b / 5.0f, 1.0f);
+    std::set<int> tintedFrames;
+    const int fw = fPanel->fFrameWidth;
+    for (const auto& w : Entries("fill")) {
+        if (w.back() != Hex(tint.AsColorStruct()))
+            continue;
+        EXPECT_EQ(std::make_pair(Int(w[2]), Int(w[4])), bands[0]) << "a tint over another band";
+        tintedFrames.insert((Int(w[1]) - (k.left + 1 + fw / 2)) / fw);
+    }
+    std::set<int> off;
+    for (int f = 20; f < 30; ++f)
+        off.insert(f);
+    EXPECT_EQ(tintedFrames, off);
+    // The separators: highlight, mark and shadow on three rows, once per band.
+    std::map<int, std::string> separators;
+    for (const auto& w : Entries("line")) {
+        if (Int(w[1]) == k.left && Int(w[3]) == k.right && w[2] == w[4])
+            separators[Int(w[2])] = w.back();
+    }
+    int closed = 0;
+    for (const auto& [y, color] : separators) {
+        if (color == Hex(PF_ColorOps::WidgetHighlight) && separators.count(y + 1) && separators.count(y + 2) &&
+            separators[y + 1] == Hex(PF_ColorOps::WidgetMark) && separators[y + 2] == Hex(PF_ColorOps::WidgetShadow))
+            ++closed;
+    }
+    EXPECT_EQ(closed, 2);
+    EXPECT_TRUE(separators.count(bands[0].second + 17 - 19)) << "the second band closes at its bottom";
+}
+
 TEST_F(TimelineDrawTest, TheMuteColumnShowsEachRowsMuteState)
 {
     fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
