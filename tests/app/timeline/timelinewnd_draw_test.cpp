@@ -264,6 +264,32 @@ TEST_F(TimelineDrawTest, ADocumentRangeAtTheEndsOfTheIntRangeShadesTheRulerItCov
     }
 }
 
+// A start after the end, from a file or from an end of 0 that stands for an
+// animation shorter than the start, is an empty range: no frames are shaded
+// as the document's.
+TEST_F(TimelineDrawTest, AStartAfterTheEndShadesNoFramesAsTheDocumentsRange)
+{
+    const struct {
+        int start, end, endShown;
+    } cases[] = {{30, 10, 10}, {30, 0, 12}, {12, 12, 12}};
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    rgb_color range = PF_ColorOps::Selection;
+    range.a = 128;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.end);
+        fDoc->SetStartFrame(c.start);
+        fDoc->SetEndFrame(c.end);
+        MakePanel();
+        Redraw();
+        ASSERT_EQ(fPanel->fEndFrame, c.endShown);
+        const PF_Rect k = fPanel->KeyframeRect();
+        int shaded = 0;
+        for (const auto& words : Entries("fill"))
+            shaded += words.back() == Hex(range) && Int(words[2]) < k.top;
+        EXPECT_EQ(shaded, c.start <= c.endShown ? 1 : 0);
+    }
+}
+
 // A marker's text runs up to the next marker, which may lie near the last
 // frame a key can hold: the text still shows, its first line only.
 TEST_F(TimelineDrawTest, AMarkerTextBeforeAFarNextMarkerShowsItsFirstLine)
