@@ -264,7 +264,9 @@ void TimelineWnd::DrawRuler(TimelineCanvas& canvas, const PF_Rect& r, int first,
         q.right = TickX(end);
     if (start >= first)
         q.left = TickX(start);
-    if (start <= last && end >= first) {
+    // A start past the end (the animation's length standing in for an end
+    // of 0, or a file's) is an empty range: it shades no frames.
+    if (start <= last && end >= first && start <= end) {
         canvas.SetColor(WithAlpha(PF_ColorOps::Selection, 128));
         canvas.FillRect(q);
     }

@@ -5,6 +5,7 @@
 #include "imagelayer.h"
 #include "pf_alert.h"
 #include "pf_colorops.h"
+#include "pf_colorvector.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_labellayercolor.h"
@@ -263,6 +264,32 @@ TEST_F(TimelineDrawTest, ADocumentRangeAtTheEndsOfTheIntRangeShadesTheRulerItCov
     }
 }
 
+// A start after the end, from a file or from an end of 0 that stands for an
+// animation shorter than the start, is an empty range: no frames are shaded
+// as the document's.
+TEST_F(TimelineDrawTest, AStartAfterTheEndShadesNoFramesAsTheDocumentsRange)
+{
+    const struct {
+        int start, end, endShown;
+    } cases[] = {{30, 10, 10}, {30, 0, 12}, {12, 12, 12}};
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    rgb_color range = PF_ColorOps::Selection;
+    range.a = 128;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.end);
+        fDoc->SetStartFrame(c.start);
+        fDoc->SetEndFrame(c.end);
+        MakePanel();
+        Redraw();
+        ASSERT_EQ(fPanel->fEndFrame, c.endShown);
+        const PF_Rect k = fPanel->KeyframeRect();
+        int shaded = 0;
+        for (const auto& words : Entries("fill"))
+            shaded += words.back() == Hex(range) && Int(words[2]) < k.top;
+        EXPECT_EQ(shaded, c.start <= c.endShown ? 1 : 0);
+    }
+}
+
 // A marker's text runs up to the next marker, which may lie near the last
 // frame a key can hold: the text still shows, its first line only.
 TEST_F(TimelineDrawTest, AMarkerTextBeforeAFarNextMarkerShowsItsFirstLine)
@@ -478,6 +505,59 @@ TEST_F(TimelineDrawTest, ALayerEditingAnActionShowsNoTimingHandles)
     fPanel->UpdatePalette(false);
     Redraw();
     EXPECT_TRUE(Entries("triangle").empty());
+}
+
+// The rows area takes the colour of what is edited: an action, a pose one
+// frame long, several keys at once (over an action too). The channels mode
+// otherwise keeps what the layer bands painted; the other modes fill it with
+// the background.
+TEST_F(TimelineDrawTest, TheRowsAreaTakesTheColourOfWhatIsEdited)
+{
+    ZavoGlobals::ActionCol = rgb_color{200, 100, 50, 255};
+    ZavoGlobals::MorphActionCol = rgb_color{50, 200, 100, 255};
+    ZavoGlobals::SelCol = rgb_color{0, 0, 255, 255};
+    const rgb_color bg = PF_ColorOps::WindowBackground;
+    PF_ColorVector b, sel, blend;
+    b.Set(bg);
+    sel.Set(ZavoGlobals::SelCol);
+    blend.Set(0.75f * b.r + 0.25f * sel.r, 0.75f * b.g + 0.25f * sel.g, 0.75f * b.b + 0.25f * sel.b, sel.a);
+    const std::string none;
+    const struct {
+        const char* action;
+        bool multipleKeys;
+        int mode;
+        std::string fill;
+    } cases[] = {{nullptr, false, 1, none},
+                 {nullptr, false, 2, Hex(bg)},
+                 {nullptr, false, 3, Hex(bg)},
+                 {"Walk", false, 1, Hex(ZavoGlobals::ActionCol)},
+                 {"Blink", false, 1, Hex(ZavoGlobals::MorphActionCol)},
+                 {nullptr, true, 1, Hex(blend.AsColorStruct())},
+                 {"Walk", true, 1, Hex(blend.AsColorStruct())}};
+    fLayer->ActivatePose("Walk", true);
+    fLayer->ActivatePose("Blink", true);
+    fLayer->fAlpha.SetValue(1, 0.5f);
+    fLayer->ActivatePose(nullptr, true);
+    ASSERT_EQ(fLayer->PoseDuration("Blink"), 1);
+    ASSERT_NE(fLayer->PoseDuration("Walk"), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.action ? c.action : "main") << " multiple " << c.multipleKeys
+                                        << " mode " << c.mode);
+        fLayer->ActivatePose(c.action, false);
+        ZavoGlobals::EditMultipleKeys = c.multipleKeys;
+        MakePanel();
+        fPanel->fMode = c.mode;
+        Redraw();
+        const PF_Rect k = fPanel->KeyframeRect();
+        std::vector<std::string> fills;
+        for (const auto& w : Entries("fill")) {
+            if (Int(w[1]) == k.left && Int(w[2]) == k.top && Int(w[3]) == k.right && Int(w[4]) == k.bottom)
+                fills.push_back(w.back());
+        }
+        EXPECT_EQ(fills, c.fill.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.fill});
+    }
+    ZavoGlobals::EditMultipleKeys = false;
+    fLayer->ActivatePose(nullptr, false);
 }
 
 TEST_F(TimelineDrawTest, RowLinesStartTwoFramesInAtTheStartOfTime)
@@ -942,6 +1022,64 @@ TEST_F(TimelineDrawTest, RowsOfSeveralLayersCarryTheirNamesTheCurrentOneSelected
     second->SetName(std::string(200000, 'n').c_str());
     Redraw();
     EXPECT_EQ(Texts().count(std::string(999, 'n') + "\xE2\x80\xA6"), 1u);
+}
+
+// Rows of several layers: each layer's rows share one band in its label
+// colour blended into the background, closed by three separator lines, and
+// a layer's hidden frames are tinted over its own band alone.
+TEST_F(TimelineDrawTest, EachLayersRowsShareABandTintedWhereThatLayerIsOff)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    second->SetLabelColor(3);
+    for (MeshLayer* layer : {fLayer, second})
+        layer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    second->fVisibility.SetValue(20, false);
+    second->fVisibility.SetValue(30, true);
+    MakePanel();
+    Redraw();
+    ASSERT_TRUE(fPanel->fMultiLayer);
+    const PF_Rect k = fPanel->KeyframeRect();
+    const rgb_color bg = PF_ColorOps::WindowBackground;
+    const rgb_color label = PF_LabelLayerColor::Shared()->ColorAt(3);
+    PF_ColorVector b, l, band;
+    b.Set(bg);
+    l.Set(label);
+    band.Set(0.7f * b.r + 0.3f * l.r, 0.7f * b.g + 0.3f * l.g, 0.7f * b.b + 0.3f * l.b, l.a);
+    std::vector<std::pair<int, int>> bands;  // top and bottom of the second layer's band
+    for (const auto& w : Entries("fill")) {
+        if (Int(w[1]) == 0 && Int(w[3]) == k.right && w.back() == Hex(band.AsColorStruct()))
+            bands.emplace_back(Int(w[2]), Int(w[4]));
+    }
+    ASSERT_EQ(bands.size(), 1u);
+    PF_ColorVector tint;
+    tint.Set((4.0f * b.r + 1.0f) / 5.0f, 4.0f * b.g / 5.0f, 4.0f * b.b / 5.0f, 1.0f);
+    std::set<int> tintedFrames;
+    const int fw = fPanel->fFrameWidth;
+    for (const auto& w : Entries("fill")) {
+        if (w.back() != Hex(tint.AsColorStruct()))
+            continue;
+        EXPECT_EQ(std::make_pair(Int(w[2]), Int(w[4])), bands[0]) << "a tint over another band";
+        tintedFrames.insert((Int(w[1]) - (k.left + 1 + fw / 2)) / fw);
+    }
+    std::set<int> off;
+    for (int f = 20; f < 30; ++f)
+        off.insert(f);
+    EXPECT_EQ(tintedFrames, off);
+    // The separators: highlight, mark and shadow on three rows, once per band.
+    std::map<int, std::string> separators;
+    for (const auto& w : Entries("line")) {
+        if (Int(w[1]) == k.left && Int(w[3]) == k.right && w[2] == w[4])
+            separators[Int(w[2])] = w.back();
+    }
+    int closed = 0;
+    for (const auto& [y, color] : separators) {
+        if (color == Hex(PF_ColorOps::WidgetHighlight) && separators.count(y + 1) && separators.count(y + 2) &&
+            separators[y + 1] == Hex(PF_ColorOps::WidgetMark) && separators[y + 2] == Hex(PF_ColorOps::WidgetShadow))
+            ++closed;
+    }
+    EXPECT_EQ(closed, 2);
+    EXPECT_TRUE(separators.count(bands[0].second + 17 - 19)) << "the second band closes at its bottom";
 }
 
 TEST_F(TimelineDrawTest, TheMuteColumnShowsEachRowsMuteState)

@@ -64,6 +64,30 @@ TEST_F(TimelinePanelTest, BindingNoDocumentDisablesThePanelAndResetsThePlayRange
     }
 }
 
+// Unbound, the panel shows the empty ruler and marker row: their gradients
+// and edges, no frame numbers, marks or rows.
+TEST_F(TimelinePanelTest, AnUnboundPanelDrawsTheEmptyRulerAndMarkerRow)
+{
+    MakePanel();
+    fLog.clear();
+    fPanel->SetDoc(nullptr, false);
+    const int lw = fPanel->LabelWidth(), right = fPanel->PF_View::Width() - 1 - fPanel->fScrollbarSize;
+    const int top = fPanel->fToolbarHeight, rb = fPanel->fToolbarHeight - 1 + fPanel->fRulerHeight;
+    const auto gradients = Entries("gradient");
+    ASSERT_EQ(gradients.size(), 2u);
+    const auto rect = [](const std::vector<std::string>& w) {
+        return std::vector<std::string>(w.begin() + 1, w.begin() + 5);
+    };
+    const auto text = [](int l, int t, int r, int b) {
+        return std::vector<std::string>{std::to_string(l), std::to_string(t), std::to_string(r), std::to_string(b)};
+    };
+    EXPECT_EQ(rect(gradients[0]), text(lw, top, right, rb));
+    EXPECT_EQ(rect(gradients[1]), text(lw, rb + 1, right, rb + fPanel->fMarkerRowHeight));
+    EXPECT_TRUE(Entries("text").empty());
+    EXPECT_TRUE(Entries("image").empty());
+    EXPECT_EQ(Entries("line").size(), 5u);  // the label column's edge, the strips' edges
+}
+
 TEST_F(TimelinePanelTest, ASplitRowTakesItsAxisColourAndAnUnknownChannelTheHalfInvertedBackground)
 {
     fLayer->fTranslation.SplitDimensions(true);
