@@ -229,12 +229,15 @@ public:
             return false;
         const float* m = fTransform.m;
         float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+        float widest = 1.0f;  // the points' widths scale the stroke at its ends
         for (int e = 0; e < shape.CountEdges(); ++e) {
             int c = 0, s = 0;
             shape.GetEdge(e, c, s);
             const M_Curve* curve = c >= 0 && c < mesh.CountCurves() ? mesh.Curve(c) : nullptr;
-            if (!curve || s >= curve->CountPoints())
+            if (!curve || s < 0 || s >= curve->CountPoints())
                 continue;
+            for (const M_Point* end : {curve->Point(s), curve->Point((s + 1) % curve->CountPoints())})
+                widest = std::max(widest, end ? end->fWidth.value : 1.0f);
             PF_Vector2 p[4];
             curve->GetControlPoints(s, p, true, true);
             for (const PF_Vector2& v : p) {
@@ -247,7 +250,7 @@ public:
             }
         }
         // The stroke in target pixels, as the shape drawing sizes it, with room to spare.
-        const float pad = EffectiveLineWidth(shape) * fStrokeScale + static_cast<float>(kPickPen) + 4.0f;
+        const float pad = EffectiveLineWidth(shape) * widest * fStrokeScale + static_cast<float>(kPickPen) + 4.0f;
         return left - pad <= static_cast<float>(fRect[1]) && right + pad >= static_cast<float>(fRect[0]) &&
                top - pad <= static_cast<float>(fRect[3]) && bottom + pad >= static_cast<float>(fRect[2]);
     }

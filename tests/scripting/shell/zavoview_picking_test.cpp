@@ -139,6 +139,32 @@ TEST_F(ZavoViewPickingTest, ShapesArePickedAsDrawnInWhite)
     EXPECT_FALSE(upper->fHasFill || upper->fHasOutline);  // put back after the pick
 }
 
+// A stroke is found as far as it reaches, also where the points' widths
+// make it many times wider than its line width: here 0.005 frame heights,
+// 2.7 pixels at width 1 and 54 at width 20.
+TEST_F(ZavoViewPickingTest, AStrokeIsPickedAsFarAsItReaches)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Mesh& mesh = *layer->Mesh();
+    AddCurve(mesh, {{-0.5f, 0.0f}, {0.5f, 0.0f}}, false, {});
+    auto* shape = new M_Shape(0);
+    shape->AddEdge(0, 0);
+    mesh.AddShape(shape);
+    shape->fHasFill = false;
+    shape->fMyStyle.fLineWidth = 0.005f;
+    const struct {
+        float width;
+        int above;  // view pixels above the line
+        int expected;
+    } cases[] = {{1.0f, 0, 0}, {1.0f, 22, -1}, {20.0f, 22, 0}, {20.0f, 40, -1}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < mesh.CountPoints(); ++i)
+            mesh.Point(i)->fWidth.value = c.width;
+        const PF_Point on = ViewPoint(0, 0);
+        EXPECT_EQ(fView->PickShape(PF_Point(on.x, on.y - c.above), -1, 1), c.expected) << c.width << " " << c.above;
+    }
+}
+
 // The first visible segment under the point; a hidden point hides both
 // segments that meet at it; an excluded curve is never returned.
 TEST_F(ZavoViewPickingTest, EdgesAreSegmentsOfVisiblePoints)
