@@ -301,6 +301,38 @@ TEST_F(TimelinePointerTest, APressHitsAKeyThroughItsHoldAndACycleKeyStaysSelecte
     }
 }
 
+// Keys of a step row change at once, so a press never drags their holds:
+// how a key is grabbed tells the drag how far the keys after it go along.
+TEST_F(TimelinePointerTest, AStepRowKeyIsMovedNeverHeldAndItsGripSetsTheMoveMode)
+{
+    AnimString& order = fLayer->Mesh()->fShapeOrder;
+    for (int f : {10, 30, 50, 51})
+        order.SetValue(f, std::to_string(f).c_str());
+    MakePanel();
+    const int row = RowIndex(10052);
+    ASSERT_GE(RowY(row), 0);
+    const struct {
+        int frame;
+        unsigned int modifiers;
+        int moveMode;
+    } cases[] = {
+        {10, 0, 1},                    // a key that holds on to the next
+        {20, 0, 3},                    // within its hold
+        {29, 0, 2},                    // the hold's last frame, before the next key
+        {50, 0, 3},                    // a key the next one follows at once
+        {30, PF_Modifier::Option, 0},  // a lone key: a plain move, not a hold drag
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame << " " << c.modifiers);
+        Press(KeyPoint(row, c.frame), 1, c.modifiers);
+        EXPECT_TRUE(fPanel->fMovingKeys);
+        EXPECT_FALSE(fPanel->fDraggingHold);
+        EXPECT_EQ(fPanel->fMoveMode, c.moveMode);
+        Release(KeyPoint(row, c.frame), 1, c.modifiers);
+    }
+    EXPECT_EQ(Frames(order), (std::vector<int>{0, 10, 30, 50, 51}));
+}
+
 // A layer's timing offset may put its keys far before frame 0, where the rows
 // draw no key: a press in view does not reach such a key through its hold.
 TEST_F(TimelinePointerTest, AKeyTooFarBeforeFrameZeroToBeDrawnIsNotHit)
