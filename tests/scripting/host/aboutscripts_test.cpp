@@ -6,6 +6,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_font.h"
+#include "pf_imageio.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_wnd.h"
 #include "scriptmanager.h"
@@ -158,6 +159,60 @@ TEST_F(AboutScriptsTest, HostileIconsAndTextsListWithoutThem)
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[0], "ToolA name");
     EXPECT_EQ(names[1], "ToolB name");
+}
+
+// A tool's icon is painted at the start of its line and its name follows it;
+// a tool without one starts at the edge, and the texts below indent from the edge.
+TEST_F(AboutScriptsTest, AnIconGoesBeforeItsToolsName)
+{
+    WriteFile("scripts/Tool/_tool_list.txt", "/* orvia_version 1 */\ngroup Draw\ntool a\ntool b\n");
+    WriteScript("scripts/Tool/a.lua", "ToolA");
+    WriteScript("scripts/Tool/b.lua", "ToolB");
+    constexpr int kIconWidth = 20, kIconHeight = 10;
+    PF_BaseImage icon;
+    ASSERT_EQ(icon.Initialize(kIconWidth, kIconHeight, 32), PF_BaseImage::kOK);
+    for (int i = 0; i < kIconWidth * kIconHeight; ++i) {
+        uint8_t* pixel = icon.fPixels + 4 * i;  // opaque red
+        pixel[0] = pixel[1] = 255;
+        pixel[2] = pixel[3] = 0;
+    }
+    ASSERT_EQ(PF_ImageIo::SaveImage(At("scripts/Tool/a.png").c_str(), &icon), PF_ImageIo::kOK);
+    Load();
+    auto* dialog = new AboutScripts(*fScripts, nullptr);
+    const std::vector<Item> items = dialog->List()->Items();
+    std::vector<const Item*> lines;  // icon, then name, version, creator and description of each tool
+    for (const Item& item : items) {
+        if (item.kind == Item::kIcon || item.kind == Item::kName || item.kind == Item::kVersion ||
+            item.kind == Item::kText)
+            lines.push_back(&item);
+    }
+    ASSERT_EQ(lines.size(), 9u);
+    const Item& iconItem = *lines[0];
+    ASSERT_EQ(iconItem.kind, Item::kIcon);
+    const int r = fRegular->LineToLineHeight();
+    EXPECT_EQ(iconItem.rect.left, 0);
+    EXPECT_EQ(iconItem.rect.top, lines[1]->rect.top);
+    EXPECT_EQ(lines[1]->rect.left, kIconWidth);
+    EXPECT_EQ(lines[2]->rect.left, kIconWidth + fBold->StringWidth("ToolA name\t", false));
+    EXPECT_EQ(lines[3]->rect.left, 2 * r);
+    EXPECT_STREQ(lines[5]->text.Buffer(), "ToolB name");
+    EXPECT_EQ(lines[5]->rect.left, 0);
+
+    // On screen the icon's pixels stand where its item says.
+    uint32_t painted = 0;
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog, &painted, &iconItem](PF_ModalRun&) {
+        const PF_image* image = dialog->List()->ViewImage();
+        if (image) {
+            const int x = iconItem.rect.left + kIconWidth / 2, y = iconItem.rect.top + kIconHeight / 2;
+            const uint8_t* pixel = image->fPixels + static_cast<ptrdiff_t>(image->fRowBytes) * y + 4 * x;
+            painted = (uint32_t {pixel[0]} << 24) | (uint32_t {pixel[1]} << 16) | (uint32_t {pixel[2]} << 8) | pixel[3];
+        }
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->fDefaultButton->SendMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_EQ(painted, 0xFFFF0000u);
+    ProcessEvents();
 }
 
 TEST_F(AboutScriptsTest, OkReturnAndEscapeCloseIt)
