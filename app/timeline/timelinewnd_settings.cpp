@@ -34,6 +34,22 @@ InterpSetting Scratch()
     return s;
 }
 
+// The second parameter of a relative cycle standing in for an absolute one:
+// an additive cycle keeps its mark, which the relative form carries there.
+float RelativeCycleMark(float absoluteVal1)
+{
+    InterpSetting absolute;
+    absolute.interpMode = INTERP_CYCLE;
+    absolute.val1 = absoluteVal1;
+    absolute.val2 = 1.0f;
+    InterpSetting relative;
+    relative.interpMode = INTERP_CYCLE;
+    relative.val2 = -1.0f;
+    if (absolute.IsAdditiveCycle())
+        relative.SetAdditiveCycle();
+    return relative.val2;
+}
+
 }  // namespace
 
 // Every selected key of every row, then every sub-channel of it:
@@ -118,7 +134,7 @@ void TimelineWnd::SetInterp(int mode, float val1, float val2)
         else if (row.fTimeOffset + val2 > -0.000001f)
             channel->SetKeyInterp(f, INTERP_CYCLE, val1, row.fTimeOffset + val2);
         else
-            channel->SetKeyInterp(f, INTERP_CYCLE, static_cast<float>(F) - val2, -1.0f);
+            channel->SetKeyInterp(f, INTERP_CYCLE, static_cast<float>(F) - val2, RelativeCycleMark(val1));
         InterpSetting s;
         row.fKeys.GetKeyInterp(F, s);
         s.interpMode = mode;

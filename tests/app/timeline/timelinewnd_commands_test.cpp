@@ -169,12 +169,15 @@ TEST_F(TimelineCommandsTest, KeySettingsStoreWhatTheMenuSays)
 
 TEST_F(TimelineCommandsTest, AnAbsoluteCycleTargetMovesIntoTheLayersOwnFrames)
 {
+    constexpr float kAdditive = -1000000.0f;  // the keyframe panel's additive cycle
     const struct {
         int offset;
-        float val1, val2;
+        float given, val1, val2;
     } cases[] = {
-        {5, 0.1f, 17.0f},     // offset 5: target 12 becomes 17
-        {-20, 18.0f, -1.0f},  // the target would precede frame 0: relative, 30 - 12 back
+        {5, 0.1f, 0.1f, 17.0f},                // offset 5: target 12 becomes 17
+        {-20, 0.1f, 18.0f, -1.0f},             // the target would precede frame 0: relative, 30 - 12 back
+        {5, kAdditive, kAdditive, 17.0f},      // additive, absolute
+        {-20, kAdditive, 18.0f, kAdditive},    // additive, relative: still additive
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset);
@@ -185,12 +188,13 @@ TEST_F(TimelineCommandsTest, AnAbsoluteCycleTargetMovesIntoTheLayersOwnFrames)
         if (!fPanel)
             MakePanel();
         fPanel->UpdatePalette(false);
-        fPanel->SetInterp(INTERP_CYCLE, 0.1f, 12.0f);
+        fPanel->SetInterp(INTERP_CYCLE, c.given, 12.0f);
         InterpSetting s;
         fLayer->fBlur.GetKeyInterp(30 + c.offset, s);
         EXPECT_EQ(s.interpMode, INTERP_CYCLE);
         EXPECT_FLOAT_EQ(s.val1, c.val1);
         EXPECT_FLOAT_EQ(s.val2, c.val2);
+        EXPECT_EQ(s.IsAdditiveCycle(), c.given == kAdditive);
     }
 }
 

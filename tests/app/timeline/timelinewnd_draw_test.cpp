@@ -1225,3 +1225,27 @@ TEST_F(TimelineDrawTest, ChannelIconsTakeTheKeySelectionColourOnSelectedRowsOnly
     PF_ColorOps::ColorizeIcons = savedColorize;
 }
 
+
+// The current layer's block carries the mover pattern while it is dragged,
+// but only once the pointer has moved to another frame.
+TEST_F(TimelineDrawTest, ADraggedBlockShowsTheMoverOnlyOnceItHasMoved)
+{
+    MakePanel();
+    fPanel->fMode = 3;
+    const int y = fPanel->KeyframeRect().top + fPanel->fRowHeight + fPanel->fSeqRowHeight / 2;
+    const auto drawn = [&] {
+        Redraw();
+        return RowsAreaPixels(1);
+    };
+    Press(PF_Point(FrameX(10), y));
+    ASSERT_EQ(fDoc->SelLayer(), fLayer);
+    const std::vector<uint32_t> pressed = drawn();
+    Release(PF_Point(FrameX(10), y));
+    EXPECT_EQ(pressed, drawn());
+    Press(PF_Point(FrameX(10), y));
+    Move(PF_Point(FrameX(12), y));
+    const std::vector<uint32_t> moved = drawn();
+    Release(PF_Point(FrameX(12), y));
+    ASSERT_EQ(fLayer->TimingOffset(), -2);
+    EXPECT_NE(moved, drawn());
+}
