@@ -36,7 +36,6 @@ public:
             doc->AddLayer(layer);
         }
         doc->SetPath(path);
-        ++fLoads;
         return kLoaded;
     }
     LoadResult LoadUpToThisVersion(ZavoDoc* doc, const char* path) override { return Load(doc, path); }
@@ -68,7 +67,6 @@ public:
     int fLayers = 2;
     int fStart = 1;
     int fEnd = 4;
-    int fLoads = 0;
     std::vector<std::string> fComps;
     std::vector<int> fApplied;
     std::vector<std::string> fSaved;
