@@ -1,5 +1,5 @@
 #pragma once
-#include <vector>
+#include <deque>
 
 #include "bmediaplugin.h"
 #include "gvmediapreset.h"
@@ -39,5 +39,7 @@ public:
     static void* smLocalizationData;
 
 private:
-    std::vector<GVMediaPreset> fPresets;
+    // A deque, so that a second file's presets never move the first ones: open files
+    // and callers keep pointers to them.
+    std::deque<GVMediaPreset> fPresets;
 };

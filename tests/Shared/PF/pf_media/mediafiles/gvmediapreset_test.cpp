@@ -22,13 +22,20 @@ std::string Fixture(const char* name)
     return std::string(ZAVO_SOURCE_DIR) + "/tests/fixtures/mediapresets/" + name;
 }
 
+// A bare file that shows the preset it was handed.
+class PresetShowingFile : public GVMediaFile {
+public:
+    using GVMediaFile::GVMediaFile;
+    using GVMediaFile::Preset;
+};
+
 // A plug-in that opens every path as a bare file; the preset tests need one.
 class TestPlugin : public GVMediaPlugin {
 public:
     BMediaFile* OpenFile(const char* path, E_OPENMODE, unsigned long, const char* options) override
     {
         ++opened;
-        return new GVMediaFile(path, options);
+        return new PresetShowingFile(path, options);
     }
     int opened = 0;
 };
@@ -401,4 +408,20 @@ TEST_F(GVMediaPresetTest, OpenFileGoesThroughThePlugin)
     EXPECT_EQ(loose.OpenFile("movie.mov", BMediaPlugin::eOpenRead, 0, nullptr), nullptr);
     loose.SetPlugin(&plugin);
     EXPECT_EQ(loose.Plugin(), &plugin);
+}
+
+TEST_F(GVMediaPresetTest, PresetsStayWhereTheyAreWhenMoreFilesLoad)
+{
+    TestPlugin plugin;
+    ASSERT_TRUE(plugin.LoadPresetFile(Fixture("presets.xml").c_str()));
+    BMediaPreset* first = plugin.Preset(0);
+    BMediaFile* file = first->OpenFile("movie.mov", BMediaPlugin::eOpenRead, 0, nullptr);
+    ASSERT_NE(file, nullptr);
+    // The open file keeps its preset while the plug-in's list grows.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(plugin.LoadPresetFile(Fixture("presets.xml").c_str()));
+    ASSERT_EQ(plugin.Preset(0), first);
+    ASSERT_EQ(static_cast<PresetShowingFile*>(file)->Preset(), first);
+    EXPECT_STREQ(static_cast<PresetShowingFile*>(file)->Preset()->Name(), "HD 720p");
+    file->Destroy();
 }
