@@ -3,6 +3,7 @@
 #include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_cursor.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_textcontrol.h"
@@ -24,14 +25,17 @@ int P(float v)
 }
 
 // The field holding the text focus gives it up, so that no edit runs while
-// the panes move under it.
-void TakeTextFocusAway()
+// the panes move under it. The field commits its text as it goes, and the
+// commit's handler may rebuild the panel: answers whether `view` is still there.
+bool TakeTextFocusAway(PF_View* view)
 {
     PF_TextControl* field = gFocusedTextControl;
     if (!field)
-        return;
+        return true;
+    const PF_DeletionWatch self(view);
     PF_View::LoseFocus(field);
     gFocusedTextControl = nullptr;
+    return !self.Gone();
 }
 
 // The application's cursor, else the framework's.
@@ -286,9 +290,8 @@ void PF_SplitView::PlacePanes()
 
 void PF_SplitView::AdjustSubviews()
 {
-    if (PaneCount() == 0)
+    if (PaneCount() == 0 || !TakeTextFocusAway(this) || PaneCount() == 0)
         return;
-    TakeTextFocusAway();
     _ValidateSplitPositions();
     // A view without extent yet has no room to share: its panes go out of
     // sight and the positions wait, unchanged, for its size.
@@ -382,7 +385,8 @@ void PF_SplitView::OnMouseDown(PF_Point where, int button, unsigned int modifier
     for (int i = 0; i < SplitCount(); ++i) {
         if (!fSplitterRects[static_cast<size_t>(i)].Contains(where))
             continue;
-        TakeTextFocusAway();
+        if (!TakeTextFocusAway(this) || i >= SplitCount())
+            return;
         fDragged = i;
         _SetDragCursor(where, _GetDragRangeForSplitter(i));
         PF_View::OnMouseDown(where, button, modifiers, details);
@@ -437,8 +441,10 @@ void PF_SplitView::DragTo(PF_Point where)
                 fPositions[static_cast<size_t>(k - 1)] += d;
         }
     }
+    const PF_DeletionWatch self(this);
     AdjustSubviews();
-    fDragOverflow = 0;
+    if (!self.Gone())
+        fDragOverflow = 0;
 }
 
 void PF_SplitView::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)

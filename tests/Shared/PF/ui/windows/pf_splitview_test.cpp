@@ -5,6 +5,8 @@
 
 #include "pf_controls_fixture.h"
 #include "pf_cursor.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
 
 #include <cmath>
 #include <limits>
@@ -357,4 +359,50 @@ TEST_F(PF_SplitViewTest, ACollapsiblePaneBetweenFixedOnesFoldsAwayWithoutThePane
     EXPECT_EQ(fPanes[0]->Frame(), PF_Rect(0, 0, 99, 49));
     EXPECT_EQ(fPanes[1]->Frame().left, 10000);
     EXPECT_EQ(fPanes[2]->Frame(), PF_Rect(0, 59, 99, 298));
+}
+
+// A field in another window holds the text focus; a press on a splitter takes
+// it away, and the field's commit rebuilds the panel, putting a new split view
+// in place of the one pressed: the press ends there and drags nothing.
+TEST_F(PF_SplitViewTest, AFieldsCommitMayRebuildThePanelUnderAPressOnASplitter)
+{
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    fPanes.clear();  // they go with the split view
+    PF_Wnd other;
+    auto* otherLayer = new PF_LoggingLayer(200, 50);
+    auto* field = new PF_TextControl(60, "12", 5, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP);
+    otherLayer->AddChild(field);
+    field->MoveTo(5, 5);
+    other.AddLayer(otherLayer);
+    struct Rebuild : public PF_Handler {
+        void HandleMessage(PF_Message*) override
+        {
+            PF_View* panel = fDoomed->Parent();
+            panel->RemoveChild(fDoomed);
+            delete fDoomed;
+            fReplacement = new PF_SplitView(FOLLOW_LEFT | FOLLOW_TOP);
+            fReplacement->SetShape(100, 401);
+            fReplacement->SetThickness(5);
+            panel->AddChild(fReplacement);
+            fReplacement->AddChild(new BoundedPane());
+            fReplacement->AddChild(new BoundedPane());
+            fReplacement->AdjustSubviews();
+        }
+        PF_View* fDoomed = nullptr;
+        PF_SplitView* fReplacement = nullptr;
+    } rebuild;
+    rebuild.fDoomed = split;
+    field->fMessageTarget = &rebuild;
+    other.OnMouseDown(PF_Point(15, 10), 1, 0, nullptr);
+    other.OnMouseUp(PF_Point(15, 10), 1, 0, nullptr);
+    ASSERT_TRUE(field->HasFocus());
+    other.OnKeyDown('7', 0, '7');
+
+    const PF_Point grab = InWindow(split, 50, 201);
+    Down(grab);
+    ASSERT_NE(rebuild.fReplacement, nullptr) << "the commit ran";
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_EQ(rebuild.fReplacement->DraggedSplitter(), -1);
+    Up(grab);
+    EXPECT_EQ(rebuild.fReplacement->SplitterRects()[0], PF_Rect(0, 199, 99, 203)) << "still the default split";
 }
