@@ -119,6 +119,29 @@ TEST(PF_LayoutViewTest, ARowPushedRightEndsAtTheColumnsRightContentEdge)
     EXPECT_EQ(row->Frame().right, 207);
 }
 
+// A frame set from outside: the children are aligned again inside it, where
+// the room is one less than the width less the margins, and none is moved along.
+TEST(PF_LayoutViewTest, ReLayoutAlignsTheChildrenInsideAFrameSetFromOutside)
+{
+    std::unique_ptr<PF_LayoutView> column(Column());
+    PF_View* left = Sized(101, 10);
+    PF_View* right = Sized(50, 10);
+    PF_View* centred = Sized(60, 10);
+    PF_View* filled = Sized(20, 10);
+    column->AddChild(left);
+    column->AddChildWithOptions(right, ALIGN_RIGHT, 0);
+    column->AddChildWithOptions(centred, ALIGN_CENTER, 0);
+    column->AddChildWithOptions(filled, ALIGN_FILL, 4);
+    column->DoLayout();
+    ASSERT_EQ(filled->Frame(), PF_Rect(12, 62, 12 + 97 - 1, 71));
+    column->SetShape(217, column->Height());
+    column->DoReLayout();
+    EXPECT_EQ(left->Frame(), PF_Rect(8, 8, 108, 17));
+    EXPECT_EQ(right->Frame(), PF_Rect(158, 26, 207, 35)) << "8 + (216 - 16) - 50";
+    EXPECT_EQ(centred->Frame(), PF_Rect(78, 44, 137, 53)) << "8 + (200 - 60) / 2";
+    EXPECT_EQ(filled->Frame(), PF_Rect(12, 62, 12 + 196 - 1, 71)) << "200 less its offset, left kept";
+}
+
 TEST(PF_LayoutViewTest, IndentsAddUpThroughNestedContainers)
 {
     std::unique_ptr<PF_LayoutView> column(Column());
