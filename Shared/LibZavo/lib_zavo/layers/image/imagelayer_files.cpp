@@ -8,6 +8,7 @@
 #include "pf_cachedimage.h"
 #include "pf_iostream.h"
 #include "pf_moviereader.h"
+#include "pf_numbertext.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_regularfile.h"
 #include "pf_secureaccess.h"
@@ -73,6 +74,25 @@ void SequenceLines(PF_IoStream* stream, const std::vector<PF_Path>& files)
 bool Same(const PF_String& a, const PF_String& b)
 {
     return std::strcmp(a.Buffer(), b.Buffer()) == 0;
+}
+
+// A crop corner is three numbers: a key holding fewer crops nothing, rather
+// than taking zeros for the numbers it lacks.
+bool ReadCropCorner(const PF_Message& metadata, const char* key, PF_Vector3* corner)
+{
+    const char* text = metadata.FindText(key);
+    if (!text)
+        return false;
+    float values[3];
+    for (float& value : values) {
+        const char* end = nullptr;
+        value = PF_NumberText::ParseFloat(text, &end);
+        if (end == text)
+            return false;
+        text = end;
+    }
+    *corner = PF_Vector3(values[0], values[1], values[2]);
+    return true;
 }
 
 }  // namespace
@@ -587,7 +607,8 @@ bool ImageLayer::Load(PF_IoStream* stream)
     bool cropped = false;
     PF_Vector3 low, high;
     fImageCropped = fMetadata.Get("PF_imageCropped", &cropped) && cropped &&
-                    fMetadata.Get("PF_imageCroppingMin", &low) && fMetadata.Get("PF_imageCroppingMax", &high);
+                    ReadCropCorner(fMetadata, "PF_imageCroppingMin", &low) &&
+                    ReadCropCorner(fMetadata, "PF_imageCroppingMax", &high);
     if (fImageCropped) {
         fCroppingBounds.fMin = low;
         fCroppingBounds.fMax = high;

@@ -637,6 +637,37 @@ TEST(ImageLayerLegacy, AbsentTextStaysAndARelocatedFileServesItsSibling)
     EXPECT_STREQ(fourth->fImageSequence[1].Buffer(), frame2.c_str());
 }
 
+// A crop corner stored with fewer than three numbers crops nothing; before,
+// the numbers it lacked were taken as zeros and the picture was cut to them.
+TEST(ImageLayerLegacy, ACropCornerWithoutItsThreeNumbersCropsNothing)
+{
+    ImageLayer layer;
+    PF_BBox crop;
+    crop.fMin = PF_Vector3(0.25f, 0.5f, 0.0f);
+    crop.fMax = PF_Vector3(0.75f, 1.0f, 0.0f);
+    layer.SetCroppingBounds(crop);
+    const std::string good = LayerLegacy(layer, 56);
+    PF_Message written;
+    written.Set("corner", crop.fMin);
+    const std::string corner = written.FindText("corner");
+    const size_t at = good.find(corner);
+    ASSERT_NE(at, std::string::npos) << good;
+    const struct {
+        const char* stored;
+        bool cropped;
+    } cases[] = {{corner.c_str(), true}, {"0.25", false}, {"0.25 0.5", false}, {"x y z", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string block = good;
+        block.replace(at, corner.size(), c.stored);
+        ImageLayer again;
+        std::string error;
+        ASSERT_TRUE(ReadLayerLegacy(again, block, 56, &error)) << error;
+        EXPECT_EQ(again.fImageCropped, c.cropped);
+        EXPECT_EQ(again.fMetadata.CountKeys(), 0);
+    }
+}
+
 // ---- Channels, tracking records and media ---------------------------------------------------
 
 TEST(ImageLayer, ChannelRows)
