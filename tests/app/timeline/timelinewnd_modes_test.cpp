@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -571,6 +574,64 @@ TEST_F(TimelineModesTest, HandleLocationsLieOnTheSegmentsAngleAndLength)
 }
 
 // While an action is edited its keys are the ones shown, so its handles are found among them.
+// A vector row plots its axes in red, green and blue and shows its handles as
+// filled markers of those colours only while it is the graph row; otherwise
+// its axes share the row colour and tell themselves apart by pen width.
+TEST_F(TimelineModesTest, AVectorRowsAxesTakeTheirColoursOnlyAsTheGraphRow)
+{
+    fLayer->fTranslation.SetValue(0, PF_Vector3(0, 0, 0));
+    fLayer->fTranslation.SetValue(20, PF_Vector3(1, 2, 3));
+    InterpSetting s;
+    fLayer->fTranslation.GetKeyInterp(0, s);
+    s.interpMode = INTERP_BEZIER;
+    s.SetBezierOutAngle(-1, 0.0f);
+    s.SetBezierOutPercentage(-1, 0.3f);
+    s.SetBezierInAngle(-1, 0.0f);
+    s.SetBezierInPercentage(-1, 0.3f);
+    fLayer->fTranslation.SetKeyInterp(0, s);
+    MakePanel();
+    const int translation = RowIndex(10000);
+    ASSERT_GE(translation, 0);
+    fPanel->fMode = 2;
+    for (int i = 0; i < fPanel->RowCount(); ++i)
+        fPanel->Row(i)->fShowCurve = i == translation;
+    const std::string axes[3] = {"#ff0000ff", "#00d000ff", "#0000ffff"};
+    rgb_color row;
+    ASSERT_TRUE(fPanel->GetChannelColor(translation, &row));
+    char rowColor[16];
+    std::snprintf(rowColor, sizeof rowColor, "#%02x%02x%02x%02x", row.r, row.g, row.b, row.a);
+    int curveLines[3] = {0, 0, 0};
+    for (const bool graphRow : {true, false}) {
+        SCOPED_TRACE(graphRow ? "graph row" : "other row");
+        fPanel->fGraphRow = graphRow ? translation : -1;
+        Redraw();
+        std::map<std::string, int> lines, fatMarkers;
+        for (const auto& words : Entries("line"))
+            ++lines[words.back()];
+        for (const auto& words : Entries("fatmarker")) {
+            EXPECT_EQ(words[3], "2");
+            ++fatMarkers[words.back()];
+        }
+        std::set<std::string> pens;
+        for (const auto& words : Entries("pen"))
+            pens.insert(words[1]);
+        if (!graphRow)
+            EXPECT_GT(lines[rowColor], 20);
+        for (int d = 0; d < 3; ++d) {
+            // A segment per frame for each axis, beside the lines of other colours
+            // the panel draws (the current frame's among them).
+            if (graphRow)
+                curveLines[d] = lines[axes[d]];
+            else
+                EXPECT_GT(curveLines[d], lines[axes[d]] + 20) << d;
+            // The first key's out-handle and the last key's in-handle.
+            EXPECT_EQ(fatMarkers[axes[d]], graphRow ? 2 : 0) << d;
+        }
+        EXPECT_TRUE(Entries("marker").empty());
+        EXPECT_EQ(pens.count("2") > 0 && pens.count("3") > 0, !graphRow);
+    }
+}
+
 TEST_F(TimelineModesTest, AnActionsBezierKeysShowTheirOwnHandles)
 {
     fLayer->ActivatePose("Walk", true);
