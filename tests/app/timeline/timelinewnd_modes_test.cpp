@@ -632,6 +632,60 @@ TEST_F(TimelineModesTest, AVectorRowsAxesTakeTheirColoursOnlyAsTheGraphRow)
     }
 }
 
+// A Boolean row plots as a line between the levels 0 and 1 that changes level
+// over one frame where the value flips; its keys show, handles never.
+TEST_F(TimelineModesTest, ABooleanRowStepsBetweenNoughtAndOne)
+{
+    fLayer->fFlipH.SetValue(0, false);
+    fLayer->fFlipH.SetValue(10, true);
+    MakePanel();
+    int flip = -1;
+    for (int i = 0; i < fPanel->RowCount(); ++i) {
+        fPanel->Row(i)->fShowCurve = fPanel->Row(i)->Channel(0, fDoc.get(), true) == &fLayer->fFlipH;
+        if (fPanel->Row(i)->fShowCurve)
+            flip = i;
+    }
+    ASSERT_GE(flip, 0);
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = flip;
+    fPanel->fGraphScale = 1.0f;
+    fPanel->fGraphCenter = -0.5f;
+    Redraw();
+    std::map<std::string, int> levels;  // label to its line's y
+    for (const auto& words : Entries("text")) {
+        if (words.size() == 5 && words[2] == "2")
+            levels[words[1]] = Int(words[3]) - 6;
+    }
+    ASSERT_TRUE(levels.count("0.00") && levels.count("1.00"));
+    rgb_color row;
+    ASSERT_TRUE(fPanel->GetChannelColor(flip, &row));
+    char rowColor[16];
+    std::snprintf(rowColor, sizeof rowColor, "#%02x%02x%02x%02x", row.r, row.g, row.b, row.a);
+    const float low = static_cast<float>(levels["0.00"]), high = static_cast<float>(levels["1.00"]);
+    int steps = 0, flat = 0;
+    for (const auto& words : Entries("line")) {
+        if (words.back() != rowColor)
+            continue;
+        const float y1 = Float(words[2]), y2 = Float(words[4]);
+        EXPECT_TRUE(std::fabs(y1 - low) <= 0.5f || std::fabs(y1 - high) <= 0.5f) << y1;
+        EXPECT_TRUE(std::fabs(y2 - low) <= 0.5f || std::fabs(y2 - high) <= 0.5f) << y2;
+        if (std::fabs(y1 - y2) > 0.5f) {
+            ++steps;
+            EXPECT_FLOAT_EQ(Float(words[3]) - Float(words[1]), static_cast<float>(fPanel->fFrameWidth));
+        } else {
+            ++flat;
+        }
+    }
+    EXPECT_EQ(steps, 1);
+    EXPECT_GT(flat, 10);
+    size_t keys = 0;
+    for (const auto& words : Entries("image"))
+        keys += words[1] == "key";
+    EXPECT_EQ(keys, 2u);
+    EXPECT_TRUE(Entries("marker").empty());
+    EXPECT_TRUE(Entries("fatmarker").empty());
+}
+
 TEST_F(TimelineModesTest, AnActionsBezierKeysShowTheirOwnHandles)
 {
     fLayer->ActivatePose("Walk", true);
