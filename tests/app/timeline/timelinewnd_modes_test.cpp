@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -571,6 +574,118 @@ TEST_F(TimelineModesTest, HandleLocationsLieOnTheSegmentsAngleAndLength)
 }
 
 // While an action is edited its keys are the ones shown, so its handles are found among them.
+// A vector row plots its axes in red, green and blue and shows its handles as
+// filled markers of those colours only while it is the graph row; otherwise
+// its axes share the row colour and tell themselves apart by pen width.
+TEST_F(TimelineModesTest, AVectorRowsAxesTakeTheirColoursOnlyAsTheGraphRow)
+{
+    fLayer->fTranslation.SetValue(0, PF_Vector3(0, 0, 0));
+    fLayer->fTranslation.SetValue(20, PF_Vector3(1, 2, 3));
+    InterpSetting s;
+    fLayer->fTranslation.GetKeyInterp(0, s);
+    s.interpMode = INTERP_BEZIER;
+    s.SetBezierOutAngle(-1, 0.0f);
+    s.SetBezierOutPercentage(-1, 0.3f);
+    s.SetBezierInAngle(-1, 0.0f);
+    s.SetBezierInPercentage(-1, 0.3f);
+    fLayer->fTranslation.SetKeyInterp(0, s);
+    MakePanel();
+    const int translation = RowIndex(10000);
+    ASSERT_GE(translation, 0);
+    fPanel->fMode = 2;
+    for (int i = 0; i < fPanel->RowCount(); ++i)
+        fPanel->Row(i)->fShowCurve = i == translation;
+    const std::string axes[3] = {"#ff0000ff", "#00d000ff", "#0000ffff"};
+    rgb_color row;
+    ASSERT_TRUE(fPanel->GetChannelColor(translation, &row));
+    char rowColor[16];
+    std::snprintf(rowColor, sizeof rowColor, "#%02x%02x%02x%02x", row.r, row.g, row.b, row.a);
+    int curveLines[3] = {0, 0, 0};
+    for (const bool graphRow : {true, false}) {
+        SCOPED_TRACE(graphRow ? "graph row" : "other row");
+        fPanel->fGraphRow = graphRow ? translation : -1;
+        Redraw();
+        std::map<std::string, int> lines, fatMarkers;
+        for (const auto& words : Entries("line"))
+            ++lines[words.back()];
+        for (const auto& words : Entries("fatmarker")) {
+            EXPECT_EQ(words[3], "2");
+            ++fatMarkers[words.back()];
+        }
+        std::set<std::string> pens;
+        for (const auto& words : Entries("pen"))
+            pens.insert(words[1]);
+        if (!graphRow)
+            EXPECT_GT(lines[rowColor], 20);
+        for (int d = 0; d < 3; ++d) {
+            // A segment per frame for each axis, beside the lines of other colours
+            // the panel draws (the current frame's among them).
+            if (graphRow)
+                curveLines[d] = lines[axes[d]];
+            else
+                EXPECT_GT(curveLines[d], lines[axes[d]] + 20) << d;
+            // The first key's out-handle and the last key's in-handle.
+            EXPECT_EQ(fatMarkers[axes[d]], graphRow ? 2 : 0) << d;
+        }
+        EXPECT_TRUE(Entries("marker").empty());
+        EXPECT_EQ(pens.count("2") > 0 && pens.count("3") > 0, !graphRow);
+    }
+}
+
+// A Boolean row plots as a line between the levels 0 and 1 that changes level
+// over one frame where the value flips; its keys show, handles never.
+TEST_F(TimelineModesTest, ABooleanRowStepsBetweenNoughtAndOne)
+{
+    fLayer->fFlipH.SetValue(0, false);
+    fLayer->fFlipH.SetValue(10, true);
+    MakePanel();
+    int flip = -1;
+    for (int i = 0; i < fPanel->RowCount(); ++i) {
+        fPanel->Row(i)->fShowCurve = fPanel->Row(i)->Channel(0, fDoc.get(), true) == &fLayer->fFlipH;
+        if (fPanel->Row(i)->fShowCurve)
+            flip = i;
+    }
+    ASSERT_GE(flip, 0);
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = flip;
+    fPanel->fGraphScale = 1.0f;
+    fPanel->fGraphCenter = -0.5f;
+    Redraw();
+    std::map<std::string, int> levels;  // label to its line's y
+    for (const auto& words : Entries("text")) {
+        if (words.size() == 5 && words[2] == "2")
+            levels[words[1]] = Int(words[3]) - 6;
+    }
+    ASSERT_TRUE(levels.count("0.00") && levels.count("1.00"));
+    rgb_color row;
+    ASSERT_TRUE(fPanel->GetChannelColor(flip, &row));
+    char rowColor[16];
+    std::snprintf(rowColor, sizeof rowColor, "#%02x%02x%02x%02x", row.r, row.g, row.b, row.a);
+    const float low = static_cast<float>(levels["0.00"]), high = static_cast<float>(levels["1.00"]);
+    int steps = 0, flat = 0;
+    for (const auto& words : Entries("line")) {
+        if (words.back() != rowColor)
+            continue;
+        const float y1 = Float(words[2]), y2 = Float(words[4]);
+        EXPECT_TRUE(std::fabs(y1 - low) <= 0.5f || std::fabs(y1 - high) <= 0.5f) << y1;
+        EXPECT_TRUE(std::fabs(y2 - low) <= 0.5f || std::fabs(y2 - high) <= 0.5f) << y2;
+        if (std::fabs(y1 - y2) > 0.5f) {
+            ++steps;
+            EXPECT_FLOAT_EQ(Float(words[3]) - Float(words[1]), static_cast<float>(fPanel->fFrameWidth));
+        } else {
+            ++flat;
+        }
+    }
+    EXPECT_EQ(steps, 1);
+    EXPECT_GT(flat, 10);
+    size_t keys = 0;
+    for (const auto& words : Entries("image"))
+        keys += words[1] == "key";
+    EXPECT_EQ(keys, 2u);
+    EXPECT_TRUE(Entries("marker").empty());
+    EXPECT_TRUE(Entries("fatmarker").empty());
+}
+
 TEST_F(TimelineModesTest, AnActionsBezierKeysShowTheirOwnHandles)
 {
     fLayer->ActivatePose("Walk", true);
