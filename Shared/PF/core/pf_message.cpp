@@ -94,20 +94,6 @@ int ParseInts(const char* text, int* values, int count)
     return count;
 }
 
-// The same for floats, as sscanf with "%f %f ...".
-int ParseFloats(const char* text, float* values, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const char* end = nullptr;
-        const float value = PF_NumberText::ParseFloat(text, &end);
-        if (end == text)
-            return i;
-        values[i] = value;
-        text = end;
-    }
-    return count;
-}
-
 uint8_t ColorComponent(int value)
 {
     return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
@@ -502,7 +488,7 @@ bool PF_Message::Get(const char* key, PF_Vector2* vector) const
     if (!text)
         return false;
     float values[2] = {vector->x, vector->y};
-    ParseFloats(text, values, 2);
+    PF_NumberText::ParseFloats(text, values, 2);
     vector->x = values[0];
     vector->y = values[1];
     return true;
@@ -514,7 +500,7 @@ bool PF_Message::Get(const char* key, PF_Vector3* vector) const
     if (!text)
         return false;
     float values[3] = {vector->x, vector->y, vector->z};
-    ParseFloats(text, values, 3);
+    PF_NumberText::ParseFloats(text, values, 3);
     vector->x = values[0];
     vector->y = values[1];
     vector->z = values[2];

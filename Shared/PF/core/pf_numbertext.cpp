@@ -119,6 +119,19 @@ float PF_NumberText::ParseFloat(const char* text, const char** end)
     return value;
 }
 
+int PF_NumberText::ParseFloats(const char* text, float* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const char* end = nullptr;
+        const float value = ParseFloat(text, &end);
+        if (end == text)
+            return i;
+        values[i] = value;
+        text = end;
+    }
+    return count;
+}
+
 long long PF_NumberText::ParseLongLong(const char* text, const char** end)
 {
     if (!text) {

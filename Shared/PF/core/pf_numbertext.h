@@ -20,6 +20,9 @@ public:
     // (the result is then 0). A null text reads nothing.
     static double ParseDouble(const char* text, const char** end);
     static float ParseFloat(const char* text, const char** end);
+    // Up to `count` floats one after another, as sscanf with "%f %f ..." reads
+    // them; returns how many were read. The values not read are left alone.
+    static int ParseFloats(const char* text, float* values, int count);
 
     // Decimal integers read as scanf's "%d" and "%lld" read them (white space,
     // optional sign, digits), except that values out of range saturate.

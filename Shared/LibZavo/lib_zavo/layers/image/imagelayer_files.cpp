@@ -81,16 +81,9 @@ bool Same(const PF_String& a, const PF_String& b)
 bool ReadCropCorner(const PF_Message& metadata, const char* key, PF_Vector3* corner)
 {
     const char* text = metadata.FindText(key);
-    if (!text)
-        return false;
     float values[3];
-    for (float& value : values) {
-        const char* end = nullptr;
-        value = PF_NumberText::ParseFloat(text, &end);
-        if (end == text)
-            return false;
-        text = end;
-    }
+    if (!text || PF_NumberText::ParseFloats(text, values, 3) != 3)
+        return false;
     *corner = PF_Vector3(values[0], values[1], values[2]);
     return true;
 }
