@@ -615,8 +615,9 @@ TEST_F(TimelineModesTest, AVectorRowsAxesTakeTheirColoursOnlyAsTheGraphRow)
         std::set<std::string> pens;
         for (const auto& words : Entries("pen"))
             pens.insert(words[1]);
-        if (!graphRow)
+        if (!graphRow) {
             EXPECT_GT(lines[rowColor], 20);
+        }
         for (int d = 0; d < 3; ++d) {
             // A segment per frame for each axis, beside the lines of other colours
             // the panel draws (the current frame's among them).
