@@ -395,6 +395,39 @@ TEST_F(TimelineModesTest, TheWaveformFollowsTheSoundsLoudnessPerFrame)
     }
 }
 
+// A sound of a second and a fiftieth, half as loud in its last fiftieth: its
+// layer's frames 1 to 24 play the loud second, frame 25 the quiet end. An
+// offset moves those frames to other columns, and the layer's frames before
+// frame 1's column are not shown; frame 0's column shows every layer's own
+// frame 0, which plays no sound.
+TEST_F(TimelineModesTest, ALayersTimingOffsetMovesItsWaveformBetweenColumns)
+{
+    const std::string path = At("tail.wav");
+    WriteSineWAV(path, 48000, {{1.0f, 0.5f}, {0.02f, 0.25f}});
+    auto* sound = new AudioLayer;
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+    const float loud = 1.0f / 1.1f, quiet = 0.5f / 1.1f;
+    const struct {
+        const char* name;
+        int offset;
+        std::vector<std::pair<int, float>> levels;  // column, level
+    } cases[] = {
+        {"no offset", 0, {{0, 0.0f}, {1, loud}, {24, loud}, {25, quiet}, {26, 0.0f}}},
+        {"ten frames on", 10, {{0, 0.0f}, {1, loud}, {14, loud}, {15, quiet}, {16, 0.0f}}},
+        {"five frames back", -5, {{5, 0.0f}, {6, loud}, {29, loud}, {30, quiet}, {31, 0.0f}}},
+        {"on by all but its last frame", 24, {{0, 0.0f}, {1, loud}, {2, 0.0f}}},
+        {"on past its last frame", 25, {{0, 0.0f}, {1, 0.0f}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sound->SetTimingOffset(c.offset);
+        MakePanel();
+        for (const auto& [column, level] : c.levels)
+            EXPECT_NEAR(fPanel->fWaveform[static_cast<size_t>(column)], level, 0.02f) << column;
+    }
+}
+
 // Keys copied from a sound layer paste without its sound decoding again: a
 // long sound would hold the window at every paste.
 TEST_F(TimelineModesTest, PastingASoundLayersKeysDecodesNoSound)
