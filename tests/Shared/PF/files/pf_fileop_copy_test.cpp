@@ -259,6 +259,38 @@ TEST_F(PF_FileOpCopyTest, MovesAnItem)
     EXPECT_EQ(ReadFile(At("out/b.txt")), "moving");
 }
 
+// A move that cannot be made ends with its error and leaves both places as they were.
+TEST_F(PF_FileOpCopyTest, AMoveNeverReplacesAnItemNorGoesIntoItself)
+{
+    ASSERT_EQ(mkdir(At("scene").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(At("empty").c_str(), 0700), 0);
+    WriteFile("scene/a.txt", "a");
+    WriteFile("b.txt", "b");
+    const struct {
+        const char* name;
+        const char* source;
+        const char* destination;
+        int error;
+    } cases[] = {
+        {"a file onto a file", "b.txt", "scene/a.txt", kPFFileOpItemExists},
+        {"a folder onto an empty folder", "scene", "empty", kPFFileOpItemExists},
+        {"a folder into itself", "scene", "scene/inner", kPFFileOpFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_FileOpRecorder recorder;
+        PF_FileOp operation;
+        ASSERT_EQ(CopyOrMoveItemAsync(false, At(c.source).c_str(), At(c.destination).c_str(), &operation), 0);
+        ASSERT_TRUE(DrainUntil([&] { return recorder.SawCompletion(); }));
+        EXPECT_EQ(recorder.fReports.back().fError, c.error);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"b.txt", "empty", "scene"}));
+        EXPECT_EQ(Names(At("scene")), std::vector<std::string>{"a.txt"});
+        EXPECT_TRUE(Names(At("empty")).empty());
+        EXPECT_EQ(ReadFile(At("scene/a.txt")), "a");
+        EXPECT_EQ(ReadFile(At("b.txt")), "b");
+    }
+}
+
 TEST_F(PF_FileOpCopyTest, FolderIsNotCopiedIntoItself)
 {
     ASSERT_EQ(mkdir(At("scene").c_str(), 0700), 0);
