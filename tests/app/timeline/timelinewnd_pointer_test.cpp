@@ -992,6 +992,28 @@ TEST_F(TimelinePointerTest, InTheMotionGraphAKeyDragsInValueAndAShiftDragInOneDi
     }
 }
 
+// A key dragged in the graph onto the frame of an unselected key sits beside
+// it until the release, and still follows the pointer's value, not that key's.
+TEST_F(TimelinePointerTest, AGraphKeyDraggedOverAnotherKeysFrameKeepsFollowingThePointer)
+{
+    const int row = KeyBlur({10, 20}, {});
+    const auto yOf = ShowGraph(row, 40.0f, -20.0f);
+    fLayer->fBlur.SetValue(10, 10.0f);
+    fLayer->fBlur.SetValue(20, 30.0f);
+    fPanel->UpdatePalette(false);
+    fPanel->DeselectAllKeys();
+    Press(PF_Point(FrameX(10), yOf(10.0f)));
+    ASSERT_TRUE(fPanel->fMovingKeys);
+    Move(PF_Point(FrameX(20), yOf(15.0f)));
+    Move(PF_Point(FrameX(20), yOf(12.0f)));
+    Move(PF_Point(FrameX(25), yOf(12.0f)));
+    Release(PF_Point(FrameX(25), yOf(12.0f)));
+    ASSERT_TRUE(fLayer->fBlur.HasKey(25));
+    EXPECT_NEAR(fLayer->fBlur.GetValue(25), 12.0f, 0.3f);
+    ASSERT_TRUE(fLayer->fBlur.HasKey(20));
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 30.0f);
+}
+
 // A motion-graph scale of another listed layer's curve starts every step from
 // the keys as they were at the press, and leaves the keys of rows the graph
 // does not show alone; so does an Option-drag of the curve's one selected key.
