@@ -826,6 +826,49 @@ TEST_F(TimelinePointerTest, ABezierHandleNeverGetsSteeperThanEightyNineDegrees)
     }
 }
 
+// The handle arriving at a key and the one leaving it turn together while
+// they lie within a tenth of a degree of each other, unless Option holds
+// the other one where it is.
+TEST_F(TimelinePointerTest, ADraggedHandleTurnsItsLinkedNeighbourOnlyWhenTheyWereInLine)
+{
+    const int row = KeyBlur({10, 20, 30}, {});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    const struct {
+        unsigned int modifiers;
+        float inAngleBefore;
+        bool follows;
+    } cases[] = {
+        {0, 0.3f, true},
+        {0, 0.3f + 0.0017f, true},
+        {0, 0.3f + 0.0018f, false},
+        {PF_Modifier::Option, 0.3f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.modifiers << " " << c.inAngleBefore);
+        for (int frame : {10, 20}) {
+            InterpSetting s;
+            fLayer->fBlur.GetKeyInterp(frame, s);
+            s.interpMode = INTERP_BEZIER;
+            s.bezierOutAngle[0] = frame == 20 ? 0.3f : 0.0f;
+            s.bezierInAngle[0] = frame == 10 ? c.inAngleBefore : 0.0f;
+            fLayer->fBlur.SetKeyInterp(frame, s);
+        }
+        fPanel->fDraggingHandle = true;
+        fPanel->fHandleIsOut = true;
+        fPanel->fHandleKeyFrame = 20;
+        fPanel->fHandleDim = 0;
+        fPanel->fMouseDown = true;
+        Move(PF_Point(FrameX(25), 40), c.modifiers);
+        Release(PF_Point(FrameX(25), 40), 1, c.modifiers);
+        InterpSetting own, before;
+        fLayer->fBlur.GetKeyInterp(20, own);
+        fLayer->fBlur.GetKeyInterp(10, before);
+        ASSERT_GT(std::fabs(own.bezierOutAngle[0] - 0.3f), 0.01f);
+        EXPECT_FLOAT_EQ(before.bezierInAngle[0], c.follows ? own.bezierOutAngle[0] : c.inAngleBefore);
+    }
+}
+
 TEST_F(TimelinePointerTest, TipsNameTheRowTheMuteButtonAndAMarkersText)
 {
     fLayer->fTimelineMarkers.SetValue(5, "the start");
