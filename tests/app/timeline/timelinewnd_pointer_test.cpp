@@ -544,6 +544,37 @@ TEST_F(TimelinePointerTest, ARubberBandTogglesTheKeysInsideIt)
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{20}));
 }
 
+// A band's top edge in the spacer after a group starts at the row below it;
+// a band wholly below the last row takes in no row.
+TEST_F(TimelinePointerTest, ARubberBandStartsAtTheRowBelowItsTopEdgeAndBelowTheRowsTakesNone)
+{
+    fLayer->fTimelineMarkers.SetValue(5, "a");  // the layer markers row ends its group
+    const int blur = KeyBlur({10, 20}, {});
+    ASSERT_GE(RowIndex(kLayerMarkers), 0);
+    const int top = fPanel->KeyframeRect().top + fPanel->fRowHeight;
+    const int spacer = top + TimelineWnd::kRowSpacing + 3;
+    ASSERT_EQ(fPanel->PickChannel(PF_Point(FrameX(1), spacer)), -1);
+    const int bottom = fPanel->KeyframeRect().bottom;
+    ASSERT_LT(fPanel->PickChannel(PF_Point(FrameX(1), bottom - 3)), 0);
+    const struct {
+        PF_Point from, to;
+        std::vector<int> blurSelected;
+    } cases[] = {
+        {PF_Point(FrameX(3), spacer), KeyPoint(blur, 25), {10, 20}},
+        {PF_Point(FrameX(3), bottom - 3), PF_Point(FrameX(25), bottom), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.y);
+        fPanel->DeselectAllKeys();
+        Press(c.from, 1);
+        ASSERT_TRUE(fPanel->fRubberBanding);
+        Move(c.to);
+        Release(c.to, 1);
+        EXPECT_EQ(SelectedFrames(fLayer->fBlur), c.blurSelected);
+        EXPECT_EQ(SelectedFrames(fLayer->fTimelineMarkers), (std::vector<int>{}));
+    }
+}
+
 // Below the last row the rows area starts a band down to its last pixel row,
 // just above the horizontal scroll bar.
 TEST_F(TimelinePointerTest, APressBelowTheRowsStartsARubberBandDownToTheScrollBar)
