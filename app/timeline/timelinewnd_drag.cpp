@@ -113,6 +113,32 @@ bool GraphValue(AnimChannel* channel, int frame, bool curveIsX, bool curveIsZ, f
     }
 }
 
+// The value of one key, as GraphValue gives the curve's. A dragged key may
+// share its frame with a key it passes, whose value the curve may show there.
+bool GraphKeyValue(AnimChannel* channel, int key, bool curveIsX, bool curveIsZ, float* value)
+{
+    switch (channel->ChannelType()) {
+    case CHANNEL_VAL:
+        *value = static_cast<AnimVal*>(channel)->GetValueByID(key);
+        return true;
+    case CHANNEL_BOOL:
+        *value = static_cast<AnimBool*>(channel)->GetValueByID(key) ? 1.0f : 0.0f;
+        return true;
+    case CHANNEL_VEC2: {
+        const PF_Vector2 v = static_cast<AnimVec2*>(channel)->GetValueByID(key);
+        *value = curveIsX ? v.x : v.y;
+        return true;
+    }
+    case CHANNEL_VEC3: {
+        const PF_Vector3 v = static_cast<AnimVec3*>(channel)->GetValueByID(key);
+        *value = curveIsX ? v.x : (curveIsZ ? v.z : v.y);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void TimelineWnd::UpdateHoverFrames(PF_Point where)
@@ -352,7 +378,7 @@ void TimelineWnd::DragGraphKeys(PF_Point where, unsigned int modifiers)
             if (reference < 0)
                 reference = channel->GetClosestKeyID(frame);
             float value = 0.0f;
-            if (GraphValue(channel, channel->GetKeyWhen(reference), fCurveIsX, fCurveIsZ, &value)) {
+            if (GraphKeyValue(channel, reference, fCurveIsX, fCurveIsZ, &value)) {
                 const bool degrees = row.fInfo.isAngle && ZavoGlobals::UseDegreesInTimeline;
                 if (degrees)
                     value = value * 180.0f / kPi;

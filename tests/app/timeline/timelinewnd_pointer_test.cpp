@@ -544,6 +544,37 @@ TEST_F(TimelinePointerTest, ARubberBandTogglesTheKeysInsideIt)
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{20}));
 }
 
+// A band's top edge in the spacer after a group starts at the row below it;
+// a band wholly below the last row takes in no row.
+TEST_F(TimelinePointerTest, ARubberBandStartsAtTheRowBelowItsTopEdgeAndBelowTheRowsTakesNone)
+{
+    fLayer->fTimelineMarkers.SetValue(5, "a");  // the layer markers row ends its group
+    const int blur = KeyBlur({10, 20}, {});
+    ASSERT_GE(RowIndex(kLayerMarkers), 0);
+    const int top = fPanel->KeyframeRect().top + fPanel->fRowHeight;
+    const int spacer = top + TimelineWnd::kRowSpacing + 3;
+    ASSERT_EQ(fPanel->PickChannel(PF_Point(FrameX(1), spacer)), -1);
+    const int bottom = fPanel->KeyframeRect().bottom;
+    ASSERT_LT(fPanel->PickChannel(PF_Point(FrameX(1), bottom - 3)), 0);
+    const struct {
+        PF_Point from, to;
+        std::vector<int> blurSelected;
+    } cases[] = {
+        {PF_Point(FrameX(3), spacer), KeyPoint(blur, 25), {10, 20}},
+        {PF_Point(FrameX(3), bottom - 3), PF_Point(FrameX(25), bottom), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.y);
+        fPanel->DeselectAllKeys();
+        Press(c.from, 1);
+        ASSERT_TRUE(fPanel->fRubberBanding);
+        Move(c.to);
+        Release(c.to, 1);
+        EXPECT_EQ(SelectedFrames(fLayer->fBlur), c.blurSelected);
+        EXPECT_EQ(SelectedFrames(fLayer->fTimelineMarkers), (std::vector<int>{}));
+    }
+}
+
 // Below the last row the rows area starts a band down to its last pixel row,
 // just above the horizontal scroll bar.
 TEST_F(TimelinePointerTest, APressBelowTheRowsStartsARubberBandDownToTheScrollBar)
@@ -826,6 +857,49 @@ TEST_F(TimelinePointerTest, ABezierHandleNeverGetsSteeperThanEightyNineDegrees)
     }
 }
 
+// The handle arriving at a key and the one leaving it turn together while
+// they lie within a tenth of a degree of each other, unless Option holds
+// the other one where it is.
+TEST_F(TimelinePointerTest, ADraggedHandleTurnsItsLinkedNeighbourOnlyWhenTheyWereInLine)
+{
+    const int row = KeyBlur({10, 20, 30}, {});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    const struct {
+        unsigned int modifiers;
+        float inAngleBefore;
+        bool follows;
+    } cases[] = {
+        {0, 0.3f, true},
+        {0, 0.3f + 0.0017f, true},
+        {0, 0.3f + 0.0018f, false},
+        {PF_Modifier::Option, 0.3f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.modifiers << " " << c.inAngleBefore);
+        for (int frame : {10, 20}) {
+            InterpSetting s;
+            fLayer->fBlur.GetKeyInterp(frame, s);
+            s.interpMode = INTERP_BEZIER;
+            s.bezierOutAngle[0] = frame == 20 ? 0.3f : 0.0f;
+            s.bezierInAngle[0] = frame == 10 ? c.inAngleBefore : 0.0f;
+            fLayer->fBlur.SetKeyInterp(frame, s);
+        }
+        fPanel->fDraggingHandle = true;
+        fPanel->fHandleIsOut = true;
+        fPanel->fHandleKeyFrame = 20;
+        fPanel->fHandleDim = 0;
+        fPanel->fMouseDown = true;
+        Move(PF_Point(FrameX(25), 40), c.modifiers);
+        Release(PF_Point(FrameX(25), 40), 1, c.modifiers);
+        InterpSetting own, before;
+        fLayer->fBlur.GetKeyInterp(20, own);
+        fLayer->fBlur.GetKeyInterp(10, before);
+        ASSERT_GT(std::fabs(own.bezierOutAngle[0] - 0.3f), 0.01f);
+        EXPECT_FLOAT_EQ(before.bezierInAngle[0], c.follows ? own.bezierOutAngle[0] : c.inAngleBefore);
+    }
+}
+
 TEST_F(TimelinePointerTest, TipsNameTheRowTheMuteButtonAndAMarkersText)
 {
     fLayer->fTimelineMarkers.SetValue(5, "the start");
@@ -990,6 +1064,28 @@ TEST_F(TimelinePointerTest, InTheMotionGraphAKeyDragsInValueAndAShiftDragInOneDi
         ASSERT_TRUE(fLayer->fBlur.HasKey(c.frame));
         EXPECT_NEAR(fLayer->fBlur.GetValue(c.frame), c.value, 0.3f);
     }
+}
+
+// A key dragged in the graph onto the frame of an unselected key sits beside
+// it until the release, and still follows the pointer's value, not that key's.
+TEST_F(TimelinePointerTest, AGraphKeyDraggedOverAnotherKeysFrameKeepsFollowingThePointer)
+{
+    const int row = KeyBlur({10, 20}, {});
+    const auto yOf = ShowGraph(row, 40.0f, -20.0f);
+    fLayer->fBlur.SetValue(10, 10.0f);
+    fLayer->fBlur.SetValue(20, 30.0f);
+    fPanel->UpdatePalette(false);
+    fPanel->DeselectAllKeys();
+    Press(PF_Point(FrameX(10), yOf(10.0f)));
+    ASSERT_TRUE(fPanel->fMovingKeys);
+    Move(PF_Point(FrameX(20), yOf(15.0f)));
+    Move(PF_Point(FrameX(20), yOf(12.0f)));
+    Move(PF_Point(FrameX(25), yOf(12.0f)));
+    Release(PF_Point(FrameX(25), yOf(12.0f)));
+    ASSERT_TRUE(fLayer->fBlur.HasKey(25));
+    EXPECT_NEAR(fLayer->fBlur.GetValue(25), 12.0f, 0.3f);
+    ASSERT_TRUE(fLayer->fBlur.HasKey(20));
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 30.0f);
 }
 
 // A motion-graph scale of another listed layer's curve starts every step from
