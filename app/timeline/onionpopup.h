@@ -18,6 +18,8 @@ public:
     PF_CheckBox* OutlinesOnlyCheck() const { return fOutlinesOnlyCheck; }
     PF_CheckBox* ColoredFillsCheck() const { return fColoredFillsCheck; }
     PF_CheckBox* RelativeFramesCheck() const { return fRelativeFramesCheck; }
+    PF_CheckBox* SelectedLayerOnlyCheck() const { return fSelectedLayerOnlyCheck; }
+    PF_CheckBox* DrawBehindCheck() const { return fDrawBehindCheck; }
     PF_Button* ClearMarkersButton() const { return fClearMarkersButton; }
 
 private:

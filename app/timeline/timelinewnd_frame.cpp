@@ -125,6 +125,10 @@ void TimelineWnd::AddKey(int channelID)
         if (row->fOwner != layer || (id != channelID && id != ZavoLayerChannel::kAllChannelsID))
             continue;
         AnimVal& track = row->fKeys;
+        // A key the rows already show was edited, not added: it keeps the
+        // setting they read from its channel.
+        if (track.HasKey(frame))
+            continue;
         track.AddKey(frame);
         const int index = track.FindKey(frame);
         int mode = ZavoGlobals::DefaultInterp;

@@ -21,6 +21,7 @@
 #include "zavocommands.h"
 #include "zavoglobals.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -402,6 +403,66 @@ TEST_F(TimelineToolbarTest, TheToolbarCondensedFromTheStripShowsItsWholeColumnIn
     ClickInPopup(fPanel->fToolbarDlog.get(), Toolbar()->ShowToolbarCheck());
     EXPECT_TRUE(fPanel->IsOptionsToolbarShown());
     EXPECT_EQ(Toolbar()->Parent(), fPanel);
+    window.RemoveLayer(fHolder.get());
+    DropPanel();
+}
+
+// The onion-skin pop-up opened from the toolbar shows the document's
+// settings; each box clicked writes its setting through and has the canvas
+// redrawn, and "Colored fills" is offered only while fills are drawn.
+TEST_F(TimelineToolbarTest, TheOnionPopupsBoxesWriteTheDocumentsSettingsThrough)
+{
+    fApp->fPrefs.Set("CondenseTimelineToolbar", false);
+    // The document window the panel passes what it does not handle to.
+    struct LoggingWnd : PF_Wnd {
+        using PF_Wnd::PF_Wnd;
+        void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
+        std::vector<int> fCodes;
+    } window("main", PF_Rect(100, 100, 799, 499), false, 1, nullptr);
+    MakePanel(640, 320, 1, &window);
+    window.AddLayer(fHolder.get());
+    window.Show();
+    fDoc->fOnionsEnabled = true;
+    fDoc->fOnionsFilled = true;
+    fDoc->fOnionsColored = false;
+    fDoc->fOnionsRelative = fDoc->fOnionsSelLayer = fDoc->fOnionsBehind = false;
+    fDoc->fOnionFrames.fill(ZavoDoc::kOnionUnset);
+    fDoc->fOnionFrames[2] = 4;
+    fPanel->UpdatePalette(false);
+    const PF_Rect button = Toolbar()->OnionPopupButton()->LayerFrame();
+    const PF_Rect holder = fHolder->Frame();
+    Click(static_cast<QWidget*>(window.fSystemWindow),
+          QPoint(holder.left + (button.left + button.right) / 2, holder.top + (button.top + button.bottom) / 2));
+    ProcessEvents();
+    OnionPopup* popup = Toolbar()->Onions();
+    ASSERT_NE(popup->Window(), nullptr) << "the pop-up did not open";
+    EXPECT_FALSE(popup->OutlinesOnlyCheck()->Value());
+    EXPECT_TRUE(popup->ColoredFillsCheck()->IsEnabled());
+    EXPECT_TRUE(popup->ClearMarkersButton()->IsEnabled());
+    const struct {
+        const char* name;
+        PF_CheckBox* box;
+        bool ZavoDoc::*setting;
+        bool after;
+    } cases[] = {
+        {"relative frames", popup->RelativeFramesCheck(), &ZavoDoc::fOnionsRelative, true},
+        {"selected layer only", popup->SelectedLayerOnlyCheck(), &ZavoDoc::fOnionsSelLayer, true},
+        {"draw behind", popup->DrawBehindCheck(), &ZavoDoc::fOnionsBehind, true},
+        {"colored fills", popup->ColoredFillsCheck(), &ZavoDoc::fOnionsColored, true},
+        {"outlines only", popup->OutlinesOnlyCheck(), &ZavoDoc::fOnionsFilled, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.fCodes.clear();
+        ClickInPopup(popup, c.box);
+        EXPECT_EQ((*fDoc).*c.setting, c.after);
+        EXPECT_EQ(std::count(window.fCodes.begin(), window.fCodes.end(), AppMessage::kRedrawViews), 1);
+    }
+    EXPECT_FALSE(popup->ColoredFillsCheck()->IsEnabled());  // outlines only: no fills to colour
+    ClickInPopup(popup, popup->ClearMarkersButton());
+    for (int frame : fDoc->fOnionFrames)
+        EXPECT_EQ(frame, ZavoDoc::kOnionUnset);
+    EXPECT_FALSE(popup->ClearMarkersButton()->IsEnabled());
     window.RemoveLayer(fHolder.get());
     DropPanel();
 }

@@ -216,6 +216,23 @@ TEST_F(TimelinePanelTest, AddKeyAlsoKeysTheAllChannelsRowWithTheDefaultOrPreviou
     }
 }
 
+// A tool that edits a key already there, or the movie's tracking points
+// keyed at each frame played, report it like a new one: the key shown keeps
+// the interpolation the rows read from the channel.
+TEST_F(TimelinePanelTest, AddKeyOnAKeyAlreadyShownKeepsItsSetting)
+{
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    fLayer->fTranslation.SetKeyInterp(12, INTERP_STEP, 0.0f, 0.0f);
+    fLayer->fTranslation.SetValue(20, PF_Vector3(2, 0, 0));
+    MakePanel();
+    ZavoGlobals::DefaultInterp = INTERP_LINEAR;
+    fPanel->SetFrame(12, false);
+    fPanel->AddKey(kTranslation);
+    AnimVal& keys = fPanel->Row(RowIndex(kTranslation))->fKeys;
+    ASSERT_TRUE(keys.HasKey(12));
+    EXPECT_EQ(keys.GetKeyInterpMode(12), INTERP_STEP);
+}
+
 // A script or an undo may free a listed layer before the refresh that follows
 // reaches the panel: a frame shown, a key added or the pointer leaving in
 // between draws rows made anew, never the freed layer's.

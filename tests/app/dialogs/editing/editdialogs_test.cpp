@@ -26,6 +26,7 @@
 #include "pf_modalanswers.h"
 #include "pf_placard.h"
 #include "pf_popupmenu.h"
+#include "pf_number.h"
 #include "pf_segmentedbutton.h"
 #include "pf_shownpixels.h"
 #include "pf_textcontrol.h"
@@ -543,6 +544,34 @@ TEST_F(EditDialogsTest, TimelineChannelsClosedByTheCloseBoxPutBackTheTable)
         run.fDismiss();
     }));
     EXPECT_EQ(HideChannelsDlog::Run(nullptr, fDoc.get()), PF_Dialog::kCancel);
+    ProcessEvents();
+    EXPECT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kNever);
+}
+
+// OK stores the choice made in the dialog; until then the table holds what it held.
+TEST_F(EditDialogsTest, TimelineChannelsOKStoresTheChoice)
+{
+    TimelineChannelShow::Set(kBlur, TimelineChannelShow::kWhenAnimated);
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        auto* view = static_cast<PFi_ContentView*>(run.fPanel);
+        auto* dialog = dynamic_cast<HideChannelsDlog*>(view->Window()->LayerAt(0));
+        if (!dialog) {
+            ADD_FAILURE() << "not the channels dialog";
+            run.fEnd(PF_Dialog::kCancel);
+            return;
+        }
+        for (const HideChannelsDlog::Row& row : dialog->Rows()) {
+            if (row.channelID != kBlur)
+                continue;
+            EXPECT_EQ(row.control->Value(), 2);  // shown as Auto
+            PF_Number off(1);
+            row.control->TakeObjectValueFrom(&off, true, true);
+        }
+        EXPECT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kWhenAnimated);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(HideChannelsDlog::Run(nullptr, fDoc.get()), PF_Dialog::kOK);
     ProcessEvents();
     EXPECT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kNever);
 }
