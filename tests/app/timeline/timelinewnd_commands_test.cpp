@@ -594,8 +594,9 @@ TEST_F(TimelineCommandsTest, AMarkerIsEditedOnTheRowItWasOpenedFrom)
             ASSERT_NE(dialog, nullptr);
             EXPECT_STREQ(dialog->TextField()->Value(), c.shown);
             EXPECT_EQ(dialog->DocumentWideBox() != nullptr, c.from == kToolbar);
-            if (dialog->DocumentWideBox())
+            if (dialog->DocumentWideBox()) {
                 EXPECT_FALSE(dialog->DocumentWideBox()->Value());
+            }
             dialog->TextField()->SetValue("edited", false, false);
             PF_Message ok(PF_Dialog::kOK);
             dialog->Window()->HandleMessage(&ok);
