@@ -96,6 +96,7 @@ PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned 
 
 PF_Wnd::~PF_Wnd()
 {
+    PF_DeletionWatch::ObjectGoes(this);
     // Workers post file notices to the input-device window: a window that
     // goes stops being it before its waiting messages are dropped.
     PF_Wnd* self = this;
@@ -191,9 +192,12 @@ void PF_Wnd::EndEvent()
     }
     if (fWndLock)
         fWndLock->unlock();
+    // This window's close hook may close the owner at once, as nothing of
+    // this window runs any more: the owner is closed only while it lives.
+    const PF_DeletionWatch ownerWatch(waitingOwner);
     if (closeNow)
         CloseWhenIdle();  // may delete this window: nothing of it is touched after
-    if (waitingOwner)
+    if (waitingOwner && !ownerWatch.Gone())
         waitingOwner->CloseWhenIdle();
 }
 

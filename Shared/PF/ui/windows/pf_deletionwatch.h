@@ -3,8 +3,8 @@
 // Tells code that hands an event to a view or a layer whether that object
 // went meanwhile: a handler may delete its own panel, the view beside it or
 // the pop-up it lies in, and the code above it must then stop instead of
-// reaching freed memory. Views and layers announce their deletion; watches
-// live on the stack of the main thread, innermost last.
+// reaching freed memory. Views, layers and windows announce their deletion;
+// watches live on the stack of the main thread, innermost last.
 class PF_DeletionWatch {
 public:
     explicit PF_DeletionWatch(const void* object);

@@ -22,8 +22,10 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1305,3 +1307,64 @@ TEST_F(PF_WndTest, AWindowThatGoesIsNoLongerTheInputDeviceWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// An owner window whose memory, once it is deleted, is kept and cleared: a
+// call that still reaches it shows as a byte written there.
+class KeptOwnerWnd : public ProbeWnd {
+public:
+    using ProbeWnd::ProbeWnd;
+    static void* operator new(size_t size)
+    {
+        sBlock = ::operator new(size);
+        sSize = size;
+        return sBlock;
+    }
+    static void operator delete(void* block, size_t size) { std::memset(block, 0, size); }
+    static bool UntouchedSinceGone()
+    {
+        const auto* bytes = static_cast<const unsigned char*>(sBlock);
+        return std::all_of(bytes, bytes + sSize, [](unsigned char byte) { return byte == 0; });
+    }
+    static void Release() { ::operator delete(sBlock); }
+    static inline void* sBlock = nullptr;
+    static inline size_t sSize = 0;
+};
+
+// A panel whose close hook closes the window it stands on.
+class ClosesOwnerOnCloseWnd : public PF_Wnd {
+public:
+    explicit ClosesOwnerOnCloseWnd(PF_Wnd* owner) : PF_Wnd("panel", PF_Rect(10, 10, 109, 69), false, 6, owner) {}
+    void OnClose() override { ParentWnd()->CloseWhenIdle(); }
+};
+
+}  // namespace
+
+// A press in a panel closes the panel and the window under it, which waits
+// for the panel's event; the panel's close hook closes that window again,
+// now at once. The waiting close is then not carried out on the window gone.
+TEST_F(PF_WndTest, AnOwnerClosedByItsPanelsCloseHookIsNotClosedAgainOnceGone)
+{
+    bool ownerGone = false;
+    auto* owner = new KeptOwnerWnd(PF_Rect(100, 100, 299, 199), 0, &ownerGone);
+    owner->AddLayer(LayerOfSize(200, 100));
+    owner->Show();
+    auto* panel = new ClosesOwnerOnCloseWnd(owner);
+    PF_Layer* layer = LayerOfSize(100, 60);
+    auto* view = new ColourView(PF_Rect(0, 0, 99, 59), rgb_color {0, 0, 0, 255});
+    layer->AddChild(view);
+    panel->AddLayer(layer);
+    panel->Show();
+    QPointer<QWidget> panelContent(Content(panel));
+    view->fOnPress = [&] {
+        owner->CloseWhenIdle();
+        panel->CloseWhenIdle();
+    };
+    Press(panelContent, QPoint(10, 10));
+    ProcessEvents();
+    EXPECT_TRUE(ownerGone);
+    EXPECT_TRUE(KeptOwnerWnd::UntouchedSinceGone());
+    EXPECT_TRUE(!panelContent || !static_cast<PFi_ContentView*>(panelContent.data())->Window());
+    KeptOwnerWnd::Release();
+}
