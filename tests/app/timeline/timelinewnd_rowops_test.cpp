@@ -132,6 +132,40 @@ TEST_F(TimelineRowOpsTest, ChannelMenuCommandsActOnTheRowTheyWereOpenedOn)
     EXPECT_TRUE(fDoc->fDirty) << "the choice is saved, so the document has changes to save";
 }
 
+// A layer made by reference to another of the document, whose blur was
+// edited away from the original's: the channel menu offers the sync, which
+// brings the original's keys back in one step that undo takes back.
+TEST_F(TimelineRowOpsTest, SyncChannelToOriginalBringsBackTheOriginalsKeys)
+{
+    fLayer->fBlur.SetValue(10, 10.0f);
+    auto* copy = static_cast<MeshLayer*>(fLayer->DuplicateLayerByReference());
+    fDoc->AddLayer(copy);
+    fDoc->SetSelLayer(copy, false, true);
+    copy->fBlur.SetValue(20, 99.0f);
+    copy->fBlur.SetRefClean(false);
+    MakePanel();
+    const int row = RowIndex(kBlur);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(fPanel->Row(row)->fOwner, copy);
+    fPanel->ChannelRightClick(PF_Point(2, RowY(row)), row);
+    ASSERT_TRUE(MenuOffers(*fPanel->fChannelMenu, TimelineCommand::kSyncChannelToOriginal));
+    const std::string edited = SavedJSON();
+    const int steps = fDoc->fUndoCount;
+    fDoc->fDirty = false;
+    fPanel->HandleCommand(TimelineCommand::kSyncChannelToOriginal);
+    EXPECT_TRUE(copy->fBlur.fRefClean);
+    EXPECT_FALSE(copy->fBlur.HasKey(20));
+    EXPECT_TRUE(copy->fBlur.HasKey(10));
+    EXPECT_FLOAT_EQ(copy->fBlur.GetValue(10), 10.0f);
+    EXPECT_TRUE(fDoc->fDirty);
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    fPanel->UpdatePalette(false);
+    fPanel->ChannelRightClick(PF_Point(2, RowY(row)), row);
+    EXPECT_FALSE(MenuOffers(*fPanel->fChannelMenu, TimelineCommand::kSyncChannelToOriginal));  // in sync now
+    fDoc->Undo();
+    EXPECT_EQ(SavedJSON(), edited);
+}
+
 TEST_F(TimelineRowOpsTest, TheKeyMenuChecksTheSelectionsSettings)
 {
     const int row = KeyBlur({10, 20}, {});
