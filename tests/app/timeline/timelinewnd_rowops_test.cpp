@@ -6,6 +6,7 @@
 #include "pf_menu.h"
 #include "timelinetest.h"
 #include "zavocommands.h"
+#include "zavolayerchannel.h"
 
 #include <functional>
 #include <memory>
@@ -164,6 +165,27 @@ TEST_F(TimelineRowOpsTest, SyncChannelToOriginalBringsBackTheOriginalsKeys)
     EXPECT_FALSE(MenuOffers(*fPanel->fChannelMenu, TimelineCommand::kSyncChannelToOriginal));  // in sync now
     fDoc->Undo();
     EXPECT_EQ(SavedJSON(), edited);
+}
+
+// A row of a consolidated layer with only some of its channels muted offers
+// Un-Mute, which un-mutes every channel of the row.
+TEST_F(TimelineRowOpsTest, UnMuteOnAPartlyMutedRowUnmutesAllItsChannels)
+{
+    fLayer->fBlur.SetValue(10, 1.0f);
+    fLayer->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+    fLayer->SetConsolidatedChannels(true);
+    fLayer->fTranslation.Mute(true);
+    MakePanel();
+    const int row = RowIndex(ZavoLayerChannel::kAllChannelsID);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(fPanel->Row(row)->fMuteState, -1);
+    fPanel->ChannelRightClick(PF_Point(2, RowY(row)), row);
+    EXPECT_EQ(fPanel->fChannelMenu->ItemLabel(TimelineCommand::kMuteChannel), PF_String("Un-Mute Channel"));
+    fPanel->HandleCommand(TimelineCommand::kMuteChannel);
+    EXPECT_FALSE(fLayer->fTranslation.IsMuted());
+    EXPECT_FALSE(fLayer->fBlur.IsMuted());
+    fPanel->UpdatePalette(false);
+    EXPECT_EQ(fPanel->Row(RowIndex(ZavoLayerChannel::kAllChannelsID))->fMuteState, 0);
 }
 
 TEST_F(TimelineRowOpsTest, TheKeyMenuChecksTheSelectionsSettings)
