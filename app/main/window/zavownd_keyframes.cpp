@@ -55,6 +55,7 @@ void ZavoWnd::KeyframePanelRequest(TimelineWnd* timeline, int what)
         if (made) {
             panel = new KeyframeDlog(timeline, fDoc);
             timeline->fKeyframePanel = panel;
+            fReopenKeyframeDlog = false;
         }
         const bool dock = made ? StoredKeyframeDocking() != (what == TimelineCommand::kDockOrFloatKeyframePanel) : !panel->DockedLayer();
         if (dock && fMainLayer) {
@@ -74,6 +75,7 @@ void ZavoWnd::KeyframePanelRequest(TimelineWnd* timeline, int what)
     }
     const bool docked = panel->DockedLayer() != nullptr;
     StoreKeyframeDocking(docked);
+    fReopenKeyframeDlog = true;
     panel->Close();
     if (docked)
         GiveRoomBack();

@@ -99,6 +99,39 @@ TEST_F(TimelineCommandsTest, FrameZoomStepsThroughOneToSixteenPixels)
     }
 }
 
+// Zooming in keeps a current frame that was in view at least two frames from
+// the right edge; one that was out of view does not scroll the frames.
+TEST_F(TimelineCommandsTest, FrameZoomKeepsTheCurrentFrameInViewOnlyWhenItWas)
+{
+    MakePanel();
+    fPanel->fFrameWidth = 4;
+    fPanel->FixupScrollbars();
+    int first = 0, last = 0;
+    fPanel->VisibleFrameRange(&first, &last);
+    ASSERT_EQ(first, 0);
+    const struct {
+        int current;
+        int scrolledTo;  // -1: kept at the right edge less two frames
+    } cases[] = {{last - 1, -1}, {last + 10, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        fPanel->fFrameWidth = 4;
+        fPanel->fHScroll->SetValue(0, false, false);
+        fPanel->FixupScrollbars();
+        fDoc->SetCurFrame(c.current, false, kMuteHonoured);
+        fPanel->HandleCommand(TimelineCommand::kZoomIn);
+        ASSERT_EQ(fPanel->fFrameWidth, 8);
+        int newFirst = 0, newLast = 0;
+        fPanel->VisibleFrameRange(&newFirst, &newLast);
+        if (c.scrolledTo < 0) {
+            EXPECT_GT(newFirst, 0);
+            EXPECT_EQ(newLast - 2, c.current);
+        } else {
+            EXPECT_EQ(newFirst, c.scrolledTo);
+        }
+    }
+}
+
 TEST_F(TimelineCommandsTest, TheMotionGraphZoomsWithinItsLimitsAndFitsItsRow)
 {
     MakePanel();

@@ -6,6 +6,7 @@
 #include "pf_menu.h"
 #include "timelinetest.h"
 #include "zavocommands.h"
+#include "zavolayerchannel.h"
 
 #include <functional>
 #include <memory>
@@ -130,6 +131,61 @@ TEST_F(TimelineRowOpsTest, ChannelMenuCommandsActOnTheRowTheyWereOpenedOn)
     EXPECT_TRUE(fLayer->AreChannelsConsolidated());
     EXPECT_EQ(fDoc->fUndoCount, steps);
     EXPECT_TRUE(fDoc->fDirty) << "the choice is saved, so the document has changes to save";
+}
+
+// A layer made by reference to another of the document, whose blur was
+// edited away from the original's: the channel menu offers the sync, which
+// brings the original's keys back in one step that undo takes back.
+TEST_F(TimelineRowOpsTest, SyncChannelToOriginalBringsBackTheOriginalsKeys)
+{
+    fLayer->fBlur.SetValue(10, 10.0f);
+    auto* copy = static_cast<MeshLayer*>(fLayer->DuplicateLayerByReference());
+    fDoc->AddLayer(copy);
+    fDoc->SetSelLayer(copy, false, true);
+    copy->fBlur.SetValue(20, 99.0f);
+    copy->fBlur.SetRefClean(false);
+    MakePanel();
+    const int row = RowIndex(kBlur);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(fPanel->Row(row)->fOwner, copy);
+    fPanel->ChannelRightClick(PF_Point(2, RowY(row)), row);
+    ASSERT_TRUE(MenuOffers(*fPanel->fChannelMenu, TimelineCommand::kSyncChannelToOriginal));
+    const std::string edited = SavedJSON();
+    const int steps = fDoc->fUndoCount;
+    fDoc->fDirty = false;
+    fPanel->HandleCommand(TimelineCommand::kSyncChannelToOriginal);
+    EXPECT_TRUE(copy->fBlur.fRefClean);
+    EXPECT_FALSE(copy->fBlur.HasKey(20));
+    EXPECT_TRUE(copy->fBlur.HasKey(10));
+    EXPECT_FLOAT_EQ(copy->fBlur.GetValue(10), 10.0f);
+    EXPECT_TRUE(fDoc->fDirty);
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    fPanel->UpdatePalette(false);
+    fPanel->ChannelRightClick(PF_Point(2, RowY(row)), row);
+    EXPECT_FALSE(MenuOffers(*fPanel->fChannelMenu, TimelineCommand::kSyncChannelToOriginal));  // in sync now
+    fDoc->Undo();
+    EXPECT_EQ(SavedJSON(), edited);
+}
+
+// A row of a consolidated layer with only some of its channels muted offers
+// Un-Mute, which un-mutes every channel of the row.
+TEST_F(TimelineRowOpsTest, UnMuteOnAPartlyMutedRowUnmutesAllItsChannels)
+{
+    fLayer->fBlur.SetValue(10, 1.0f);
+    fLayer->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+    fLayer->SetConsolidatedChannels(true);
+    fLayer->fTranslation.Mute(true);
+    MakePanel();
+    const int row = RowIndex(ZavoLayerChannel::kAllChannelsID);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(fPanel->Row(row)->fMuteState, -1);
+    fPanel->ChannelRightClick(PF_Point(2, RowY(row)), row);
+    EXPECT_EQ(fPanel->fChannelMenu->ItemLabel(TimelineCommand::kMuteChannel), PF_String("Un-Mute Channel"));
+    fPanel->HandleCommand(TimelineCommand::kMuteChannel);
+    EXPECT_FALSE(fLayer->fTranslation.IsMuted());
+    EXPECT_FALSE(fLayer->fBlur.IsMuted());
+    fPanel->UpdatePalette(false);
+    EXPECT_EQ(fPanel->Row(RowIndex(ZavoLayerChannel::kAllChannelsID))->fMuteState, 0);
 }
 
 TEST_F(TimelineRowOpsTest, TheKeyMenuChecksTheSelectionsSettings)

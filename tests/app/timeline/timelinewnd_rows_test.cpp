@@ -222,6 +222,34 @@ TEST_F(TimelineRowsTest, AHoldOnACombinedRowEndsBeforeTheNextKeyOfAnyChannel)
 
 // An offset that pushes keys beyond the int range leaves each its own row key,
 // in order, with its own selection.
+// A pose key's row key ends on the last frame of the pose it plays: one
+// before its own frame plus the pose's length; a key naming no pose ends on itself.
+TEST_F(TimelineRowsTest, APoseKeyShowsTheSpanOfThePoseItPlays)
+{
+    fLayer->fBlur.SetActivePose("Wave");
+    fLayer->fBlur.SetValue(6, 2.0f);
+    fLayer->fBlur.SetActivePose(nullptr);
+    ASSERT_EQ(fLayer->fBlur.CountActions(), 1);
+    const int length = fLayer->fBlur.ActionAt(0)->Duration();
+    ASSERT_GT(length, 0);
+    const struct {
+        float pose;
+        float end;
+    } cases[] = {{0.0f, 10.0f - 1 + length}, {0.4f, 10.0f - 1 + length}, {1.0f, 10.0f}, {-1.0f, 10.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pose);
+        fLayer->fBlur.SetValue(10, 1.0f);
+        fLayer->fBlur.SetKeyInterp(10, INTERP_POSE, c.pose, 0.0f);
+        MakePanel();
+        const std::vector<TimelineChannelData*> rows = RowsWithID(10013);
+        ASSERT_EQ(rows.size(), 1u);
+        InterpSetting s;
+        rows[0]->fKeys.GetKeyInterp(10, s);
+        EXPECT_EQ(s.interpMode, INTERP_POSE);
+        EXPECT_FLOAT_EQ(s.val2, c.end);
+    }
+}
+
 TEST_F(TimelineRowsTest, KeysPushedBeyondTheIntRangeKeepTheirOrderAndSelection)
 {
     const int low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();

@@ -242,6 +242,28 @@ TEST_F(ZavoWndWindowMenuTest, ClosingTheTimelineClosesItsKeyframePanelFirstAndRe
     EXPECT_FALSE(Window()->fReopenKeyframeDlog);
 }
 
+// The Keyframe command records its panel for the toggle as the other panels'
+// commands do: closing it sets the mark, opening it clears it.
+TEST_F(ZavoWndWindowMenuTest, TheKeyframeCommandMarksItsPanelForTheToggle)
+{
+    Send(MainCommand::kWindowTimeline);
+    Send(MainCommand::kWindowKeyframe);
+    Send(MainCommand::kWindowTimeline);
+    ASSERT_TRUE(Window()->fReopenKeyframeDlog);
+    Send(MainCommand::kWindowKeyframe);  // brings back the timeline with its panel
+    ASSERT_TRUE(Window()->fTimelineWnd->IsKeyframePanelOpen());
+    EXPECT_FALSE(Window()->fReopenKeyframeDlog);
+
+    Send(MainCommand::kWindowKeyframe);
+    ASSERT_FALSE(Window()->fTimelineWnd->IsKeyframePanelOpen());
+    EXPECT_TRUE(Window()->fReopenKeyframeDlog);
+    Send(MainCommand::kWindowTimeline);
+    ASSERT_EQ(Window()->fTimelineWnd, nullptr);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
+    ASSERT_NE(Window()->fTimelineWnd, nullptr);
+    EXPECT_TRUE(Window()->fTimelineWnd->IsKeyframePanelOpen());
+}
+
 TEST_F(ZavoWndWindowMenuTest, TheCompsCommandsGoThroughTheLayersPanel)
 {
     // Without a layers panel: the panel opens in the opposite of its stored
