@@ -89,6 +89,21 @@ bool HoldsAudioOrVideo(const AVFormatContext* format)
     return false;
 }
 
+// The sample formats AppendAudio reads itself; the resampler takes the rest.
+bool HasOwnConversion(AVSampleFormat packed)
+{
+    switch (packed) {
+    case AV_SAMPLE_FMT_U8:
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_DBL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct TargetLayout {
     AVPixelFormat format = AV_PIX_FMT_NONE;
     int rowBytes = 0;
@@ -577,8 +592,13 @@ void FFMPEGReader::AppendAudio(const AVFrame* frame)
         fAudioRate = frame->sample_rate;
     }
     // A broadcast that switches from stereo to surround, or files joined end to
-    // end, go on in the channels and rate the track began with, as ffmpeg gives them.
-    if (channels != fAudioChannels || (frame->sample_rate > 0 && frame->sample_rate != fAudioRate)) {
+    // end, go on in the channels and rate the track began with, as ffmpeg gives
+    // them. Samples of a format read here by no rule of its own (64-bit
+    // integers) are converted too, rather than left silent.
+    const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    if (channels != fAudioChannels || (frame->sample_rate > 0 && frame->sample_rate != fAudioRate) ||
+        !HasOwnConversion(packed)) {
         AppendConverted(frame);
         return;
     }
@@ -587,9 +607,7 @@ void FFMPEGReader::AppendAudio(const AVFrame* frame)
     const size_t start = fAudio.size();
     fAudio.resize(start + size_t(samples) * size_t(channels), 0.0f);
     float* out = fAudio.data() + start;
-    const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
     const bool planar = av_sample_fmt_is_planar(format);
-    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
     for (int s = 0; s < samples; ++s) {
         for (int c = 0; c < channels; ++c, ++out) {
             const uint8_t* plane = frame->extended_data[planar ? c : 0];
@@ -603,7 +621,7 @@ void FFMPEGReader::AppendAudio(const AVFrame* frame)
                 break;
             case AV_SAMPLE_FMT_FLT: *out = reinterpret_cast<const float*>(plane)[element]; break;
             case AV_SAMPLE_FMT_DBL: *out = static_cast<float>(reinterpret_cast<const double*>(plane)[element]); break;
-            default: break;  // silence for formats without a conversion
+            default: break;  // the others went to the resampler
             }
         }
     }

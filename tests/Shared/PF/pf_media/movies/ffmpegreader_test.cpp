@@ -330,6 +330,9 @@ TEST_F(FFMPEGReaderTest, WholeSoundTrackEqualsFfmpegsDecoding)
         {"tone.mp3", {"-c:a", "libmp3lame"}},
         {"tone.flac", {"-c:a", "flac", "-sample_fmt", "s16"}},
         {"tone.mkv", {"-c:a", "pcm_u8"}},
+        {"tone32.wav", {"-c:a", "pcm_s32le"}},
+        {"tone64.wav", {"-c:a", "pcm_f64le"}},
+        {"wide.wav", {"-c:a", "pcm_s64le"}},  // 64-bit integers: no rule of the reader's own
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
