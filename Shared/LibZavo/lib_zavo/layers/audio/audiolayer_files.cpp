@@ -50,8 +50,9 @@ bool AudioLayer::LoadSelf(const ZavoDocReader& reader)
     // Keys pasted from a long sound would decode it anew on every paste.
     if (!reader.fKeysOnly)
         SetAudioFile(fAudioPath.Buffer(), false, true, nullptr);
+    // Older files store an empty dialogue as a JSON null.
     const char* text = nullptr;
-    reader.readValue("audio_text", text, true);
+    reader.readNullableValue("audio_text", text, true);
     fAudioText = PF_String(text ? text : "");
     return true;
 }

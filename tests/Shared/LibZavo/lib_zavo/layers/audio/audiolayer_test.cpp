@@ -421,6 +421,23 @@ TEST(AudioLayer, BothDocumentFormsRoundTripAndDecodeTheSoundAgain)
     EXPECT_FLOAT_EQ(orphan.fAudioLevel.GetValue(12), 0.25f);
 }
 
+TEST(AudioLayer, AnEmptyDialogueStoredAsNullOpens)
+{
+    AudioLayer layer;
+    layer.fAudioLevel.SetValue(12, 0.25f);
+    std::string json = LayerJSON(layer);
+    const std::string empty = "\"audio_text\":\"\"";
+    const size_t at = json.find(empty);
+    ASSERT_NE(at, std::string::npos) << json;
+    json.replace(at, empty.size(), "\"audio_text\":null");
+    SCOPED_TRACE(json);
+    AudioLayer again;
+    again.SetAudioText("left over");
+    ASSERT_TRUE(ReadLayerJSON(again, json));
+    EXPECT_STREQ(again.AudioText(), "");
+    EXPECT_FLOAT_EQ(again.fAudioLevel.GetValue(12), 0.25f);
+}
+
 TEST(AudioLayer, DamagedObjectsGiveAnErrorNotACrash)
 {
     for (const char* json : {"{\"type\":\"AudioLayer\",\"spatial_positioning\":\"yes\"}",
