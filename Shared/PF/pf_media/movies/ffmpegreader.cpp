@@ -57,6 +57,22 @@ int HeldFrameCount(int64_t claimed, int64_t fileBytes)
     return static_cast<int>(std::clamp<int64_t>(claimed, 0, bound));
 }
 
+// A song's cover picture is stored as a video stream of one frame but is no
+// picture track: taken as one, a sound file would play tens of thousands of
+// frames of it at the container's clock rate.
+int FindBestStream(AVFormatContext* format, AVMediaType type)
+{
+    const int found = av_find_best_stream(format, type, -1, -1, nullptr, 0);
+    if (found < 0 || !(format->streams[found]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return found;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (stream->codecpar->codec_type == type && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return int(i);
+    }
+    return AVERROR_STREAM_NOT_FOUND;
+}
+
 int64_t FileBytes(AVFormatContext* format)
 {
     return format->pb ? avio_size(format->pb) : -1;
@@ -247,7 +263,7 @@ int FFMPEGReader::OpenCodecContext(int* streamIndex, AVCodecContext** decoder, i
 {
     const AVMediaType type = static_cast<AVMediaType>(mediaType);
     const char* typeName = av_get_media_type_string(type);
-    const int found = av_find_best_stream(fFormat, type, -1, -1, nullptr, 0);
+    const int found = FindBestStream(fFormat, type);
     if (found < 0) {
         SetError(kErrStreams, "Could not find stream in input file");
         return found;

@@ -364,6 +364,42 @@ TEST_F(FFMPEGReaderTest, WholeSoundTrackEqualsFfmpegsDecoding)
     }
 }
 
+// A song's cover picture is a one-frame video stream that ffprobe marks as
+// attached: the song opens as sound alone, while a movie that also carries a
+// cover still plays its own pictures.
+TEST_F(FFMPEGReaderTest, ASongsCoverPictureIsNoPictureTrack)
+{
+    const std::string cover = At("cover.png");
+    const std::string song = At("song.mp3");
+    const std::string movie = At("covered.mkv");
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=red:size=32x32", "-frames:v", "1", cover}, &made);
+    ASSERT_TRUE(made);
+    RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-i", cover, "-map",
+                "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", song},
+               &made);
+    if (!made)
+        GTEST_SKIP() << "no MP3 encoder";
+    const std::string probed = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                           "stream_disposition=attached_pic", "-of", "csv=p=0", song});
+    ASSERT_EQ(probed.substr(0, 1), "1") << "ffprobe sees the cover as attached";
+    FFMPEGReader reader;
+    ASSERT_TRUE(reader.Open(song.c_str(), true, true));
+    EXPECT_FALSE(reader.HasVideo());
+    EXPECT_TRUE(reader.HasAudio());
+
+    RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-i", cover, "-map",
+                "0:v", "-map", "1:v", "-frames:v:0", "10", "-c:v:0", "mpeg4", "-c:v:1", "png", "-disposition:v:1",
+                "attached_pic", movie},
+               &made);
+    ASSERT_TRUE(made);
+    FFMPEGReader pictures;
+    ASSERT_TRUE(pictures.Open(movie.c_str(), true, false));
+    ASSERT_TRUE(pictures.HasVideo());
+    EXPECT_EQ(pictures.fFrameRate, 25.0f);
+    EXPECT_EQ(pictures.fFrameCount, 10);
+}
+
 // Sound files joined end to end, or a broadcast that switches to surround, change
 // channels part way: the sound goes on in the channels it began with, as ffmpeg
 // gives it, instead of running the two counts together in one buffer.
