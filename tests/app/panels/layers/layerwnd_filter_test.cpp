@@ -2,7 +2,11 @@
 // filter kind and value a document keeps.
 #include "layerpaneltest.h"
 
+#include "bonelayer.h"
 #include "layercomp.h"
+#include "m_bone.h"
+#include "m_bonegroup.h"
+#include "m_skeleton.h"
 #include "pf_columnheaderbar.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
@@ -34,6 +38,7 @@ TEST_F(LayerFilterTest, EachKindShowsTheLayersItsValueMatches)
     fDoc->LayerByName("moon")->SetVisible(false);
     fDoc->LayerByName("sky")->SetLabelColor(1);
     fDoc->LayerByName("night sky")->SetUserTags("stars");
+    fDoc->LayerByName("moon")->SetUserComments("X-ray");
     auto comp = std::make_unique<LayerComp>();
     comp->SetName("Walk");
     comp->AddLayer(*fDoc->LayerByName("Sky2"));
@@ -49,11 +54,15 @@ TEST_F(LayerFilterTest, EachKindShowsTheLayersItsValueMatches)
         {LayerCommand::kNameContains, "", {"skynight", "Sky2", "moon", "night sky", "sky"}},
         {LayerCommand::kCompNameContains, "walk", {"Sky2"}},
         {LayerCommand::kCompNameContains, "~walk", {}},
+        {LayerCommand::kCompNameContains, "-", {"Sky2"}},  // every comp: the layers of any comp
         {LayerCommand::kKindContains, "vector", {"skynight", "Sky2", "moon", "night sky", "sky"}},
         {LayerCommand::kLabelColorIs, "5097", {"sky"}},
         {LayerCommand::kVisibilityIs, "5091", {"moon"}},
         {LayerCommand::kTagsContain, "star", {"night sky"}},
         {LayerCommand::kTagsContain, "-star", {"skynight", "Sky2", "moon", "sky"}},
+        {LayerCommand::kTagsContain, "s", {"night sky"}},
+        {LayerCommand::kCommentsContain, "ray", {"moon"}},
+        {LayerCommand::kCommentsContain, "-x", {"skynight", "Sky2", "night sky", "sky"}},
         {LayerCommand::kNoFilter, nullptr, {"skynight", "Sky2", "moon", "night sky", "sky"}},
     };
     for (const auto& test : cases) {
@@ -348,4 +357,41 @@ TEST_F(LayerFilterTest, RevealShowsTheCurrentLayerInTheWholeListWithItsGroupsOpe
     PF_String value;
     fPanel->GetSearchContextValue(value, false);
     EXPECT_EQ(std::string(value.Buffer()), "");
+}
+
+// With the bone-group toggle on, a layer bound to a bone its bone group
+// hides leaves the list; a filter text judges every layer by itself alone.
+TEST_F(LayerFilterTest, LayersHiddenByBoneGroupsGoUntilAFilterTextJudgesThem)
+{
+    auto* rig = new BoneLayer;
+    rig->SetName("rig");
+    fDoc->AddLayer(rig);
+    for (int i = 0; i < 2; ++i)
+        rig->Skeleton()->AddBone(0)->fParent = -1;
+    AddVectorLayer("hidden", rig)->fParentBone = 0;
+    AddVectorLayer("shown", rig)->fParentBone = 1;
+    rig->Expand(true);
+    M_BoneGroup* group = rig->Skeleton()->AddGroup();
+    group->AddBone(0);
+    group->AddBone(1);
+    group->fActiveBone.SetValue(0, 1.0f);  // bone 1 shows, bone 0 hides
+    rig->Skeleton()->MarkGroupVisibilityUnknown();
+    MakePanel();
+    using Names = std::vector<std::string>;
+    const Names everyLayer = {"rig", "shown", "hidden", "skynight", "Sky2", "moon", "night sky", "sky"};
+    const Names withoutHidden = {"rig", "shown", "skynight", "Sky2", "moon", "night sky", "sky"};
+    ASSERT_EQ(ShownNames(), everyLayer);
+    const auto toggle = [&] {
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kHideBoneGroupLayers).get());
+    };
+    toggle();
+    EXPECT_EQ(ShownNames(), withoutHidden);
+    Choose(LayerCommand::kNameContains, "hid");
+    EXPECT_EQ(ShownNames(), Names{"hidden"});
+    fPanel->SetSearchContextValue("", false);
+    EXPECT_EQ(ShownNames(), withoutHidden);
+    Choose(LayerCommand::kNoFilter, nullptr);
+    EXPECT_EQ(ShownNames(), withoutHidden);
+    toggle();
+    EXPECT_EQ(ShownNames(), everyLayer);
 }
