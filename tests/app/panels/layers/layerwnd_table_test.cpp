@@ -1354,3 +1354,61 @@ TEST_F(LayerTableTest, TheEyeColumnPaintsUnderThePointerAndSelectsOnlyWithOption
     holder->RemoveChild(panel);
     delete panel;
 }
+
+// A click on the name of the selected row opens its editor after a pause,
+// except for a note (its row shows its text) and a patch (named after its
+// target), and while names are not to be edited in place.
+TEST_F(LayerTableTest, AClickOnTheSelectedNameEditsItUnlessTheLayerTakesNoNameThere)
+{
+    MeshLayer* disc = AddVectorLayer("disc");
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    fDoc->AddLayer(note);
+    auto* patch = static_cast<PatchLayer*>(PatchLayer::newPatchLayer());
+    fDoc->AddLayer(patch);
+    patch->SetTargetLayer(disc);
+    auto window = std::make_unique<PF_Wnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 400);
+    auto* panel = new LayerWnd(window.get(), fDoc.get());
+    panel->SetShape(320, 400);
+    holder->AddChild(panel);
+    window->AddLayer(holder);
+    window->Show();
+    ProcessEvents();
+    PF_Table* table = panel->Table();
+    auto* qt = static_cast<QWidget*>(window->fSystemWindow);
+    const struct {
+        const char* what;
+        ZavoLayer* layer;
+        bool inlineNaming;
+        bool edits;
+    } cases[] = {
+        {"a vector layer", disc, true, true},
+        {"a note", note, true, false},
+        {"a patch", patch, true, false},
+        {"names not edited in place", disc, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoGlobals::InlineLayerNaming = c.inlineNaming;
+        fDoc->SetSelLayer(c.layer, false, true);
+        panel->RefreshLayersTable();
+        Advance(1);
+        PF_TextControl* field = nullptr;
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == table->RowForItem(c.layer))
+                if (auto* picture = dynamic_cast<PF_StaticPicture*>(table->ColumnWithID("Name")->WidgetAt(j)))
+                    field = picture->TextField();
+        ASSERT_NE(field, nullptr);
+        PF_Rect label(0, 0, 0, field->Height() / 2);
+        field->ViewToWnd(label);
+        Click(qt, QPoint(label.left + 4, label.bottom));
+        Advance(1);
+        EXPECT_EQ(field->HasFocus(), c.edits);
+        if (field->HasFocus())
+            PF_View::LoseFocus(field);
+    }
+    ZavoGlobals::InlineLayerNaming = true;
+    holder->RemoveChild(panel);
+    delete panel;
+}
