@@ -1412,3 +1412,62 @@ TEST_F(LayerTableTest, AClickOnTheSelectedNameEditsItUnlessTheLayerTakesNoNameTh
     holder->RemoveChild(panel);
     delete panel;
 }
+
+// An Option-click on a row inside a switch makes that child the switch's
+// active child, while the window rebuilds the rows it was asked to refresh;
+// a plain click only selects.
+TEST_F(LayerTableTest, AnOptionClickOnASwitchChildsRowMakesItTheActiveChild)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("Mouth");
+    fDoc->AddLayer(switchLayer);
+    for (const char* name : {"ah", "ee", "oh"})
+        AddVectorLayer(name, switchLayer);
+    switchLayer->SetValue(0, "oh");
+    switchLayer->Expand(true);
+    fDoc->SetSelLayer(switchLayer, false, true);
+    auto window = std::make_unique<RefreshingWnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 400);
+    auto* panel = new LayerWnd(window.get(), fDoc.get());
+    panel->SetShape(320, 400);
+    holder->AddChild(panel);
+    window->AddLayer(holder);
+    window->fPanel = panel;
+    window->Show();
+    ProcessEvents();
+    panel->RefreshLayersTable();
+    Advance(1);
+    PF_Table* table = panel->Table();
+    auto* qt = static_cast<QWidget*>(window->fSystemWindow);
+    const auto kindCellOf = [&](ZavoLayer* layer) {
+        int index = 0;
+        while (index < table->CountColumns() && table->ColumnAt(index)->fIdentifier != "Kind")
+            ++index;
+        const PF_Rect kind = table->RectForColumnAtIndex(index);
+        const PF_Rect r = table->RectForRow(table->RowForItem(layer));
+        PF_Rect point((kind.left + kind.right) / 2, (r.top + r.bottom) / 2, 0, 0);
+        table->ViewToWnd(point);
+        return QPoint(point.left, point.top);
+    };
+    const struct {
+        int child;
+        Qt::KeyboardModifiers modifiers;
+        const char* active;
+    } clicks[] = {
+        {0, Qt::AltModifier, "ah"},
+        {1, Qt::NoModifier, "ah"},
+        {1, Qt::AltModifier, "ee"},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.child);
+        ZavoLayer* child = switchLayer->Layer(click.child);
+        Click(qt, kindCellOf(child), Qt::LeftButton, click.modifiers);
+        Advance(0.5);
+        EXPECT_STREQ(switchLayer->ActiveChild(0)->Name(), click.active);
+        EXPECT_EQ(fDoc->SelLayer(), child);
+    }
+    window->fPanel = nullptr;
+    holder->RemoveChild(panel);
+    delete panel;
+}
