@@ -1277,3 +1277,197 @@ TEST_F(LayerTableTest, TypingTheStartOfANotesTextSelectsIt)
     table->OnKeyDown('a', 0, 'a');
     EXPECT_EQ(fDoc->SelLayer(), note);
 }
+
+// The eye column through the table itself, in a window that rebuilds its
+// panels' rows whenever it is asked to refresh them, as the document window
+// does: a press hides the row, a drag down over four more hides them, going
+// back up restores none, and the release ends the paint with the selection
+// as it was. Option and the secondary button select the row instead.
+TEST_F(LayerTableTest, TheEyeColumnPaintsUnderThePointerAndSelectsOnlyWithOptionOrTheSecondButton)
+{
+    std::vector<MeshLayer*> layers;
+    for (const char* name : {"f", "e", "d", "c", "b", "a"})
+        layers.push_back(AddVectorLayer(name));
+    fDoc->SetSelLayer(layers[0], false, true);
+    auto window = std::make_unique<RefreshingWnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 400);
+    auto* panel = new LayerWnd(window.get(), fDoc.get());
+    panel->SetShape(320, 400);
+    holder->AddChild(panel);
+    window->AddLayer(holder);
+    window->fPanel = panel;
+    window->Show();
+    ProcessEvents();
+    panel->RefreshLayersTable();
+    Advance(1);
+    PF_Table* table = panel->Table();
+    ASSERT_EQ(table->ColumnAt(0)->fIdentifier, PF_String("Visibility"));
+    const auto shown = [&] {
+        std::string flags;
+        for (int r = 0; r < table->CountVisibleRows(); ++r)
+            flags += static_cast<ZavoLayer*>(table->VisibleRowAt(r)->fObject)->IsVisible() ? 'v' : '-';
+        return flags;
+    };
+    const auto eyeOf = [&](int row) {
+        const PF_Rect eye = table->RectForColumnAtIndex(0);
+        const PF_Rect r = table->RectForRow(row);
+        PF_Rect point((eye.left + eye.right) / 2, (r.top + r.bottom) / 2, 0, 0);
+        table->ViewToWnd(point);
+        return QPoint(point.left, point.top);
+    };
+    auto* qt = static_cast<QWidget*>(window->fSystemWindow);
+    const auto current = [&] { return std::string(fDoc->SelLayer()->Name()); };
+    Press(qt, eyeOf(0));
+    EXPECT_EQ(shown(), "-vvvvv");
+    Move(qt, eyeOf(2), Qt::LeftButton);
+    Move(qt, eyeOf(4), Qt::LeftButton);
+    EXPECT_EQ(shown(), "-----v");
+    Move(qt, eyeOf(2), Qt::LeftButton);
+    EXPECT_EQ(shown(), "-----v") << "rows crossed on the way back stay painted";
+    Release(qt, eyeOf(2));
+    Advance(0.5);
+    EXPECT_EQ(shown(), "-----v");
+    EXPECT_EQ(current(), "f");
+    EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 1);
+    EXPECT_GT(window->fRefreshes, 0) << "the window rebuilt the rows during the paint";
+    Click(qt, eyeOf(3));
+    Advance(0.5);
+    EXPECT_EQ(shown(), "---v-v") << "a click flips its own row only";
+    EXPECT_EQ(current(), "f");
+    const struct {
+        int row;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        const char* selected;
+    } selecting[] = {
+        {1, Qt::LeftButton, Qt::AltModifier, "b"},
+        {4, Qt::RightButton, Qt::NoModifier, "e"},
+    };
+    for (const auto& click : selecting) {
+        SCOPED_TRACE(click.selected);
+        Click(qt, eyeOf(click.row), click.button, click.modifiers);
+        Advance(0.5);
+        EXPECT_EQ(current(), click.selected);
+    }
+    window->fPanel = nullptr;
+    holder->RemoveChild(panel);
+    delete panel;
+}
+
+// A click on the name of the selected row opens its editor after a pause,
+// except for a note (its row shows its text) and a patch (named after its
+// target), and while names are not to be edited in place.
+TEST_F(LayerTableTest, AClickOnTheSelectedNameEditsItUnlessTheLayerTakesNoNameThere)
+{
+    MeshLayer* disc = AddVectorLayer("disc");
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    fDoc->AddLayer(note);
+    auto* patch = static_cast<PatchLayer*>(PatchLayer::newPatchLayer());
+    fDoc->AddLayer(patch);
+    patch->SetTargetLayer(disc);
+    auto window = std::make_unique<PF_Wnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 400);
+    auto* panel = new LayerWnd(window.get(), fDoc.get());
+    panel->SetShape(320, 400);
+    holder->AddChild(panel);
+    window->AddLayer(holder);
+    window->Show();
+    ProcessEvents();
+    PF_Table* table = panel->Table();
+    auto* qt = static_cast<QWidget*>(window->fSystemWindow);
+    const struct {
+        const char* what;
+        ZavoLayer* layer;
+        bool inlineNaming;
+        bool edits;
+    } cases[] = {
+        {"a vector layer", disc, true, true},
+        {"a note", note, true, false},
+        {"a patch", patch, true, false},
+        {"names not edited in place", disc, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoGlobals::InlineLayerNaming = c.inlineNaming;
+        fDoc->SetSelLayer(c.layer, false, true);
+        panel->RefreshLayersTable();
+        Advance(1);
+        PF_TextControl* field = nullptr;
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == table->RowForItem(c.layer))
+                if (auto* picture = dynamic_cast<PF_StaticPicture*>(table->ColumnWithID("Name")->WidgetAt(j)))
+                    field = picture->TextField();
+        ASSERT_NE(field, nullptr);
+        PF_Rect label(0, 0, 0, field->Height() / 2);
+        field->ViewToWnd(label);
+        Click(qt, QPoint(label.left + 4, label.bottom));
+        Advance(1);
+        EXPECT_EQ(field->HasFocus(), c.edits);
+        if (field->HasFocus())
+            PF_View::LoseFocus(field);
+    }
+    ZavoGlobals::InlineLayerNaming = true;
+    holder->RemoveChild(panel);
+    delete panel;
+}
+
+// An Option-click on a row inside a switch makes that child the switch's
+// active child, while the window rebuilds the rows it was asked to refresh;
+// a plain click only selects.
+TEST_F(LayerTableTest, AnOptionClickOnASwitchChildsRowMakesItTheActiveChild)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("Mouth");
+    fDoc->AddLayer(switchLayer);
+    for (const char* name : {"ah", "ee", "oh"})
+        AddVectorLayer(name, switchLayer);
+    switchLayer->SetValue(0, "oh");
+    switchLayer->Expand(true);
+    fDoc->SetSelLayer(switchLayer, false, true);
+    auto window = std::make_unique<RefreshingWnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 400);
+    auto* panel = new LayerWnd(window.get(), fDoc.get());
+    panel->SetShape(320, 400);
+    holder->AddChild(panel);
+    window->AddLayer(holder);
+    window->fPanel = panel;
+    window->Show();
+    ProcessEvents();
+    panel->RefreshLayersTable();
+    Advance(1);
+    PF_Table* table = panel->Table();
+    auto* qt = static_cast<QWidget*>(window->fSystemWindow);
+    const auto kindCellOf = [&](ZavoLayer* layer) {
+        int index = 0;
+        while (index < table->CountColumns() && table->ColumnAt(index)->fIdentifier != "Kind")
+            ++index;
+        const PF_Rect kind = table->RectForColumnAtIndex(index);
+        const PF_Rect r = table->RectForRow(table->RowForItem(layer));
+        PF_Rect point((kind.left + kind.right) / 2, (r.top + r.bottom) / 2, 0, 0);
+        table->ViewToWnd(point);
+        return QPoint(point.left, point.top);
+    };
+    const struct {
+        int child;
+        Qt::KeyboardModifiers modifiers;
+        const char* active;
+    } clicks[] = {
+        {0, Qt::AltModifier, "ah"},
+        {1, Qt::NoModifier, "ah"},
+        {1, Qt::AltModifier, "ee"},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.child);
+        ZavoLayer* child = switchLayer->Layer(click.child);
+        Click(qt, kindCellOf(child), Qt::LeftButton, click.modifiers);
+        Advance(0.5);
+        EXPECT_STREQ(switchLayer->ActiveChild(0)->Name(), click.active);
+        EXPECT_EQ(fDoc->SelLayer(), child);
+    }
+    window->fPanel = nullptr;
+    holder->RemoveChild(panel);
+    delete panel;
+}
