@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -1244,6 +1245,37 @@ TEST_F(LayerDlogImageTest, TheToonsPictureDecodesOffTheMainThread)
     const std::lock_guard<std::mutex> hold(lock);
     EXPECT_GE(decoders.size(), 3u);
     EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
+}
+
+// A picture gone while its toon is previewed shows the placeholder, and a toon
+// level typed next leaves it so, not covered with the gone picture's toon.
+TEST_F(LayerDlogImageTest, AToonLevelTypedAfterThePictureWentLeavesThePlaceholder)
+{
+    const std::string path = At("gone.png");
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(40, 30, 32), PF_BaseImage::kOK);
+    for (int i = 0; i < 40 * 30 * 4; ++i)
+        picture.fPixels[i] = static_cast<uint8_t>(i % 4 == 0 ? 255 : (i * 7) % 251);
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), PF_ImageIo::kOK);
+    fImage->SetSourceImage(path.c_str());
+    OpenDialog();
+    Tick(LayerDlog::kImageTab, "Toon effect", true);
+    Press(LayerDlog::kToonLevel);
+    ASSERT_EQ(fImage->LoadImage(32, fDoc.get()), 0);  // as the canvas's paint does
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    fImage->MediaModifiedAtPath(PF_Path(path.c_str()));  // as the file watch tells
+    ASSERT_NE(fImage->LoadImage(32, fDoc.get()), 0);
+    ASSERT_TRUE(fImage->ShowsPlaceholder());
+    const PF_BaseImage* shown = fImage->Image();
+    const std::vector<uint8_t> placeholder(shown->fPixels, shown->fPixels + shown->fRowBytes * shown->fHeight);
+
+    Type(LayerDlog::kImageTab, "Gray level", "40");
+    Press(LayerDlog::kToonLevel);
+    fImage->LoadImage(32, fDoc.get());
+    shown = fImage->Image();
+    ASSERT_TRUE(shown->fPixels);
+    EXPECT_EQ(std::vector<uint8_t>(shown->fPixels, shown->fPixels + shown->fRowBytes * shown->fHeight), placeholder);
+    CloseDialog();
 }
 
 // The picture decodes behind a progress, while a panel may delete the layer:

@@ -703,7 +703,9 @@ void ImageLayer::SetToonEffect(bool on, int minEdge, int maxEdge, int gray, int 
     // A picture freed by turning the effect on loads with it at its next load,
     // which the dialog asks of a worker.
     if (fToonPreview && fToonPreviewColor.fPixels && on) {
-        if (fImage->fPixels)
+        // The preview's smoothing and edges are those of the picture it began
+        // on: a placeholder shown since that picture went stays as it is.
+        if (fImage->fPixels && !fShowsPlaceholder)
             ApplyToonEffect(fImage.get());
     } else if (IsMovieLayer()) {
         fLoadedMovieFrame = kNoMovieFrame;

@@ -274,3 +274,30 @@ TEST(ImageLayerEffects, AToonPreviewFollowsANewSource)
     ExpectClose(Pixels(*previewed.Image()), Pixels(*expected.Image()), 0);
     previewed.EndToonPreview();
 }
+
+// A picture gone while its toon is previewed shows the placeholder, and new
+// toon settings leave it so: the preview's smoothing of the gone picture is
+// not laid over it.
+TEST(ImageLayerEffects, AToonPreviewOfAPictureGoneKeepsThePlaceholder)
+{
+    ScratchFolder folder;
+    const std::string path = WriteSpread(folder, "gone.png", 17, 13, false);
+    ImageLayer expected;
+    expected.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 6);
+    expected.fImagePath = PF_Path(folder.File("never.png").c_str());
+    ASSERT_NE(expected.LoadImage(32, nullptr), 0);
+
+    ImageLayer previewed;
+    previewed.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 6);
+    previewed.fToonPreview = true;  // as the layer settings dialog begins one
+    previewed.SetSourceImage(path.c_str());
+    ASSERT_EQ(previewed.LoadImage(32, nullptr), 0);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    previewed.UnloadImage();
+    ASSERT_NE(previewed.LoadImage(32, nullptr), 0);
+    ExpectClose(Pixels(*previewed.Image()), Pixels(*expected.Image()), 0);
+    previewed.SetToonEffect(true, 100, 220, 96, 32, 60, 0, 6);
+    ASSERT_TRUE(previewed.Image()->fPixels);
+    ExpectClose(Pixels(*previewed.Image()), Pixels(*expected.Image()), 0);
+    previewed.EndToonPreview();
+}
