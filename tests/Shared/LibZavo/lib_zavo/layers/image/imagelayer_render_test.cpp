@@ -1113,7 +1113,13 @@ TEST(ImageLayerRender, APictureLetGoWhileItsSmartWarpCatchesUpStillShows)
         Scene scene(40, 30);
         // Frames past the size that the allocator keeps for itself once freed:
         // the pixels a render read after they went fault at once.
-        const std::string still = WritePicture(scene.folder, "large.png", 2900, 2900);
+        const std::string still = scene.folder.File("large.png");
+        {
+            PF_BaseImage picture;  // of one colour, a small file
+            ASSERT_EQ(picture.Initialize(2900, 2900, 32), 0);
+            PF_ImageOps::Clear(&picture, rgb_color{40, 120, 200, 255});
+            ASSERT_EQ(PF_ImageIo::SaveImage(still.c_str(), &picture), 0);
+        }
         scene.layer->SetSourceImage((still + "|" + still).c_str());
         scene.layer->fWidth = scene.layer->fHeight = 1.0f;
         const std::string script = scene.folder.File("letgo.lua");
