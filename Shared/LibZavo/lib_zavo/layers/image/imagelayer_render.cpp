@@ -189,6 +189,15 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
     g->ApplyMatrix(transform);
     // The pixels stay while they are drawn, whoever unloads the picture.
     std::lock_guard<std::recursive_mutex> hold(fLock);
+    // Before the picture is loaded and read: bringing the smart-warp layer to
+    // the frame evaluates this layer once more, and its script may let the
+    // picture go.
+    MeshLayer* warp = SmartWarpLayer();
+    if (warp) {
+        warp->AddDistortedLayer(this);
+        if (doc && warp->CurFrame() != warp->DocToLayerFrame(doc->CurrentFrame()))
+            warp->SetCurFrameFromDoc(doc);
+    }
     LoadImage(32, doc);
     const bool cropped = fImageCropped;
     const float cminx = cropped ? fCroppingBounds.fMin.x : 0.0f;
@@ -239,12 +248,6 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
                                run.factor > 1 ? ImageTriangleFiller::Clearing::kClearAhead
                                               : ImageTriangleFiller::Clearing::kTargetIsReady);
 
-    MeshLayer* warp = SmartWarpLayer();
-    if (warp) {
-        warp->AddDistortedLayer(this);
-        if (doc && warp->CurFrame() != warp->DocToLayerFrame(doc->CurrentFrame()))
-            warp->SetCurFrameFromDoc(doc);
-    }
     if (warp && doc && (doc->CurrentFrame() != 0 || IsBoneToolName(doc->fCurrentTool))) {
         // The crop is left out while the shapes pick the pieces, and kept for later.
         DrawSmartWarp(doc, *warp, run, filler);

@@ -15,6 +15,7 @@
 #include "zavoglobals.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
+#include "zavoscripthost.h"
 #include "zavothreadedrendermgr.h"
 
 #include <cairo.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -1063,4 +1065,85 @@ TEST(ImageLayerRender, SmartWarpLeavesOutPiecesWhoseCornersAreNotNumbers)
             EXPECT_EQ(DifferingPixels(frames[0], frames[1]), 0);
         }
     }
+}
+
+namespace {
+
+// A layer script that lets its layer's picture go each time it runs, as a
+// document's script may (ImageLayer:UnloadImage).
+class UnloadingScriptHost : public ZavoScriptHost {
+public:
+    int DoFile(const char*) override { return 0; }
+    bool AliasGlobalFunction(const char*, const char*) override { return true; }
+    void ForgetGlobal(const char*) override {}
+    bool CallLayerFunction(const char*, ZavoDoc*, ZavoLayer* layer) override
+    {
+        if (layer->LayerType() == LT_IMAGE)
+            static_cast<ImageLayer*>(layer)->UnloadImage();
+        ++fRuns;
+        return true;
+    }
+    void ReleaseObject(const void*, std::size_t) override {}
+    int fRuns = 0;
+};
+
+// Installs a script host for the time of a test.
+struct ScriptHostScope {
+    explicit ScriptHostScope(ZavoScriptHost* host) : fPrevious(ZavoScriptHost::Installed())
+    {
+        ZavoScriptHost::Install(host);
+    }
+    ~ScriptHostScope() { ZavoScriptHost::Install(fPrevious); }
+    ZavoScriptHost* fPrevious;
+};
+
+}  // namespace
+
+// A smart-warp layer that is not yet at the document's frame is brought there
+// by the render, and evaluates the picture it warps once more: a layer script
+// that lets the picture go then leaves the render nothing it still reads. The
+// picture shows as it does where the warp layer was at the frame already.
+TEST(ImageLayerRender, APictureLetGoWhileItsSmartWarpCatchesUpStillShows)
+{
+    UnloadingScriptHost host;
+    const ScriptHostScope installed(&host);
+    PF_BaseImage frames[2];
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale);
+        Scene scene(40, 30);
+        // Frames past the size that the allocator keeps for itself once freed:
+        // the pixels a render read after they went fault at once.
+        const std::string still = scene.folder.File("large.png");
+        {
+            PF_BaseImage picture;  // of one colour, a small file
+            ASSERT_EQ(picture.Initialize(2900, 2900, 32), 0);
+            PF_ImageOps::Clear(&picture, rgb_color{40, 120, 200, 255});
+            ASSERT_EQ(PF_ImageIo::SaveImage(still.c_str(), &picture), 0);
+        }
+        scene.layer->SetSourceImage((still + "|" + still).c_str());
+        scene.layer->fWidth = scene.layer->fHeight = 1.0f;
+        const std::string script = scene.folder.File("letgo.lua");
+        std::ofstream(script) << "function LayerScript(moho) end\n";
+        scene.layer->SetLayerScript(script.c_str());
+        MeshLayer* warp = AddWarpQuad(scene.doc, scene.layer->fWidth / 2, scene.layer->fHeight / 2, 0.25f);
+        scene.layer->fDistortionMeshLayer = warp;
+        scene.doc.SetCurFrame(1, false, kMuteHonoured);
+        ASSERT_EQ(warp->CurFrame(), 1);
+        if (stale)
+            warp->SetCurFrame(0, false, kMuteHonoured);
+        ASSERT_EQ(frames[stale].Initialize(scene.doc.fWidth, scene.doc.fHeight, 32), 0);
+        PF_ImageOps::Clear(&frames[stale], rgb_color{255, 255, 255, 255});
+        ZavoRenderOptions options;
+        XGraphics g;
+        g.SetViewMode(2);
+        ASSERT_EQ(g.AttachToImage(&frames[stale]), 0);
+        g.ResetTransformMatrix();
+        g.BeginDraw();
+        host.fRuns = 0;
+        scene.layer->RenderMe(&scene.doc, &g, &frames[stale], nullptr, 0, &options);
+        g.EndDraw();
+        EXPECT_EQ(host.fRuns > 0, stale) << "the picture was let go during the render";
+        EXPECT_EQ(warp->CurFrame(), 1);
+    }
+    EXPECT_EQ(DifferingPixels(frames[0], frames[1]), 0);
 }
