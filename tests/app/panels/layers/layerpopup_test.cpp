@@ -16,9 +16,11 @@
 #include "pf_checkbox.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <functional>
 
 using LayerPopupTest = LayerPanelTest;
@@ -489,8 +491,13 @@ TEST_F(LayerPopupTest, EachShowingSelectsTheWholeNameSoTypingReplacesIt)
         EXPECT_EQ(editor->selectedText().toStdString(), layer->Name());
         if (layer == leg)
             Key(editor, Qt::Key_F, Qt::NoModifier, "F");
+        fWindow->fCodes.clear();
         popup->DismissDialog();
         ProcessEvents();
+        // Also a dismissal that changed nothing has the canvas and panels refreshed.
+        for (const int code : {AppMessage::kRedrawViews, AppMessage::kRefreshPanels})
+            EXPECT_NE(std::find(fWindow->fCodes.begin(), fWindow->fCodes.end(), code), fWindow->fCodes.end()) << code;
+        EXPECT_EQ(fDoc->IsUndoable(), layer == leg) << "an undo step only for a change";
     }
     EXPECT_STREQ(arm->Name(), "Arm");
     EXPECT_STREQ(leg->Name(), "F");
