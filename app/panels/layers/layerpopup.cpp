@@ -155,6 +155,9 @@ void LayerPopup::FocusNameUnlessNamedByOthers(const ZavoLayer* layer)
     }
     if (Window() && !fNameField->HasFocus())
         SetFocus(fNameField);
+    // The editor came up with the text of the last showing: the name just
+    // put in is selected anew.
+    fNameField->SelectAllText();
 }
 
 int LayerPopup::QualityFromBoxes() const

@@ -891,12 +891,7 @@ void PF_TextControl::OnFocus(bool hasFocus)
         }
     }
     fBlinkCounter = 0;
-    fAnchor = 0;
-    fCaret = fText.Length();
-    if (fNativeField)
-        fNativeField->SelectAll();
-    else
-        RedrawWidget();
+    SelectAllText();
     // A kind that has an editor of its own blinks no caret: out of a window
     // it is edited in place without one.
     const bool blinks = !EditsNatively();
@@ -1127,6 +1122,16 @@ void PF_TextControl::MoveInsertionPointToEnd()
         fNativeField->MoveCaretToEnd();
     else
         MoveCaret(fText.Length(), false);
+}
+
+void PF_TextControl::SelectAllText()
+{
+    fAnchor = 0;
+    fCaret = fText.Length();
+    if (fNativeField)
+        fNativeField->SelectAll();
+    else
+        RedrawWidget();
 }
 
 void PF_TextControl::CopySelection() const

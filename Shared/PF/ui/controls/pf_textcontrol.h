@@ -81,6 +81,9 @@ public:
     void SetValue(int value, bool redraw, bool notify);
     // The insertion point after the last character, in the native editor while it is up.
     void MoveInsertionPointToEnd();
+    // The whole text selected, in the native editor while it is up, so that
+    // typing replaces it.
+    void SelectAllText();
     // Takes the keyboard focus as a click on it would, so that a command can
     // put the user in a number field, which Tab and clicks alone focus else.
     void TakeFocus();

@@ -14,8 +14,13 @@
 #include "pf_popupmenu.h"
 #include "pf_tristatecheckbox.h"
 #include "pf_checkbox.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 
+#include <QLineEdit>
+
+#include <algorithm>
 #include <functional>
 
 using LayerPopupTest = LayerPanelTest;
@@ -465,4 +470,106 @@ TEST_F(LayerPopupTest, DoneWithRefusedSettingsBeepsStaysOpenAndAppliesNothing)
     popup.fRefuse = false;
     popup.OnMouseDownOutside(PF_Point(0, 0), 1, 0, nullptr);
     ProcessEvents();
+}
+
+// Each showing selects the whole name, also in the editor kept from the last
+// one, so typing replaces it.
+TEST_F(LayerPopupTest, EachShowingSelectsTheWholeNameSoTypingReplacesIt)
+{
+    MeshLayer* arm = AddVectorLayer("Arm");
+    MeshLayer* leg = AddVectorLayer("Longer leg");
+    MakePanel();
+    for (MeshLayer* layer : {arm, arm, leg}) {
+        SCOPED_TRACE(layer->Name());
+        fDoc->SetSelLayer(layer, false, true);
+        fPanel->ShowLayerPopup(PF_Point(10, 10));
+        LayerPopup* popup = fPanel->QuickSettingsPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup->NameField()->NativeField(), nullptr);
+        auto* editor = qobject_cast<QLineEdit*>(static_cast<QWidget*>(popup->NameField()->NativeField()->Widget()));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->selectedText().toStdString(), layer->Name());
+        if (layer == leg)
+            Key(editor, Qt::Key_F, Qt::NoModifier, "F");
+        fWindow->fCodes.clear();
+        popup->DismissDialog();
+        ProcessEvents();
+        // Also a dismissal that changed nothing has the canvas and panels refreshed.
+        for (const int code : {AppMessage::kRedrawViews, AppMessage::kRefreshPanels})
+            EXPECT_NE(std::find(fWindow->fCodes.begin(), fWindow->fCodes.end(), code), fWindow->fCodes.end()) << code;
+        EXPECT_EQ(fDoc->IsUndoable(), layer == leg) << "an undo step only for a change";
+    }
+    EXPECT_STREQ(arm->Name(), "Arm");
+    EXPECT_STREQ(leg->Name(), "F");
+}
+
+// The name field follows a rename of the layer it shows, not of another; a
+// name typed there and applied reaches every selected layer in one step.
+TEST_F(LayerPopupTest, TheNameFollowsItsLayerAndApplyGivesATypedOneToEverySelectedLayer)
+{
+    std::vector<MeshLayer*> layers;
+    for (const char* name : {"a", "b", "c"})
+        layers.push_back(AddVectorLayer(name));
+    layers[1]->SetLabelColor(3);
+    for (MeshLayer* layer : layers)
+        fDoc->SetSelLayer(layer, layer != layers[0], true);
+    ASSERT_EQ(fDoc->SelLayer(), layers[2]);
+    MakePanel();
+    fPanel->ShowLayerPopup(PF_Point(10, 10));
+    LayerPopup* popup = fPanel->QuickSettingsPopup();
+    ASSERT_NE(popup, nullptr);
+    layers[2]->SetName("renamed");
+    ProcessEvents();
+    EXPECT_STREQ(popup->NameField()->Value(), "renamed");
+    layers[0]->SetName("other");
+    ProcessEvents();
+    EXPECT_STREQ(popup->NameField()->Value(), "renamed");
+    popup->NameField()->SetValue("Arm", false, false);
+    PF_Message apply(LayerPopup::kApplyMessage);
+    popup->HandleMessage(&apply);
+    EXPECT_NE(popup->Window(), nullptr) << "Apply leaves the pop-up open";
+    for (MeshLayer* layer : layers)
+        EXPECT_STREQ(layer->Name(), "Arm");
+    EXPECT_EQ(layers[1]->LabelColor(), 3);
+    popup->DismissDialog();
+    ProcessEvents();
+    fDoc->Undo();
+    EXPECT_STREQ(layers[0]->Name(), "other");
+    EXPECT_STREQ(layers[1]->Name(), "b");
+}
+
+// The comp pop-up shows mixed labels as "Multiple colors selected", which
+// cannot be chosen; they stay through another change until a colour is chosen.
+TEST_F(LayerPopupTest, TheCompPopupKeepsMixedLabelsUntilAColourIsChosen)
+{
+    MeshLayer* a = AddVectorLayer("a");
+    MeshLayer* b = AddVectorLayer("b");
+    a->SetLabelColor(2);
+    b->SetLabelColor(5);
+    fDoc->SetSelLayer(a, false, true);
+    auto* comp = new LayerComp;
+    comp->AddLayer(*a);
+    comp->AddLayer(*b);
+    fDoc->AddLayerComp(comp);
+    LayerPopupComps popup;
+    popup.SetComp(fDoc.get(), comp);
+    popup.UpdateData(false);
+    PF_Menu* labels = popup.LabelPopup()->Menu();
+    EXPECT_EQ(labels->FirstCheckedMsg(), LayerPopupComps::kMixedLabel);
+    ASSERT_EQ(labels->ItemAt(0)->fCommand, LayerPopupComps::kMixedLabel);
+    EXPECT_STREQ(labels->ItemAt(0)->fText.Buffer(), "Multiple colors selected");
+    EXPECT_FALSE(labels->ItemAt(0)->fEnabled);
+    popup.VisibleBox()->SetValue(0, false, false);
+    popup.UpdateData(true);
+    EXPECT_FALSE(a->fVisibility.value);
+    EXPECT_EQ(a->LabelColor(), 2);
+    EXPECT_EQ(b->LabelColor(), 5);
+    popup.UpdateData(false);
+    labels->UncheckAll();
+    labels->SetChecked(4701 + 4, true);
+    popup.UpdateData(true);
+    EXPECT_EQ(a->LabelColor(), 4);
+    EXPECT_EQ(b->LabelColor(), 4);
+    popup.UpdateData(false);
+    EXPECT_EQ(labels->FirstCheckedMsg(), 4701 + 4) << "one colour shared";
 }

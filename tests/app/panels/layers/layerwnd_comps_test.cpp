@@ -25,6 +25,7 @@
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
 #include "pf_tristatecheckbox.h"
+#include "switchlayer.h"
 #include "zavocommands.h"
 
 #include <QWidget>
@@ -1698,5 +1699,54 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesTheLayersPanelLeavesTheCompsAlone)
         EXPECT_EQ(fPanel, nullptr);
         EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk"}));
         EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
+}
+
+// With the preference on, a new comp adds its switch layers' children from
+// then on; making it adds only the visible layers, no hidden child.
+TEST_F(LayerCompsTest, ANewCompTakesTheSwitchChildrenRuleFromThePreferencesAndAddsNoHiddenChild)
+{
+    MeshLayer* top = AddVectorLayer("top");
+    auto* choice = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    choice->SetName("choice");
+    fDoc->AddLayer(choice);
+    MeshLayer* hidden = AddVectorLayer("hidden", choice);
+    hidden->SetVisible(false);
+    fDoc->SetSelLayer(top, false, true);
+    MakePanel();
+    for (const bool rule : {false, true}) {
+        SCOPED_TRACE(rule);
+        fApp->fPrefs.Set("NewCompsAutoIncludeSwitchChildren", rule);
+        AnswerName(rule ? "With" : "Without");
+        LayerComp* comp = fPanel->_AddNewLayerComp(nullptr);
+        ASSERT_NE(comp, nullptr);
+        EXPECT_EQ(comp->AutoAddsSwitchLayerChildren(), rule);
+        EXPECT_FALSE(comp->AutoAddsGroupLayerChildren());
+        EXPECT_TRUE(comp->ContainsLayer(*choice));
+        EXPECT_FALSE(comp->ContainsLayer(*hidden));
+    }
+}
+
+// A comp that lists no layer of the document hides every layer when exposed,
+// or takes every one out of the timeline.
+TEST_F(LayerCompsTest, ExposingACompOfNoExistingLayerHidesEveryLayer)
+{
+    GroupLayer* group = AddGroup("G");
+    MeshLayer* inside = AddVectorLayer("inside", group);
+    MeshLayer* top = AddVectorLayer("top");
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(group), static_cast<ZavoLayer*>(inside),
+                             static_cast<ZavoLayer*>(top)})
+        layer->SetShownOnTimeline(true);
+    MakePanel();
+    LayerComp* ghost = AddComp("Ghost");
+    ghost->SetLayerUUIDs({PF_String("a layer deleted long ago")});
+    for (const bool timeline : {false, true}) {
+        SCOPED_TRACE(timeline);
+        fPanel->_ExposeLayerComp(ghost, timeline);
+        for (ZavoLayer* layer : {static_cast<ZavoLayer*>(group), static_cast<ZavoLayer*>(inside),
+                                 static_cast<ZavoLayer*>(top)}) {
+            EXPECT_FALSE(timeline ? layer->IsShownOnTimeline() : layer->IsVisible()) << layer->Name();
+            EXPECT_TRUE(timeline ? !layer->IsVisible() : layer->IsShownOnTimeline()) << "the other flag stays";
+        }
     }
 }
