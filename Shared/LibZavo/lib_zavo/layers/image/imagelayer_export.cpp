@@ -274,8 +274,10 @@ bool ImageLayer::WriteHTML5Picture(const PF_image& pixels, const PF_Message& mes
             break;
         PF_Path path = base;
         path.Append((std::string(target.BaseName().Buffer()) + copy.suffix + target.Extension().Buffer()).c_str());
+        // The name may be another layer's picture of the run ("Sky_half" beside "Sky").
+        path = path.RenameOnConflict("_");
         const int cw = *pw / copy.divisor, ch = *ph / copy.divisor;
-        if (SaveStretched(pixels, cw, ch, path))
+        if (!path.IsEmpty() && SaveStretched(pixels, cw, ch, path))
             scaled->push_back(ScaledCopyRecord{path.Name(), cw, ch});
     }
     return true;
