@@ -326,7 +326,7 @@ void ImageLayer::WriteHTML5Object(PF_IoStream* stream, PF_Message& message, cons
 void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
 {
     PF_BaseImage copy;
-    if (!fImage->fPixels)
+    if (!fImage->fPixels || (fIsMovie && !ReadShownMovieFrame()))
         return;
     const PF_Path unique = PF_TempFilename();
     // Without a temporary name the picture would go to ".png" in the working
@@ -359,6 +359,24 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
     if (!written)
         NotePictureFailure(message, DisplayName(), temporary.Buffer());
     (void)temporary.DeleteFile();
+}
+
+// A movie shows in the drawing what the render shows at the document's
+// frame: that frame of the movie (a picture loaded afresh holds none yet),
+// and nothing before the movie's start or past its end.
+bool ImageLayer::ReadShownMovieFrame()
+{
+    const int index = CurMovieFrame();
+    const int count = MovieFrameCount();
+    const bool timeMoved = fDoc->CurrentFrame() != 0 || TotalTimingOffset() != 0;
+    if (count < 1 || index >= count || (index < 0 && timeMoved))
+        return false;
+    if (index != fLoadedMovieFrame) {
+        fLoadedMovieFrame = index;
+        ReadMovieFrame(std::max(index, 0), false);
+        fImageChanged = true;
+    }
+    return true;
 }
 
 // The pixels of the picture that the crop shows, at least one: the whole
