@@ -104,6 +104,7 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     if (fEditOnly || !fVisible)
         return;
     LoadImage(32, fDoc);
+    const bool frameShown = !fIsMovie || ReadShownMovieFrame();
     // Asked afresh: the warp layer may have left the document since the last evaluation.
     ZavoLayer* distortion = GetDistortionMeshLayer();
     MeshLayer* warp = distortion && distortion->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(distortion) : nullptr;
@@ -116,7 +117,7 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     }
     if (type == ET_HTML5 && fDoc)
         ExportHTML5(stream, message);
-    else if (type == ET_SVG && fDoc)
+    else if (type == ET_SVG && fDoc && frameShown)
         ExportSVG(stream, message);
     else if (type == ET_FBX)
         ExportFBX(message, warp);
@@ -326,7 +327,7 @@ void ImageLayer::WriteHTML5Object(PF_IoStream* stream, PF_Message& message, cons
 void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
 {
     PF_BaseImage copy;
-    if (!fImage->fPixels || (fIsMovie && !ReadShownMovieFrame()))
+    if (!fImage->fPixels)
         return;
     const PF_Path unique = PF_TempFilename();
     // Without a temporary name the picture would go to ".png" in the working
@@ -361,22 +362,24 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
     (void)temporary.DeleteFile();
 }
 
-// A movie shows in the drawing what the render shows at the document's
-// frame: that frame of the movie (a picture loaded afresh holds none yet),
-// and nothing before the movie's start or past its end.
+// The pixels of a movie or sequence are those of its frame at the document's
+// frame (a picture loaded afresh holds none yet, a copy of the layer neither).
+// False when the render shows no frame there, before the movie's start or past
+// its end: the nearest frame is read then, for the exports that take a still.
 bool ImageLayer::ReadShownMovieFrame()
 {
     const int index = CurMovieFrame();
     const int count = MovieFrameCount();
-    const bool timeMoved = fDoc->CurrentFrame() != 0 || TotalTimingOffset() != 0;
-    if (count < 1 || index >= count || (index < 0 && timeMoved))
+    const bool timeMoved = (fDoc && fDoc->CurrentFrame() != 0) || TotalTimingOffset() != 0;
+    if (count < 1)
         return false;
-    if (index != fLoadedMovieFrame) {
-        fLoadedMovieFrame = index;
-        ReadMovieFrame(std::max(index, 0), false);
+    const int nearest = std::clamp(index, 0, count - 1);
+    if (nearest != fLoadedMovieFrame) {
+        fLoadedMovieFrame = nearest;
+        ReadMovieFrame(nearest, false);
         fImageChanged = true;
     }
-    return true;
+    return index < count && (index >= 0 || !timeMoved);
 }
 
 // The pixels of the picture that the crop shows, at least one: the whole
