@@ -426,6 +426,8 @@ private:
     void WriteHTML5Object(PF_IoStream* stream, PF_Message& message, const PF_String& name, bool baked, int pw, int ph,
                           const std::vector<ScaledCopyRecord>& scaled);
     void ExportSVG(PF_IoStream* stream, PF_Message& message);
+    // Reads the movie frame shown at the document's frame; false when the render shows none.
+    bool ReadShownMovieFrame();
     // FBX (imagelayer_fbx.cpp): the picture's mesh node in the run's scene; `warp` is the
     // vector layer that warps the picture, or null.
     void ExportFBX(PF_Message& message, MeshLayer* warp);

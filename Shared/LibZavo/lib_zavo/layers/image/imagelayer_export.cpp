@@ -104,6 +104,7 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     if (fEditOnly || !fVisible)
         return;
     LoadImage(32, fDoc);
+    const bool frameShown = !fIsMovie || ReadShownMovieFrame();
     // Asked afresh: the warp layer may have left the document since the last evaluation.
     ZavoLayer* distortion = GetDistortionMeshLayer();
     MeshLayer* warp = distortion && distortion->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(distortion) : nullptr;
@@ -116,7 +117,7 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     }
     if (type == ET_HTML5 && fDoc)
         ExportHTML5(stream, message);
-    else if (type == ET_SVG && fDoc)
+    else if (type == ET_SVG && fDoc && frameShown)
         ExportSVG(stream, message);
     else if (type == ET_FBX)
         ExportFBX(message, warp);
@@ -274,8 +275,10 @@ bool ImageLayer::WriteHTML5Picture(const PF_image& pixels, const PF_Message& mes
             break;
         PF_Path path = base;
         path.Append((std::string(target.BaseName().Buffer()) + copy.suffix + target.Extension().Buffer()).c_str());
+        // The name may be another layer's picture of the run ("Sky_half" beside "Sky").
+        path = path.RenameOnConflict("_");
         const int cw = *pw / copy.divisor, ch = *ph / copy.divisor;
-        if (SaveStretched(pixels, cw, ch, path))
+        if (!path.IsEmpty() && SaveStretched(pixels, cw, ch, path))
             scaled->push_back(ScaledCopyRecord{path.Name(), cw, ch});
     }
     return true;
@@ -357,6 +360,26 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
     if (!written)
         NotePictureFailure(message, DisplayName(), temporary.Buffer());
     (void)temporary.DeleteFile();
+}
+
+// The pixels of a movie or sequence are those of its frame at the document's
+// frame (a picture loaded afresh holds none yet, a copy of the layer neither).
+// False when the render shows no frame there, before the movie's start or past
+// its end: the nearest frame is read then, for the exports that take a still.
+bool ImageLayer::ReadShownMovieFrame()
+{
+    const int index = CurMovieFrame();
+    const int count = MovieFrameCount();
+    const bool timeMoved = (fDoc && fDoc->CurrentFrame() != 0) || TotalTimingOffset() != 0;
+    if (count < 1)
+        return false;
+    const int nearest = std::clamp(index, 0, count - 1);
+    if (nearest != fLoadedMovieFrame) {
+        fLoadedMovieFrame = nearest;
+        ReadMovieFrame(nearest, false);
+        fImageChanged = true;
+    }
+    return index < count && (index >= 0 || !timeMoved);
 }
 
 // The pixels of the picture that the crop shows, at least one: the whole

@@ -253,6 +253,21 @@ TEST(ImageLayerExport, HTML5ScaledPicturesOnlyShrink)
     EXPECT_EQ(PictureSize(scene.Media("Strip.jpg")), "6,1");
 }
 
+// A reduced copy whose name another layer's picture of the run already took
+// goes under a numbered name: the other picture stays as it was.
+TEST(ImageLayerExport, HTML5ReducedCopiesLeaveOtherPicturesAlone)
+{
+    ExportScene scene;
+    scene.options.Set("scaleImages", true);
+    ImageLayer* taken = scene.AddLayer("Sky_half", Picture(scene.folder, "a.png", 8, 8, true));
+    ImageLayer* sky = scene.AddLayer("Sky", Picture(scene.folder, "b.png", 256, 256, true));
+    EXPECT_EQ(scene.HTML5(taken, "d['imgSrc']"), "images/Sky_half.jpg");
+    EXPECT_EQ(scene.HTML5(sky, "d['imgSrc'], [(s['name'], s['width']) for s in d['scaledImages']]"),
+              "images/Sky.jpg [('images/Sky_half_1.jpg', 128)]");
+    EXPECT_EQ(PictureSize(scene.Media("Sky_half.jpg")), "8,8");
+    EXPECT_EQ(PictureSize(scene.Media("Sky_half_1.jpg")), "128,128");
+}
+
 // A picture that cannot be written is not named; a memory stream places none.
 TEST(ImageLayerExport, HTML5NamesOnlyFilesWritten)
 {

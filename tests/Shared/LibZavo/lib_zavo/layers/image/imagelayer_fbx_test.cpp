@@ -22,6 +22,7 @@
 #include "m_bone.h"
 #include "pf_arraylist.h"
 #include "pf_error.h"
+#include "pf_imageops.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
 #include "pf_psdwriter.h"
@@ -330,6 +331,45 @@ TEST(ImageLayerFbx, ScaledPicturesOnlyEverShrink)
         };
         EXPECT_EQ(word(16), c.writtenW);
         EXPECT_EQ(word(20), c.writtenH);
+    }
+}
+
+// A sequence's texture is its frame at the document's frame, also when the
+// layer holds no pixels yet, as the layers of the export job's copy of the
+// document do; past the sequence's end, its last frame. ImageMagick reads the
+// texture's pixels.
+TEST(ImageLayerFbx, ASequencesTextureIsItsFrameAtTheDocumentsFrame)
+{
+    if (!RunCommand("command -v convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const struct {
+        int docFrame;
+        const char* colour;
+    } kCases[] = {{1, "200,30,40"}, {2, "30,200,40"}, {9, "30,200,40"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.docFrame);
+        FbxRun run;
+        std::string files;
+        for (const rgb_color colour : {rgb_color{200, 30, 40, 255}, rgb_color{30, 200, 40, 255}}) {
+            PF_BaseImage frame;
+            ASSERT_EQ(frame.Initialize(8, 8, 32), 0);
+            PF_ImageOps::Clear(&frame, colour);
+            frame.fPixels[0] = 100;  // one half-transparent pixel: a PNG, whose colours stay exact
+            const std::string path = run.folder.File("f" + std::to_string(colour.r) + ".png");
+            ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &frame), 0);
+            files += (files.empty() ? "" : "|") + path;
+        }
+        ImageLayer* layer = run.AddImage("Seq", files);
+        run.doc.SetCurFrame(c.docFrame, false, kMuteHonoured);
+        layer->UnloadImage();
+        run.Export(layer);
+        const std::string texture = TextureFile(run.NodeNamed("Seq|0")), read = run.folder.File("read.txt");
+        ASSERT_TRUE(RunCommand("convert '" + texture + "' -format '%[fx:int(255*p{4,4}.r+0.5)],"
+                               "%[fx:int(255*p{4,4}.g+0.5)],%[fx:int(255*p{4,4}.b+0.5)]' 'info:" + read + "'"))
+            << texture;
+        std::string colour;
+        std::getline(std::ifstream(read), colour);
+        EXPECT_EQ(colour, c.colour);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavodoclimits.h"
+#include "pf_message.h"
+#include "zavoexporttype.h"
 #include "zavorenderoptions.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -636,6 +639,52 @@ TEST(ImageLayerMovie, MovieFramePastTheEndRendersNothing)
             EXPECT_NE(PixelAt(target.frame, 20, 15), 0u);
         else
             EXPECT_EQ(drawn, 0);
+    }
+}
+
+// The SVG of a frame shows the movie as the render does: the frame of the
+// document's time, also once the picture was let go, and nothing before the
+// movie's start or past its end. librsvg draws each document over white.
+TEST(ImageLayerMovie, SVGShowsTheFrameTheRenderShows)
+{
+    if (!RunCommand("command -v rsvg-convert && command -v convert"))
+        GTEST_SKIP() << "rsvg-convert or ImageMagick is not installed";
+    ScratchFolder folder;
+    std::vector<std::string> files;
+    MovieScene scene(24.0f);
+    scene.doc.fWidth = 40;
+    scene.doc.fHeight = 30;
+    scene.layer->SetSourceImage(MakeSequence(folder, 3, files).c_str());
+    const std::string svg = folder.File("frame.svg"), colour = folder.File("colour.txt");
+    const struct {
+        int docFrame, offset;
+        bool unloaded;
+        const char* centre;
+    } cases[] = {
+        {2, 0, false, "40,10,20"}, {3, 0, true, "80,10,20"}, {10, 0, false, "255,255,255"},
+        {3, -5, false, "255,255,255"}, {0, 0, false, "0,10,20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.docFrame << ", offset " << c.offset);
+        scene.layer->SetTimingOffset(c.offset);
+        scene.doc.SetCurFrame(c.docFrame, false, kMuteHonoured);
+        if (c.unloaded)
+            scene.layer->UnloadImage();
+        PF_MemStream stream;
+        stream.OpenWrite(4096);
+        PF_Message options;
+        scene.doc.Export(&stream, ET_SVG, &options);
+        EXPECT_FALSE(options.HasKey(ImageLayer::kPictureErrorKey));
+        {
+            std::ofstream out(svg, std::ios::binary);
+            out.write(stream.Data(), static_cast<std::streamsize>(stream.FileSize()));
+        }
+        ASSERT_TRUE(RunCommand("rsvg-convert -b white '" + svg + "' | convert png:- -format "
+                               "'%[fx:int(255*p{20,15}.r+0.5)],%[fx:int(255*p{20,15}.g+0.5)],"
+                               "%[fx:int(255*p{20,15}.b+0.5)]' 'info:" + colour + "'"));
+        std::string centre;
+        std::getline(std::ifstream(colour) >> std::ws, centre);
+        EXPECT_EQ(centre, c.centre);
     }
 }
 
