@@ -299,6 +299,10 @@ int ScriptInterface::CreateShape(bool filled, MeshLayer* layer, M_Mesh* mesh, bo
             if (SegmentSelected(curve, s))
                 AddEdgeWithFlag(shape, c, s, IsDeadEnd(curve, s) || IsDeadEnd(curve, s + 1));
     }
+    // The mesh keeps its shapes' edges in walking order round the outline:
+    // the new shape takes that order before it is compared with them.
+    shape->fMesh = mesh;
+    shape->SortEdges();
     if (shape->CountEdges() == 0 || (filled && layer && !layer->IsShapeClosed(shape))) {
         delete shape;
         return finish(-1);

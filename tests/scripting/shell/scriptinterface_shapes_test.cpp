@@ -221,6 +221,32 @@ TEST_F(ScriptShapesTest, CreateShapeMatchesExistingShapes)
     gBadSelectedShape = 0;
 }
 
+// A square of four two-point curves, listed out of walking order (bottom,
+// top, right, left), with the corners shared: the mesh walks a shape's edges
+// round the outline, so the twin of a shape made earlier must be found in that
+// order too.
+TEST_F(ScriptShapesTest, ATwinOfCurvesListedOutOfOrderIsFound)
+{
+    M_Mesh& mesh = *Mesh();
+    const PF_Vector2 corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const PF_Vector2& at : corners) {
+        auto* point = new M_Point(0);
+        point->SetPos(at, 0);
+        point->fSelected = true;
+        mesh.TakePoint(point);
+    }
+    for (const auto& [from, to] : {std::pair{0, 1}, {2, 3}, {1, 2}, {3, 0}}) {
+        auto* curve = new M_Curve();
+        mesh.TakeCurve(curve);
+        curve->AddPoint(mesh.Point(from), 0, 0);
+        curve->AddPoint(mesh.Point(to), 1, 0);
+    }
+    Run("first = si:CreateShape(true) second = si:CreateShape(true)");
+    EXPECT_EQ(Number("first"), 0);
+    EXPECT_EQ(Number("second"), 0);
+    EXPECT_EQ(mesh.CountShapes(), 1);
+}
+
 // A filled shape over outlined edges goes beneath them and shows no outline.
 TEST_F(ScriptShapesTest, LowerBelowOutlinesPutsTheFillUnderTheLines)
 {
