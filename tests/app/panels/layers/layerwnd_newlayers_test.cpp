@@ -603,3 +603,36 @@ TEST_F(NewLayerTest, WithoutACurrentLayerANewLayerGoesToTheBottomAndBesideASwitc
     EXPECT_STREQ(sw->GetValue(5), made->Name());
     EXPECT_EQ(sw->ActiveChild(5), made);
 }
+
+// A new layer's name is ready to be typed in its row, unless the layer goes
+// by something else: an image or a sound by its file, a note by its text.
+TEST_F(NewLayerTest, ANewLayerIsNamedInItsRowUnlessAFileOrItsTextNamesIt)
+{
+    MakePanel();
+    ASSERT_TRUE(ZavoGlobals::InlineLayerNaming);
+    const struct {
+        int command;
+        const char* path;
+        bool named;
+    } cases[] = {{LayerCommand::kNewVectorLayer, nullptr, true},
+                 {LayerCommand::kNewGroupLayer, nullptr, true},
+                 {LayerCommand::kNewNoteLayer, nullptr, false},
+                 {LayerCommand::kNewImageLayer, "/nonexistent/clip.mp4", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const int before = fDoc->CountLayers();
+        fPanel->LayerNew(c.command, c.path);
+        ASSERT_EQ(fDoc->CountLayers(), before + 1);
+        ZavoLayer* made = fDoc->SelLayer();
+        PF_Table* table = fPanel->Table();
+        PF_TableColumn* name = table->ColumnWithID("Name");
+        PF_TextControl* field = nullptr;
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == table->RowForItem(made))
+                if (auto* picture = dynamic_cast<PF_StaticPicture*>(name->WidgetAt(j)))
+                    field = picture->TextField();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->HasFocus(), c.named);
+        PF_View::LoseFocus(field);
+    }
+}
