@@ -3,6 +3,7 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "particlelayer.h"
 #include "notelayer.h"
 #include "patchlayer.h"
 #include "switchlayer.h"
@@ -634,5 +635,37 @@ TEST_F(NewLayerTest, ANewLayerIsNamedInItsRowUnlessAFileOrItsTextNamesIt)
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->HasFocus(), c.named);
         PF_View::LoseFocus(field);
+    }
+}
+
+// A particle layer shows copies of its children: one made or duplicated in it
+// is among them at once, where the user stands, not only after a rewind.
+TEST_F(NewLayerTest, ALayerMadeOrDuplicatedInAParticleLayerJoinsItsParticles)
+{
+    auto* particles = static_cast<ParticleLayer*>(ZavoLayer::CreateLayer(LT_PARTICLE));
+    particles->SetName("P");
+    fDoc->AddLayer(particles);
+    MeshLayer* first = AddVectorLayer("a", particles);
+    particles->SetNumParticles(40, 40);
+    fDoc->SetCurFrame(0, false, kMuteHonoured);
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    fDoc->SetSelLayer(first, false, true);
+    MakePanel();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {{"new", [&] { fPanel->LayerNew(LayerCommand::kNewVectorLayer, nullptr); }},
+                 {"duplicate", [&] { fPanel->LayerDuplicate(false); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = particles->CountLayers();
+        c.make();
+        ZavoLayer* made = fDoc->SelLayer();
+        ASSERT_EQ(particles->CountLayers(), before + 1);
+        ASSERT_EQ(made->Parent(), particles);
+        int copies = 0;
+        for (int i = 0; i < particles->ParticleCapacity(); ++i)
+            copies += particles->ParticleAt(i).fTemplate == made ? 1 : 0;
+        EXPECT_GT(copies, 0);
     }
 }
