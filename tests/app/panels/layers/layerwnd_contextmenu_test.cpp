@@ -99,6 +99,40 @@ TEST_F(LayerContextMenuTest, SwitchChildrenAreListedLastFirstAndTheActiveOneIsCh
     EXPECT_FALSE(menu->IsChecked(5146));
 }
 
+// Only a switch's child offers to become its switch's active child; chosen,
+// it is active from the frame the user stands on, in one undo step.
+TEST_F(LayerContextMenuTest, ASwitchChildOffersToBecomeTheActiveChild)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    MeshLayer* a = AddVectorLayer("a", switchLayer);
+    MeshLayer* b = AddVectorLayer("b", switchLayer);
+    GroupLayer* group = AddGroup("G");
+    MeshLayer* inGroup = AddVectorLayer("g", group);
+    switchLayer->SetValue(0, "a");
+    fDoc->SetCurFrame(6, false, kMuteHonoured);
+    MakePanel();
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(inGroup), static_cast<ZavoLayer*>(group),
+                             static_cast<ZavoLayer*>(switchLayer)})
+        EXPECT_FALSE(Has(fPanel->ContextMenuForItem(fPanel->Table(), layer, nullptr), LayerCommand::kMakeActiveChild))
+            << layer->Name();
+    fDoc->SetSelLayer(b, false, true);
+    fPanel->RefreshLayersTable();
+    ASSERT_TRUE(Has(fPanel->ContextMenuForItem(fPanel->Table(), b, nullptr), LayerCommand::kMakeActiveChild));
+    EXPECT_EQ(TextOf(fPanel->ContextMenuForItem(fPanel->Table(), b, nullptr), LayerCommand::kMakeActiveChild),
+              "Make Active Child");
+    PF_Message make(LayerCommand::kMakeActiveChild);
+    fPanel->HandleMessage(&make);
+    EXPECT_EQ(switchLayer->ActiveChild(6), b);
+    EXPECT_EQ(switchLayer->ActiveChild(5), a) << "before the frame the user stands on";
+    fDoc->Undo();
+    auto* restored = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
+    ASSERT_NE(restored, nullptr);
+    ZavoLayer* active = restored->ActiveChild(6);
+    EXPECT_STREQ(active ? active->Name() : "", "a");
+}
+
 // A right click on a selected row that is not the current layer makes it
 // current, keeping the selection: the menu's commands act on the row clicked.
 TEST_F(LayerContextMenuTest, ARightClickedSelectedRowBecomesCurrentAndTheSelectionStays)
