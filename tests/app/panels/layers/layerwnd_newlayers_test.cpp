@@ -6,6 +6,7 @@
 #include "particlelayer.h"
 #include "notelayer.h"
 #include "patchlayer.h"
+#include "scriptinterface.h"
 #include "switchlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_beep.h"
@@ -667,5 +668,41 @@ TEST_F(NewLayerTest, ALayerMadeOrDuplicatedInAParticleLayerJoinsItsParticles)
         for (int i = 0; i < particles->ParticleCapacity(); ++i)
             copies += particles->ParticleAt(i).fTemplate == made ? 1 : 0;
         EXPECT_GT(copies, 0);
+    }
+}
+
+// The window asks its tools about the new current layer, and a tool's script
+// may delete that layer there: the command ends with the layer, touching it no
+// more (its name edit, a patch's target dialog).
+TEST_F(NewLayerTest, ANewLayerOrCopyThatAToolDeletesOnArrivalIsLeftAlone)
+{
+    MeshLayer* base = AddVectorLayer("base");
+    AddVectorLayer("other");
+    fDoc->SetSelLayer(base, false, true);
+    MakePanel();
+    ASSERT_TRUE(ZavoGlobals::InlineLayerNaming);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {{"new vector", [&] { fPanel->LayerNew(LayerCommand::kNewVectorLayer, nullptr); }},
+                 {"new patch", [&] { fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr); }},
+                 {"duplicate", [&] { fPanel->LayerDuplicate(false); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fDoc->SetSelLayer(base, false, true);
+        const int before = fDoc->CountLayers();
+        bool deleted = false;
+        fWindow->fOnMessage = [&](int what) {
+            if (what != AppMessage::kCurrentLayerChanged || deleted)
+                return;
+            deleted = true;
+            ScriptInterface script(fDoc.get(), nullptr);
+            script.DeleteLayer(fDoc->SelLayer());
+        };
+        c.make();
+        fWindow->fOnMessage = nullptr;
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(fDoc->CountLayers(), before);
+        EXPECT_EQ(ShownNames().size(), static_cast<size_t>(before));
     }
 }
