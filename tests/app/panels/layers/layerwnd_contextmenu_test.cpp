@@ -14,6 +14,7 @@
 #include "particlelayer.h"
 #include "pf_alert.h"
 #include "pf_menu.h"
+#include "scriptinterface.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 
@@ -155,6 +156,32 @@ TEST_F(LayerContextMenuTest, ARightClickedSelectedRowBecomesCurrentAndTheSelecti
     ASSERT_NE(fDoc->SelLayer(), nullptr);
     EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_BONE) << "the group clicked was converted";
     EXPECT_EQ(fDoc->SelLayer()->Name(), std::string("clicked"));
+}
+
+// The right-clicked row becomes the current layer, which the window asks its
+// tools about; a tool's script that deletes it there leaves no menu to show.
+TEST_F(LayerContextMenuTest, ARightClickedRowThatAToolDeletesOnArrivalOffersNoMenu)
+{
+    MeshLayer* current = AddVectorLayer("current");
+    MeshLayer* clicked = AddVectorLayer("clicked");
+    AddVectorLayer("other");
+    fDoc->SetSelLayer(clicked, false, true);
+    fDoc->SetSelLayer(current, true, false);
+    MakePanel();
+    bool deleted = false;
+    fWindow->fOnMessage = [&](int what) {
+        if (what != AppMessage::kCurrentLayerChanged || deleted)
+            return;
+        deleted = true;
+        ScriptInterface script(fDoc.get(), nullptr);
+        script.DeleteLayer(fDoc->SelLayer());
+    };
+    PF_Table* table = fPanel->Table();
+    EXPECT_EQ(fPanel->ContextMenuForItem(table, clicked, table->ColumnWithID("Name")), nullptr);
+    fWindow->fOnMessage = nullptr;
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(fDoc->LayerByName("clicked"), nullptr);
+    EXPECT_EQ(fDoc->CountLayers(), 2);
 }
 
 // The child chosen from the menu belongs to the switch the menu listed, even
