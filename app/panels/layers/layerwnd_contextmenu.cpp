@@ -105,11 +105,13 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         // others selected, becomes it, and the selection stays.
         fDoc->SetSelLayer(layer, true, false);
         // The window asks its tools about the new current layer, and a tool's
-        // script may delete it there: no menu is left to offer for it.
+        // script may delete it there, or bring another document forward: no
+        // menu is left to offer for it.
         const PF_DeletionWatch self(static_cast<PF_View*>(this));
+        const ZavoDoc* asked = fDoc;
         const HeldLayer clicked(fDoc, layer);
         SendSyncedSelection();
-        if (self.Gone() || clicked.Get() != layer)
+        if (self.Gone() || fDoc != asked || clicked.Get() != layer)
             return nullptr;
     }
     if (labelMenu) {

@@ -462,11 +462,11 @@ void LayerWnd::LayerNew(int type, const char* path)
     Evaluate(layer, fDoc->CurrentFrame());
     fDoc->SetDirty();
     // The window asks its tools about the new current layer, and a tool's
-    // script may delete it there.
+    // script may delete it there, or bring another document forward.
     const HeldLayer arrived(fDoc, layer);
     if (fNotifyAfterNewLayer)
         SendSyncedSelection();
-    if (self.Gone() || arrived.Get() != layer)
+    if (self.Gone() || fDoc != asked || arrived.Get() != layer)
         return;
     if (type == LayerCommand::kNewPatchLayer && (!AskPatchTarget(layer) || self.Gone()))
         return;

@@ -182,6 +182,23 @@ TEST_F(LayerContextMenuTest, ARightClickedRowThatAToolDeletesOnArrivalOffersNoMe
     EXPECT_TRUE(deleted);
     EXPECT_EQ(fDoc->LayerByName("clicked"), nullptr);
     EXPECT_EQ(fDoc->CountLayers(), 2);
+
+    // Nor is one offered when the script brings another document forward.
+    ZavoLayer* again = fDoc->LayerByName("other");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(fDoc->SelLayer(), again);
+    fDoc->SetSelLayer(again, true, false);
+    fDoc->SetSelLayer(fDoc->LayerByName("current"), true, false);
+    ZavoDoc shown;
+    shown.AddLayer(new MeshLayer);
+    fWindow->fOnMessage = [&](int what) {
+        if (what == AppMessage::kCurrentLayerChanged && fPanel->Doc() == fDoc.get())
+            fPanel->SetDoc(&shown);
+    };
+    EXPECT_EQ(fPanel->ContextMenuForItem(table, again, table->ColumnWithID("Name")), nullptr);
+    fWindow->fOnMessage = nullptr;
+    EXPECT_EQ(fPanel->Doc(), &shown);
+    fPanel->SetDoc(fDoc.get());
 }
 
 // The child chosen from the menu belongs to the switch the menu listed, even

@@ -706,3 +706,28 @@ TEST_F(NewLayerTest, ANewLayerOrCopyThatAToolDeletesOnArrivalIsLeftAlone)
         EXPECT_EQ(ShownNames().size(), static_cast<size_t>(before));
     }
 }
+
+// A tool's script may bring another document forward as the window learns of
+// the new patch: no target dialog then asks about the patch in that document.
+TEST_F(NewLayerTest, ANewPatchWhoseArrivalBringsAnotherDocumentForwardAsksNothing)
+{
+    AddVectorLayer("base");
+    fDoc->SetSelLayer(fDoc->Layer(0), false, true);
+    MakePanel();
+    ZavoDoc other;
+    auto* lone = new MeshLayer;
+    lone->SetName("lone");
+    other.AddLayer(lone);
+    fWindow->fOnMessage = [&](int what) {
+        if (what == AppMessage::kCurrentLayerChanged && fPanel->Doc() == fDoc.get())
+            fPanel->SetDoc(&other);
+    };
+    fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);
+    fWindow->fOnMessage = nullptr;
+    EXPECT_EQ(fPanel->Doc(), &other);
+    ASSERT_EQ(fDoc->CountLayers(), 2);
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_PATCH);
+    EXPECT_EQ(other.CountLayers(), 1);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    fPanel->SetDoc(fDoc.get());
+}
