@@ -463,11 +463,12 @@ void LayerWnd::LayerNew(int type, const char* path)
     fDoc->SetDirty();
     // The window asks its tools about the new current layer, and a tool's
     // script may delete it there, or bring another document forward.
-    const HeldLayer arrived(fDoc, layer);
-    if (fNotifyAfterNewLayer)
+    if (fNotifyAfterNewLayer) {
+        const HeldLayer arrived(fDoc, layer);
         SendSyncedSelection();
-    if (self.Gone() || fDoc != asked || arrived.Get() != layer)
-        return;
+        if (self.Gone() || fDoc != asked || arrived.Get() != layer)
+            return;
+    }
     if (type == LayerCommand::kNewPatchLayer && (!AskPatchTarget(layer) || self.Gone()))
         return;
     if (type == LayerCommand::kNewNoteLayer)
@@ -580,9 +581,9 @@ void LayerWnd::LayerDuplicate(bool byReference)
     fTable->SetDrawingSuspended(suspended);
     fTable->InitBackground();
     fTable->Refresh();
-    // A note goes by its text and a patch by its target, as their rows show.
     if (copied.Get() != first)
         return;
+    // A note goes by its text and a patch by its target, as their rows show.
     const int kind = first ? first->LayerType() : LT_UNKNOWN;
     if (n == 1 && first && kind != LT_PATCH && kind != LT_NOTE && ZavoGlobals::InlineLayerNaming)
         EditLayerName(first);
