@@ -5,9 +5,11 @@
 #include "apptext.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
+#include "heldlayer.h"
 #include "imagelayer.h"
 #include "layercomp.h"
 #include "particlelayer.h"
+#include "pf_deletionwatch.h"
 #include "pf_labellayercolor.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
@@ -102,7 +104,15 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         // The layer commands act on the current layer: the row clicked, among
         // others selected, becomes it, and the selection stays.
         fDoc->SetSelLayer(layer, true, false);
+        // The window asks its tools about the new current layer, and a tool's
+        // script may delete it there, or bring another document forward: no
+        // menu is left to offer for it.
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
+        const ZavoDoc* asked = fDoc;
+        const HeldLayer clicked(fDoc, layer);
         SendSyncedSelection();
+        if (self.Gone() || fDoc != asked || clicked.Get() != layer)
+            return nullptr;
     }
     if (labelMenu) {
         fContextLayer = layer;

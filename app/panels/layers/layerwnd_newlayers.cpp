@@ -461,8 +461,14 @@ void LayerWnd::LayerNew(int type, const char* path)
     fDoc->SetSelLayer(layer, false, true);
     Evaluate(layer, fDoc->CurrentFrame());
     fDoc->SetDirty();
-    if (fNotifyAfterNewLayer)
+    // The window asks its tools about the new current layer, and a tool's
+    // script may delete it there, or bring another document forward.
+    if (fNotifyAfterNewLayer) {
+        const HeldLayer arrived(fDoc, layer);
         SendSyncedSelection();
+        if (self.Gone() || fDoc != asked || arrived.Get() != layer)
+            return;
+    }
     if (type == LayerCommand::kNewPatchLayer && (!AskPatchTarget(layer) || self.Gone()))
         return;
     if (type == LayerCommand::kNewNoteLayer)
@@ -565,11 +571,18 @@ void LayerWnd::LayerDuplicate(bool byReference)
     }
     fDoc->RelinkStyles(nullptr, false, true);
     fDoc->SetDirty();
+    // As for a new layer, a tool's script may delete the copy on its arrival.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    const HeldLayer copied(fDoc, first);
     SendSyncedSelection();
+    if (self.Gone())
+        return;
     SendMessage(AppMessage::kRefreshPanels);
     fTable->SetDrawingSuspended(suspended);
     fTable->InitBackground();
     fTable->Refresh();
+    if (copied.Get() != first)
+        return;
     // A note goes by its text and a patch by its target, as their rows show.
     const int kind = first ? first->LayerType() : LT_UNKNOWN;
     if (n == 1 && first && kind != LT_PATCH && kind != LT_NOTE && ZavoGlobals::InlineLayerNaming)

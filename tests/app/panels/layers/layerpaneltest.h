@@ -23,6 +23,7 @@
 #include <QEvent>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,15 @@
 // Collects the what codes the panel passes on to its window.
 class PanelLoggingWnd : public PF_Wnd {
 public:
-    void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
+    void HandleMessage(PF_Message* message) override
+    {
+        fCodes.push_back(message->fWhat);
+        if (fOnMessage)
+            fOnMessage(message->fWhat);
+    }
     std::vector<int> fCodes;
+    // What the window does on a message, as the document window's tools do.
+    std::function<void(int)> fOnMessage;
 };
 
 class LayerPanelTest : public PF_QtApplicationTest {

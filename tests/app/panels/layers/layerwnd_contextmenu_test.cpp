@@ -14,6 +14,7 @@
 #include "particlelayer.h"
 #include "pf_alert.h"
 #include "pf_menu.h"
+#include "scriptinterface.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 
@@ -99,6 +100,40 @@ TEST_F(LayerContextMenuTest, SwitchChildrenAreListedLastFirstAndTheActiveOneIsCh
     EXPECT_FALSE(menu->IsChecked(5146));
 }
 
+// Only a switch's child offers to become its switch's active child; chosen,
+// it is active from the frame the user stands on, in one undo step.
+TEST_F(LayerContextMenuTest, ASwitchChildOffersToBecomeTheActiveChild)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    MeshLayer* a = AddVectorLayer("a", switchLayer);
+    MeshLayer* b = AddVectorLayer("b", switchLayer);
+    GroupLayer* group = AddGroup("G");
+    MeshLayer* inGroup = AddVectorLayer("g", group);
+    switchLayer->SetValue(0, "a");
+    fDoc->SetCurFrame(6, false, kMuteHonoured);
+    MakePanel();
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(inGroup), static_cast<ZavoLayer*>(group),
+                             static_cast<ZavoLayer*>(switchLayer)})
+        EXPECT_FALSE(Has(fPanel->ContextMenuForItem(fPanel->Table(), layer, nullptr), LayerCommand::kMakeActiveChild))
+            << layer->Name();
+    fDoc->SetSelLayer(b, false, true);
+    fPanel->RefreshLayersTable();
+    ASSERT_TRUE(Has(fPanel->ContextMenuForItem(fPanel->Table(), b, nullptr), LayerCommand::kMakeActiveChild));
+    EXPECT_EQ(TextOf(fPanel->ContextMenuForItem(fPanel->Table(), b, nullptr), LayerCommand::kMakeActiveChild),
+              "Make Active Child");
+    PF_Message make(LayerCommand::kMakeActiveChild);
+    fPanel->HandleMessage(&make);
+    EXPECT_EQ(switchLayer->ActiveChild(6), b);
+    EXPECT_EQ(switchLayer->ActiveChild(5), a) << "before the frame the user stands on";
+    fDoc->Undo();
+    auto* restored = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
+    ASSERT_NE(restored, nullptr);
+    ZavoLayer* active = restored->ActiveChild(6);
+    EXPECT_STREQ(active ? active->Name() : "", "a");
+}
+
 // A right click on a selected row that is not the current layer makes it
 // current, keeping the selection: the menu's commands act on the row clicked.
 TEST_F(LayerContextMenuTest, ARightClickedSelectedRowBecomesCurrentAndTheSelectionStays)
@@ -121,6 +156,49 @@ TEST_F(LayerContextMenuTest, ARightClickedSelectedRowBecomesCurrentAndTheSelecti
     ASSERT_NE(fDoc->SelLayer(), nullptr);
     EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_BONE) << "the group clicked was converted";
     EXPECT_EQ(fDoc->SelLayer()->Name(), std::string("clicked"));
+}
+
+// The right-clicked row becomes the current layer, which the window asks its
+// tools about; a tool's script that deletes it there leaves no menu to show.
+TEST_F(LayerContextMenuTest, ARightClickedRowThatAToolDeletesOnArrivalOffersNoMenu)
+{
+    MeshLayer* current = AddVectorLayer("current");
+    MeshLayer* clicked = AddVectorLayer("clicked");
+    AddVectorLayer("other");
+    fDoc->SetSelLayer(clicked, false, true);
+    fDoc->SetSelLayer(current, true, false);
+    MakePanel();
+    bool deleted = false;
+    fWindow->fOnMessage = [&](int what) {
+        if (what != AppMessage::kCurrentLayerChanged || deleted)
+            return;
+        deleted = true;
+        ScriptInterface script(fDoc.get(), nullptr);
+        script.DeleteLayer(fDoc->SelLayer());
+    };
+    PF_Table* table = fPanel->Table();
+    EXPECT_EQ(fPanel->ContextMenuForItem(table, clicked, table->ColumnWithID("Name")), nullptr);
+    fWindow->fOnMessage = nullptr;
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(fDoc->LayerByName("clicked"), nullptr);
+    EXPECT_EQ(fDoc->CountLayers(), 2);
+
+    // Nor is one offered when the script brings another document forward.
+    ZavoLayer* again = fDoc->LayerByName("other");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(fDoc->SelLayer(), again);
+    fDoc->SetSelLayer(again, true, false);
+    fDoc->SetSelLayer(fDoc->LayerByName("current"), true, false);
+    ZavoDoc shown;
+    shown.AddLayer(new MeshLayer);
+    fWindow->fOnMessage = [&](int what) {
+        if (what == AppMessage::kCurrentLayerChanged && fPanel->Doc() == fDoc.get())
+            fPanel->SetDoc(&shown);
+    };
+    EXPECT_EQ(fPanel->ContextMenuForItem(table, again, table->ColumnWithID("Name")), nullptr);
+    fWindow->fOnMessage = nullptr;
+    EXPECT_EQ(fPanel->Doc(), &shown);
+    fPanel->SetDoc(fDoc.get());
 }
 
 // The child chosen from the menu belongs to the switch the menu listed, even

@@ -3,8 +3,10 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "particlelayer.h"
 #include "notelayer.h"
 #include "patchlayer.h"
+#include "scriptinterface.h"
 #include "switchlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_beep.h"
@@ -602,4 +604,130 @@ TEST_F(NewLayerTest, WithoutACurrentLayerANewLayerGoesToTheBottomAndBesideASwitc
     EXPECT_STRNE(made->Name(), "Layer 3");
     EXPECT_STREQ(sw->GetValue(5), made->Name());
     EXPECT_EQ(sw->ActiveChild(5), made);
+}
+
+// A new layer's name is ready to be typed in its row, unless the layer goes
+// by something else: an image or a sound by its file, a note by its text.
+TEST_F(NewLayerTest, ANewLayerIsNamedInItsRowUnlessAFileOrItsTextNamesIt)
+{
+    MakePanel();
+    ASSERT_TRUE(ZavoGlobals::InlineLayerNaming);
+    const struct {
+        int command;
+        const char* path;
+        bool named;
+    } cases[] = {{LayerCommand::kNewVectorLayer, nullptr, true},
+                 {LayerCommand::kNewGroupLayer, nullptr, true},
+                 {LayerCommand::kNewNoteLayer, nullptr, false},
+                 {LayerCommand::kNewImageLayer, "/nonexistent/clip.mp4", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const int before = fDoc->CountLayers();
+        fPanel->LayerNew(c.command, c.path);
+        ASSERT_EQ(fDoc->CountLayers(), before + 1);
+        ZavoLayer* made = fDoc->SelLayer();
+        PF_Table* table = fPanel->Table();
+        PF_TableColumn* name = table->ColumnWithID("Name");
+        PF_TextControl* field = nullptr;
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == table->RowForItem(made))
+                if (auto* picture = dynamic_cast<PF_StaticPicture*>(name->WidgetAt(j)))
+                    field = picture->TextField();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->HasFocus(), c.named);
+        PF_View::LoseFocus(field);
+    }
+}
+
+// A particle layer shows copies of its children: one made or duplicated in it
+// is among them at once, where the user stands, not only after a rewind.
+TEST_F(NewLayerTest, ALayerMadeOrDuplicatedInAParticleLayerJoinsItsParticles)
+{
+    auto* particles = static_cast<ParticleLayer*>(ZavoLayer::CreateLayer(LT_PARTICLE));
+    particles->SetName("P");
+    fDoc->AddLayer(particles);
+    MeshLayer* first = AddVectorLayer("a", particles);
+    particles->SetNumParticles(40, 40);
+    fDoc->SetCurFrame(0, false, kMuteHonoured);
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    fDoc->SetSelLayer(first, false, true);
+    MakePanel();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {{"new", [&] { fPanel->LayerNew(LayerCommand::kNewVectorLayer, nullptr); }},
+                 {"duplicate", [&] { fPanel->LayerDuplicate(false); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = particles->CountLayers();
+        c.make();
+        ZavoLayer* made = fDoc->SelLayer();
+        ASSERT_EQ(particles->CountLayers(), before + 1);
+        ASSERT_EQ(made->Parent(), particles);
+        int copies = 0;
+        for (int i = 0; i < particles->ParticleCapacity(); ++i)
+            copies += particles->ParticleAt(i).fTemplate == made ? 1 : 0;
+        EXPECT_GT(copies, 0);
+    }
+}
+
+// The window asks its tools about the new current layer, and a tool's script
+// may delete that layer there: the command ends with the layer, touching it no
+// more (its name edit, a patch's target dialog).
+TEST_F(NewLayerTest, ANewLayerOrCopyThatAToolDeletesOnArrivalIsLeftAlone)
+{
+    MeshLayer* base = AddVectorLayer("base");
+    AddVectorLayer("other");
+    fDoc->SetSelLayer(base, false, true);
+    MakePanel();
+    ASSERT_TRUE(ZavoGlobals::InlineLayerNaming);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {{"new vector", [&] { fPanel->LayerNew(LayerCommand::kNewVectorLayer, nullptr); }},
+                 {"new patch", [&] { fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr); }},
+                 {"duplicate", [&] { fPanel->LayerDuplicate(false); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fDoc->SetSelLayer(base, false, true);
+        const int before = fDoc->CountLayers();
+        bool deleted = false;
+        fWindow->fOnMessage = [&](int what) {
+            if (what != AppMessage::kCurrentLayerChanged || deleted)
+                return;
+            deleted = true;
+            ScriptInterface script(fDoc.get(), nullptr);
+            script.DeleteLayer(fDoc->SelLayer());
+        };
+        c.make();
+        fWindow->fOnMessage = nullptr;
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(fDoc->CountLayers(), before);
+        EXPECT_EQ(ShownNames().size(), static_cast<size_t>(before));
+    }
+}
+
+// A tool's script may bring another document forward as the window learns of
+// the new patch: no target dialog then asks about the patch in that document.
+TEST_F(NewLayerTest, ANewPatchWhoseArrivalBringsAnotherDocumentForwardAsksNothing)
+{
+    AddVectorLayer("base");
+    fDoc->SetSelLayer(fDoc->Layer(0), false, true);
+    MakePanel();
+    ZavoDoc other;
+    auto* lone = new MeshLayer;
+    lone->SetName("lone");
+    other.AddLayer(lone);
+    fWindow->fOnMessage = [&](int what) {
+        if (what == AppMessage::kCurrentLayerChanged && fPanel->Doc() == fDoc.get())
+            fPanel->SetDoc(&other);
+    };
+    fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);
+    fWindow->fOnMessage = nullptr;
+    EXPECT_EQ(fPanel->Doc(), &other);
+    ASSERT_EQ(fDoc->CountLayers(), 2);
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_PATCH);
+    EXPECT_EQ(other.CountLayers(), 1);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    fPanel->SetDoc(fDoc.get());
 }
