@@ -413,8 +413,12 @@ void StyleWnd::SetLineWidth()
             const int layerFrame = drawing->CurFrame();
             drawing->SetCurFrame(layerFrame == 0 ? 0 : drawing->LayerToDocFrame(layerFrame), false,
                                  kMuteHonoured);
+            // The evaluation runs the layer's script, which may delete the
+            // edited shape or style.
+            ValidateTarget();
         }
-        fCurStyle->fLineWidth = fraction;
+        if (fCurStyle)
+            fCurStyle->fLineWidth = fraction;
         ForEachSelectedShape([&](M_Shape* shape) { shape->fMyStyle.fLineWidth = fraction; });
     }
     Redraw();

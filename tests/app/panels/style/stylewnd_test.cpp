@@ -31,6 +31,7 @@
 #include "scriptmanager.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
+#include "zavoscripthost.h"
 
 #include <QImage>
 #include <functional>
@@ -40,6 +41,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1636,6 +1639,82 @@ TEST_F(StylePanelTest, CommandsAfterTheEditedShapeWasDeletedTouchNoShape)
     EXPECT_TRUE(kept->fHasOutline);
     EXPECT_NE(kept->fMyStyle.fFillCol.value, kBlue);
     EXPECT_EQ(kept->fMyStyle.fFillStyle, nullptr);
+}
+
+// While set, freed blocks are kept until ReleaseKeptBlocks, so that a write
+// into an object after its end shows in its bytes.
+namespace {
+bool gKeepFreedBlocks = false;
+std::vector<void*>* gKeptBlocks = nullptr;
+
+void ReleaseKeptBlocks()
+{
+    gKeepFreedBlocks = false;
+    if (!gKeptBlocks)
+        return;
+    for (void* block : *gKeptBlocks)
+        std::free(block);
+    gKeptBlocks->clear();
+}
+}  // namespace
+
+void operator delete(void* block) noexcept
+{
+    if (block && gKeepFreedBlocks) {
+        gKeepFreedBlocks = false;  // the list's own growth is freed at once
+        if (!gKeptBlocks)
+            gKeptBlocks = new std::vector<void*>;
+        gKeptBlocks->push_back(block);
+        gKeepFreedBlocks = true;
+        return;
+    }
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    ::operator delete(block);
+}
+
+// A document's layer script runs while the width command evaluates the layer,
+// and may delete the edited shape there: its style is then written no more.
+TEST_F(StylePanelTest, AWidthWhoseLayerScriptDeletesTheEditedShapeWritesNoShapeGone)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* kept = AddShape(layer, "kept", true);
+    M_Shape* gone = AddShape(layer, "gone", true);
+    kept->fMyStyle.fLineWidth = 0.5f;
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurShape(), gone);
+
+    char pattern[] = "/tmp/zavo-style-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string script = std::string(pattern) + "/deletes.lua";
+    std::ofstream(script) << "function LayerScript(si)\n"
+                             "  local mesh = si:DrawingMesh()\n"
+                             "  if mesh:CountShapes() > 1 then mesh:DeleteShape(1) end\n"
+                             "end\n";
+    ScriptManager scripts;
+    ZavoScriptHost::Install(&scripts);
+    layer->SetLayerScript(script.c_str());
+
+    const float before = 0.125f;
+    gone->fMyStyle.fLineWidth = before;
+    const float* goneWidth = &gone->fMyStyle.fLineWidth;
+    panel->fLineWidthText->SetValue("40", false, false);
+    gKeepFreedBlocks = true;
+    panel->SendMessage(StyleCommand::kLineWidth);
+    gKeepFreedBlocks = false;
+    float written = 0.0f;
+    std::memcpy(&written, goneWidth, sizeof(written));
+    ReleaseKeptBlocks();
+    layer->SetLayerScript("");
+    ZavoScriptHost::Install(nullptr);
+    std::filesystem::remove_all(pattern);
+
+    ASSERT_EQ(layer->Mesh()->CountShapes(), 1) << "the script ran";
+    EXPECT_EQ(written, before) << "the deleted shape's style was written";
+    EXPECT_NE(panel->CurShape(), gone);
 }
 
 // The main window refreshes the controls on its own while frames change: a
