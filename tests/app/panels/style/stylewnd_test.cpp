@@ -388,6 +388,47 @@ TEST_F(StylePanelTest, TheThicknessFieldShowsOnlyForExtrudedOrInflatedLayers)
     }
 }
 
+// A document bound gives the defaults for new shapes the settings' colours
+// back where theirs are all but transparent; none bound leaves them at frame 0
+// without the document's style.
+TEST_F(StylePanelTest, BindingADocumentReseedsTheDefaultsAndUnbindingForgetsTheirStyle)
+{
+    ZavoGlobals::FillCol = kRed;
+    ZavoGlobals::LineCol = kBlue;
+    StyleWnd* panel = MakePanel();
+    M_Shape& defaults = StyleWnd::DefaultShape();
+    const struct {
+        uint8_t alpha;
+        bool kept;
+    } cases[] = {{15, false}, {16, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.alpha));
+        const rgb_color own{10, 20, 30, c.alpha};
+        for (AnimColor* channel : {&defaults.fMyStyle.fFillCol, &defaults.fMyStyle.fLineCol}) {
+            channel->Clear(0);
+            channel->SetValue(0, own);
+        }
+        defaults.f3DThickness.SetValue(0, 2.0f);
+        defaults.SetCurFrame(0, false, kMuteHonoured);
+        panel->SetDoc(fDoc.get());
+        EXPECT_EQ(defaults.fMyStyle.fFillCol.GetValue(0).AsColorStruct(), c.kept ? own : kRed);
+        EXPECT_EQ(defaults.fMyStyle.fLineCol.GetValue(0).AsColorStruct(), c.kept ? own : kBlue);
+        EXPECT_FLOAT_EQ(defaults.f3DThickness.GetValue(0), 0.125f);
+    }
+
+    auto* style = new M_Style(0);
+    style->fName = "Style 1";
+    fDoc->AddStyle(style);
+    defaults.fInheritedStyleName = "Style 1";
+    defaults.fInheritedStyle = style;
+    defaults.SetCurFrame(6, false, kMuteHonoured);
+    panel->SetDoc(nullptr);
+    EXPECT_EQ(panel->Doc(), nullptr);
+    EXPECT_TRUE(defaults.fInheritedStyleName.IsEmpty());
+    EXPECT_EQ(defaults.fInheritedStyle, nullptr);
+    EXPECT_EQ(defaults.fMyStyle.fFillCol.fCurFrame, 0);
+}
+
 TEST_F(StylePanelTest, SelectingTheEditedShapeAgainOnlyForgetsTheSelectedStyle)
 {
     MeshLayer* layer = AddVectorLayer();
