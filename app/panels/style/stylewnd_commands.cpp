@@ -410,9 +410,7 @@ void StyleWnd::SetLineWidth()
         if (fCurMaterial)
             fCurMaterial->edgeWidth = fraction;
         if (drawing) {
-            const int layerFrame = drawing->CurFrame();
-            drawing->SetCurFrame(layerFrame == 0 ? 0 : drawing->LayerToDocFrame(layerFrame), false,
-                                 kMuteHonoured);
+            drawing->SetCurFrame(drawing->EvaluatedDocFrame(), false, kMuteHonoured);
             // The evaluation runs the layer's script, which may delete the
             // edited shape or style.
             ValidateTarget();

@@ -2,6 +2,7 @@
 // undo, keys and the colour preview, named styles, and the swatch palette.
 #include "stylepaneltest.h"
 
+#include "bonelayer.h"
 #include "brushdlog.h"
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
@@ -460,6 +461,32 @@ TEST_F(StylePanelTest, WidthsShowInPixelsOfTheFrameHeight)
     panel = MakePanel(nullptr);
     panel->SetCurShape(&StyleWnd::DefaultShape());
     EXPECT_EQ(Shown(panel->fLineWidthText), "120") << "without a document the height is 240";
+}
+
+// A layer offset in time may show its own frame 0 at a later document frame:
+// the width command evaluates it again at that document frame, where its bone
+// still bends it, not at the document's first frame.
+TEST_F(StylePanelTest, AWidthKeepsALayerOffsetInTimeAtTheFrameItShows)
+{
+    auto* bones = new BoneLayer;
+    bones->fSkeleton.AddBone(0)->fAnimPos.SetValue(1, PF_Vector2(1.0f, 0.5f));
+    fDoc->AddLayer(bones);
+    auto* layer = new MeshLayer;
+    bones->AddLayer(layer);
+    layer->fTimingOffset = -5;
+    fDoc->SetSelLayer(layer, false, false);
+    AddShape(layer, "bent", true);
+    for (int i = 0; i < layer->Mesh()->CountPoints(); ++i)
+        layer->Mesh()->Point(i)->fParent = 0;
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    ASSERT_EQ(layer->CurFrame(), 0);
+    const PF_Vector2 bent = layer->Mesh()->Point(1)->fPos;
+    ASSERT_FLOAT_EQ(bent.x, 1.5f) << "the bone moves the point";
+    StyleWnd* panel = MakePanel();
+    panel->fLineWidthText->SetValue("3", false, false);
+    panel->SendMessage(StyleCommand::kLineWidth);
+    EXPECT_FLOAT_EQ(layer->Mesh()->Point(1)->fPos.x, bent.x);
+    EXPECT_FLOAT_EQ(layer->Mesh()->Point(1)->fPos.y, bent.y);
 }
 
 TEST_F(StylePanelTest, TypedWidthsAreKeptInRange)
