@@ -47,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <set>
 #include <tuple>
 
@@ -1726,6 +1727,20 @@ void ReleaseKeptBlocks()
 }
 }  // namespace
 
+// New and delete go straight to malloc and free, so that a sanitizer that
+// watches both sees each block taken and given back by the same pair.
+void* operator new(std::size_t size)
+{
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return std::malloc(size ? size : 1);
+}
+
 void operator delete(void* block) noexcept
 {
     if (block && gKeepFreedBlocks) {
@@ -1740,6 +1755,11 @@ void operator delete(void* block) noexcept
 }
 
 void operator delete(void* block, std::size_t) noexcept
+{
+    ::operator delete(block);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept
 {
     ::operator delete(block);
 }
