@@ -410,11 +410,13 @@ void StyleWnd::SetLineWidth()
         if (fCurMaterial)
             fCurMaterial->edgeWidth = fraction;
         if (drawing) {
-            const int layerFrame = drawing->CurFrame();
-            drawing->SetCurFrame(layerFrame == 0 ? 0 : drawing->LayerToDocFrame(layerFrame), false,
-                                 kMuteHonoured);
+            drawing->SetCurFrame(drawing->EvaluatedDocFrame(), false, kMuteHonoured);
+            // The evaluation runs the layer's script, which may delete the
+            // edited shape or style.
+            ValidateTarget();
         }
-        fCurStyle->fLineWidth = fraction;
+        if (fCurStyle)
+            fCurStyle->fLineWidth = fraction;
         ForEachSelectedShape([&](M_Shape* shape) { shape->fMyStyle.fLineWidth = fraction; });
     }
     Redraw();

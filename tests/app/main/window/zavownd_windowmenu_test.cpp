@@ -188,6 +188,27 @@ TEST_F(ZavoWndWindowMenuTest, ADockingToggleSwitchesAnOpenPanelAndStoresTheNewSt
     }
 }
 
+// The user closing the style panel's floating window closes the panel: the
+// window forgets it, and the Window menu opens a new one.
+TEST_F(ZavoWndWindowMenuTest, ClosingTheFloatingStylePanelsWindowLetsTheWindowMenuOpenANewOne)
+{
+    Window()->fParts.style = DefaultWndParts().style;
+    Prefs().Set("StyleWnd_Docked", false);
+    Send(MainCommand::kWindowStyle);
+    const PF_DockingView* panel = Docking(Window()->fStyleWnd);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_STREQ(panel->ClassName(), "StyleWnd");
+    ASSERT_EQ(StateOf(Window()->fStyleWnd), "floating");
+    const PF_DeletionWatch watch(static_cast<const PF_View*>(panel));
+    panel->FloatingWindow()->OnClose();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.Gone());
+    EXPECT_EQ(Window()->fStyleWnd, nullptr);
+    Send(MainCommand::kWindowStyle);
+    EXPECT_EQ(StateOf(Window()->fStyleWnd), "floating");
+}
+
 TEST_F(ZavoWndWindowMenuTest, TheStyleAndActionsPanelsComeToTheFrontUnlessTheMessageSaysNot)
 {
     Prefs().Set("ActionWnd_Docked", true);

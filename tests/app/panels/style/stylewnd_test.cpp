@@ -2,6 +2,7 @@
 // undo, keys and the colour preview, named styles, and the swatch palette.
 #include "stylepaneltest.h"
 
+#include "bonelayer.h"
 #include "brushdlog.h"
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
@@ -31,6 +32,7 @@
 #include "scriptmanager.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
+#include "zavoscripthost.h"
 
 #include <QImage>
 #include <functional>
@@ -40,9 +42,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <set>
 #include <tuple>
 
@@ -385,6 +390,47 @@ TEST_F(StylePanelTest, TheThicknessFieldShowsOnlyForExtrudedOrInflatedLayers)
     }
 }
 
+// A document bound gives the defaults for new shapes the settings' colours
+// back where theirs are all but transparent; none bound leaves them at frame 0
+// without the document's style.
+TEST_F(StylePanelTest, BindingADocumentReseedsTheDefaultsAndUnbindingForgetsTheirStyle)
+{
+    ZavoGlobals::FillCol = kRed;
+    ZavoGlobals::LineCol = kBlue;
+    StyleWnd* panel = MakePanel();
+    M_Shape& defaults = StyleWnd::DefaultShape();
+    const struct {
+        uint8_t alpha;
+        bool kept;
+    } cases[] = {{15, false}, {16, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.alpha));
+        const rgb_color own{10, 20, 30, c.alpha};
+        for (AnimColor* channel : {&defaults.fMyStyle.fFillCol, &defaults.fMyStyle.fLineCol}) {
+            channel->Clear(0);
+            channel->SetValue(0, own);
+        }
+        defaults.f3DThickness.SetValue(0, 2.0f);
+        defaults.SetCurFrame(0, false, kMuteHonoured);
+        panel->SetDoc(fDoc.get());
+        EXPECT_EQ(defaults.fMyStyle.fFillCol.GetValue(0).AsColorStruct(), c.kept ? own : kRed);
+        EXPECT_EQ(defaults.fMyStyle.fLineCol.GetValue(0).AsColorStruct(), c.kept ? own : kBlue);
+        EXPECT_FLOAT_EQ(defaults.f3DThickness.GetValue(0), 0.125f);
+    }
+
+    auto* style = new M_Style(0);
+    style->fName = "Style 1";
+    fDoc->AddStyle(style);
+    defaults.fInheritedStyleName = "Style 1";
+    defaults.fInheritedStyle = style;
+    defaults.SetCurFrame(6, false, kMuteHonoured);
+    panel->SetDoc(nullptr);
+    EXPECT_EQ(panel->Doc(), nullptr);
+    EXPECT_TRUE(defaults.fInheritedStyleName.IsEmpty());
+    EXPECT_EQ(defaults.fInheritedStyle, nullptr);
+    EXPECT_EQ(defaults.fMyStyle.fFillCol.fCurFrame, 0);
+}
+
 TEST_F(StylePanelTest, SelectingTheEditedShapeAgainOnlyForgetsTheSelectedStyle)
 {
     MeshLayer* layer = AddVectorLayer();
@@ -416,6 +462,32 @@ TEST_F(StylePanelTest, WidthsShowInPixelsOfTheFrameHeight)
     panel = MakePanel(nullptr);
     panel->SetCurShape(&StyleWnd::DefaultShape());
     EXPECT_EQ(Shown(panel->fLineWidthText), "120") << "without a document the height is 240";
+}
+
+// A layer offset in time may show its own frame 0 at a later document frame:
+// the width command evaluates it again at that document frame, where its bone
+// still bends it, not at the document's first frame.
+TEST_F(StylePanelTest, AWidthKeepsALayerOffsetInTimeAtTheFrameItShows)
+{
+    auto* bones = new BoneLayer;
+    bones->fSkeleton.AddBone(0)->fAnimPos.SetValue(1, PF_Vector2(1.0f, 0.5f));
+    fDoc->AddLayer(bones);
+    auto* layer = new MeshLayer;
+    bones->AddLayer(layer);
+    layer->fTimingOffset = -5;
+    fDoc->SetSelLayer(layer, false, false);
+    AddShape(layer, "bent", true);
+    for (int i = 0; i < layer->Mesh()->CountPoints(); ++i)
+        layer->Mesh()->Point(i)->fParent = 0;
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    ASSERT_EQ(layer->CurFrame(), 0);
+    const PF_Vector2 bent = layer->Mesh()->Point(1)->fPos;
+    ASSERT_FLOAT_EQ(bent.x, 1.5f) << "the bone moves the point";
+    StyleWnd* panel = MakePanel();
+    panel->fLineWidthText->SetValue("3", false, false);
+    panel->SendMessage(StyleCommand::kLineWidth);
+    EXPECT_FLOAT_EQ(layer->Mesh()->Point(1)->fPos.x, bent.x);
+    EXPECT_FLOAT_EQ(layer->Mesh()->Point(1)->fPos.y, bent.y);
 }
 
 TEST_F(StylePanelTest, TypedWidthsAreKeptInRange)
@@ -1636,6 +1708,101 @@ TEST_F(StylePanelTest, CommandsAfterTheEditedShapeWasDeletedTouchNoShape)
     EXPECT_TRUE(kept->fHasOutline);
     EXPECT_NE(kept->fMyStyle.fFillCol.value, kBlue);
     EXPECT_EQ(kept->fMyStyle.fFillStyle, nullptr);
+}
+
+// While set, freed blocks are kept until ReleaseKeptBlocks, so that a write
+// into an object after its end shows in its bytes.
+namespace {
+bool gKeepFreedBlocks = false;
+std::vector<void*>* gKeptBlocks = nullptr;
+
+void ReleaseKeptBlocks()
+{
+    gKeepFreedBlocks = false;
+    if (!gKeptBlocks)
+        return;
+    for (void* block : *gKeptBlocks)
+        std::free(block);
+    gKeptBlocks->clear();
+}
+}  // namespace
+
+// New and delete go straight to malloc and free, so that a sanitizer that
+// watches both sees each block taken and given back by the same pair.
+void* operator new(std::size_t size)
+{
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return std::malloc(size ? size : 1);
+}
+
+void operator delete(void* block) noexcept
+{
+    if (block && gKeepFreedBlocks) {
+        gKeepFreedBlocks = false;  // the list's own growth is freed at once
+        if (!gKeptBlocks)
+            gKeptBlocks = new std::vector<void*>;
+        gKeptBlocks->push_back(block);
+        gKeepFreedBlocks = true;
+        return;
+    }
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    ::operator delete(block);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    ::operator delete(block);
+}
+
+// A document's layer script runs while the width command evaluates the layer,
+// and may delete the edited shape there: its style is then written no more.
+TEST_F(StylePanelTest, AWidthWhoseLayerScriptDeletesTheEditedShapeWritesNoShapeGone)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* kept = AddShape(layer, "kept", true);
+    M_Shape* gone = AddShape(layer, "gone", true);
+    kept->fMyStyle.fLineWidth = 0.5f;
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurShape(), gone);
+
+    char pattern[] = "/tmp/zavo-style-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string script = std::string(pattern) + "/deletes.lua";
+    std::ofstream(script) << "function LayerScript(si)\n"
+                             "  local mesh = si:DrawingMesh()\n"
+                             "  if mesh:CountShapes() > 1 then mesh:DeleteShape(1) end\n"
+                             "end\n";
+    ScriptManager scripts;
+    ZavoScriptHost::Install(&scripts);
+    layer->SetLayerScript(script.c_str());
+
+    const float before = 0.125f;
+    gone->fMyStyle.fLineWidth = before;
+    const float* goneWidth = &gone->fMyStyle.fLineWidth;
+    panel->fLineWidthText->SetValue("40", false, false);
+    gKeepFreedBlocks = true;
+    panel->SendMessage(StyleCommand::kLineWidth);
+    gKeepFreedBlocks = false;
+    float written = 0.0f;
+    std::memcpy(&written, goneWidth, sizeof(written));
+    ReleaseKeptBlocks();
+    layer->SetLayerScript("");
+    ZavoScriptHost::Install(nullptr);
+    std::filesystem::remove_all(pattern);
+
+    ASSERT_EQ(layer->Mesh()->CountShapes(), 1) << "the script ran";
+    EXPECT_EQ(written, before) << "the deleted shape's style was written";
+    EXPECT_NE(panel->CurShape(), gone);
 }
 
 // The main window refreshes the controls on its own while frames change: a
