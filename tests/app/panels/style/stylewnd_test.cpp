@@ -1710,11 +1710,12 @@ TEST_F(StylePanelTest, CommandsAfterTheEditedShapeWasDeletedTouchNoShape)
     EXPECT_EQ(kept->fMyStyle.fFillStyle, nullptr);
 }
 
-// While set, freed blocks are kept until ReleaseKeptBlocks, so that a write
-// into an object after its end shows in its bytes.
+// While set, the blocks this thread frees are kept until ReleaseKeptBlocks, so
+// that a write into an object after its end shows in its bytes. Per thread:
+// workers free blocks of their own meanwhile.
 namespace {
-bool gKeepFreedBlocks = false;
-std::vector<void*>* gKeptBlocks = nullptr;
+thread_local bool gKeepFreedBlocks = false;
+thread_local std::vector<void*>* gKeptBlocks = nullptr;
 
 void ReleaseKeptBlocks()
 {
