@@ -286,6 +286,9 @@ bool LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
             if (folder->LayerType() == LT_SWITCH) {
                 auto* switchLayer = static_cast<SwitchLayer*>(folder);
                 switchLayer->fActiveChildIndex = -1;
+                // Each child made beside another inside it keyed the frame the
+                // user stands on: the switch keeps its key at frame 0 alone.
+                switchLayer->SwitchValues()->ClearAfter(0);
                 switchLayer->SetValue(0, visibleChild.Buffer());
                 switchLayer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
                 visibleChild = "";
