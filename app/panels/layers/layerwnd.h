@@ -369,7 +369,8 @@ private:
     // Says that the picture or movie at `path` could not be imported.
     void AlertNotImported(const char* path);
     int AskPsdImport(PSDImportMethod* method);
-    void ImportPsdLayers(const PF_PsdReader& reader, const char* path);
+    // False, having made nothing, when the tree no longer fits once its layers decoded.
+    [[nodiscard]] bool ImportPsdLayers(const PF_PsdReader& reader, const char* path);
     std::vector<std::unique_ptr<PF_CachedImage>> DecodePixelLayers(const PF_PsdReader& reader, const char* path);
     // The centre of the current layer's row in window coordinates; false when it has no row.
     bool CurrentRowCentre(PF_Point& centre) const;

@@ -80,6 +80,14 @@ ZavoDoc::LayerTreeShape ImportedTree(const PF_PsdReader& reader)
     return shape;
 }
 
+// Whether the tree a layered import makes fits beside the current layer.
+bool TreeFits(const ZavoDoc& doc, const PF_PsdReader& reader)
+{
+    const ZavoDoc::LayerTreeShape tree = ImportedTree(reader);
+    const ZavoLayer* current = doc.SelLayer();
+    return doc.HasRoomForLayers(tree.count, tree.height, current ? ZavoDoc::LevelOf(*current) : 1);
+}
+
 }  // namespace
 
 // Moves `layer` out of its container into `into`.
@@ -150,11 +158,7 @@ void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
     }
     if (count >= 2 && choice == 1) {
         // A tree past what the document may hold comes in as its composite.
-        const ZavoDoc::LayerTreeShape tree = ImportedTree(reader);
-        const ZavoLayer* current = fDoc->SelLayer();
-        if (fDoc->HasRoomForLayers(tree.count, tree.height, current ? ZavoDoc::LevelOf(*current) : 1))
-            ImportPsdLayers(reader, path);
-        else
+        if (!TreeFits(*fDoc, reader) || !ImportPsdLayers(reader, path))
             single();
         return;
     }
@@ -204,7 +208,7 @@ std::vector<std::unique_ptr<PF_CachedImage>> LayerWnd::DecodePixelLayers(const P
 
 // A folder that directly holds two or more pixel layers of which exactly one
 // is visible becomes a switch showing that one; any other folder a group.
-void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
+bool LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
 {
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
     const ZavoDoc* asked = fDoc;
@@ -212,7 +216,11 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
     // The panel may be closed, or show another document or none, while the
     // layers decode: the layers were for the document asked in.
     if (self.Gone() || fDoc != asked)
-        return;
+        return true;
+    // The window went on meanwhile: the document may have filled up, or a
+    // deeper layer become current, leaving the tree no room.
+    if (!TreeFits(*fDoc, reader))
+        return false;
     const int count = reader.fPSD->fLayerCount;
     const std::vector<PF_String> fullNames = reader.FullLayerNames();
     // However many layers and folders the file makes, one Undo takes them all back.
@@ -278,6 +286,9 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
             if (folder->LayerType() == LT_SWITCH) {
                 auto* switchLayer = static_cast<SwitchLayer*>(folder);
                 switchLayer->fActiveChildIndex = -1;
+                // Each child made beside another inside it keyed the frame the
+                // user stands on: the switch keeps its key at frame 0 alone.
+                switchLayer->SwitchValues()->ClearAfter(0);
                 switchLayer->SetValue(0, visibleChild.Buffer());
                 switchLayer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
                 visibleChild = "";
@@ -298,4 +309,5 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
     SendMessage(AppMessage::kRedrawViews);
     SendMessage(AppMessage::kRefreshPanels);
     fAlignNewLayers = true;
+    return true;
 }

@@ -24,6 +24,7 @@
 #include "zavoactiondocument.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavolayerref.h"
 #include "zavoview.h"
 
@@ -440,6 +441,46 @@ TEST_F(MediaDecodeTest, LayersOfALayeredFileDecodedWhileThePanelTookAnotherDocum
         EXPECT_EQ(other.CountLayers(), 0);
         panel->SetDoc(doc, true);
     }
+}
+
+// The room a layered file's tree needs is looked at again once its layers have
+// decoded: a layer as deep as a document nests made current meanwhile leaves
+// the tree none, and the file comes in beside it as its composite.
+TEST_F(MediaDecodeTest, ALayeredFileLeftWithoutRoomWhileItDecodedComesInAsItsComposite)
+{
+    const std::string layered = WriteLayeredPhotoshopFile("scene.psd");
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* shallow = new MeshLayer;
+    doc->AddLayer(shallow);
+    GroupLayer* innermost = nullptr;
+    for (size_t level = 1; level < ZavoDocLimits::kMaxLayerDepth; ++level) {
+        auto* group = new GroupLayer;
+        if (innermost)
+            innermost->AddLayer(group);
+        else
+            doc->AddLayer(group);
+        innermost = group;
+    }
+    auto* deepest = new MeshLayer;
+    innermost->AddLayer(deepest);
+    ASSERT_EQ(ZavoDoc::LevelOf(*deepest), ZavoDocLimits::kMaxLayerDepth);
+    doc->SetSelLayer(shallow, false, true);
+    bool done = false;
+    QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+        ASSERT_NE(ShownProgressDialog(), nullptr);
+        doc->SetSelLayer(deepest, false, true);
+        done = true;
+    });
+    AnswerAlert(0);  // individually
+    Post(panel, LayerCommand::kNewImageLayer, layered);
+    ProcessEvents();
+    ASSERT_TRUE(done) << "nothing happened under the progress";
+    EXPECT_TRUE(doc->ReasonAFileWouldNotReopen(false).IsEmpty()) << doc->ReasonAFileWouldNotReopen(false).Buffer();
+    ASSERT_EQ(innermost->CountLayers(), 2);
+    EXPECT_EQ(doc->SelLayer(), innermost->Layer(1));
+    EXPECT_EQ(doc->SelLayer()->LayerType(), LT_IMAGE);
 }
 
 // The floating layers panel works while a command of its own decodes behind

@@ -7,9 +7,12 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_tablecolumn.h"
 #include "quicksettingscontrol.h"
 #include "visibilitycontrol.h"
 #include "zavocommands.h"
+
+#include <cmath>
 
 namespace {
 
@@ -126,6 +129,41 @@ TEST_F(LayerCellControlsTest, QuickSettingsShowInTheCurrentLayersRowOnly)
     control.OnMouseDown(PF_Point(3, 3), 1, 0, nullptr);
     control.OnMouseUp(PF_Point(3, 3), 1, 0, nullptr);
     EXPECT_EQ(recorder.fCodes, std::vector<int>{LayerCommand::kQuickSettingsForLayer});
+}
+
+// The Label column's swatches, as the table shows them: a plain label is the
+// mid-grey 128, 128, 128 with 35 % of its row's colour, so that the swatches
+// of an odd and an even row differ.
+TEST_F(LayerCellControlsTest, ThePlainLabelSwatchesMixMidGreyWithTheColourOfTheirRows)
+{
+    MeshLayer* back = AddVectorLayer("back");
+    MeshLayer* front = AddVectorLayer("front");
+    MakePanel();
+    fPanel->ShowHideColumnWithID("Label", true);
+    fPanel->RefreshLayersTable();
+    PF_Table* table = fPanel->Table();
+    table->Redraw();
+    PF_TableColumn* label = table->ColumnWithID("Label");
+    ASSERT_NE(label, nullptr);
+    std::vector<int> greys(2, -1);
+    for (int j = 0; j < table->PreparedRowCount(); ++j) {
+        auto* swatch = dynamic_cast<LabelControl*>(label->WidgetAt(j));
+        if (!swatch || (swatch->Layer() != back && swatch->Layer() != front))
+            continue;
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(swatch->Width(), swatch->Height(), 32), PF_BaseImage::kOK);
+        PF_ImageOps::Clear(&image, PF_ColorOps::Clear);
+        PF_Graphics graphics(&image);
+        swatch->RedrawMe(&graphics);
+        const uint8_t* centre = image.fPixels + (image.fHeight / 2) * image.fRowBytes + (image.fWidth / 2) * 4;
+        EXPECT_EQ(centre[1], centre[2]);
+        EXPECT_EQ(centre[1], centre[3]);
+        greys[static_cast<size_t>(table->RowForItem(swatch->Layer()))] = centre[1];
+    }
+    const auto mixed = [](const rgb_color& row) { return static_cast<int>(std::lround(0.65 * 128 + 0.35 * row.r)); };
+    EXPECT_EQ(greys[0], mixed(PF_ColorOps::WindowBackground)) << "an even row";
+    EXPECT_EQ(greys[1], mixed(PF_ColorOps::WidgetFill)) << "an odd row";
+    EXPECT_NE(greys[0], greys[1]);
 }
 
 TEST(LayerCellColors, LabelsMixWithTheRowAndUnknownIndexesReadPlain)

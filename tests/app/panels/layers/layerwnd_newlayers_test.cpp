@@ -23,6 +23,7 @@
 #include "zavodoclimits.h"
 
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 
 #include <cstdio>
@@ -205,6 +206,50 @@ TEST_F(NewLayerTest, AMovieImportedAtFrameTwelveStartsThereAndIsHiddenBefore)
         EXPECT_EQ(movie->TotalTimingOffset(), frame == 12 ? -11 : 0);
         EXPECT_EQ(movie->fVisibility.CountKeys(), frame == 12 ? 2 : 1) << "hidden at 0, shown from 1";
     }
+}
+
+// Away from frame 0, with drawing tools kept to frame 0, the commands that
+// make drawing layers make none; a picture, a text and a note still come, and
+// back at frame 0 the drawing layers do too.
+TEST_F(NewLayerTest, AwayFromFrameZeroOnlyTheDrawingLayerCommandsAreRefused)
+{
+    ScratchFolder folder;
+    const std::string picture = folder.fPath + "/still.png";
+    QImage pixels(2, 2, QImage::Format_ARGB32);
+    pixels.fill(Qt::blue);
+    ASSERT_TRUE(pixels.save(QString::fromStdString(picture)));
+    folder.fFiles.push_back(picture);
+    fDoc->SetSelLayer(AddVectorLayer("Back"), false, true);
+    MakePanel();
+    ZavoGlobals::DisableDrawingToolsNonZero = true;
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    for (int command : {LayerCommand::kNewVectorLayer, LayerCommand::kNewGroupLayer, LayerCommand::kNewBoneLayer,
+                        LayerCommand::kNewSwitchLayer, LayerCommand::kNewFrameByFrameLayer,
+                        LayerCommand::kNewParticleLayer, LayerCommand::kNew3DLayer, LayerCommand::kNewPatchLayer}) {
+        SCOPED_TRACE(command);
+        fPanel->HandleMessage(std::make_unique<PF_Message>(command).get());
+        EXPECT_EQ(fDoc->CountLayers(), 1);
+    }
+    PF_Message chosen(LayerCommand::kNewImageLayer);
+    chosen.Set("path", picture.c_str());
+    fPanel->HandleMessage(&chosen);
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_IMAGE);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<TextDlog*>(window->LayerAt(window->LayerCount() - 1));
+        ASSERT_NE(dialog, nullptr);
+        PF_Message end(PF_Dialog::kOK);
+        dialog->Options()->HandleMessage(&end);
+    }));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNewTextLayer).get());
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_TEXT);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNewNoteLayer).get());
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_NOTE);
+    EXPECT_EQ(fDoc->CountLayers(), 4);
+    fDoc->SetCurFrame(0, false, kMuteHonoured);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNewVectorLayer).get());
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_VECTOR);
+    EXPECT_EQ(fDoc->CountLayers(), 5);
 }
 
 TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)

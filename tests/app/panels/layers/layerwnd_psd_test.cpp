@@ -203,6 +203,27 @@ TEST_F(PsdImportTest, ALaterFrameWhereDrawingLayersAreRefusedStillGetsTheWholeTr
     EXPECT_EQ(group->Layer(1)->LayerType(), LT_IMAGE);
 }
 
+// A switch folder imported away from frame 0 is keyed at frame 0 alone, with
+// its visible PSD layer: the children made beside one another inside it key
+// nothing of their own, so the same child shows at every frame.
+TEST_F(PsdImportTest, ASwitchFolderImportedAtALaterFrameIsKeyedAtFrameZeroAlone)
+{
+    Write({Section("", 3), Pixel("p1", true), Pixel("p2", false), Pixel("p3", true), Section("Sw", 1)});
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    AlertAnswer(0, false);
+    fPanel->NewImageLayer(fPath.c_str(), nullptr);
+    auto* top = static_cast<GroupLayer*>(fDoc->SelLayer());
+    ASSERT_EQ(top->LayerType(), LT_GROUP);
+    ASSERT_EQ(top->CountLayers(), 1);
+    ASSERT_EQ(top->Layer(0)->LayerType(), LT_SWITCH);
+    auto* folder = static_cast<SwitchLayer*>(top->Layer(0));
+    ASSERT_EQ(ChildNames(folder), (std::vector<std::string>{"p1", "p2", "p3"}));
+    EXPECT_EQ(folder->SwitchValues()->CountKeys(), 1);
+    EXPECT_STREQ(folder->SwitchValues()->GetValue(0), "p2");
+    for (int frame : {0, 12, 30})
+        EXPECT_EQ(folder->ActiveChild(frame), folder->Layer(1)) << "frame " << frame;
+}
+
 // A file of many layers is listed once it is in, not again for each layer it
 // brings: the rows are asked for a bounded number of times per layer, and the
 // whole tree shows at the end.
