@@ -632,6 +632,9 @@ bool BrushDlog::WriteBrushCopy(const PF_Path& folder)
             if (!CopyPicture(picture, FreePlaceFor(copy, picture)))
                 return false;
     } else {
+        // A brush file whose pictures are all gone is no picture itself.
+        if (fBrush->fHasImageList && fBrush->fImagePaths.empty())
+            return false;
         PF_Path source = !fBrush->fImagePaths.empty() ? fBrush->fImagePaths[0] : fBrush->fPath;
         // Pictures are decoded by the type their names give: a JPEG named
         // ".png" would load as no picture at all.

@@ -434,6 +434,23 @@ TEST_F(BrushDlogTest, ABrushSavedFromAFolderBrushIsSavedAgainAsAFolder)
     EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+// A brush file whose pictures have gone (shared without them, say) has nothing
+// to copy: the save fails as a file system error instead of copying the brush
+// file itself as its "picture".
+TEST_F(BrushDlogTest, ABrushFileWhosePicturesAreGoneSavesNothing)
+{
+    OpenDialog(LoadBrush(false));
+    SaveAs("Ink");
+    ASSERT_TRUE(fs::remove(fFolder + "/out/Ink.png"));
+    auto* orphan = new M_Brush((fFolder + "/out/Ink.zavobrush").c_str(), 0);
+    ZavoGlobals::BrushList.Add(orphan);
+    ASSERT_TRUE(orphan->fImagePaths.empty());
+    OpenDialog(orphan);
+    SaveAs("Again");
+    EXPECT_EQ(gAlerts, std::vector<std::string>{"A file system error prevented saving the brush."});
+    EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{"Ink.zavobrush"});
+}
+
 // A brush file may list its pictures one by one; saving it copies every one
 // of them into the new brush's folder.
 TEST_F(BrushDlogTest, ABrushFileListingSeveralPicturesIsSavedWithAllOfThem)
