@@ -552,6 +552,24 @@ TEST_F(BrushDlogTest, AFailedArchiveWriteIsReportedAndLeavesNoCopy)
     EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{});
 }
 
+// A folder brush whose pictures cannot all be copied leaves no part of its
+// copy: a folder of some of them would load as a brush of its own.
+TEST_F(BrushDlogTest, AFolderBrushThatCannotBeCopiedWholeLeavesNoFolder)
+{
+    OpenDialog(LoadBrush(true));
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 8;  // no picture fits
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    SaveAs("Ink");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(gAlerts, std::vector<std::string>{"A file system error prevented saving the brush."});
+    EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{});
+}
+
 // The custom content folder's brushes are loaded from its "Brushes" folder:
 // a brush saved there is found by the next reload.
 TEST_F(BrushDlogTest, ABrushSavedToTheContentFolderGoesWhereBrushesAreLoadedFrom)
