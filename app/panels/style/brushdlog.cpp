@@ -614,8 +614,8 @@ void BrushDlog::SaveIntoContentFolder()
 }
 
 // The picture (or picture folder) is copied first and the archive refers to
-// the copy. A copy whose archive could not be written is removed again, so
-// that no half-saved brush is left behind.
+// the copy. A folder not copied whole, or a copy whose archive could not be
+// written, is removed again, so that no half-saved brush is left behind.
 bool BrushDlog::WriteBrushCopy(const PF_Path& folder)
 {
     if (!fBrush)
@@ -629,9 +629,14 @@ bool BrushDlog::WriteBrushCopy(const PF_Path& folder)
         if (!copy.CreateDir(false, false))
             return false;
         for (const PF_Path& picture : BrushPictures(*fBrush))
-            if (!CopyPicture(picture, FreePlaceFor(copy, picture)))
+            if (!CopyPicture(picture, FreePlaceFor(copy, picture))) {
+                RemoveCopy(copy);
                 return false;
+            }
     } else {
+        // A brush file whose pictures are all gone is no picture itself.
+        if (fBrush->fHasImageList && fBrush->fImagePaths.empty())
+            return false;
         PF_Path source = !fBrush->fImagePaths.empty() ? fBrush->fImagePaths[0] : fBrush->fPath;
         // Pictures are decoded by the type their names give: a JPEG named
         // ".png" would load as no picture at all.

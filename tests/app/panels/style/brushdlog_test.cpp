@@ -434,6 +434,23 @@ TEST_F(BrushDlogTest, ABrushSavedFromAFolderBrushIsSavedAgainAsAFolder)
     EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+// A brush file whose pictures have gone (shared without them, say) has nothing
+// to copy: the save fails as a file system error instead of copying the brush
+// file itself as its "picture".
+TEST_F(BrushDlogTest, ABrushFileWhosePicturesAreGoneSavesNothing)
+{
+    OpenDialog(LoadBrush(false));
+    SaveAs("Ink");
+    ASSERT_TRUE(fs::remove(fFolder + "/out/Ink.png"));
+    auto* orphan = new M_Brush((fFolder + "/out/Ink.zavobrush").c_str(), 0);
+    ZavoGlobals::BrushList.Add(orphan);
+    ASSERT_TRUE(orphan->fImagePaths.empty());
+    OpenDialog(orphan);
+    SaveAs("Again");
+    EXPECT_EQ(gAlerts, std::vector<std::string>{"A file system error prevented saving the brush."});
+    EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{"Ink.zavobrush"});
+}
+
 // A brush file may list its pictures one by one; saving it copies every one
 // of them into the new brush's folder.
 TEST_F(BrushDlogTest, ABrushFileListingSeveralPicturesIsSavedWithAllOfThem)
@@ -532,6 +549,24 @@ TEST_F(BrushDlogTest, AFailedArchiveWriteIsReportedAndLeavesNoCopy)
     std::signal(SIGXFSZ, previous);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_NE(gAlerts[0].find("file system error"), std::string::npos);
+    EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{});
+}
+
+// A folder brush whose pictures cannot all be copied leaves no part of its
+// copy: a folder of some of them would load as a brush of its own.
+TEST_F(BrushDlogTest, AFolderBrushThatCannotBeCopiedWholeLeavesNoFolder)
+{
+    OpenDialog(LoadBrush(true));
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 8;  // no picture fits
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    SaveAs("Ink");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(gAlerts, std::vector<std::string>{"A file system error prevented saving the brush."});
     EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{});
 }
 
