@@ -1239,6 +1239,30 @@ TEST_F(StyleSwatchTest, BothButtonsDownPickTheLineColour)
     EXPECT_EQ(panel->fFillSwatch->Value(), fill);
 }
 
+// An Option drag over the palette colours the selected points as it goes, and
+// Undo takes the whole drag back at once, as it does a drag that picks a colour.
+TEST_F(StyleSwatchTest, AnOptionDragColoursThePointsInOneUndoStep)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddShape(layer, "shape", false);
+    M_Point* point = layer->Mesh()->Point(1);
+    point->fSelected = true;
+    StyleWnd* panel = MakePanel();
+    SetPalette(16, 16);
+    const PF_Rect r = panel->PaletteRect();
+    constexpr unsigned int kOption = 4;
+    panel->_OnMouseDown(PF_Point(r.left + 2, r.top + 3), 1, kOption, nullptr);
+    for (int x = 3; x <= 8; ++x)
+        panel->_OnMouseMove(PF_Point(r.left + x, r.top + 3), kOption, nullptr);
+    panel->_OnMouseUp(PF_Point(r.left + 8, r.top + 3), 1, kOption, nullptr);
+    ASSERT_TRUE(point->fColored);
+    EXPECT_EQ(point->fColor.value, (rgb_color{8, 3, 7, 255}));
+    ASSERT_TRUE(fDoc->IsUndoable());
+    fDoc->Undo();
+    EXPECT_FALSE(fDoc->IsUndoable()) << "one step for the whole drag";
+    EXPECT_FALSE(static_cast<MeshLayer*>(fDoc->Layer(0))->Mesh()->Point(1)->fColored);
+}
+
 TEST_F(StyleSwatchTest, AnEmptyUserFolderBringsTheFactorySwatchesBack)
 {
     const std::string content = TempFolder();
