@@ -321,6 +321,8 @@ void StyleWnd::RefitWindow()
 
 void StyleWnd::SetDoc(ZavoDoc* doc)
 {
+    if (doc != fDoc)
+        EnterTypedText();
     if (fColorPreviewing && doc != fDoc)
         DropColorPreview();
     gSelectedStyle = nullptr;

@@ -69,10 +69,12 @@ void StyleWnd::ForgetBrush()
 
 void StyleWnd::ChooseShape(int command)
 {
-    M_Mesh* mesh = VectorMesh();
-    M_Mesh3D* mesh3D = Mesh3D();
+    // The item's text first: a name entered below may renumber the menu.
     const PF_String text =
         command != StyleCommand::kNoShape && fShapesPopup ? fShapesPopup->Menu()->ItemLabel(command) : PF_String();
+    EnterTypedText();
+    M_Mesh* mesh = VectorMesh();
+    M_Mesh3D* mesh3D = Mesh3D();
     if (mesh) {
         for (int i = 0; i < mesh->CountShapes(); ++i)
             mesh->Shape(i)->fSelected = false;
@@ -133,6 +135,7 @@ void StyleWnd::EditNothing()
 
 void StyleWnd::ChooseStyle(int command)
 {
+    EnterTypedText();
     if (!fDoc)
         return;
     if (M_Mesh* mesh = VectorMesh()) {

@@ -1529,6 +1529,74 @@ TEST_F(StylePanelTest, AShapeNameSharedByTwoShapesChoosesTheFirstInMeshOrder)
     EXPECT_FALSE(first->fSelected);
 }
 
+// A width or name typed into the panel and not yet entered is entered as the
+// field loses the keyboard: for the shape, style or document it was typed
+// for, not for the one chosen next.
+TEST_F(StylePanelTest, TextTypedIntoAFieldGoesToTheTargetItWasTypedFor)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* b = AddShape(layer, "b", false);
+    M_Shape* a = AddShape(layer, "a", true);
+    AddNumberedStyles(2);
+    ZavoDoc other;
+    const float unchanged = b->fMyStyle.fLineWidth;
+    const float typedWidth = 40.0f / static_cast<float>(StyleWidth::FrameHeight(fDoc.get()));
+    auto type = [](PF_TextControl* field, const std::string& text) {
+        field->TakeFocus();
+        for (int i = 0; i < 64 && *field->Value(); ++i)
+            field->OnKeyDown(-4, 0, 0);  // Backspace
+        for (const char letter : text)
+            field->OnKeyDown(letter, 0, 0);
+    };
+    const struct {
+        const char* name;
+        int editFirst;  // the command that chooses what is typed for, 0 for the selected shape
+        bool widthField;
+        const char* text;
+        std::function<void(StyleWnd*)> chooseNext;
+        std::function<void()> check;
+    } cases[] = {
+        {"a width, then another shape", 0, true, "40",
+         [&](StyleWnd* p) { p->SendMessage(StyleCommand::kNoShape + 2); },
+         [&] {
+             EXPECT_FLOAT_EQ(a->fMyStyle.fLineWidth, typedWidth);
+             EXPECT_FLOAT_EQ(b->fMyStyle.fLineWidth, unchanged);
+         }},
+        {"a name, then another shape", 0, false, "renamed",
+         [&](StyleWnd* p) { p->SendMessage(StyleCommand::kNoShape + 2); },
+         [&] {
+             EXPECT_STREQ(a->Name(), "renamed");
+             EXPECT_STREQ(b->Name(), "b");
+         }},
+        {"a style's name, then another style", StyleCommand::kNoStyle + 1, false, "Typed",
+         [&](StyleWnd* p) { p->SendMessage(StyleCommand::kNoStyle + 2); },
+         [&] {
+             EXPECT_STREQ(fDoc->Style(0)->fName.Buffer(), "Typed");
+             EXPECT_STREQ(fDoc->Style(1)->fName.Buffer(), "Style 2");
+         }},
+        {"a width, then another document", 0, true, "40", [&](StyleWnd* p) { p->SetDoc(&other); },
+         [&] {
+             EXPECT_FLOAT_EQ(a->fMyStyle.fLineWidth, typedWidth);
+             EXPECT_FALSE(other.IsUndoable()) << "the document shown next is not edited";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->fSelected = true;
+        b->fSelected = false;
+        StyleWnd* panel = MakePanel();
+        if (c.editFirst)
+            panel->SendMessage(c.editFirst);
+        type(c.widthField ? panel->fLineWidthText : panel->fNameText, c.text);
+        c.chooseNext(panel);
+        c.check();
+        DropPanel();
+        a->fName = "a";
+        a->fMyStyle.fLineWidth = unchanged;
+    }
+}
+
 TEST_F(StylePanelTest, DeleteUnusedForgetsTheDefaultsReferencesToEveryStyle)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
