@@ -309,6 +309,7 @@ void StyleWnd::DeleteUnusedStyles()
 
 void StyleWnd::CopyStyle()
 {
+    EnterTypedText();
     const PF_String path = DocumentPath(fDoc);
     delete fCopiedShape;
     fCopiedShape = nullptr;
@@ -333,6 +334,7 @@ void StyleWnd::FindInheritedStylesAgain(M_Shape* shape) const
 
 void StyleWnd::PasteStyle(PF_Message* message)
 {
+    EnterTypedText();
     const bool shapePaste = fCurShape && fCopiedShape;
     const bool stylePaste = fCurStyle && fCopiedStyle;
     if (!shapePaste && !stylePaste)
@@ -367,6 +369,7 @@ void StyleWnd::PasteStyle(PF_Message* message)
 
 void StyleWnd::ResetStyle()
 {
+    EnterTypedText();
     auto clearReferences = [](M_Shape* shape) {
         M_Style& own = shape->fMyStyle;
         own.fDefineFillCol = own.fDefineLineCol = own.fDefineLineWidth = false;

@@ -1542,6 +1542,8 @@ TEST_F(StylePanelTest, TextTypedIntoAFieldGoesToTheTargetItWasTypedFor)
     ZavoDoc other;
     const float unchanged = b->fMyStyle.fLineWidth;
     const float typedWidth = 40.0f / static_cast<float>(StyleWidth::FrameHeight(fDoc.get()));
+    M_Style reset(0);
+    reset.Reset(0);
     auto type = [](PF_TextControl* field, const std::string& text) {
         field->TakeFocus();
         for (int i = 0; i < 64 && *field->Value(); ++i)
@@ -1575,6 +1577,15 @@ TEST_F(StylePanelTest, TextTypedIntoAFieldGoesToTheTargetItWasTypedFor)
              EXPECT_STREQ(fDoc->Style(0)->fName.Buffer(), "Typed");
              EXPECT_STREQ(fDoc->Style(1)->fName.Buffer(), "Style 2");
          }},
+        {"a width, then Reset", 0, true, "40", [&](StyleWnd* p) { p->SendMessage(StyleCommand::kResetStyle); },
+         [&] { EXPECT_FLOAT_EQ(a->fMyStyle.fLineWidth, reset.fLineWidth); }},
+        {"a width, then Copy and Paste onto another shape", 0, true, "40",
+         [&](StyleWnd* p) {
+             p->SendMessage(StyleCommand::kCopyStyle);
+             p->SendMessage(StyleCommand::kNoShape + 2);
+             p->SendMessage(StyleCommand::kPasteStyle);
+         },
+         [&] { EXPECT_FLOAT_EQ(b->fMyStyle.fLineWidth, typedWidth); }},
         {"a width, then another document", 0, true, "40", [&](StyleWnd* p) { p->SetDoc(&other); },
          [&] {
              EXPECT_FLOAT_EQ(a->fMyStyle.fLineWidth, typedWidth);
@@ -1593,7 +1604,7 @@ TEST_F(StylePanelTest, TextTypedIntoAFieldGoesToTheTargetItWasTypedFor)
         c.check();
         DropPanel();
         a->fName = "a";
-        a->fMyStyle.fLineWidth = unchanged;
+        a->fMyStyle.fLineWidth = b->fMyStyle.fLineWidth = unchanged;
     }
 }
 
