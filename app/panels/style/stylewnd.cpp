@@ -321,8 +321,7 @@ void StyleWnd::RefitWindow()
 
 void StyleWnd::SetDoc(ZavoDoc* doc)
 {
-    if (doc != fDoc)
-        EnterTypedText();
+    EnterTypedText();
     if (fColorPreviewing && doc != fDoc)
         DropColorPreview();
     gSelectedStyle = nullptr;
