@@ -276,6 +276,7 @@ void StyleWnd::ClearDefaultReferencesTo(M_Style* style)
 
 void StyleWnd::DeleteStyle()
 {
+    EnterTypedText();
     if (!fDoc || !IsAdvanced() || fCurShape || !fCurStyle)
         return;
     M_Style* style = fCurStyle;
@@ -290,6 +291,7 @@ void StyleWnd::DeleteStyle()
 
 void StyleWnd::DeleteUnusedStyles()
 {
+    EnterTypedText();
     if (!fDoc || !IsAdvanced())
         return;
     EditPreamble();

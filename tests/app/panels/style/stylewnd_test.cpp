@@ -1586,6 +1586,12 @@ TEST_F(StylePanelTest, TextTypedIntoAFieldGoesToTheTargetItWasTypedFor)
              p->SendMessage(StyleCommand::kPasteStyle);
          },
          [&] { EXPECT_FLOAT_EQ(b->fMyStyle.fLineWidth, typedWidth); }},
+        {"a style's width, then Delete", StyleCommand::kNoStyle + 1, true, "40",
+         [&](StyleWnd* p) { p->SendMessage(StyleCommand::kDeleteStyle); },
+         [&] {
+             EXPECT_EQ(fDoc->CountStyles(), 1);
+             EXPECT_NEAR(StyleWnd::DefaultShape().fMyStyle.fLineWidth, unchanged, 1e-5f) << "not the defaults'";
+         }},
         {"a width, then another document", 0, true, "40", [&](StyleWnd* p) { p->SetDoc(&other); },
          [&] {
              EXPECT_FLOAT_EQ(a->fMyStyle.fLineWidth, typedWidth);
