@@ -321,6 +321,7 @@ void StyleWnd::RefitWindow()
 
 void StyleWnd::SetDoc(ZavoDoc* doc)
 {
+    EnterTypedText();
     if (fColorPreviewing && doc != fDoc)
         DropColorPreview();
     gSelectedStyle = nullptr;

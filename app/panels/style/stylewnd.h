@@ -165,6 +165,9 @@ private:
     void AddCommonTail();
 
     // --- stylewnd_controls.cpp ---
+    // Enters what was typed into one of the panel's fields for the target it
+    // was typed for, before another target is chosen.
+    void EnterTypedText();
     void RefreshFromDocument();
     void RefreshInheritedStylesOfDefaults();
     void FillShapesMenu();

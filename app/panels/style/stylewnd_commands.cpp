@@ -509,7 +509,9 @@ void StyleWnd::ColorPoints(PF_Message* message)
             continue;
         if (!changed) {
             fDoc->SetDirty();
-            fDoc->PrepUndo(nullptr, drawing, false);
+            // A press in the swatch palette prepared the one step of its drag.
+            if (!fSampling)
+                fDoc->PrepUndo(nullptr, drawing, false);
             changed = true;
         }
         point->fColored = true;

@@ -348,6 +348,19 @@ void StyleWnd::ShowTitle()
     fTitleText->SetValue(title, true, false);
 }
 
+// A field enters its text as it loses the keyboard; the focus is taken while
+// the target it was typed for is still the edited one, with its selection.
+void StyleWnd::EnterTypedText()
+{
+    PF_Layer* layer = Layer();
+    for (PF_View* view = layer ? layer->FocusView() : nullptr; view; view = view->Parent()) {
+        if (view == this) {
+            layer->SetFocus(nullptr);
+            return;
+        }
+    }
+}
+
 void StyleWnd::UpdateControls()
 {
     // The main window calls this on its own, after a script may have deleted

@@ -69,10 +69,12 @@ void StyleWnd::ForgetBrush()
 
 void StyleWnd::ChooseShape(int command)
 {
-    M_Mesh* mesh = VectorMesh();
-    M_Mesh3D* mesh3D = Mesh3D();
+    // The item's text first: a name entered below may renumber the menu.
     const PF_String text =
         command != StyleCommand::kNoShape && fShapesPopup ? fShapesPopup->Menu()->ItemLabel(command) : PF_String();
+    EnterTypedText();
+    M_Mesh* mesh = VectorMesh();
+    M_Mesh3D* mesh3D = Mesh3D();
     if (mesh) {
         for (int i = 0; i < mesh->CountShapes(); ++i)
             mesh->Shape(i)->fSelected = false;
@@ -133,6 +135,7 @@ void StyleWnd::EditNothing()
 
 void StyleWnd::ChooseStyle(int command)
 {
+    EnterTypedText();
     if (!fDoc)
         return;
     if (M_Mesh* mesh = VectorMesh()) {
@@ -273,6 +276,7 @@ void StyleWnd::ClearDefaultReferencesTo(M_Style* style)
 
 void StyleWnd::DeleteStyle()
 {
+    EnterTypedText();
     if (!fDoc || !IsAdvanced() || fCurShape || !fCurStyle)
         return;
     M_Style* style = fCurStyle;
@@ -287,6 +291,7 @@ void StyleWnd::DeleteStyle()
 
 void StyleWnd::DeleteUnusedStyles()
 {
+    EnterTypedText();
     if (!fDoc || !IsAdvanced())
         return;
     EditPreamble();
@@ -306,6 +311,7 @@ void StyleWnd::DeleteUnusedStyles()
 
 void StyleWnd::CopyStyle()
 {
+    EnterTypedText();
     const PF_String path = DocumentPath(fDoc);
     delete fCopiedShape;
     fCopiedShape = nullptr;
@@ -330,6 +336,7 @@ void StyleWnd::FindInheritedStylesAgain(M_Shape* shape) const
 
 void StyleWnd::PasteStyle(PF_Message* message)
 {
+    EnterTypedText();
     const bool shapePaste = fCurShape && fCopiedShape;
     const bool stylePaste = fCurStyle && fCopiedStyle;
     if (!shapePaste && !stylePaste)
@@ -364,6 +371,7 @@ void StyleWnd::PasteStyle(PF_Message* message)
 
 void StyleWnd::ResetStyle()
 {
+    EnterTypedText();
     auto clearReferences = [](M_Shape* shape) {
         M_Style& own = shape->fMyStyle;
         own.fDefineFillCol = own.fDefineLineCol = own.fDefineLineWidth = false;

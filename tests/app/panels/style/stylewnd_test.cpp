@@ -1311,6 +1311,30 @@ TEST_F(StyleSwatchTest, BothButtonsDownPickTheLineColour)
     EXPECT_EQ(panel->fFillSwatch->Value(), fill);
 }
 
+// An Option drag over the palette colours the selected points as it goes, and
+// Undo takes the whole drag back at once, as it does a drag that picks a colour.
+TEST_F(StyleSwatchTest, AnOptionDragColoursThePointsInOneUndoStep)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddShape(layer, "shape", false);
+    M_Point* point = layer->Mesh()->Point(1);
+    point->fSelected = true;
+    StyleWnd* panel = MakePanel();
+    SetPalette(16, 16);
+    const PF_Rect r = panel->PaletteRect();
+    constexpr unsigned int kOption = 4;
+    panel->_OnMouseDown(PF_Point(r.left + 2, r.top + 3), 1, kOption, nullptr);
+    for (int x = 3; x <= 8; ++x)
+        panel->_OnMouseMove(PF_Point(r.left + x, r.top + 3), kOption, nullptr);
+    panel->_OnMouseUp(PF_Point(r.left + 8, r.top + 3), 1, kOption, nullptr);
+    ASSERT_TRUE(point->fColored);
+    EXPECT_EQ(point->fColor.value, (rgb_color{8, 3, 7, 255}));
+    ASSERT_TRUE(fDoc->IsUndoable());
+    fDoc->Undo();
+    EXPECT_FALSE(fDoc->IsUndoable()) << "one step for the whole drag";
+    EXPECT_FALSE(static_cast<MeshLayer*>(fDoc->Layer(0))->Mesh()->Point(1)->fColored);
+}
+
 TEST_F(StyleSwatchTest, AnEmptyUserFolderBringsTheFactorySwatchesBack)
 {
     const std::string content = TempFolder();
@@ -1575,6 +1599,91 @@ TEST_F(StylePanelTest, AShapeNameSharedByTwoShapesChoosesTheFirstInMeshOrder)
     panel->SendMessage(StyleCommand::kNoShape);
     EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
     EXPECT_FALSE(first->fSelected);
+}
+
+// A width or name typed into the panel and not yet entered is entered as the
+// field loses the keyboard: for the shape, style or document it was typed
+// for, not for the one chosen next.
+TEST_F(StylePanelTest, TextTypedIntoAFieldGoesToTheTargetItWasTypedFor)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* b = AddShape(layer, "b", false);
+    M_Shape* a = AddShape(layer, "a", true);
+    AddNumberedStyles(2);
+    ZavoDoc other;
+    const float unchanged = b->fMyStyle.fLineWidth;
+    const float typedWidth = 40.0f / static_cast<float>(StyleWidth::FrameHeight(fDoc.get()));
+    M_Style reset(0);
+    reset.Reset(0);
+    auto type = [](PF_TextControl* field, const std::string& text) {
+        field->TakeFocus();
+        for (int i = 0; i < 64 && *field->Value(); ++i)
+            field->OnKeyDown(-4, 0, 0);  // Backspace
+        for (const char letter : text)
+            field->OnKeyDown(letter, 0, 0);
+    };
+    const struct {
+        const char* name;
+        int editFirst;  // the command that chooses what is typed for, 0 for the selected shape
+        bool widthField;
+        const char* text;
+        std::function<void(StyleWnd*)> chooseNext;
+        std::function<void()> check;
+    } cases[] = {
+        {"a width, then another shape", 0, true, "40",
+         [&](StyleWnd* p) { p->SendMessage(StyleCommand::kNoShape + 2); },
+         [&] {
+             EXPECT_FLOAT_EQ(a->fMyStyle.fLineWidth, typedWidth);
+             EXPECT_FLOAT_EQ(b->fMyStyle.fLineWidth, unchanged);
+         }},
+        {"a name, then another shape", 0, false, "renamed",
+         [&](StyleWnd* p) { p->SendMessage(StyleCommand::kNoShape + 2); },
+         [&] {
+             EXPECT_STREQ(a->Name(), "renamed");
+             EXPECT_STREQ(b->Name(), "b");
+         }},
+        {"a style's name, then another style", StyleCommand::kNoStyle + 1, false, "Typed",
+         [&](StyleWnd* p) { p->SendMessage(StyleCommand::kNoStyle + 2); },
+         [&] {
+             EXPECT_STREQ(fDoc->Style(0)->fName.Buffer(), "Typed");
+             EXPECT_STREQ(fDoc->Style(1)->fName.Buffer(), "Style 2");
+         }},
+        {"a width, then Reset", 0, true, "40", [&](StyleWnd* p) { p->SendMessage(StyleCommand::kResetStyle); },
+         [&] { EXPECT_FLOAT_EQ(a->fMyStyle.fLineWidth, reset.fLineWidth); }},
+        {"a width, then Copy and Paste onto another shape", 0, true, "40",
+         [&](StyleWnd* p) {
+             p->SendMessage(StyleCommand::kCopyStyle);
+             p->SendMessage(StyleCommand::kNoShape + 2);
+             p->SendMessage(StyleCommand::kPasteStyle);
+         },
+         [&] { EXPECT_FLOAT_EQ(b->fMyStyle.fLineWidth, typedWidth); }},
+        {"a style's width, then Delete", StyleCommand::kNoStyle + 1, true, "40",
+         [&](StyleWnd* p) { p->SendMessage(StyleCommand::kDeleteStyle); },
+         [&] {
+             EXPECT_EQ(fDoc->CountStyles(), 1);
+             EXPECT_NEAR(StyleWnd::DefaultShape().fMyStyle.fLineWidth, unchanged, 1e-5f) << "not the defaults'";
+         }},
+        {"a width, then another document", 0, true, "40", [&](StyleWnd* p) { p->SetDoc(&other); },
+         [&] {
+             EXPECT_FLOAT_EQ(a->fMyStyle.fLineWidth, typedWidth);
+             EXPECT_FALSE(other.IsUndoable()) << "the document shown next is not edited";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->fSelected = true;
+        b->fSelected = false;
+        StyleWnd* panel = MakePanel();
+        if (c.editFirst)
+            panel->SendMessage(c.editFirst);
+        type(c.widthField ? panel->fLineWidthText : panel->fNameText, c.text);
+        c.chooseNext(panel);
+        c.check();
+        DropPanel();
+        a->fName = "a";
+        a->fMyStyle.fLineWidth = b->fMyStyle.fLineWidth = unchanged;
+    }
 }
 
 TEST_F(StylePanelTest, DeleteUnusedForgetsTheDefaultsReferencesToEveryStyle)
