@@ -20,6 +20,20 @@ namespace {
 
 constexpr int kChunkFrames = 65536;
 
+// A count of channels that has no standard layout (9 to 15, for instance) says
+// nothing of where each channel sits, so none can be mixed down: the first
+// channels are kept as they are.
+bool KeepFirstChannelsWithoutALayout(SwrContext* resampler, const AVChannelLayout& input, int outputChannels)
+{
+    const int inputChannels = input.nb_channels;
+    if (input.order != AV_CHANNEL_ORDER_UNSPEC || inputChannels <= outputChannels)
+        return true;
+    std::vector<double> matrix(size_t(outputChannels) * size_t(inputChannels), 0.0);
+    for (int channel = 0; channel < outputChannels; ++channel)
+        matrix[size_t(channel) * size_t(inputChannels) + size_t(channel)] = 1.0;
+    return swr_set_matrix(resampler, matrix.data(), inputChannels) == 0;
+}
+
 // Float samples of any rate and channel count into 16-bit samples at 44100 Hz
 // with at most two channels, kept below the sound's length limit.
 class Converter {
@@ -31,7 +45,7 @@ public:
         av_channel_layout_default(&output, fOutputChannels);
         if (swr_alloc_set_opts2(&fResampler, &output, AV_SAMPLE_FMT_S16, BSoundCoreAudio::kSampleRate, &input,
                                 AV_SAMPLE_FMT_FLT, rate, 0, nullptr) < 0 ||
-            swr_init(fResampler) < 0)
+            !KeepFirstChannelsWithoutALayout(fResampler, input, fOutputChannels) || swr_init(fResampler) < 0)
             swr_free(&fResampler);
         av_channel_layout_uninit(&input);
         av_channel_layout_uninit(&output);
