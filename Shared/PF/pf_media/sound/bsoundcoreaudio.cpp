@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kChunkFrames = 65536;
 
+// The most channels the resampler's matrix holds; it does not check a matrix
+// it is given against it.
+constexpr int kMaxMatrixChannels = 64;
+
 // A count of channels that has no standard layout (9 to 15, for instance) says
 // nothing of where each channel sits, so none can be mixed down: the first
 // channels are kept as they are.
@@ -28,6 +32,8 @@ bool KeepFirstChannelsWithoutALayout(SwrContext* resampler, const AVChannelLayou
     const int inputChannels = input.nb_channels;
     if (input.order != AV_CHANNEL_ORDER_UNSPEC || inputChannels <= outputChannels)
         return true;
+    if (inputChannels > kMaxMatrixChannels)
+        return false;
     std::vector<double> matrix(size_t(outputChannels) * size_t(inputChannels), 0.0);
     for (int channel = 0; channel < outputChannels; ++channel)
         matrix[size_t(channel) * size_t(inputChannels) + size_t(channel)] = 1.0;
