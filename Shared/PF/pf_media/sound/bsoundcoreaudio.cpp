@@ -24,9 +24,9 @@ constexpr int kChunkFrames = 65536;
 // it is given against it.
 constexpr int kMaxMatrixChannels = 64;
 
-// A count of channels that has no standard layout (9 to 15, for instance) says
-// nothing of where each channel sits, so none can be mixed down: the first
-// channels are kept as they are.
+// Sound is mixed down by the standard layout of its channel count; a count
+// without one (9 to 15, for instance) gives nothing to mix down by, so the
+// first channels are kept as they are.
 bool KeepFirstChannelsWithoutALayout(SwrContext* resampler, const AVChannelLayout& input, int outputChannels)
 {
     const int inputChannels = input.nb_channels;

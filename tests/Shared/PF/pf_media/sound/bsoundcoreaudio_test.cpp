@@ -188,10 +188,10 @@ TEST_F(BSoundTest, OtherFormatsAreExtractedAs16BitAt44100WithAtMostTwoChannels)
     EXPECT_FALSE(BSoundCoreAudio(nullptr).IsValid());
 }
 
-// Counts of channels without a standard layout say nothing of where each channel
-// sits: the first two are kept as left and right, as ffmpeg picks them, instead
-// of the sound not opening at all; whichever decoder reads it (libsndfile reads
-// the WAVE file, FFmpeg the Matroska one).
+// A count of channels without a standard layout gives nothing to mix down by:
+// the first two are kept as left and right, as ffmpeg picks them, instead of the
+// sound not opening at all; whichever decoder reads it (libsndfile reads the
+// WAVE files, FFmpeg the Matroska one).
 TEST_F(BSoundTest, SoundOfChannelsWithoutALayoutKeepsItsFirstTwo)
 {
     struct Case {
