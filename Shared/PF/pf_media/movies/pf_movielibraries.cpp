@@ -511,6 +511,11 @@ int swr_init(struct SwrContext* s)
     return Forward<swr_init>("swr_init", s);
 }
 
+int swr_set_matrix(struct SwrContext* s, const double* matrix, int stride)
+{
+    return Forward<swr_set_matrix>("swr_set_matrix", s, matrix, stride);
+}
+
 void sws_freeContext(struct SwsContext* swsContext)
 {
     return Forward<sws_freeContext>("sws_freeContext", swsContext);

@@ -20,6 +20,26 @@ namespace {
 
 constexpr int kChunkFrames = 65536;
 
+// The most channels the resampler's matrix holds; it does not check a matrix
+// it is given against it.
+constexpr int kMaxMatrixChannels = 64;
+
+// Sound is mixed down by the standard layout of its channel count; a count
+// without one (9 to 15, for instance) gives nothing to mix down by, so the
+// first channels are kept as they are.
+bool KeepFirstChannelsWithoutALayout(SwrContext* resampler, const AVChannelLayout& input, int outputChannels)
+{
+    const int inputChannels = input.nb_channels;
+    if (input.order != AV_CHANNEL_ORDER_UNSPEC || inputChannels <= outputChannels)
+        return true;
+    if (inputChannels > kMaxMatrixChannels)
+        return false;
+    std::vector<double> matrix(size_t(outputChannels) * size_t(inputChannels), 0.0);
+    for (int channel = 0; channel < outputChannels; ++channel)
+        matrix[size_t(channel) * size_t(inputChannels) + size_t(channel)] = 1.0;
+    return swr_set_matrix(resampler, matrix.data(), inputChannels) == 0;
+}
+
 // Float samples of any rate and channel count into 16-bit samples at 44100 Hz
 // with at most two channels, kept below the sound's length limit.
 class Converter {
@@ -31,7 +51,7 @@ public:
         av_channel_layout_default(&output, fOutputChannels);
         if (swr_alloc_set_opts2(&fResampler, &output, AV_SAMPLE_FMT_S16, BSoundCoreAudio::kSampleRate, &input,
                                 AV_SAMPLE_FMT_FLT, rate, 0, nullptr) < 0 ||
-            swr_init(fResampler) < 0)
+            !KeepFirstChannelsWithoutALayout(fResampler, input, fOutputChannels) || swr_init(fResampler) < 0)
             swr_free(&fResampler);
         av_channel_layout_uninit(&input);
         av_channel_layout_uninit(&output);

@@ -188,6 +188,42 @@ TEST_F(BSoundTest, OtherFormatsAreExtractedAs16BitAt44100WithAtMostTwoChannels)
     EXPECT_FALSE(BSoundCoreAudio(nullptr).IsValid());
 }
 
+// A count of channels without a standard layout gives nothing to mix down by:
+// the first two are kept as left and right, as ffmpeg picks them, instead of the
+// sound not opening at all; whichever decoder reads it (libsndfile reads the
+// WAVE files, FFmpeg the Matroska one).
+TEST_F(BSoundTest, SoundOfChannelsWithoutALayoutKeepsItsFirstTwo)
+{
+    struct Case {
+        int channels;
+        const char* extension;
+    };
+    for (const Case& c : {Case{9, ".wav"}, Case{13, ".wav"}, Case{9, ".mka"}}) {
+        const int channels = c.channels;
+        SCOPED_TRACE(testing::Message() << channels << c.extension);
+        // A tone of its own in each channel, each a little louder than the one before.
+        std::string exprs;
+        for (int channel = 0; channel < channels; ++channel)
+            exprs += (channel ? "|" : "") + std::to_string(channel + 1) + "/20*sin(2*PI*" +
+                     std::to_string(200 + 50 * channel) + "*t)";
+        const std::string path = *sScratch / ("many" + std::to_string(channels) + c.extension);
+        ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=exprs='" + exprs + "':sample_rate=44100:d=1", "-c:a",
+                            "pcm_s16le", path}));
+        BSoundCoreAudio sound(path.c_str());
+        ASSERT_TRUE(sound.IsValid());
+        EXPECT_EQ(sound.Channels(), 2);
+        const std::string raw = media_test::RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-af",
+                                                        "pan=stereo|c0=c0|c1=c1", "-f", "s16le", "-"});
+        ASSERT_EQ(raw.size(), size_t(44100) * 2 * 2);
+        ASSERT_EQ(sound.Samples().size(), size_t(44100) * 2);
+        const auto* reference = reinterpret_cast<const int16_t*>(raw.data());
+        int worst = 0;
+        for (size_t i = 0; i < sound.Samples().size(); ++i)
+            worst = std::max(worst, std::abs(int(sound.Samples()[i]) - int(reference[i])));
+        EXPECT_LE(worst, 1);
+    }
+}
+
 // Compressed silence that decodes to gigabytes is converted a piece at a time:
 // its 1000 seconds of 7.1 sound are kept as stereo at 44100 Hz in the memory that
 // takes, not in that of the whole decode.
