@@ -190,12 +190,14 @@ void LayerWnd::ConvertContainer(bool toSwitch)
 void LayerWnd::ConvertSequenceToSwitch()
 {
     auto* image = static_cast<ImageLayer*>(fDoc->SelLayer());
+    const ZavoDoc* asked = fDoc;
     const HeldLayer held(fDoc, image);
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
     std::vector<std::unique_ptr<PF_CachedImage>> decoded;
     // Floating panels and an undo go on while the stills decode: this panel
-    // may have been closed, or the sequence deleted, meanwhile.
-    if (!DecodeStills(image->fImageSequence, &decoded) || self.Gone() || held.Get() != image)
+    // may have been closed or have taken another document, or the sequence
+    // been deleted, meanwhile.
+    if (!DecodeStills(image->fImageSequence, &decoded) || self.Gone() || fDoc != asked || held.Get() != image)
         return;
     const int n = static_cast<int>(image->fImageSequence.size());
     std::unique_ptr<SwitchLayer> made = SwitchLayerOf(*image);

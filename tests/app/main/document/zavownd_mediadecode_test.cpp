@@ -442,6 +442,48 @@ TEST_F(MediaDecodeTest, LayersOfALayeredFileDecodedWhileThePanelTookAnotherDocum
     }
 }
 
+// A sequence made into a switch is for the document the command was given
+// in: the panel showing another document, or none, once the stills have
+// decoded changes neither, and the sequence stays where it was.
+TEST_F(MediaDecodeTest, ASequenceDecodedWhileThePanelTookAnotherDocumentStaysASequence)
+{
+    for (const char* name : {"a.png", "b.png"})
+        WriteSettledPicture(At(name));
+    for (const bool toAnother : {true, false}) {
+        SCOPED_TRACE(toAnother ? "another document" : "no document");
+        LayerWnd* panel = OpenWithLayersPanel();
+        ASSERT_NE(panel, nullptr);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+        doc->AddLayer(sequence);
+        sequence->SetSourceSequence({PF_String(At("a.png").c_str()), PF_String(At("b.png").c_str())});
+        doc->SetSelLayer(sequence, false, true);
+        const int steps = doc->fUndoCount;
+        ZavoDoc other;
+        auto* otherLayer = new MeshLayer;
+        other.AddLayer(otherLayer);
+        other.SetSelLayer(otherLayer, false, true);
+        bool done = false;
+        QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+            ASSERT_NE(ShownProgressDialog(), nullptr);
+            panel->SetDoc(toAnother ? &other : nullptr, true);
+            done = true;
+        });
+        Post(panel, LayerCommand::kConvertToSwitch);
+        ProcessEvents();
+        ASSERT_TRUE(done) << "nothing happened under the progress";
+        panel->SetDoc(doc, true);
+        EXPECT_EQ(doc->SelLayer(), sequence);
+        EXPECT_EQ(doc->Layer(doc->CountLayers() - 1), sequence);
+        EXPECT_EQ(sequence->Parent(), nullptr);
+        EXPECT_EQ(doc->fUndoCount, steps);
+        ASSERT_EQ(other.CountLayers(), 1);
+        EXPECT_EQ(other.Layer(0), otherLayer);
+        EXPECT_EQ(other.fUndoCount, 0);
+        EXPECT_FALSE(other.fDirty);
+    }
+}
+
 // The floating layers panel works while a command of its own decodes behind
 // the window's progress: the panel closed, or the layer the command works on
 // or beside deleted, meanwhile, leaves the command without a layer to make.
