@@ -512,16 +512,22 @@ bool LayerWnd::RelinkReferenceFile()
 
 // Asks whether to look for a source document that is gone; true once the
 // reference points at the file the user found. A floating panel takes
-// clicks under the question: the caller asks whether it is still there.
+// clicks under the question: the caller asks whether it is still there. The
+// Find panel is for the current layer, which by the answer may be another
+// layer, or one of another document, than the one asked about.
 bool LayerWnd::OfferToLocateMissingSource()
 {
     const PF_DeletionWatch panel(static_cast<PF_View*>(this));
+    const HeldLayer asked(fDoc, fDoc ? fDoc->SelLayer() : nullptr);
     const int answer = PF_SmartAlert::QuickAlert(
         Layer() ? Layer()->Window() : nullptr,
         AppText("/Windows/Layers/MissingReference=The original file appears to be missing. Would you like to "
                 "locate it?"),
         1, nullptr, AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"));
-    return answer == 0 && !panel.Gone() && RelinkReferenceFile();
+    if (answer != 0 || panel.Gone())
+        return false;
+    const ZavoLayer* layer = asked.Get();
+    return layer && fDoc && fDoc->SelLayer() == layer && RelinkReferenceFile();
 }
 
 // Brings the selected referenced layers up to date with their source, as the
