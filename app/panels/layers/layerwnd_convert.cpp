@@ -27,6 +27,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
+#include "zavodoclimits.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -37,6 +38,8 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -118,6 +121,17 @@ std::unique_ptr<SwitchLayer> SwitchLayerOf(ImageLayer& sequence)
     return made;
 }
 
+// Each file of a sequence once, in the order it first appears.
+std::vector<PF_String> DistinctFiles(const std::vector<PF_Path>& files)
+{
+    std::vector<PF_String> distinct;
+    std::unordered_set<std::string> seen;
+    for (const PF_Path& file : files)
+        if (seen.insert(file.Buffer()).second)
+            distinct.emplace_back(file.Buffer());
+    return distinct;
+}
+
 // Particles are rebuilt from the start after their children change.
 void EvaluateFromStart(ZavoLayer* layer, int frame)
 {
@@ -193,11 +207,20 @@ void LayerWnd::ConvertSequenceToSwitch()
     const ZavoDoc* asked = fDoc;
     const HeldLayer held(fDoc, image);
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    // Every file makes a still at least: a sequence of more files than the
+    // document has room for fails before any of them is read.
+    const std::vector<PF_String> files = DistinctFiles(image->fImageSequence);
+    if (!fDoc->HasRoomForLayers(files.size(), 2, ZavoDoc::LevelOf(*image))) {
+        ConsumeError(AppText("/Windows/Layers/SwitchConversionFailure=The selected layer failed to be converted to a "
+                             "switch layer."),
+                     nullptr);
+        return;
+    }
     std::vector<std::unique_ptr<PF_CachedImage>> decoded;
     // Floating panels and an undo go on while the stills decode: this panel
     // may have been closed or have taken another document, or the sequence
     // been deleted, meanwhile.
-    if (!DecodeStills(image->fImageSequence, &decoded) || self.Gone() || fDoc != asked || held.Get() != image)
+    if (!DecodeStills(files, &decoded) || self.Gone() || fDoc != asked || held.Get() != image)
         return;
     const int n = static_cast<int>(image->fImageSequence.size());
     std::unique_ptr<SwitchLayer> made = SwitchLayerOf(*image);
@@ -252,6 +275,10 @@ void LayerWnd::ConvertSequenceToSwitch()
             switchLayer->InsertLayer(still, switchLayer->Layer(0), false, true);
         }
         switchLayer->SetValue(f, name.Buffer());
+        // Files that come back again and again make a still each time: past
+        // what any document holds the conversion fails below, so no more are made.
+        if (static_cast<size_t>(switchLayer->CountLayers()) > ZavoDocLimits::kMaxLayers)
+            break;
     }
     if (offset < 0 && image->fPersistFirstFrame) {
         fDoc->SetCurFrame(1, true, kMuteHonoured);
@@ -304,17 +331,13 @@ void LayerWnd::ConvertSequenceToSwitch()
 // The stills decode behind the window's progress before the document changes:
 // a cancel leaves the sequence as it was, and each still finds its picture in
 // the cache.
-bool LayerWnd::DecodeStills(const std::vector<PF_Path>& files, std::vector<std::unique_ptr<PF_CachedImage>>* decoded)
+bool LayerWnd::DecodeStills(const std::vector<PF_String>& files, std::vector<std::unique_ptr<PF_CachedImage>>* decoded)
 {
     auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
     if (!window)
         return true;
-    std::vector<PF_String> paths;
-    for (const PF_Path& file : files)
-        if (std::find(paths.begin(), paths.end(), PF_String(file.Buffer())) == paths.end())
-            paths.emplace_back(file.Buffer());
     const ImageLayer still;  // as each still is made
-    return window->DecodePictures(still, paths, decoded);
+    return window->DecodePictures(still, files, decoded);
 }
 
 void LayerWnd::ConvertTextToVector()

@@ -24,6 +24,7 @@
 #include "zavoactiondocument.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavolayerref.h"
 #include "zavoview.h"
 
@@ -482,6 +483,34 @@ TEST_F(MediaDecodeTest, ASequenceDecodedWhileThePanelTookAnotherDocumentStaysASe
         EXPECT_EQ(other.fUndoCount, 0);
         EXPECT_FALSE(other.fDirty);
     }
+}
+
+// Every file of a sequence becomes a still of the switch: a sequence of more
+// files than a document has room for fails at once, none of them read behind
+// the progress, and stays a sequence.
+TEST_F(MediaDecodeTest, ASequenceOfMoreFilesThanADocumentHoldsFailsBeforeAnyIsRead)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+    doc->AddLayer(sequence);
+    std::vector<PF_String> files;
+    for (size_t i = 0; i < ZavoDocLimits::kMaxLayers; ++i)
+        files.emplace_back(At("f" + std::to_string(i) + ".png").c_str());
+    sequence->SetSourceSequence(files);
+    doc->SetSelLayer(sequence, false, true);
+    const int steps = doc->fUndoCount;
+    const std::string progress = ProgressMessageDuring([&] {
+        Post(panel, LayerCommand::kConvertToSwitch);
+        ProcessEvents();
+    });
+    EXPECT_EQ(progress, "") << "no still was read";
+    ASSERT_FALSE(gAlerts.empty());
+    EXPECT_EQ(gAlerts.back().fMessage, "The selected layer failed to be converted to a switch layer.");
+    EXPECT_EQ(doc->SelLayer(), sequence);
+    EXPECT_EQ(sequence->fImageSequence.size(), files.size());
+    EXPECT_EQ(doc->fUndoCount, steps);
 }
 
 // The floating layers panel works while a command of its own decodes behind
