@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -132,6 +133,43 @@ std::vector<PF_String> DistinctFiles(const std::vector<PF_Path>& files)
     return distinct;
 }
 
+// The document frames a sequence plays on, from `start` to before `end`.
+struct SequenceSpan {
+    int start;
+    long long end;
+    bool playsAsMovie;  // else it could not be opened and shows one file a frame
+};
+
+SequenceSpan SpanOf(ImageLayer& image)
+{
+    // A sequence shifted to the end of the frame range keeps what fits in it:
+    // its first image at least, never an empty switch.
+    const int start = Saturated(1LL - image.TotalTimingOffset());
+    // It lasts as long as it plays at the document's frame rate.
+    const bool playsAsMovie = image.MovieDuration() > 0;
+    const int duration = playsAsMovie ? image.MovieDuration() : static_cast<int>(image.fImageSequence.size());
+    return {start, std::min(static_cast<long long>(start) + duration, INT_MAX + 1LL), playsAsMovie};
+}
+
+// The stills a converted sequence makes, one per run of frames that shows
+// the same file, as the conversion walks its frames. Counting stops past
+// what any document holds.
+size_t CountStills(ImageLayer& image, const SequenceSpan& span)
+{
+    const long long last = static_cast<long long>(image.fImageSequence.size()) - 1;
+    size_t stills = 0;
+    const char* previous = nullptr;
+    for (long long frame = span.start; frame < span.end && stills <= ZavoDocLimits::kMaxLayers; ++frame) {
+        const long long shown =
+            span.playsAsMovie ? image.MovieFrameAt(static_cast<int>(frame)) : frame - span.start;
+        const char* file = image.fImageSequence[static_cast<size_t>(std::clamp(shown, 0LL, last))].Buffer();
+        if (!previous || std::strcmp(file, previous) != 0)
+            ++stills;
+        previous = file;
+    }
+    return stills;
+}
+
 // Particles are rebuilt from the start after their children change.
 void EvaluateFromStart(ZavoLayer* layer, int frame)
 {
@@ -207,22 +245,21 @@ void LayerWnd::ConvertSequenceToSwitch()
     const ZavoDoc* asked = fDoc;
     const HeldLayer held(fDoc, image);
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
-    // Every file makes a still at least: a sequence of more files than the
-    // document has room for fails before any of them is read.
-    const std::vector<PF_String> files = DistinctFiles(image->fImageSequence);
-    if (!fDoc->HasRoomForLayers(files.size(), 2, ZavoDoc::LevelOf(*image))) {
+    // A sequence that makes more stills than the document has room for
+    // fails before any file is read.
+    if (!fDoc->HasRoomForLayers(CountStills(*image, SpanOf(*image)), 2, ZavoDoc::LevelOf(*image))) {
         ConsumeError(AppText("/Windows/Layers/SwitchConversionFailure=The selected layer failed to be converted to a "
                              "switch layer."),
                      nullptr);
         return;
     }
+    const std::vector<PF_String> files = DistinctFiles(image->fImageSequence);
     std::vector<std::unique_ptr<PF_CachedImage>> decoded;
     // Floating panels and an undo go on while the stills decode: this panel
     // may have been closed or have taken another document, or the sequence
     // been deleted, meanwhile.
     if (!DecodeStills(files, &decoded) || self.Gone() || fDoc != asked || held.Get() != image)
         return;
-    const int n = static_cast<int>(image->fImageSequence.size());
     std::unique_ptr<SwitchLayer> made = SwitchLayerOf(*image);
     if (!made) {
         ConsumeError(AppText("/Windows/Layers/SwitchConversionFailure=The selected layer failed to be converted to a "
@@ -237,15 +274,10 @@ void LayerWnd::ConvertSequenceToSwitch()
     switchLayer->SetParent(image->Parent());
     const auto own = [switchLayer](int frame) { return switchLayer->DocToLayerFrame(frame); };
     const int remembered = fDoc->CurrentFrame();
+    // Read again: the sequence may have changed while its files were read.
+    const int n = static_cast<int>(image->fImageSequence.size());
     const int offset = image->TotalTimingOffset();
-    // A sequence shifted to the end of the frame range keeps what fits in it:
-    // its first image at least, never an empty switch.
-    const int start = Saturated(1LL - offset);
-    // The sequence lasts as long as it plays at the document's frame rate; one
-    // that could not be opened shows one image a frame.
-    const bool playsAsMovie = image->MovieDuration() > 0;
-    const int duration = playsAsMovie ? image->MovieDuration() : n;
-    const long long end = std::min(static_cast<long long>(start) + duration, INT_MAX + 1LL);  // the frame after it
+    const auto [start, end, playsAsMovie] = SpanOf(*image);
     // A file listed twice in a row is one image held longer: one child.
     PF_String previous;
     PF_String previousName;
