@@ -280,7 +280,7 @@ public:
     void ConvertContainer(bool toSwitch);
     void ConvertSequenceToSwitch();
     // False when the decode of the stills was cancelled.
-    bool DecodeStills(const std::vector<PF_Path>& files, std::vector<std::unique_ptr<PF_CachedImage>>* decoded);
+    bool DecodeStills(const std::vector<PF_String>& files, std::vector<std::unique_ptr<PF_CachedImage>>* decoded);
     void ConvertTextToVector();
     void GroupWithSelection();
     void LayerInfo();

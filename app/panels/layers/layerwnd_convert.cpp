@@ -27,6 +27,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
+#include "zavodoclimits.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -35,8 +36,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -118,6 +122,54 @@ std::unique_ptr<SwitchLayer> SwitchLayerOf(ImageLayer& sequence)
     return made;
 }
 
+// Each file of a sequence once, in the order it first appears.
+std::vector<PF_String> DistinctFiles(const std::vector<PF_Path>& files)
+{
+    std::vector<PF_String> distinct;
+    std::unordered_set<std::string> seen;
+    for (const PF_Path& file : files)
+        if (seen.insert(file.Buffer()).second)
+            distinct.emplace_back(file.Buffer());
+    return distinct;
+}
+
+// The document frames a sequence plays on, from `start` to before `end`.
+struct SequenceSpan {
+    int start;
+    long long end;
+    bool playsAsMovie;  // else it could not be opened and shows one file a frame
+};
+
+SequenceSpan SpanOf(ImageLayer& image)
+{
+    // A sequence shifted to the end of the frame range keeps what fits in it:
+    // its first image at least, never an empty switch.
+    const int start = Saturated(1LL - image.TotalTimingOffset());
+    // It lasts as long as it plays at the document's frame rate.
+    const bool playsAsMovie = image.MovieDuration() > 0;
+    const int duration = playsAsMovie ? image.MovieDuration() : static_cast<int>(image.fImageSequence.size());
+    return {start, std::min(static_cast<long long>(start) + duration, INT_MAX + 1LL), playsAsMovie};
+}
+
+// The stills a converted sequence makes, one per run of frames that shows
+// the same file, as the conversion walks its frames. Counting stops past
+// what any document holds.
+size_t CountStills(ImageLayer& image, const SequenceSpan& span)
+{
+    const long long last = static_cast<long long>(image.fImageSequence.size()) - 1;
+    size_t stills = 0;
+    const char* previous = nullptr;
+    for (long long frame = span.start; frame < span.end && stills <= ZavoDocLimits::kMaxLayers; ++frame) {
+        const long long shown =
+            span.playsAsMovie ? image.MovieFrameAt(static_cast<int>(frame)) : frame - span.start;
+        const char* file = image.fImageSequence[static_cast<size_t>(std::clamp(shown, 0LL, last))].Buffer();
+        if (!previous || std::strcmp(file, previous) != 0)
+            ++stills;
+        previous = file;
+    }
+    return stills;
+}
+
 // Particles are rebuilt from the start after their children change.
 void EvaluateFromStart(ZavoLayer* layer, int frame)
 {
@@ -190,14 +242,24 @@ void LayerWnd::ConvertContainer(bool toSwitch)
 void LayerWnd::ConvertSequenceToSwitch()
 {
     auto* image = static_cast<ImageLayer*>(fDoc->SelLayer());
+    const ZavoDoc* asked = fDoc;
     const HeldLayer held(fDoc, image);
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    // A sequence that makes more stills than the document has room for
+    // fails before any file is read.
+    if (!fDoc->HasRoomForLayers(CountStills(*image, SpanOf(*image)), 2, ZavoDoc::LevelOf(*image))) {
+        ConsumeError(AppText("/Windows/Layers/SwitchConversionFailure=The selected layer failed to be converted to a "
+                             "switch layer."),
+                     nullptr);
+        return;
+    }
+    const std::vector<PF_String> files = DistinctFiles(image->fImageSequence);
     std::vector<std::unique_ptr<PF_CachedImage>> decoded;
     // Floating panels and an undo go on while the stills decode: this panel
-    // may have been closed, or the sequence deleted, meanwhile.
-    if (!DecodeStills(image->fImageSequence, &decoded) || self.Gone() || held.Get() != image)
+    // may have been closed or have taken another document, or the sequence
+    // been deleted, meanwhile.
+    if (!DecodeStills(files, &decoded) || self.Gone() || fDoc != asked || held.Get() != image)
         return;
-    const int n = static_cast<int>(image->fImageSequence.size());
     std::unique_ptr<SwitchLayer> made = SwitchLayerOf(*image);
     if (!made) {
         ConsumeError(AppText("/Windows/Layers/SwitchConversionFailure=The selected layer failed to be converted to a "
@@ -212,15 +274,10 @@ void LayerWnd::ConvertSequenceToSwitch()
     switchLayer->SetParent(image->Parent());
     const auto own = [switchLayer](int frame) { return switchLayer->DocToLayerFrame(frame); };
     const int remembered = fDoc->CurrentFrame();
+    // Read again: the sequence may have changed while its files were read.
+    const int n = static_cast<int>(image->fImageSequence.size());
     const int offset = image->TotalTimingOffset();
-    // A sequence shifted to the end of the frame range keeps what fits in it:
-    // its first image at least, never an empty switch.
-    const int start = Saturated(1LL - offset);
-    // The sequence lasts as long as it plays at the document's frame rate; one
-    // that could not be opened shows one image a frame.
-    const bool playsAsMovie = image->MovieDuration() > 0;
-    const int duration = playsAsMovie ? image->MovieDuration() : n;
-    const long long end = std::min(static_cast<long long>(start) + duration, INT_MAX + 1LL);  // the frame after it
+    const auto [start, end, playsAsMovie] = SpanOf(*image);
     // A file listed twice in a row is one image held longer: one child.
     PF_String previous;
     PF_String previousName;
@@ -250,6 +307,10 @@ void LayerWnd::ConvertSequenceToSwitch()
             switchLayer->InsertLayer(still, switchLayer->Layer(0), false, true);
         }
         switchLayer->SetValue(f, name.Buffer());
+        // Files that come back again and again make a still each time: past
+        // what any document holds the conversion fails below, so no more are made.
+        if (static_cast<size_t>(switchLayer->CountLayers()) > ZavoDocLimits::kMaxLayers)
+            break;
     }
     if (offset < 0 && image->fPersistFirstFrame) {
         fDoc->SetCurFrame(1, true, kMuteHonoured);
@@ -302,17 +363,13 @@ void LayerWnd::ConvertSequenceToSwitch()
 // The stills decode behind the window's progress before the document changes:
 // a cancel leaves the sequence as it was, and each still finds its picture in
 // the cache.
-bool LayerWnd::DecodeStills(const std::vector<PF_Path>& files, std::vector<std::unique_ptr<PF_CachedImage>>* decoded)
+bool LayerWnd::DecodeStills(const std::vector<PF_String>& files, std::vector<std::unique_ptr<PF_CachedImage>>* decoded)
 {
     auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
     if (!window)
         return true;
-    std::vector<PF_String> paths;
-    for (const PF_Path& file : files)
-        if (std::find(paths.begin(), paths.end(), PF_String(file.Buffer())) == paths.end())
-            paths.emplace_back(file.Buffer());
     const ImageLayer still;  // as each still is made
-    return window->DecodePictures(still, paths, decoded);
+    return window->DecodePictures(still, files, decoded);
 }
 
 void LayerWnd::ConvertTextToVector()
@@ -510,16 +567,22 @@ bool LayerWnd::RelinkReferenceFile()
 
 // Asks whether to look for a source document that is gone; true once the
 // reference points at the file the user found. A floating panel takes
-// clicks under the question: the caller asks whether it is still there.
+// clicks under the question: the caller asks whether it is still there. The
+// Find panel is for the current layer, which by the answer may be another
+// layer, or one of another document, than the one asked about.
 bool LayerWnd::OfferToLocateMissingSource()
 {
     const PF_DeletionWatch panel(static_cast<PF_View*>(this));
+    const HeldLayer asked(fDoc, fDoc ? fDoc->SelLayer() : nullptr);
     const int answer = PF_SmartAlert::QuickAlert(
         Layer() ? Layer()->Window() : nullptr,
         AppText("/Windows/Layers/MissingReference=The original file appears to be missing. Would you like to "
                 "locate it?"),
         1, nullptr, AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"));
-    return answer == 0 && !panel.Gone() && RelinkReferenceFile();
+    if (answer != 0 || panel.Gone())
+        return false;
+    const ZavoLayer* layer = asked.Get();
+    return layer && fDoc && fDoc->SelLayer() == layer && RelinkReferenceFile();
 }
 
 // Brings the selected referenced layers up to date with their source, as the

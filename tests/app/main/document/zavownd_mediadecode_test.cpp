@@ -483,6 +483,76 @@ TEST_F(MediaDecodeTest, ALayeredFileLeftWithoutRoomWhileItDecodedComesInAsItsCom
     EXPECT_EQ(doc->SelLayer()->LayerType(), LT_IMAGE);
 }
 
+// A sequence made into a switch is for the document the command was given
+// in: the panel showing another document, or none, once the stills have
+// decoded changes neither, and the sequence stays where it was.
+TEST_F(MediaDecodeTest, ASequenceDecodedWhileThePanelTookAnotherDocumentStaysASequence)
+{
+    for (const char* name : {"a.png", "b.png"})
+        WriteSettledPicture(At(name));
+    for (const bool toAnother : {true, false}) {
+        SCOPED_TRACE(toAnother ? "another document" : "no document");
+        LayerWnd* panel = OpenWithLayersPanel();
+        ASSERT_NE(panel, nullptr);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+        doc->AddLayer(sequence);
+        sequence->SetSourceSequence({PF_String(At("a.png").c_str()), PF_String(At("b.png").c_str())});
+        doc->SetSelLayer(sequence, false, true);
+        const int steps = doc->fUndoCount;
+        ZavoDoc other;
+        auto* otherLayer = new MeshLayer;
+        other.AddLayer(otherLayer);
+        other.SetSelLayer(otherLayer, false, true);
+        bool done = false;
+        QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+            ASSERT_NE(ShownProgressDialog(), nullptr);
+            panel->SetDoc(toAnother ? &other : nullptr, true);
+            done = true;
+        });
+        Post(panel, LayerCommand::kConvertToSwitch);
+        ProcessEvents();
+        ASSERT_TRUE(done) << "nothing happened under the progress";
+        panel->SetDoc(doc, true);
+        EXPECT_EQ(doc->SelLayer(), sequence);
+        EXPECT_EQ(doc->Layer(doc->CountLayers() - 1), sequence);
+        EXPECT_EQ(sequence->Parent(), nullptr);
+        EXPECT_EQ(doc->fUndoCount, steps);
+        ASSERT_EQ(other.CountLayers(), 1);
+        EXPECT_EQ(other.Layer(0), otherLayer);
+        EXPECT_EQ(other.fUndoCount, 0);
+        EXPECT_FALSE(other.fDirty);
+    }
+}
+
+// Every file of a sequence becomes a still of the switch: a sequence of more
+// files than a document has room for fails at once, none of them read behind
+// the progress, and stays a sequence.
+TEST_F(MediaDecodeTest, ASequenceOfMoreFilesThanADocumentHoldsFailsBeforeAnyIsRead)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+    doc->AddLayer(sequence);
+    std::vector<PF_String> files;
+    for (size_t i = 0; i < ZavoDocLimits::kMaxLayers; ++i)
+        files.emplace_back(At("f" + std::to_string(i) + ".png").c_str());
+    sequence->SetSourceSequence(files);
+    doc->SetSelLayer(sequence, false, true);
+    const int steps = doc->fUndoCount;
+    const std::string progress = ProgressMessageDuring([&] {
+        Post(panel, LayerCommand::kConvertToSwitch);
+        ProcessEvents();
+    });
+    EXPECT_EQ(progress, "") << "no still was read";
+    ASSERT_FALSE(gAlerts.empty());
+    EXPECT_EQ(gAlerts.back().fMessage, "The selected layer failed to be converted to a switch layer.");
+    EXPECT_EQ(doc->SelLayer(), sequence);
+    EXPECT_EQ(sequence->fImageSequence.size(), files.size());
+    EXPECT_EQ(doc->fUndoCount, steps);
+}
+
 // The floating layers panel works while a command of its own decodes behind
 // the window's progress: the panel closed, or the layer the command works on
 // or beside deleted, meanwhile, leaves the command without a layer to make.

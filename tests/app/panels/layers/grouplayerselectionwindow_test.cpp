@@ -432,3 +432,42 @@ TEST_F(SwitchWindowTest, ThePreviewDrawsOnAWorkerAndASwitchDeletedMeanwhileIsSaf
     EXPECT_TRUE(window->Timers().empty()) << "no timer is left for the preview";
     holder->RemoveChild(fPanel2.get());
 }
+
+// The frame moving across a key shows the child keyed there, its name and
+// its place on the slider; the slider still spans every child.
+TEST_F(SwitchWindowTest, MovingTheFrameAcrossAKeyShowsTheChildKeyedThere)
+{
+    fSwitch->SetValue(10, "c");
+    GoToFrame(12);
+    EXPECT_EQ(fPanel2->PreviewedLayer(), fSwitch->Layer(2));
+    EXPECT_EQ(std::string(fPanel2->ChildName()->Value()), "c");
+    EXPECT_EQ(fPanel2->Slider()->Value(), 2);
+    GoToFrame(3);
+    EXPECT_EQ(fPanel2->PreviewedLayer(), fSwitch->Layer(0));
+    EXPECT_EQ(std::string(fPanel2->ChildName()->Value()), "a");
+    EXPECT_EQ(fPanel2->Slider()->Value(), 0);
+    EXPECT_EQ(fPanel2->Slider()->Minimum(), 0);
+    EXPECT_EQ(fPanel2->Slider()->Maximum(), 2);
+    EXPECT_FALSE(fDoc->IsUndoable());
+}
+
+// A switch that never chose shows a frame-by-frame one in place and any
+// other centred; a choice once made holds for either kind.
+TEST_F(SwitchWindowTest, CenterPreviewStartsOffOnlyForAFrameByFrameSwitch)
+{
+    const struct {
+        bool frameByFrame;
+        int alignment;  // as stored with the switch; 0 not chosen yet
+        bool centred;
+    } cases[] = {{false, 0, true}, {true, 0, false}, {true, 1, true}, {false, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameByFrame << " " << c.alignment);
+        fSwitch->SetFBFLayer(c.frameByFrame);
+        fSwitch->fPreviewAlignment = c.alignment;
+        fPanel2->UpdateLayer(fDoc.get());
+        EXPECT_EQ(fPanel2->CenterBox()->Value(), c.centred);
+        EXPECT_EQ(fPanel2->PreviewCentred(), c.centred);
+        EXPECT_EQ(fSwitch->fPreviewAlignment, c.alignment) << "showing it chooses nothing";
+        EXPECT_FALSE(fDoc->fDirty);
+    }
+}

@@ -592,6 +592,42 @@ TEST_F(LayerConvertTest, ALayerDeletedWhileItsSourceIsSoughtIsLeftAlone)
     }
 }
 
+// The layers panel stays usable under the question about a missing source:
+// another referenced layer made current there is not the one asked about, and
+// a Yes then relinks neither layer and opens nothing.
+TEST_F(LayerConvertTest, AnotherLayerMadeCurrentUnderTheMissingSourceQuestionIsNotRelinked)
+{
+    std::string pattern = testing::TempDir() + "zavo_panels_other_XXXXXX";
+    fFolder = mkdtemp(pattern.data());
+    const std::string gone = fFolder + "/gone.zavo";
+    MakePanel();
+    for (const int command : {LayerCommand::kLocateOriginalLayer, LayerCommand::kUpdateLayerReferences}) {
+        SCOPED_TRACE(command);
+        MeshLayer* asked = AddVectorLayer("asked");
+        MeshLayer* other = AddVectorLayer("other");
+        ZavoLayerRef reference;
+        reference.fDocPath = PF_Path(gone.c_str());
+        reference.fLayerUUID = "source-uuid";
+        asked->SetLayerRefInfoSilent(reference);
+        other->SetLayerRefInfoSilent(reference);
+        fDoc->SetSelLayer(asked, false, true);
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            fDoc->SetSelLayer(other, false, true);
+            run.fPressButton(0);
+        }));
+        // No Find panel is answered: one that opens is reported.
+        fWindow->fCodes.clear();
+        fPanel->HandleMessage(std::make_unique<PF_Message>(command).get());
+        for (const MeshLayer* layer : {asked, other}) {
+            ZavoLayerRef after;
+            layer->GetLayerRefInfo(after);
+            EXPECT_STREQ(after.fDocPath.Buffer(), gone.c_str()) << layer->Name();
+        }
+        EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen), 0);
+        EXPECT_FALSE(fDoc->IsUndoable());
+    }
+}
+
 // A script may point the reference elsewhere while the Find panel is up: the
 // file found then becomes the source of the reference the layer has by then.
 TEST_F(LayerConvertTest, AReferenceChangedWhileItsSourceIsSoughtKeepsItsNewOriginal)
