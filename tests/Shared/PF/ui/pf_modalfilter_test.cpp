@@ -9,6 +9,8 @@
 #include "pf_wnd.h"
 
 #include <QLineEdit>
+#include <QPointingDevice>
+#include <QTouchEvent>
 #include <QWidget>
 
 #include <string>
@@ -24,14 +26,32 @@ public:
     int* fPresses;
 };
 
-PF_Wnd* WindowWithCounter(unsigned kind, PF_Wnd* parent, int x, int* presses)
+// A view that writes down the touch frames it gets: "touch" or "cancelled".
+class TouchView : public PF_View {
+public:
+    explicit TouchView(std::vector<std::string>* frames) : fFrames(frames) { SetShapeEventless(100, 60); }
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat != PF_MessageId::kInputDeviceEvent)
+            return PF_View::HandleMessage(message);
+        fFrames->push_back(message->GetBool("TouchCancelled") ? "cancelled" : "touch");
+    }
+    std::vector<std::string>* fFrames;
+};
+
+PF_Wnd* WindowWith(unsigned kind, PF_Wnd* parent, int x, PF_View* view)
 {
     auto* window = new PF_Wnd("w", PF_Rect(x, 0, x + 99, 59), false, kind, parent);
     auto* layer = new PF_Layer(15);
     layer->SetShape(100, 60);
-    layer->AddChild(new PressView(presses));
+    layer->AddChild(view);
     window->AddLayer(layer);
     return window;
+}
+
+PF_Wnd* WindowWithCounter(unsigned kind, PF_Wnd* parent, int x, int* presses)
+{
+    return WindowWith(kind, parent, x, new PressView(presses));
 }
 
 QWidget* Content(PF_Wnd* window)
@@ -93,6 +113,39 @@ TEST_F(PF_ModalFilterTest, DuringAModalRunOnlyTheModalWindowPanelsAndPopupsTakeI
     clickEach({{"main window after the run", Content(main), &mainPresses, 1}});
     EXPECT_TRUE(PFi_ModalFilter::Allows(Content(main)));
     panel->CloseWhenIdle();
+    main->CloseWhenIdle();
+}
+
+// Fingers are refused as presses are: under a run a window behind it gets no
+// touch, and the fingers it took before the run that leave under it come to it
+// as cancelled, so that its gesture ends without acting.
+TEST_F(PF_ModalFilterTest, DuringAModalRunTouchesReachOnlyTheWindowsThatTakeInput)
+{
+    std::vector<std::string> mainFrames, dialogFrames;
+    PF_Wnd* main = WindowWith(0, nullptr, 0, new TouchView(&mainFrames));
+    PF_Wnd* dialog = WindowWith(2, main, 200, new TouchView(&dialogFrames));
+    main->Show();
+    const QPointingDevice screen("screen", 31, QInputDevice::DeviceType::TouchScreen,
+                                 QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 5, 0);
+    const auto touch = [&screen](PF_Wnd* window, QEvent::Type type, QEventPoint::State state) {
+        const QList<QEventPoint> points = {QEventPoint(1, state, QPointF(10, 10), QPointF(10, 10))};
+        QTouchEvent event(type, &screen, Qt::NoModifier, points);
+        QCoreApplication::sendEvent(Content(window), &event);
+    };
+    touch(main, QEvent::TouchBegin, QEventPoint::State::Pressed);
+    ASSERT_EQ(mainFrames, std::vector<std::string>{"touch"});
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        touch(main, QEvent::TouchUpdate, QEventPoint::State::Updated);
+        touch(main, QEvent::TouchEnd, QEventPoint::State::Released);
+        touch(main, QEvent::TouchBegin, QEventPoint::State::Pressed);
+        touch(dialog, QEvent::TouchBegin, QEventPoint::State::Pressed);
+        EXPECT_EQ(mainFrames, (std::vector<std::string>{"touch", "cancelled"}));
+        EXPECT_EQ(dialogFrames, std::vector<std::string>{"touch"});
+        run.fEnd(-1007);
+    }));
+    EXPECT_EQ(dialog->DoModal(), -1007);
+    touch(main, QEvent::TouchBegin, QEventPoint::State::Pressed);
+    EXPECT_EQ(mainFrames.back(), "touch") << "after the run";
     main->CloseWhenIdle();
 }
 

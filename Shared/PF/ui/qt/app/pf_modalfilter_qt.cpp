@@ -7,6 +7,7 @@
 #include <QDragLeaveEvent>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QTouchEvent>
 
 #include <algorithm>
 
@@ -28,6 +29,9 @@ bool IsUserInput(QEvent::Type type)
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
     case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
     case QEvent::NativeGesture:
     case QEvent::Drop:
     case QEvent::DragEnter:
@@ -80,6 +84,15 @@ void EndRefusedDrag(QWidget* target)
 {
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(target, &leave);
+}
+
+// Fingers that touched a window before a modal run began and leave it under
+// the run: the window hears the touches cancelled, so that a gesture it took
+// them for ends without acting (one begun under the run never reached it).
+void CancelRefusedTouches(QWidget* target, const QTouchEvent& end)
+{
+    QTouchEvent cancel(QEvent::TouchCancel, end.pointingDevice(), end.modifiers(), QList<QEventPoint>());
+    QCoreApplication::sendEvent(target, &cancel);
 }
 
 }  // namespace
@@ -154,12 +167,14 @@ bool PFi_ModalFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (Allows(static_cast<QWidget*>(watched)))
         return false;
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) {
         RaiseTop();
         TellTopOfBlockedPress();
     }
     else if (event->type() == QEvent::MouseButtonRelease)
         KeepRelease(static_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
+    else if (event->type() == QEvent::TouchEnd)
+        CancelRefusedTouches(static_cast<QWidget*>(watched), *static_cast<QTouchEvent*>(event));
     else if (event->type() == QEvent::Drop)
         EndRefusedDrag(static_cast<QWidget*>(watched));
     return true;

@@ -12,7 +12,8 @@
 // window (the toolkit's own panels run their own modality). The toolkit's
 // application modality would block the floating panels too. A press on a
 // blocked window raises the modal one and is told to it; the release of a
-// press the window took before the run reaches it after the run. Main thread.
+// press the window took before the run reaches it after the run, and fingers
+// it took before the run that leave under it are cancelled. Main thread.
 class PFi_ModalFilter final : public QObject {
 public:
     // `window` (a framework window's toolkit window) starts or ends its run.
