@@ -8,6 +8,7 @@
 #include "autosavebackups.h"
 #include "autosaveowner.h"
 #include "mainlayer.h"
+#include "pf_datetime.h"
 #include "pf_documentformat.h"
 #include "pf_filelister.h"
 #include "zavodoc.h"
@@ -28,6 +29,14 @@ constexpr float kAutosaveInterval = 30.0f;
 bool DiffersFromAutosaved(double modTime, double autosaved)
 {
     return std::isnan(modTime) || std::isnan(autosaved) || modTime != autosaved;
+}
+
+// Modification times are whole seconds: a change made later in the second the
+// copy was taken carries the time the copy saw. Such a copy counts as none
+// seen, so the next tick saves again.
+double ModTimeSeenByCopy(double modTime, double copied)
+{
+    return modTime < copied ? modTime : std::nan("");
 }
 
 // The bone tools at frame 0 change the rest pose: no copy is taken meanwhile.
@@ -259,7 +268,7 @@ void ZavoWnd::OnAutosaveTick()
     if (fAutosavePath.IsEmpty())
         return;
     ZavoDocController::sharedController()->autoSave(fDoc, fAutosavePath.Buffer(), this);
-    fAutosavedModTime = fDoc->fModTime;
+    fAutosavedModTime = ModTimeSeenByCopy(fDoc->fModTime, std::floor(PF_DateTime::currentTime()));
     fAutosavedDocID = fDoc->fDocUUID;
     fActivityWatch.Start();
 }

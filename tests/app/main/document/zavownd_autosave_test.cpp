@@ -2,6 +2,7 @@
 // copied into its autosave file, what postpones it, and that the previous
 // autosave survives a write that fails.
 #include "filesizelimit.h"
+#include "pf_datetime.h"
 #include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
@@ -217,6 +218,8 @@ TEST_F(ZavoWndAutosaveTest, WhatPostponesOrPreventsAnAutosave)
          [this] { Release(static_cast<QWidget*>(Window()->fSystemWindow), QPoint(3, 3)); }},
         {"preview running", [this] { Window()->fPreviewRunning = true; },
          [this] { Window()->fPreviewRunning = false; }},
+        {"playing back", [this] { Window()->fMainLayer->fPlaying = true; },
+         [this] { Window()->fMainLayer->fPlaying = false; }},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.what);
@@ -261,6 +264,27 @@ TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
     Autosaves();
     EXPECT_TRUE(Read(AutosaveFile()) != before) << "the change is saved";
     doc->fModTime += 1.0;
+    Wait(32);
+    Autosaves();
+    EXPECT_NE(Read(AutosaveFile()), before);
+}
+
+// The clock counts whole seconds: a change made later in the second the copy
+// was taken carries the time the copy saw, and a later tick still saves it.
+TEST_F(ZavoWndAutosaveTest, AChangeInTheSecondOfTheCopyIsSavedByALaterTick)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetDirty();
+    // Stamped ahead of the clock, so that the copy is surely taken in its second.
+    const double second = PF_DateTime::currentTime() + 60.0;
+    doc->fModTime = second;
+    Wait(32);
+    ASSERT_EQ(Autosaves().size(), 1u);
+    const std::string before = Read(AutosaveFile());
+    doc->fFocusBlur += 0.25f;
+    doc->SetDirty();
+    doc->fModTime = second;
     Wait(32);
     Autosaves();
     EXPECT_NE(Read(AutosaveFile()), before);
