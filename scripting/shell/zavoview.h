@@ -309,6 +309,7 @@ private:
     bool IsNavigationPress(int button) const;
     void StartNavigation(PF_Point pt, unsigned int modifiers);
     void PickAndSelectLayer(PF_Point pt, bool parentGroup);
+    void UpdateWarpMeshOfDrawingLayer(ZavoLayer* layer);
     void OpenSwitchMenu(PF_Point pt);
     void ChooseSwitchChild(int index);
     // Fills the tool's record for a press (`press`), a move or a release.

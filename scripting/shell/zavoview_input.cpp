@@ -200,10 +200,18 @@ void ZavoView::PickAndSelectLayer(PF_Point pt, bool parentGroup)
     fDoc->ClearSecondarySelection(nullptr);
     fDoc->SetSelLayer(layer, false, true);
     ScriptInterface::ShowLayerInLayersPalette(layer);
-    const PF_DeletionWatch self(this);  // the redraw runs the tool's overlay, which may close the view
+    // The redraw runs the tool's overlay, which may close the view or delete the layer.
+    const PF_DeletionWatch self(this);
     DrawMe();
     if (self.Gone())
         return;
+    if (fDoc->IsLayerValid(layer))
+        UpdateWarpMeshOfDrawingLayer(layer);
+    Send(PF_Lua::gMainWnd, AppMessage::kRefreshPanels);
+}
+
+void ZavoView::UpdateWarpMeshOfDrawingLayer(ZavoLayer* layer)
+{
     ZavoLayer* drawing = layer;
     if (layer->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(layer)->IsFBFLayer()) {
         if (ZavoLayer* child = static_cast<SwitchLayer*>(layer)->ActiveChild(fDoc->CurrentFrame()))
@@ -211,7 +219,6 @@ void ZavoView::PickAndSelectLayer(PF_Point pt, bool parentGroup)
     }
     if (drawing->LayerType() == LT_VECTOR)
         static_cast<MeshLayer*>(drawing)->UpdateWarpMesh(false);
-    Send(PF_Lua::gMainWnd, AppMessage::kRefreshPanels);
 }
 
 void ZavoView::OpenSwitchMenu(PF_Point pt)

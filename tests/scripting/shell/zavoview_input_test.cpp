@@ -757,6 +757,30 @@ TEST_F(ZavoViewInputTest, OptionClicksPickLayers)
     fView->HandleMessage(&beyond);  // reported, nothing keyed
 }
 
+// The redraw after an Option-click runs the tool's overlay, which may delete
+// the layer just picked: the click then ends with the panels told, and the
+// freed layer is not read.
+TEST_F(ZavoViewInputTest, AnOptionClickWhoseRedrawDeletesThePickedLayerGoesOn)
+{
+    auto* picked = new MeshLayer;
+    fDoc.AddLayer(picked);
+    AddCurve(*picked->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < 4; ++s)
+        shape->AddEdge(0, s);
+    picked->Mesh()->AddShape(shape);
+    Lua("function RecordingTool:DrawMe(si) if doomed then local l = doomed doomed = nil si:DeleteLayer(l) end end");
+    fView->ResetView(2);
+    Give("doomed", picked, "ZavoLayer");
+    const ScribbledFreedMemory scribbled;
+    fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
+    EXPECT_FALSE(fDoc.IsLayerValid(picked));
+    EXPECT_EQ(fDoc.SelLayer(), fLayer);
+    const std::vector<int> told = fWindow.Whats();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), AppMessage::kRefreshPanels);
+}
+
 // A switch of more children than the menu has commands offers the first
 // thousand, each of which keys the switch when chosen, the topmost as well.
 TEST_F(ZavoViewInputTest, EveryChildTheSwitchMenuOffersKeysTheSwitch)
