@@ -30,7 +30,7 @@
 #include <cmath>
 #include <string>
 
-bool (*ZavoView::sSpaceBarHeld)() = nullptr;
+bool (*ZavoView::sSpaceBarHeld)(const ZavoView&) = nullptr;
 ToolScript* ZavoView::sLastUsedTool = nullptr;
 
 namespace {
@@ -131,7 +131,7 @@ ZavoLayer* ZavoView::DrawingLayer() const
 
 bool ZavoView::IsNavigationPress(int button) const
 {
-    return button == 2 || (sSpaceBarHeld && sSpaceBarHeld());
+    return button == 2 || (sSpaceBarHeld && sSpaceBarHeld(*this));
 }
 
 void ZavoView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
@@ -453,7 +453,7 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
     }
     // The tool, and the tool's overlay as a reset redraws, may close the view.
     const PF_DeletionWatch self(this);
-    const bool spaceHeld = sSpaceBarHeld && sSpaceBarHeld();
+    const bool spaceHeld = sSpaceBarHeld && sSpaceBarHeld(*this);
     if (!ZavoGlobals::MultitouchForNavigationOnly && fTool && fDoc && !spaceHeld) {
         ScriptInterface context(fDoc, this);
         // The tool holds a copy of its own: a notice that arrives while the

@@ -226,7 +226,7 @@ TEST_F(ZavoViewInputTest, PenPressureRisesByAStepPerMove)
 TEST_F(ZavoViewInputTest, NavigationPressesChooseTheirGesture)
 {
     static bool space = false;
-    ZavoView::sSpaceBarHeld = [] { return space; };
+    ZavoView::sSpaceBarHeld = [](const ZavoView&) { return space; };
     const struct {
         int button;
         unsigned modifiers;
@@ -264,7 +264,7 @@ TEST_F(ZavoViewInputTest, NavigationPressesChooseTheirGesture)
 TEST_F(ZavoViewInputTest, SpaceOrbitDragsTurnOrMoveTheOutsideView)
 {
     static bool space = true;
-    ZavoView::sSpaceBarHeld = [] { return space; };
+    ZavoView::sSpaceBarHeld = [](const ZavoView&) { return space; };
     const auto slot = static_cast<size_t>(fDoc.fCurViewport);
     const int height = 600;  // the view's
     fView->OnMouseDown(PF_Point(100, height), 1, 3, nullptr);
