@@ -16,8 +16,8 @@
 #include "pf_modifierkeys.h"
 #include "pf_wnd.h"
 #include "scriptinterface.h"
-#include "scriptmanager.h"
 #include "scriptshell.h"
+#include "scriptmanager.h"
 #include "switchlayer.h"
 #include "toolscript.h"
 #include "zavocommands.h"
@@ -54,8 +54,12 @@ bool IsRiggingTool(const ToolScript* tool)
                                [tool](const char* name) { return tool->fTableName == name; });
 }
 
-bool IsPlaying()
+// The main window layer of the view's own window plays the animation; a
+// view no main window layer answers for asks the script shell.
+bool PlaysIn(const ZavoView& view)
 {
+    if (ZavoView::sPlaying)
+        return ZavoView::sPlaying(view);
     ScriptShell* shell = ScriptShell::Current();
     return shell && shell->IsPlaying();
 }
@@ -291,7 +295,7 @@ void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
         OrbitMoved(where);
         return;
     }
-    if (!fTool || (!fToolMouseDown && (!fTool->fNonDragMouseMove || IsPlaying())))
+    if (!fTool || (!fToolMouseDown && (!fTool->fNonDragMouseMove || PlaysIn(*this))))
         return;
     ScriptInterface context(fDoc, this);
     FillMouseEvent(where, modifiers, details, kMove);
@@ -426,7 +430,7 @@ bool ZavoView::IsInputMessage(int what)
 
 bool ZavoView::HoldsRedraw() const
 {
-    return fToolMouseDown || IsPlaying();
+    return fToolMouseDown || PlaysIn(*this);
 }
 
 void ZavoView::HandleDeviceNotice(PF_Message* message)

@@ -140,6 +140,12 @@ TEST_F(MainLayerCommandsTest, EachCanvasHearsItsOwnWindowsSpaceBarAndPlayback)
     second->fMainLayer->fPlaying = true;
     EXPECT_FALSE(ZavoView::sPlaying(*canvas));
     EXPECT_TRUE(ZavoView::sPlaying(*second->fMainLayer->fViews[0]));
+    canvas->DrawPendingPass();
+    const int drawn = canvas->PassesDrawn();
+    PF_Message redraw(ZavoView::kRedrawMessage);
+    canvas->HandleMessage(&redraw);  // not held back by the other window's playback
+    canvas->DrawPendingPass();
+    EXPECT_GT(canvas->PassesDrawn(), drawn);
     second->fMainLayer->fPlaying = false;
 
     fWindow = second;
