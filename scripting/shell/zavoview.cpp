@@ -30,7 +30,7 @@
 #include <cstring>
 #include <utility>
 
-bool (*ZavoView::sSingleViewport)() = nullptr;
+bool (*ZavoView::sSingleViewport)(const ZavoView&) = nullptr;
 
 namespace {
 
@@ -510,7 +510,7 @@ bool ZavoView::IsStereoEnabled() const
 void ZavoView::SetQualityFlags(unsigned int flags)
 {
     fQualityFlags = flags;
-    if (sSingleViewport && sSingleViewport())
+    if (sSingleViewport && sSingleViewport(*this))
         ZavoGlobals::QualityFlags = static_cast<int>(flags);
 }
 

@@ -131,8 +131,9 @@ public:
     // The layer a tool draws into: the current layer, or the active child of a
     // current switch layer drawn frame by frame.
     ZavoLayer* DrawingLayer() const;
-    // Says whether the main window layer holds the space bar down; set by it.
-    static bool (*sSpaceBarHeld)();
+    // Says whether the main window layer of the view's window holds the space
+    // bar down; set by it.
+    static bool (*sSpaceBarHeld)(const ZavoView& view);
     // The tool that last took a press.
     static ToolScript* sLastUsedTool;
     static constexpr int kFirstSwitchChoice = 13000;
@@ -205,8 +206,9 @@ public:
     void DrawPreviewShape(bool fill, bool outline);
 
     ZavoDoc* Document() const { return fDoc; }
-    // Says whether the main window layer shows a single viewport; set by it.
-    static bool (*sSingleViewport)();
+    // Says whether the main window layer of the view's window shows a single
+    // viewport; set by it.
+    static bool (*sSingleViewport)(const ZavoView& view);
 
     ZavoDoc* fDoc;
     ZavoLayer* fMouseDownLayer = nullptr;
@@ -273,10 +275,11 @@ public:
     void CapturePixels(PF_BaseImage& image, bool unused);
     // A mouse-down in developer mode starts the frame-rate readout afresh.
     void RestartFrameRate();
-    // The main window layer answers these; unset, the view stands alone (one
-    // viewport, not playing, no timeline drag, no developer mode).
-    static bool (*sPlaying)();
-    static bool (*sTimelineHeld)();
+    // The main window layer of the view's window answers these; unset, the
+    // view stands alone (one viewport, not playing, no timeline drag, no
+    // developer mode).
+    static bool (*sPlaying)(const ZavoView& view);
+    static bool (*sTimelineHeld)(const ZavoView& view);
     static bool (*sDebugMode)();
 
     // The touch state the input side keeps ("FingersTouching", "FingerCount",
@@ -309,6 +312,7 @@ private:
     bool IsNavigationPress(int button) const;
     void StartNavigation(PF_Point pt, unsigned int modifiers);
     void PickAndSelectLayer(PF_Point pt, bool parentGroup);
+    void UpdateWarpMeshOfDrawingLayer(ZavoLayer* layer);
     void OpenSwitchMenu(PF_Point pt);
     void ChooseSwitchChild(int index);
     // Fills the tool's record for a press (`press`), a move or a release.

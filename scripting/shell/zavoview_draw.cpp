@@ -31,8 +31,8 @@
 #include <algorithm>
 #include <cstring>
 
-bool (*ZavoView::sPlaying)() = nullptr;
-bool (*ZavoView::sTimelineHeld)() = nullptr;
+bool (*ZavoView::sPlaying)(const ZavoView&) = nullptr;
+bool (*ZavoView::sTimelineHeld)(const ZavoView&) = nullptr;
 bool (*ZavoView::sDebugMode)() = nullptr;
 
 namespace {
@@ -49,6 +49,11 @@ constexpr int kHighlightOffSet = 0x68C;
 bool Ask(bool (*hook)(), bool unset)
 {
     return hook ? hook() : unset;
+}
+
+bool Ask(bool (*hook)(const ZavoView&), const ZavoView& view, bool unset)
+{
+    return hook ? hook(view) : unset;
 }
 
 bool ToolNamed(const ZavoDoc* doc, const char* name)
@@ -262,8 +267,8 @@ void ZavoView::DrawViewContents()
     BeginTarget(target);
     fGraphics->fBands = target == Target::kOpenGL ? nullptr : Bands();
     const bool dragging =
-        fToolMouseDown || fPanDrag || fZoomDrag || fRotateDrag || fOrbitDrag || Ask(sTimelineHeld, false);
-    fInteraction = dragging ? 1 : (Ask(sPlaying, false) ? 2 : 0);
+        fToolMouseDown || fPanDrag || fZoomDrag || fRotateDrag || fOrbitDrag || Ask(sTimelineHeld, *this, false);
+    fInteraction = dragging ? 1 : (Ask(sPlaying, *this, false) ? 2 : 0);
     if (fScratchImage.Initialize(std::max(1, fGraphics->Width()), std::max(1, fGraphics->Height()), 32) !=
         PF_BaseImage::kOK)
         fScratchImage.Free();
@@ -459,7 +464,7 @@ ZavoLayer* ZavoView::LayerByDepth(int i) const
 
 void ZavoView::InnerDraw()
 {
-    const bool fastPlayback = fGraphics->OpenGLMode() && Ask(sPlaying, false);
+    const bool fastPlayback = fGraphics->OpenGLMode() && Ask(sPlaying, *this, false);
     fGraphics->SetBezierTolerance(fastPlayback ? kPlaybackSegmentPixels : kSegmentPixels);
     ZavoLayer* current = fDoc->SelLayer();
     ZavoLayerDrawMode mode = 0;
@@ -578,7 +583,7 @@ void ZavoView::DrawToolOverlay()
 // the next frame soon.
 void ZavoView::DecideGPUMode(bool drewWithOpenGL)
 {
-    const bool single = Ask(sSingleViewport, true);
+    const bool single = Ask(sSingleViewport, *this, true);
     const bool allowed = !ZavoGlobals::OpenGLDrawingFailed && ZavoGlobals::OpenGLEnabled && single;
     if (!drewWithOpenGL) {
         if (!allowed || fGPUMode)

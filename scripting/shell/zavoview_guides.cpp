@@ -195,7 +195,7 @@ void ZavoView::DrawGrid()
 {
     fGridLinesDrawn = 0;
     ZavoLayer* layer = fDoc->SelLayer();
-    if (!ZavoGlobals::GridOn || !layer || (sPlaying && sPlaying()))
+    if (!ZavoGlobals::GridOn || !layer || (sPlaying && sPlaying(*this)))
         return;
     const int half = fDoc->Height() / 2;
     const float g = half > 0 ? static_cast<float>(ZavoGlobals::GridSize) / static_cast<float>(half) : 0.0f;

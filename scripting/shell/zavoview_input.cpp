@@ -16,8 +16,8 @@
 #include "pf_modifierkeys.h"
 #include "pf_wnd.h"
 #include "scriptinterface.h"
-#include "scriptmanager.h"
 #include "scriptshell.h"
+#include "scriptmanager.h"
 #include "switchlayer.h"
 #include "toolscript.h"
 #include "zavocommands.h"
@@ -30,7 +30,7 @@
 #include <cmath>
 #include <string>
 
-bool (*ZavoView::sSpaceBarHeld)() = nullptr;
+bool (*ZavoView::sSpaceBarHeld)(const ZavoView&) = nullptr;
 ToolScript* ZavoView::sLastUsedTool = nullptr;
 
 namespace {
@@ -54,8 +54,12 @@ bool IsRiggingTool(const ToolScript* tool)
                                [tool](const char* name) { return tool->fTableName == name; });
 }
 
-bool IsPlaying()
+// The main window layer of the view's own window plays the animation; a
+// view no main window layer answers for asks the script shell.
+bool PlaysIn(const ZavoView& view)
 {
+    if (ZavoView::sPlaying)
+        return ZavoView::sPlaying(view);
     ScriptShell* shell = ScriptShell::Current();
     return shell && shell->IsPlaying();
 }
@@ -131,7 +135,7 @@ ZavoLayer* ZavoView::DrawingLayer() const
 
 bool ZavoView::IsNavigationPress(int button) const
 {
-    return button == 2 || (sSpaceBarHeld && sSpaceBarHeld());
+    return button == 2 || (sSpaceBarHeld && sSpaceBarHeld(*this));
 }
 
 void ZavoView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
@@ -200,10 +204,18 @@ void ZavoView::PickAndSelectLayer(PF_Point pt, bool parentGroup)
     fDoc->ClearSecondarySelection(nullptr);
     fDoc->SetSelLayer(layer, false, true);
     ScriptInterface::ShowLayerInLayersPalette(layer);
-    const PF_DeletionWatch self(this);  // the redraw runs the tool's overlay, which may close the view
+    // The redraw runs the tool's overlay, which may close the view or delete the layer.
+    const PF_DeletionWatch self(this);
     DrawMe();
     if (self.Gone())
         return;
+    if (fDoc->IsLayerValid(layer))
+        UpdateWarpMeshOfDrawingLayer(layer);
+    Send(PF_Lua::gMainWnd, AppMessage::kRefreshPanels);
+}
+
+void ZavoView::UpdateWarpMeshOfDrawingLayer(ZavoLayer* layer)
+{
     ZavoLayer* drawing = layer;
     if (layer->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(layer)->IsFBFLayer()) {
         if (ZavoLayer* child = static_cast<SwitchLayer*>(layer)->ActiveChild(fDoc->CurrentFrame()))
@@ -211,7 +223,6 @@ void ZavoView::PickAndSelectLayer(PF_Point pt, bool parentGroup)
     }
     if (drawing->LayerType() == LT_VECTOR)
         static_cast<MeshLayer*>(drawing)->UpdateWarpMesh(false);
-    Send(PF_Lua::gMainWnd, AppMessage::kRefreshPanels);
 }
 
 void ZavoView::OpenSwitchMenu(PF_Point pt)
@@ -284,7 +295,7 @@ void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
         OrbitMoved(where);
         return;
     }
-    if (!fTool || (!fToolMouseDown && (!fTool->fNonDragMouseMove || IsPlaying())))
+    if (!fTool || (!fToolMouseDown && (!fTool->fNonDragMouseMove || PlaysIn(*this))))
         return;
     ScriptInterface context(fDoc, this);
     FillMouseEvent(where, modifiers, details, kMove);
@@ -419,7 +430,7 @@ bool ZavoView::IsInputMessage(int what)
 
 bool ZavoView::HoldsRedraw() const
 {
-    return fToolMouseDown || IsPlaying();
+    return fToolMouseDown || PlaysIn(*this);
 }
 
 void ZavoView::HandleDeviceNotice(PF_Message* message)
@@ -446,7 +457,7 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
     }
     // The tool, and the tool's overlay as a reset redraws, may close the view.
     const PF_DeletionWatch self(this);
-    const bool spaceHeld = sSpaceBarHeld && sSpaceBarHeld();
+    const bool spaceHeld = sSpaceBarHeld && sSpaceBarHeld(*this);
     if (!ZavoGlobals::MultitouchForNavigationOnly && fTool && fDoc && !spaceHeld) {
         ScriptInterface context(fDoc, this);
         // The tool holds a copy of its own: a notice that arrives while the

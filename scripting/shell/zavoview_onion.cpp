@@ -36,7 +36,7 @@ float OnionOpacity(int k, int count, bool before, bool filled)
 
 void ZavoView::DrawOnionskins()
 {
-    if (!fDoc->fOnionsEnabled || (sPlaying && sPlaying()))
+    if (!fDoc->fOnionsEnabled || (sPlaying && sPlaying(*this)))
         return;
     const int current = fDoc->CurrentFrame();
     if (current == 0 && std::strcmp(fDoc->fCurrentTool.Buffer(), "PF_ManipulateBones") == 0)

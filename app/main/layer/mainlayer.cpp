@@ -54,6 +54,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,30 +104,44 @@ constexpr PF_KeyGroup kShortcutGroups[] = {
     {"/Windows/MainLayer/CurrentEditView", "/Windows/MainLayer/Current_Edit_View=Current Edit View"},
 };
 
-// The canvas views ask the main layer of the window about the layout, the
-// playback, the space bar and the developer mode while they draw and take input.
-MainLayer* gCanvasHost = nullptr;
+// The canvas views ask the main layer of their own window about the layout,
+// the playback, the space bar and the timeline while they draw and take
+// input. A view no main layer holds asks the one opened last.
+std::vector<MainLayer*> gCanvasHosts;
 
-bool CanvasHasSingleViewport()
+MainLayer* HostOf(const ZavoView& view)
 {
-    return !gCanvasHost || MainLayer::ViewportCount(gCanvasHost->Layout()) == 1;
+    for (MainLayer* host : gCanvasHosts) {
+        if (std::find(host->fViews.begin(), host->fViews.end(), &view) != host->fViews.end())
+            return host;
+    }
+    return gCanvasHosts.empty() ? nullptr : gCanvasHosts.back();
 }
 
-bool CanvasPlaying()
+bool CanvasHasSingleViewport(const ZavoView& view)
 {
-    return gCanvasHost && gCanvasHost->fPlaying;
+    const MainLayer* host = HostOf(view);
+    return !host || MainLayer::ViewportCount(host->Layout()) == 1;
 }
 
-bool CanvasSpaceBarHeld()
+bool CanvasPlaying(const ZavoView& view)
 {
-    return gCanvasHost && gCanvasHost->fSpaceDown;
+    const MainLayer* host = HostOf(view);
+    return host && host->fPlaying;
+}
+
+bool CanvasSpaceBarHeld(const ZavoView& view)
+{
+    const MainLayer* host = HostOf(view);
+    return host && host->fSpaceDown;
 }
 
 // Keys dragged or the frame scrubbed in the timeline: the canvas draws as
 // while the user works in it.
-bool CanvasTimelineHeld()
+bool CanvasTimelineHeld(const ZavoView& view)
 {
-    ZavoWnd* window = gCanvasHost ? gCanvasHost->DocumentWindow() : nullptr;
+    MainLayer* host = HostOf(view);
+    ZavoWnd* window = host ? host->DocumentWindow() : nullptr;
     return window && window->fTimelineWnd && window->fTimelineWnd->IsPressed();
 }
 
@@ -168,7 +183,7 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
     OnFileClose();
     BindShortcutActions();
     ObserveNotifications();
-    gCanvasHost = this;
+    gCanvasHosts.push_back(this);
     ZavoView::sSingleViewport = CanvasHasSingleViewport;
     ZavoView::sPlaying = CanvasPlaying;
     ZavoView::sTimelineHeld = CanvasTimelineHeld;
@@ -181,8 +196,7 @@ MainLayer::~MainLayer()
 {
     fLibraryLister.reset();
     fScriptShell.reset();
-    if (gCanvasHost == this)
-        gCanvasHost = nullptr;
+    std::erase(gCanvasHosts, this);
     ForgetScriptHandlers();
     // The tool scripts outlive the window: a table keeping the controls of its
     // options would otherwise reach them once the bar has deleted them.

@@ -129,8 +129,8 @@ TEST_F(ZavoViewDrawTest, TheDrawStatusSaysWhetherTheUserInteractsOrTheAnimationP
 {
     static bool playing = false;
     static bool timelineHeld = false;
-    ZavoView::sPlaying = [] { return playing; };
-    ZavoView::sTimelineHeld = [] { return timelineHeld; };
+    ZavoView::sPlaying = [](const ZavoView&) { return playing; };
+    ZavoView::sTimelineHeld = [](const ZavoView&) { return timelineHeld; };
     Add("a");
     const struct {
         bool ZavoView::*drag;
@@ -306,7 +306,7 @@ end)")
 TEST_F(ZavoViewDrawTest, OpenGLIsTakenUpOnlyForASingleViewport)
 {
     static bool single = true;
-    ZavoView::sSingleViewport = [] { return single; };
+    ZavoView::sSingleViewport = [](const ZavoView&) { return single; };
     Add("a");
     const struct {
         bool single, enabled, gpu;

@@ -80,7 +80,7 @@ TEST_F(ZavoViewGuidesTest, SpacingsTooSmallToDrawGiveNoGrid)
 TEST_F(ZavoViewGuidesTest, NoGridWithoutACurrentLayerOrWhilePlaying)
 {
     static bool playing = false;
-    ZavoView::sPlaying = [] { return playing; };
+    ZavoView::sPlaying = [](const ZavoView&) { return playing; };
     ZavoGlobals::GridOn = true;
     ZavoGlobals::GridSize = 20;
     Add("a");

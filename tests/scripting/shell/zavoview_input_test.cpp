@@ -226,7 +226,7 @@ TEST_F(ZavoViewInputTest, PenPressureRisesByAStepPerMove)
 TEST_F(ZavoViewInputTest, NavigationPressesChooseTheirGesture)
 {
     static bool space = false;
-    ZavoView::sSpaceBarHeld = [] { return space; };
+    ZavoView::sSpaceBarHeld = [](const ZavoView&) { return space; };
     const struct {
         int button;
         unsigned modifiers;
@@ -264,7 +264,7 @@ TEST_F(ZavoViewInputTest, NavigationPressesChooseTheirGesture)
 TEST_F(ZavoViewInputTest, SpaceOrbitDragsTurnOrMoveTheOutsideView)
 {
     static bool space = true;
-    ZavoView::sSpaceBarHeld = [] { return space; };
+    ZavoView::sSpaceBarHeld = [](const ZavoView&) { return space; };
     const auto slot = static_cast<size_t>(fDoc.fCurViewport);
     const int height = 600;  // the view's
     fView->OnMouseDown(PF_Point(100, height), 1, 3, nullptr);
@@ -755,6 +755,30 @@ TEST_F(ZavoViewInputTest, OptionClicksPickLayers)
     fConsoleExpected = true;
     PF_Message beyond(ZavoView::kFirstSwitchChoice + 5);
     fView->HandleMessage(&beyond);  // reported, nothing keyed
+}
+
+// The redraw after an Option-click runs the tool's overlay, which may delete
+// the layer just picked: the click then ends with the panels told, and the
+// freed layer is not read.
+TEST_F(ZavoViewInputTest, AnOptionClickWhoseRedrawDeletesThePickedLayerGoesOn)
+{
+    auto* picked = new MeshLayer;
+    fDoc.AddLayer(picked);
+    AddCurve(*picked->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < 4; ++s)
+        shape->AddEdge(0, s);
+    picked->Mesh()->AddShape(shape);
+    Lua("function RecordingTool:DrawMe(si) if doomed then local l = doomed doomed = nil si:DeleteLayer(l) end end");
+    fView->ResetView(2);
+    Give("doomed", picked, "ZavoLayer");
+    const ScribbledFreedMemory scribbled;
+    fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
+    EXPECT_FALSE(fDoc.IsLayerValid(picked));
+    EXPECT_EQ(fDoc.SelLayer(), fLayer);
+    const std::vector<int> told = fWindow.Whats();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), AppMessage::kRefreshPanels);
 }
 
 // A switch of more children than the menu has commands offers the first

@@ -209,7 +209,7 @@ TEST_F(ZavoViewOnionTest, NothingIsDrawnWithoutAnotherFrame)
 TEST_F(ZavoViewOnionTest, WhenOnionSkinsAreLeftOut)
 {
     static bool playing = false;
-    ZavoView::sPlaying = [] { return playing; };
+    ZavoView::sPlaying = [](const ZavoView&) { return playing; };
     const struct {
         const char* what;
         bool enabled;

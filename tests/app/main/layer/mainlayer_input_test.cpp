@@ -110,6 +110,50 @@ TEST_F(MainLayerCommandsTest, AHeldSpaceBarMakesACanvasPressPan)
     EXPECT_FALSE(canvas->fPanDrag);
 }
 
+// Each canvas asks its own window: with a second document window opened
+// after it, the first window's held space bar still pans its canvas, and it
+// plays and shows its viewports by itself.
+TEST_F(MainLayerCommandsTest, EachCanvasHearsItsOwnWindowsSpaceBarAndPlayback)
+{
+    OpenCommandWindow();
+    NewDocument();
+    TestWnd* first = Window();
+    OpenCommandWindow();
+    NewDocument();
+    TestWnd* second = Window();
+    Advance(0.5);  // the windows settle which of them is in front
+    fWindow = first;
+    ZavoView* canvas = Layer()->fViews[0];
+    ASSERT_NE(canvas, nullptr);
+    const PF_Rect frame = canvas->Frame();
+    const PF_Point where((frame.right - frame.left) / 2, (frame.bottom - frame.top) / 2);
+    const auto pressHoldingSpace = [&] {
+        Layer()->OnKeyDown(' ', 0, ' ');
+        canvas->OnMouseDown(where, 1, 0, nullptr);
+        const bool panned = canvas->fPanDrag && !canvas->fToolMouseDown;
+        canvas->OnMouseUp(where, 1, 0, nullptr);
+        Layer()->ForgetHeldSpaceBar();
+        return panned;
+    };
+    EXPECT_TRUE(pressHoldingSpace());
+
+    second->fMainLayer->fPlaying = true;
+    EXPECT_FALSE(ZavoView::sPlaying(*canvas));
+    EXPECT_TRUE(ZavoView::sPlaying(*second->fMainLayer->fViews[0]));
+    canvas->DrawPendingPass();
+    const int drawn = canvas->PassesDrawn();
+    PF_Message redraw(ZavoView::kRedrawMessage);
+    canvas->HandleMessage(&redraw);  // not held back by the other window's playback
+    canvas->DrawPendingPass();
+    EXPECT_GT(canvas->PassesDrawn(), drawn);
+    second->fMainLayer->fPlaying = false;
+
+    fWindow = second;
+    CloseWindow();
+    fWindow = first;
+    EXPECT_TRUE(pressHoldingSpace());  // the window opened last has gone
+}
+
 // The space bar's release goes to another window when the user switches
 // away holding it: the canvas goes back to the tool, not on panning.
 TEST_F(MainLayerCommandsTest, ASpaceBarHeldAsTheWindowGoesToTheBackPansNoMore)
