@@ -520,19 +520,35 @@ TEST_F(ZavoWndLifeTest, ClosingHandsOverToTheDocumentThatMovesInOrToTheLeft)
     EXPECT_EQ(Title(), "Zavo");
 }
 
+// The numbered files take the autosave extension whatever form documents are
+// saved in, the legacy and exchange forms included.
 TEST_F(ZavoWndLifeTest, ClosingTheSecondOfFourMovesTheNumberedAutosavesDown)
 {
+    const struct {
+        int format;
+        const char* extension;
+    } kCases[] = {{1, ".zavo"}, {3, ".zavoproj"}, {10, ".zavo"}, {2, ".zavo"}};
     Open();
-    for (int i = 0; i < 4; ++i)
-        Send(MainCommand::kFileNew);
-    const std::string folder = std::string(Window()->AutosavePath().Parent().Buffer()) + "/";
-    for (const char* name : {"Autosave2.zavo", "Autosave3.zavo", "Autosave4.zavo"})
-        Write(folder + name, name);
-    Window()->OnFileActivate(1, false);
-    ASSERT_TRUE(Window()->OnFileClose());
-    EXPECT_EQ(Read(folder + "Autosave2.zavo"), "Autosave3.zavo");
-    EXPECT_EQ(Read(folder + "Autosave3.zavo"), "Autosave4.zavo");
-    EXPECT_FALSE(std::filesystem::exists(folder + "Autosave4.zavo"));
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.format);
+        ZavoGlobals::ZavoDocumentFileFormat = entry.format;
+        for (int i = 0; i < 4; ++i)
+            Send(MainCommand::kFileNew);
+        const std::string folder = std::string(Window()->AutosavePath().Parent().Buffer()) + "/";
+        const auto name = [&entry](int number) { return "Autosave" + std::to_string(number) + entry.extension; };
+        for (int number = 2; number <= 4; ++number)
+            Write(folder + name(number), name(number));
+        Window()->OnFileActivate(1, false);
+        ASSERT_TRUE(Window()->OnFileClose());
+        EXPECT_EQ(Read(folder + name(2)), name(3));
+        EXPECT_EQ(Read(folder + name(3)), name(4));
+        EXPECT_FALSE(std::filesystem::exists(folder + name(4)));
+        while (Window()->CurrentDocument())
+            Window()->OnFileClose();
+        for (int number = 1; number <= 4; ++number)
+            std::filesystem::remove(folder + name(number));
+    }
+    ZavoGlobals::ZavoDocumentFileFormat = 1;
 }
 
 TEST_F(ZavoWndLifeTest, SaveAsOntoAnOpenDocumentsPathIsRefusedAndSavesNothing)
