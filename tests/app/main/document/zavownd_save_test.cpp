@@ -180,6 +180,30 @@ TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePr
         EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos) << entry.path();
 }
 
+// A Save As given up on a document that has a file is no failure: nothing is
+// shown, the document keeps its file and title, and the file comes back to
+// the top of the recent files.
+TEST_F(ZavoWndLifeTest, ACancelledSaveAsPutsTheDocumentsFileAtTheTopOfTheRecentFiles)
+{
+    Open();
+    const std::string walk = At("walk.zavo"), run = At("run.zavo");
+    for (const std::string& path : {walk, run}) {
+        Send(MainCommand::kFileNew);
+        Answer(PF_ModalAnswer::Path("save", path.c_str()));
+        Send(MainCommand::kFileSave);
+    }
+    ASSERT_STREQ(Window()->fRecentFiles[0], run.c_str());
+    Window()->OnFileActivate(0, false);
+    Answer(PF_ModalAnswer::Cancel("save"));
+    Send(MainCommand::kFileSaveAs);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Messages(), "");
+    EXPECT_STREQ(Window()->CurrentDocument()->Path().Buffer(), walk.c_str());
+    EXPECT_EQ(Title(), "walk.zavo - Zavo");
+    EXPECT_STREQ(Window()->fRecentFiles[0], walk.c_str());
+    EXPECT_STREQ(Window()->fRecentFiles[1], run.c_str());
+}
+
 // Every save and earlier-version export that fails on a full disk names the
 // file and the system's reason in its alert, in the words of the running locale.
 TEST_F(ZavoWndLifeTest, AFailedSaveNamesTheFileAndTheSystemsReason)
