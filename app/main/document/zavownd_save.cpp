@@ -247,10 +247,11 @@ bool ZavoWnd::ConfirmClose()
 }
 
 // The numbered autosave files of the documents behind the closed one move
-// down by one number, as their documents do.
+// down by one number, as their documents do. They are named as every
+// autosave is, whatever form documents are saved in.
 void ZavoWnd::RenumberAutosaves(int closedIndex)
 {
-    const PF_String extension = PF_DocumentFormat::FileExtensionForType(ZavoGlobals::ZavoDocumentFileFormat, true);
+    const PF_String extension = AutosaveExtension();
     const PF_Path folder = OwnAutosaveFolder();
     for (int v = closedIndex + 1; !folder.IsEmpty() && v < DocumentCount(); ++v) {
         PF_Path file(folder);

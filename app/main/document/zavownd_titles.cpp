@@ -63,16 +63,16 @@ PF_String AutosaveIdentifier(ZavoDoc* doc)
     return doc->fDocUUID;
 }
 
+}  // namespace
+
 // Start-up offers only compressed and project documents for recovery, and
 // clears away what else an ended editor left: an autosave under any other
 // extension would be lost with it. The legacy text form also holds less.
-PF_String AutosaveExtension()
+PF_String ZavoWnd::AutosaveExtension()
 {
     const int format = ZavoGlobals::ZavoDocumentFileFormat;
     return PF_DocumentFormat::FileExtensionForType(format == kProjectType ? kProjectType : kCompressedType, true);
 }
-
-}  // namespace
 
 // "Autosave_<name before its last dot>_<identifier><extension>" in the
 // window's own autosave folder. Neither part may leave that folder: slashes

@@ -217,6 +217,8 @@ public:
 
     // --- Autosave path, watching and titles (zavownd_titles.cpp) ---
     void UpdateAutosavePath();
+    // The extension, with its dot, of every autosave file the window names.
+    static PF_String AutosaveExtension();
     void FollowSavedName();
     static void DeleteAutosaveCopy(const PF_Path& file);
     void BeginWatchingDocumentPaths(ZavoDoc* doc);

@@ -180,6 +180,30 @@ TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePr
         EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos) << entry.path();
 }
 
+// A Save As given up on a document that has a file is no failure: nothing is
+// shown, the document keeps its file and title, and the file comes back to
+// the top of the recent files.
+TEST_F(ZavoWndLifeTest, ACancelledSaveAsPutsTheDocumentsFileAtTheTopOfTheRecentFiles)
+{
+    Open();
+    const std::string walk = At("walk.zavo"), run = At("run.zavo");
+    for (const std::string& path : {walk, run}) {
+        Send(MainCommand::kFileNew);
+        Answer(PF_ModalAnswer::Path("save", path.c_str()));
+        Send(MainCommand::kFileSave);
+    }
+    ASSERT_STREQ(Window()->fRecentFiles[0], run.c_str());
+    Window()->OnFileActivate(0, false);
+    Answer(PF_ModalAnswer::Cancel("save"));
+    Send(MainCommand::kFileSaveAs);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Messages(), "");
+    EXPECT_STREQ(Window()->CurrentDocument()->Path().Buffer(), walk.c_str());
+    EXPECT_EQ(Title(), "walk.zavo - Zavo");
+    EXPECT_STREQ(Window()->fRecentFiles[0], walk.c_str());
+    EXPECT_STREQ(Window()->fRecentFiles[1], run.c_str());
+}
+
 // Every save and earlier-version export that fails on a full disk names the
 // file and the system's reason in its alert, in the words of the running locale.
 TEST_F(ZavoWndLifeTest, AFailedSaveNamesTheFileAndTheSystemsReason)
@@ -520,19 +544,35 @@ TEST_F(ZavoWndLifeTest, ClosingHandsOverToTheDocumentThatMovesInOrToTheLeft)
     EXPECT_EQ(Title(), "Zavo");
 }
 
+// The numbered files take the autosave extension whatever form documents are
+// saved in, the legacy and exchange forms included.
 TEST_F(ZavoWndLifeTest, ClosingTheSecondOfFourMovesTheNumberedAutosavesDown)
 {
+    const struct {
+        int format;
+        const char* extension;
+    } kCases[] = {{1, ".zavo"}, {3, ".zavoproj"}, {10, ".zavo"}, {2, ".zavo"}};
     Open();
-    for (int i = 0; i < 4; ++i)
-        Send(MainCommand::kFileNew);
-    const std::string folder = std::string(Window()->AutosavePath().Parent().Buffer()) + "/";
-    for (const char* name : {"Autosave2.zavo", "Autosave3.zavo", "Autosave4.zavo"})
-        Write(folder + name, name);
-    Window()->OnFileActivate(1, false);
-    ASSERT_TRUE(Window()->OnFileClose());
-    EXPECT_EQ(Read(folder + "Autosave2.zavo"), "Autosave3.zavo");
-    EXPECT_EQ(Read(folder + "Autosave3.zavo"), "Autosave4.zavo");
-    EXPECT_FALSE(std::filesystem::exists(folder + "Autosave4.zavo"));
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.format);
+        ZavoGlobals::ZavoDocumentFileFormat = entry.format;
+        for (int i = 0; i < 4; ++i)
+            Send(MainCommand::kFileNew);
+        const std::string folder = std::string(Window()->AutosavePath().Parent().Buffer()) + "/";
+        const auto name = [&entry](int number) { return "Autosave" + std::to_string(number) + entry.extension; };
+        for (int number = 2; number <= 4; ++number)
+            Write(folder + name(number), name(number));
+        Window()->OnFileActivate(1, false);
+        ASSERT_TRUE(Window()->OnFileClose());
+        EXPECT_EQ(Read(folder + name(2)), name(3));
+        EXPECT_EQ(Read(folder + name(3)), name(4));
+        EXPECT_FALSE(std::filesystem::exists(folder + name(4)));
+        while (Window()->CurrentDocument())
+            Window()->OnFileClose();
+        for (int number = 1; number <= 4; ++number)
+            std::filesystem::remove(folder + name(number));
+    }
+    ZavoGlobals::ZavoDocumentFileFormat = 1;
 }
 
 TEST_F(ZavoWndLifeTest, SaveAsOntoAnOpenDocumentsPathIsRefusedAndSavesNothing)
