@@ -1248,6 +1248,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
         {manyKeys, "for i = 1, 60000 do a:DeleteKeyByID(1) end"},
         {manyKeys, "for f = 1, 60000 do a:DeleteKey(f) end"},
         {manyKeys, "for i = 1, 5000 do a:MakeKeyframesConsistent(true) end"},
+        {manyKeys, "for f = 1, 30000 do si:SetCurFrame(-f) a:StoreValue() end"},
         {splitKeys, "for i = 1, 2000 do t:Mute(false) end"},
         {splitKeys, "for i = 1, 2000 do t:SetKeySelected(7, true) end"},
         {splitKeys, "for i = 1, 2000 do t:SetKeyInterp(7, 1, 0, 0) end"},
