@@ -284,6 +284,28 @@ TEST_F(LayerBindingTest, AReferenceIsUpdatedOnlyWithOptions)
               (std::vector<double>{1, 0.25}));
 }
 
+// An update that drops a child whose source is gone must not leave the
+// document's current layer on the deleted child.
+TEST_F(LayerBindingTest, AReferenceUpdateDroppingTheCurrentLayerSelectsTheGroup)
+{
+    auto* copy = static_cast<GroupLayer*>(fGroup->DuplicateLayerByReference());
+    fDoc->AddLayer(copy);
+    ASSERT_EQ(copy->CountLayers(), 2);
+    delete fGroup->RemoveLayer(0);
+    fDoc->SetSelLayer(copy->Layer(0), false, true);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), static_cast<ZavoLayer*>(copy), "ZavoLayer");
+        lua_setglobal(State(), "copy");
+    }
+    ASSERT_EQ(Run("o = ZAVO.ZavoLayerRefSyncOptions:new()  o.fRemoveMissingLayers = true  "
+                  "updated = copy:UpdateReferencedLayer(o)  o:delete()"),
+              "");
+    EXPECT_EQ(copy->CountLayers(), 1);
+    EXPECT_EQ(fDoc->SelLayer(), copy);
+    EXPECT_EQ(Texts("doc:GetSelectedLayer(0):Name()"), (std::vector<std::string>{copy->Name()}));
+}
+
 TEST_F(LayerBindingTest, EveryChannelFieldIsTheLayersOwn)
 {
     const char* const fields[] = {

@@ -135,7 +135,7 @@ bool GroupLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
             for (int i = CountLayers() - 1; i >= 0; --i) {
                 ZavoLayer* child = Layer(i);
                 if (child->IsReferencedLayer() && !source.doc->LayerByUUID(child->fLayerRef.fLayerUUID.Buffer()))
-                    delete RemoveLayer(i);
+                    DeleteChildGoneFromSource(i);
             }
         for (int i = 0; i < CountLayers(); ++i)
             (void)Layer(i)->UpdateReferencedLayer(options);
@@ -145,6 +145,16 @@ bool GroupLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
     if (fDoc)
         SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     return flag;
+}
+
+// The document's current layer may be the child or lie inside it: the group
+// takes its place rather than leave the document pointing at a deleted layer.
+void GroupLayer::DeleteChildGoneFromSource(int index)
+{
+    ZavoLayer* child = Layer(index);
+    if (ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr; current == child || child->IsMyChild(current))
+        fDoc->SetSelLayer(this, false, true);
+    delete RemoveLayer(index);
 }
 
 void GroupLayer::AddNewReferencedChildren(GroupLayer* source, ZavoDoc* sourceDoc)
