@@ -306,6 +306,32 @@ TEST_F(LayerBindingTest, AReferenceUpdateDroppingTheCurrentLayerSelectsTheGroup)
     EXPECT_EQ(Texts("doc:GetSelectedLayer(0):Name()"), (std::vector<std::string>{copy->Name()}));
 }
 
+// A child's own script that updates its group: the run goes on with the child
+// afterwards, so the child stays until an update outside its run.
+TEST_F(LayerBindingTest, AReferenceUpdateKeepsAChildWhoseScriptRuns)
+{
+    auto* copy = static_cast<GroupLayer*>(fGroup->DuplicateLayerByReference());
+    fDoc->AddLayer(copy);
+    delete fGroup->RemoveLayer(0);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), copy->Layer(0), "ZavoLayer");
+        lua_setglobal(State(), "kid");
+    }
+    const std::string file = Write("update.lua",
+                                   "function LayerScript(moho)\n"
+                                   "  local o = ZAVO.ZavoLayerRefSyncOptions:new()  o.fRemoveMissingLayers = true\n"
+                                   "  moho.layer:Parent():UpdateReferencedLayer(o)  o:delete()\n"
+                                   "end\n");
+    ASSERT_TRUE(fHost.TrustFile(file.c_str()));
+    ASSERT_EQ(Run("kid:SetLayerScript('" + file + "')  kid:RunLayerScript()"), "");
+    EXPECT_EQ(copy->CountLayers(), 2);
+    ASSERT_EQ(Run("o = ZAVO.ZavoLayerRefSyncOptions:new()  o.fRemoveMissingLayers = true  "
+                  "kid:Parent():UpdateReferencedLayer(o)  o:delete()"),
+              "");
+    EXPECT_EQ(copy->CountLayers(), 1);
+}
+
 TEST_F(LayerBindingTest, EveryChannelFieldIsTheLayersOwn)
 {
     const char* const fields[] = {
