@@ -89,6 +89,20 @@ TEST_F(LayerBindingTest, IdentityNamesAndFlags)
               (std::vector<double>{0, 0, 1}));
 }
 
+// The switch keys that showed the child go on showing it under its new name,
+// also those of an action inside an action.
+TEST_F(LayerBindingTest, ARenamedSwitchChildKeepsItsKeysInNestedActions)
+{
+    ASSERT_EQ(Run("keys = mouth:SwitchValues()  keys:SetValue(2, 'Mouth 1')  keys:ActivateAction('talk')  "
+                  "talk = tolua.cast(keys:Action(0), 'AnimString')  keys:SetValue(4, 'Mouth 1')  "
+                  "talk:ActivateAction('shout')  talk:SetValue(6, 'Mouth 1')  talk:ActivateAction(nil)  "
+                  "keys:ActivateAction(nil)  shout = tolua.cast(talk:Action(0), 'AnimString')  "
+                  "mouth1:SetName('Open')"),
+              "");
+    EXPECT_EQ(Texts("keys:GetValue(2), talk:GetValue(4), shout:GetValue(6)"),
+              (std::vector<std::string>{"Open", "Open", "Open"}));
+}
+
 TEST_F(LayerBindingTest, HierarchyAndSelection)
 {
     ASSERT_EQ(Run("arm = doc:LayerByAbsoluteID(2)  mouth1 = doc:LayerByAbsoluteID(5)"), "");
