@@ -89,6 +89,20 @@ TEST_F(LayerBindingTest, IdentityNamesAndFlags)
               (std::vector<double>{0, 0, 1}));
 }
 
+// The switch keys that showed the child go on showing it under its new name,
+// also those of an action inside an action.
+TEST_F(LayerBindingTest, ARenamedSwitchChildKeepsItsKeysInNestedActions)
+{
+    ASSERT_EQ(Run("keys = mouth:SwitchValues()  keys:SetValue(2, 'Mouth 1')  keys:ActivateAction('talk')  "
+                  "talk = tolua.cast(keys:Action(0), 'AnimString')  keys:SetValue(4, 'Mouth 1')  "
+                  "talk:ActivateAction('shout')  talk:SetValue(6, 'Mouth 1')  talk:ActivateAction(nil)  "
+                  "keys:ActivateAction(nil)  shout = tolua.cast(talk:Action(0), 'AnimString')  "
+                  "mouth1:SetName('Open')"),
+              "");
+    EXPECT_EQ(Texts("keys:GetValue(2), talk:GetValue(4), shout:GetValue(6)"),
+              (std::vector<std::string>{"Open", "Open", "Open"}));
+}
+
 TEST_F(LayerBindingTest, HierarchyAndSelection)
 {
     ASSERT_EQ(Run("arm = doc:LayerByAbsoluteID(2)  mouth1 = doc:LayerByAbsoluteID(5)"), "");
@@ -282,6 +296,54 @@ TEST_F(LayerBindingTest, AReferenceIsUpdatedOnlyWithOptions)
     EXPECT_EQ(Numbers("(function() local o = ZAVO.ZavoLayerRefSyncOptions:new()  local updated = "
                       "copy:UpdateReferencedLayer(o)  o:delete()  return updated, copy.fAlpha:GetValue(0) end)()"),
               (std::vector<double>{1, 0.25}));
+}
+
+// An update that drops a child whose source is gone must not leave the
+// document's current layer on the deleted child.
+TEST_F(LayerBindingTest, AReferenceUpdateDroppingTheCurrentLayerSelectsTheGroup)
+{
+    auto* copy = static_cast<GroupLayer*>(fGroup->DuplicateLayerByReference());
+    fDoc->AddLayer(copy);
+    ASSERT_EQ(copy->CountLayers(), 2);
+    delete fGroup->RemoveLayer(0);
+    fDoc->SetSelLayer(copy->Layer(0), false, true);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), static_cast<ZavoLayer*>(copy), "ZavoLayer");
+        lua_setglobal(State(), "copy");
+    }
+    ASSERT_EQ(Run("o = ZAVO.ZavoLayerRefSyncOptions:new()  o.fRemoveMissingLayers = true  "
+                  "updated = copy:UpdateReferencedLayer(o)  o:delete()"),
+              "");
+    EXPECT_EQ(copy->CountLayers(), 1);
+    EXPECT_EQ(fDoc->SelLayer(), copy);
+    EXPECT_EQ(Texts("doc:GetSelectedLayer(0):Name()"), (std::vector<std::string>{copy->Name()}));
+}
+
+// A child's own script that updates its group: the run goes on with the child
+// afterwards, so the child stays until an update outside its run.
+TEST_F(LayerBindingTest, AReferenceUpdateKeepsAChildWhoseScriptRuns)
+{
+    auto* copy = static_cast<GroupLayer*>(fGroup->DuplicateLayerByReference());
+    fDoc->AddLayer(copy);
+    delete fGroup->RemoveLayer(0);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), copy->Layer(0), "ZavoLayer");
+        lua_setglobal(State(), "kid");
+    }
+    const std::string file = Write("update.lua",
+                                   "function LayerScript(moho)\n"
+                                   "  local o = ZAVO.ZavoLayerRefSyncOptions:new()  o.fRemoveMissingLayers = true\n"
+                                   "  moho.layer:Parent():UpdateReferencedLayer(o)  o:delete()\n"
+                                   "end\n");
+    ASSERT_TRUE(fHost.TrustFile(file.c_str()));
+    ASSERT_EQ(Run("kid:SetLayerScript('" + file + "')  kid:RunLayerScript()"), "");
+    EXPECT_EQ(copy->CountLayers(), 2);
+    ASSERT_EQ(Run("o = ZAVO.ZavoLayerRefSyncOptions:new()  o.fRemoveMissingLayers = true  "
+                  "kid:Parent():UpdateReferencedLayer(o)  o:delete()"),
+              "");
+    EXPECT_EQ(copy->CountLayers(), 1);
 }
 
 TEST_F(LayerBindingTest, EveryChannelFieldIsTheLayersOwn)

@@ -118,12 +118,13 @@ void ReplaceTextKeys(AnimString* channel, const PF_String& from, const char* to)
         channel->value = to;
 }
 
-// Every stored value of the switch channel and its actions that names the child.
+// Every stored value of the switch channel and its actions, down to actions
+// inside actions, that names the child.
 void ReplaceSwitchValues(AnimString* channel, const PF_String& from, const char* to)
 {
     ReplaceTextKeys(channel, from, to);
     for (int i = 0; i < channel->CountActions(); ++i)
-        ReplaceTextKeys(static_cast<AnimString*>(channel->ActionAt(i)), from, to);
+        ReplaceSwitchValues(static_cast<AnimString*>(channel->ActionAt(i)), from, to);
 }
 
 }  // namespace

@@ -375,6 +375,7 @@ private:
     void DropPhysicsWorld();
     void ChildListChanged();
     void AddNewReferencedChildren(GroupLayer* source, ZavoDoc* sourceDoc);
+    void DeleteChildGoneFromSource(int index);
     void FollowSourceGroup(GroupLayer* source);
 
     std::vector<std::unique_ptr<ZavoLayer>> fLayers;  // child 0 at the bottom

@@ -64,6 +64,21 @@ std::vector<std::string> OrderItems(const char* value)
     return items;
 }
 
+// A layer script running in the layer or below it goes on with its layer
+// once the call that would delete it returns.
+bool RunsALayerScript(ZavoLayer* layer)
+{
+    if (ZavoLayer::ScriptIsRunning(layer))
+        return true;
+    if (!layer->IsGroupType())
+        return false;
+    auto* group = static_cast<GroupLayer*>(layer);
+    for (int i = 0; i < group->CountLayers(); ++i)
+        if (RunsALayerScript(group->Layer(i)))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 ZavoLayer* GroupLayer::ResolveSameDocumentSource()
@@ -135,7 +150,7 @@ bool GroupLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
             for (int i = CountLayers() - 1; i >= 0; --i) {
                 ZavoLayer* child = Layer(i);
                 if (child->IsReferencedLayer() && !source.doc->LayerByUUID(child->fLayerRef.fLayerUUID.Buffer()))
-                    delete RemoveLayer(i);
+                    DeleteChildGoneFromSource(i);
             }
         for (int i = 0; i < CountLayers(); ++i)
             (void)Layer(i)->UpdateReferencedLayer(options);
@@ -145,6 +160,19 @@ bool GroupLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
     if (fDoc)
         SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     return flag;
+}
+
+// The document's current layer may be the child or lie inside it: the group
+// takes its place rather than leave the document pointing at a deleted layer.
+// A child whose script is running stays until a later update.
+void GroupLayer::DeleteChildGoneFromSource(int index)
+{
+    ZavoLayer* child = Layer(index);
+    if (RunsALayerScript(child))
+        return;
+    if (ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr; current == child || child->IsMyChild(current))
+        fDoc->SetSelLayer(this, false, true);
+    delete RemoveLayer(index);
 }
 
 void GroupLayer::AddNewReferencedChildren(GroupLayer* source, ZavoDoc* sourceDoc)
