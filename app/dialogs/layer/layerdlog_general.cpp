@@ -323,11 +323,12 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     // A name the field cannot hold as it is (bytes that are no UTF-8, from a
     // damaged file or a script) is no rename while the field is left alone.
     // A switch shows its children by name: under a sibling's name the layer
-    // could never be shown, and its keys would become the sibling's.
+    // could never be shown, and its keys would become the sibling's. The
+    // name is compared as SetName will clean it, quotes taken out.
     if (Edited(c.name, fGeneralShown.name, false)) {
         const char* typed = c.name->Value();
         const bool inSwitch = layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH;
-        layer->SetName(inSwitch ? layer->NameUniqueInGroup(typed).Buffer() : typed);
+        layer->SetName(inSwitch ? layer->NameUniqueInGroup(ZavoLayer::CleanedName(typed).Buffer()).Buffer() : typed);
     }
     if (copyAll || c.renderOnly->Value() != other->IsRenderOnly())
         layer->SetRenderOnly(c.renderOnly->Value());
