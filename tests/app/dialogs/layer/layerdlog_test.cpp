@@ -34,6 +34,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -447,22 +448,31 @@ TEST_F(LayerDlogApplyTest, ALockedReferenceLayerTakesNoChanges)
 }
 
 // Face-camera modes 3 and 7 and blend modes beyond the menu have no item:
-// an apply of something else leaves them.
+// an apply of something else leaves them, up to the largest a file may hold.
 TEST_F(LayerDlogTest, ValuesWithoutAMenuItemSurviveAnApply)
 {
-    MeshLayer* layer = AddVectorLayer("Layer 1");
-    layer->SetFaceCamera(true, 3);
-    layer->SetBlendingMode(15);
-    layer->SetLabelColor(14);
-    Select({layer});
-    OpenDialog();
-    Type(LayerDlog::kGeneralTab, kOpacity, "50");
-    Press(LayerDlog::kApply);
-    EXPECT_TRUE(layer->DoesFaceCamera());
-    EXPECT_EQ(layer->FaceCameraMode(), 3);
-    EXPECT_EQ(layer->BlendingMode(), 15);
-    EXPECT_EQ(layer->LabelColor(), 14);
-    EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
+    const struct {
+        int faceMode, blend, label;
+    } rows[] = {{3, 15, 14}, {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                              std::numeric_limits<int>::max()}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.faceMode);
+        MeshLayer* layer = AddVectorLayer("Layer 1");
+        layer->SetFaceCamera(true, row.faceMode);
+        layer->SetBlendingMode(row.blend);
+        layer->SetLabelColor(row.label);
+        Select({layer});
+        OpenDialog();
+        EXPECT_EQ(fDialog->Popup(LayerDlog::kGeneralTab, "Face camera")->Menu()->FirstCheckedMsg(), -1);
+        Type(LayerDlog::kGeneralTab, kOpacity, "50");
+        Press(LayerDlog::kApply);
+        EXPECT_TRUE(layer->DoesFaceCamera());
+        EXPECT_EQ(layer->FaceCameraMode(), row.faceMode);
+        EXPECT_EQ(layer->BlendingMode(), row.blend);
+        EXPECT_EQ(layer->LabelColor(), row.label);
+        EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
+        CloseDialog();
+    }
 }
 
 // Each pop-up item stores the mode it stands for: "No" turns facing the camera
