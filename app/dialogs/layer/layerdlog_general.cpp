@@ -96,12 +96,15 @@ int CheckedId(PF_PopupMenu* popup)
     return menu ? menu->FirstCheckedMsg() : -1;
 }
 
-void CheckOnly(PF_PopupMenu* popup, int id)
+// Checks the item of `value` counted from `first`; a value past the dialog's
+// messages (a damaged file's) checks none, and is never added to `first`.
+void CheckOnly(PF_PopupMenu* popup, int first, int value)
 {
     PF_Menu* menu = popup->Menu();
     menu->UncheckAll();
-    if (menu->ContainsItem(id))
-        menu->SetChecked(id, true);
+    const bool inRange = value >= 0 && value <= LayerDlog::kLastControl - first;
+    if (inRange && menu->ContainsItem(first + value))
+        menu->SetChecked(first + value, true);
     popup->Refresh();
 }
 
@@ -263,9 +266,7 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         c.editOnly->SetValue(layer->IsEditOnly(), false, false);
         c.ignoredByPicker->SetValue(layer->IsIgnoredByLayerPicker(), false, false);
         c.animatedEffects->SetValue(layer->HasAnimatedLayerEffects(), false, false);
-        CheckOnly(c.labelColor, kFirstLabelItem + layer->LabelColor());
-        if (layer->LabelColor() < 0 || layer->LabelColor() > 11)
-            c.labelColor->Menu()->UncheckAll();
+        CheckOnly(c.labelColor, kFirstLabelItem, layer->LabelColor());
 
         shown.visible = layer->fVisibility.GetValue(f);
         shown.blur = std::clamp(layer->fBlur.GetValue(f) * height, 0.0f, 256.0f);
@@ -297,9 +298,8 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         fPendingScriptPath = layer->LayerScript();
         c.script->SetValue(!fPendingScriptPath.IsEmpty(), false, false);
         c.script->SetToolTip(fPendingScriptPath.Buffer());
-        CheckOnly(c.faceCamera, layer->DoesFaceCamera() ? kFirstFaceCameraItem + layer->FaceCameraMode()
-                                                        : kFirstFaceCameraItem);
-        CheckOnly(c.blending, kFirstBlendItem + layer->BlendingMode());
+        CheckOnly(c.faceCamera, kFirstFaceCameraItem, layer->DoesFaceCamera() ? layer->FaceCameraMode() : 0);
+        CheckOnly(c.blending, kFirstBlendItem, layer->BlendingMode());
 
         shown.outlineOn = layer->fLayerOutline.GetValue(f);
         shown.outlineWidth = std::clamp(Nearest(layer->fOutlineWidth.GetValue(f) * height), 0, 30);
@@ -323,11 +323,12 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     // A name the field cannot hold as it is (bytes that are no UTF-8, from a
     // damaged file or a script) is no rename while the field is left alone.
     // A switch shows its children by name: under a sibling's name the layer
-    // could never be shown, and its keys would become the sibling's.
+    // could never be shown, and its keys would become the sibling's. The
+    // name is compared as SetName will clean it, quotes taken out.
     if (Edited(c.name, fGeneralShown.name, false)) {
         const char* typed = c.name->Value();
         const bool inSwitch = layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH;
-        layer->SetName(inSwitch ? layer->NameUniqueInGroup(typed).Buffer() : typed);
+        layer->SetName(inSwitch ? layer->NameUniqueInGroup(ZavoLayer::CleanedName(typed).Buffer()).Buffer() : typed);
     }
     if (copyAll || c.renderOnly->Value() != other->IsRenderOnly())
         layer->SetRenderOnly(c.renderOnly->Value());

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -325,32 +326,39 @@ TEST_F(LayerDlogApplyTest, ARenameReachesEverySelectedLayer)
 // the switch its keys back.
 TEST_F(LayerDlogTest, ASwitchChildRenamedToASiblingsNameIsNumberedAndKeepsItsFrames)
 {
-    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
-    switchLayer->SetName("S");
-    fDoc->AddLayer(switchLayer);
-    for (const char* name : {"Arm", "Leg"}) {
-        auto* child = new MeshLayer;
-        child->SetName(name);
-        switchLayer->AddLayer(child);
+    // Quotes are taken out of a name: typed with them, it is still the sibling's.
+    for (const char* typed : {"Arm", "\"Arm\"", "A\"rm"}) {
+        SCOPED_TRACE(typed);
+        CloseDialog();
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        switchLayer->SetName("S");
+        fDoc->AddLayer(switchLayer);
+        for (const char* name : {"Arm", "Leg"}) {
+            auto* child = new MeshLayer;
+            child->SetName(name);
+            switchLayer->AddLayer(child);
+        }
+        switchLayer->SetValue(0, "Arm");
+        switchLayer->SetValue(10, "Leg");
+        ZavoLayer* leg = switchLayer->LayerByName("Leg");
+        Select({leg});
+        OpenDialog();
+        fDialog->NameField()->SetValue(typed, false, false);
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(leg->Name(), "Arm 2");
+        EXPECT_STREQ(switchLayer->GetValue(10), "Arm 2");
+        EXPECT_EQ(switchLayer->ActiveChild(10), leg);
+        EXPECT_EQ(switchLayer->ActiveChild(0), switchLayer->LayerByName("Arm"));
+        CloseDialog();
+        fDoc->Undo();
+        switchLayer = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
+        ASSERT_NE(switchLayer, nullptr);
+        ASSERT_NE(switchLayer->LayerByName("Leg"), nullptr);
+        EXPECT_STREQ(switchLayer->GetValue(10), "Leg");
+        EXPECT_EQ(switchLayer->ActiveChild(10), switchLayer->LayerByName("Leg"));
     }
-    switchLayer->SetValue(0, "Arm");
-    switchLayer->SetValue(10, "Leg");
-    ZavoLayer* leg = switchLayer->LayerByName("Leg");
-    Select({leg});
-    OpenDialog();
-    fDialog->NameField()->SetValue("Arm", false, false);
-    Press(LayerDlog::kApply);
-    EXPECT_STREQ(leg->Name(), "Arm 2");
-    EXPECT_STREQ(switchLayer->GetValue(10), "Arm 2");
-    EXPECT_EQ(switchLayer->ActiveChild(10), leg);
-    EXPECT_EQ(switchLayer->ActiveChild(0), switchLayer->LayerByName("Arm"));
-    CloseDialog();
-    fDoc->Undo();
-    switchLayer = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
-    ASSERT_NE(switchLayer, nullptr);
-    ASSERT_NE(switchLayer->LayerByName("Leg"), nullptr);
-    EXPECT_STREQ(switchLayer->GetValue(10), "Leg");
-    EXPECT_EQ(switchLayer->ActiveChild(10), switchLayer->LayerByName("Leg"));
 }
 
 // A name, tags or comments the fields cannot show as they are (bytes that
@@ -440,22 +448,73 @@ TEST_F(LayerDlogApplyTest, ALockedReferenceLayerTakesNoChanges)
 }
 
 // Face-camera modes 3 and 7 and blend modes beyond the menu have no item:
-// an apply of something else leaves them.
+// an apply of something else leaves them, up to the largest a file may hold.
 TEST_F(LayerDlogTest, ValuesWithoutAMenuItemSurviveAnApply)
 {
+    const struct {
+        int faceMode, blend, label;
+    } rows[] = {{3, 15, 14}, {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                              std::numeric_limits<int>::max()}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.faceMode);
+        MeshLayer* layer = AddVectorLayer("Layer 1");
+        layer->SetFaceCamera(true, row.faceMode);
+        layer->SetBlendingMode(row.blend);
+        layer->SetLabelColor(row.label);
+        Select({layer});
+        OpenDialog();
+        EXPECT_EQ(fDialog->Popup(LayerDlog::kGeneralTab, "Face camera")->Menu()->FirstCheckedMsg(), -1);
+        Type(LayerDlog::kGeneralTab, kOpacity, "50");
+        Press(LayerDlog::kApply);
+        EXPECT_TRUE(layer->DoesFaceCamera());
+        EXPECT_EQ(layer->FaceCameraMode(), row.faceMode);
+        EXPECT_EQ(layer->BlendingMode(), row.blend);
+        EXPECT_EQ(layer->LabelColor(), row.label);
+        EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
+        CloseDialog();
+    }
+}
+
+// Each pop-up item stores the mode it stands for: "No" turns facing the camera
+// off with mode 2, the label colours are listed by name but keep their
+// numbers, and a refill checks the item again.
+TEST_F(LayerDlogTest, PopUpItemsStoreTheModesTheyStandFor)
+{
     MeshLayer* layer = AddVectorLayer("Layer 1");
-    layer->SetFaceCamera(true, 3);
-    layer->SetBlendingMode(15);
-    layer->SetLabelColor(14);
+    layer->SetFaceCamera(true, 5);
+    layer->SetBlendingMode(0);
+    layer->SetLabelColor(0);
     Select({layer});
     OpenDialog();
-    Type(LayerDlog::kGeneralTab, kOpacity, "50");
-    Press(LayerDlog::kApply);
-    EXPECT_TRUE(layer->DoesFaceCamera());
-    EXPECT_EQ(layer->FaceCameraMode(), 3);
-    EXPECT_EQ(layer->BlendingMode(), 15);
-    EXPECT_EQ(layer->LabelColor(), 14);
-    EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
+    EXPECT_EQ(fDialog->Popup(LayerDlog::kGeneralTab, "Face camera")->Menu()->FirstCheckedMsg(), 6095);
+    const struct {
+        const char* popup;
+        int item;
+        bool faces;
+        int faceMode, blend, label;
+    } choices[] = {
+        {"Face camera", 6090, false, 2, 0, 0},   // No
+        {"Face camera", 6094, true, 4, 0, 0},    // Free Pivot
+        {"Face camera", 6098, true, 8, 0, 0},    // Face Image Plane Free Rotate
+        {"Blending mode", 6032, true, 8, 2, 0},  // Screen
+        {"Blending mode", 6041, true, 8, 11, 0},  // Color Dodge
+        {"Layer color", 6053, true, 8, 11, 11},  // Coral
+        {"Layer color", 6043, true, 8, 11, 1},   // Red
+        {"Layer color", 6042, true, 8, 11, 0},   // Plain
+    };
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.item);
+        PF_PopupMenu* popup = fDialog->Popup(LayerDlog::kGeneralTab, choice.popup);
+        ASSERT_NE(popup, nullptr) << choice.popup;
+        PF_Message chosen(choice.item);
+        popup->HandleMessage(&chosen);
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(layer->DoesFaceCamera(), choice.faces);
+        EXPECT_EQ(layer->FaceCameraMode(), choice.faceMode);
+        EXPECT_EQ(layer->BlendingMode(), choice.blend);
+        EXPECT_EQ(layer->LabelColor(), choice.label);
+        EXPECT_EQ(fDialog->Popup(LayerDlog::kGeneralTab, choice.popup)->Menu()->FirstCheckedMsg(), choice.item);
+    }
 }
 
 // A curve interpretation that Legacy curves does not stand for draws as neither
