@@ -536,7 +536,7 @@ private:
     struct MotionBlurShown {
         bool on = false, subframes = false;
         std::array<int, 6> ints{};  // frames, skip, start, end, radius, extended
-        float percentage = 0;       // as stored
+        float percentage = 0;       // as the field reads it back, 0..1
     } fMotionBlurShown;
 
     struct MaskingControls {

@@ -74,6 +74,9 @@ void LayerDlog::Update_MotionBlurTab(bool save, ZavoLayer* layer, ZavoLayer* oth
         c.radius->SetValue(shown.ints[4], false, false);
         c.extended->SetValue(shown.ints[5], false, false);
         c.percentage->SetValue(shown.percentage * 100.0f, false, false);
+        // The field may show it rounded (50.0004 as "50"): remembered as read
+        // back, so that an untouched box is not written.
+        shown.percentage = RealOf(c.percentage) / 100.0f;
         EnableMotionBlur();
         return;
     }

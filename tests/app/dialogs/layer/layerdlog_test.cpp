@@ -580,6 +580,24 @@ TEST_F(LayerDlogTest, AnApplyWithoutEditsLeavesEveryKindOfLayerUnchanged)
     }
 }
 
+// A frame percentage its field shows rounded is not rewritten by an apply
+// without edits (which would also add a key with animated effects).
+TEST_F(LayerDlogTest, AnApplyWithoutEditsKeepsAFramePercentageItsFieldShowsRounded)
+{
+    ZavoLayer* layer = ZavoLayerFactory::createObject("MeshLayer");
+    layer->SetName("Sample");
+    layer->SetAnimatedLayerEffects(true);
+    layer->fMotionBlurFramePercentage.SetValue(0, 0.500004f);  // shown as "50"
+    fDoc->AddLayer(layer);
+    Select({layer});
+    fDoc->SetCurFrame(6, false, kMuteHonoured);
+    const std::string before = LayerJSON(layer);
+    OpenDialog();
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kMotionBlurTab, "Frame percentage")->Value(), "50");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(LayerJSON(layer), before);
+}
+
 // Shadows: one changed value writes its whole box; a negative shading offset
 // keeps its sign.
 TEST_F(LayerDlogApplyTest, AChangedShadowColourWritesTheWholeShadowBoxOnly)
