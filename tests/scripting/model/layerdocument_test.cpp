@@ -794,6 +794,20 @@ TEST_F(LayerBindingTest, ASoundGrantTheLayerDropsCutsItsScriptValueLoose)
                   "grant:RemoveUser()  sound:SetAudioFile('/tmp/third.wav')"),
               "");
     EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
+    // Media gathered into a folder, and the layer's end, drop the grant too.
+    const std::pair<const char*, std::function<void()>> drops[] = {
+        {"gathered", [&] { sound->GatherMediaFiles(fFolder.c_str(), {}, false); }},
+        {"deleted", [&] {
+             ASSERT_TRUE(fDoc->Root()->RemoveLayer(sound, false));
+             delete sound;
+         }},
+    };
+    for (const auto& [how, drop] : drops) {
+        sound->fAudioAccess = std::make_unique<PF_SecureAccess>(sound->fAudioPath, nullptr, true);
+        ASSERT_EQ(Run("p, grant = sound:AudioFile()  grant:AddUser()  grant:RemoveUser()"), "") << how;
+        drop();
+        EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos) << how;
+    }
 }
 
 }  // namespace

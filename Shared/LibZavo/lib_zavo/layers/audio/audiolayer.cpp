@@ -110,6 +110,7 @@ AudioLayer::AudioLayer(const AudioLayer& other)
 
 AudioLayer::~AudioLayer()
 {
+    ReleaseGrant();  // held apart from the layer's bytes
     CutScriptsLoose(this, sizeof(*this));
 }
 
@@ -452,7 +453,7 @@ bool AudioLayer::GatherMediaFiles(const char* folder, const std::vector<PF_Path>
     bool copied = ZavoLayer::GatherMediaFiles(folder, keep, renameOnConflict);
     // The copy is made first; the path changes only when it succeeded.
     copied &= GatherFile(fAudioPath, fAudioAccess.get(), folder, "Audio", keep, renameOnConflict);
-    fAudioAccess.reset();
+    ReleaseGrant();
     return copied;
 }
 

@@ -151,8 +151,10 @@ protected:
     bool fAudioReversed = false;  // the held sound runs backwards
     float fMaxAmplitude = -1.0f;
 
-private:
+    // Drops the grant, cutting loose the script values that hold it.
     void ReleaseGrant();
+
+private:
     int RestartKeyIndex(const AnimChannel* keys, int frame) const;
     void DrawSpeakerIcon(XGraphics* g) const;
 };

@@ -59,7 +59,7 @@ bool AudioLayer::LoadSelf(const ZavoDocReader& reader)
 
 void AudioLayer::LoadCommon(const ZavoDocReader& reader, bool required)
 {
-    fAudioAccess.reset();
+    ReleaseGrant();
     fAudioPath = PF_Path();
     if (!reader.readPath("audio_fileref", fAudioPath, false, false))
         reader.readValue("audio_path", fAudioPath, false, false);
@@ -135,7 +135,7 @@ bool AudioLayer::LoadAudioKeyword(PF_IoStream* stream, const char* word, bool wi
 bool AudioLayer::Load(PF_IoStream* stream)
 {
     ResetForLoad();
-    fAudioAccess.reset();
+    ReleaseGrant();
     fAudioPath = PF_Path();
     char word[256];
     for (;;) {

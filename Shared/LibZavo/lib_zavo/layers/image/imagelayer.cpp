@@ -971,7 +971,7 @@ bool ImageLayer::GatherMediaFiles(const char* folder, const std::vector<PF_Path>
         if (movie && !fAudioPath.IsEmpty())
             fAudioPath = fImagePath;
     }
-    fAudioAccess.reset();
+    ReleaseGrant();
     return copied;
 }
 

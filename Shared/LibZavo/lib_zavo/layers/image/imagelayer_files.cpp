@@ -95,7 +95,7 @@ bool ReadCropCorner(const PF_Message& metadata, const char* key, PF_Vector3* cor
 ImageLayer::ShownBeforeLoad ImageLayer::ResetForDocumentLoad()
 {
     ShownBeforeLoad before{fToonEffect, fImagePath, fImageSequence};
-    fAudioAccess.reset();
+    ReleaseGrant();
     fImagePath = PF_Path();
     fAudioPath = PF_Path();
     fImageSequence.clear();
