@@ -1092,7 +1092,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptLookingAtTheChannelsOfALargeRigOrMeshIs
 {
     ZavoDoc doc;
     auto* rig = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
-    for (int id = 0; id < 2000; ++id)
+    for (int id = 0; id < 20000; ++id)
         rig->Skeleton()->AddBone(0);
     doc.AddLayer(rig);
     auto* vector = new MeshLayer;
@@ -1118,7 +1118,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptLookingAtTheChannelsOfALargeRigOrMeshIs
         std::string call;
     } rows[] = {
         {rig, "l:GetChannelInfo(3, info)"},
-        {rig, "l:Channel(3, 1999)"},
+        {rig, "l:Channel(3, 1e6)"},
         {vector, "l:GetChannelInfo(" + allChannelsRow(vector) + ", info)"},
         {vector, "l:Channel(3, 1e6)"},
     };
