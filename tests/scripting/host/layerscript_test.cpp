@@ -1153,7 +1153,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptTransformingALayerUnderALargeRigIsStopp
     doc.AddLayer(rig);
     size_t lines = 0;
     for (const char* call : {"l:GetLayerTransform(1, m)", "l:GetFullTransform(1, m)", "l:GetParentTransform(1, m)",
-                             "l:GetParentBoneTransform(1, m)"}) {
+                             "l:GetParentBoneTransform(1, m)",
+                             "l:AlignWithCamera(1, si.document)"}) {
         SCOPED_TRACE(call);
         const std::string script =
             std::string("function LayerScript(si) local l = si.layer local m = PF.Matrix:new_local() for i = 1, 1e9 do ") +
@@ -1431,6 +1432,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingThroughALargeGroupIsStopped)
         "g:Bounds(3)",
         "g:AnimDuration()",
         "g:DeleteParentBone(0)",
+        "g:AlignWithCamera(3, si.document, true)",
     };
     size_t lines = 0;
     for (const char* call : calls) {
