@@ -1084,6 +1084,37 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
     }
 }
 
+// Layers that follow one another in a loop would each ask the next for its
+// transform without end: the request that closes the loop is ignored.
+TEST_F(LayerScriptTest, AScriptCannotMakeLayersFollowOneAnotherInALoop)
+{
+    ZavoDoc doc;
+    MeshLayer* paths[3];
+    for (int i = 0; i < 3; ++i) {
+        MeshLayer* path = paths[i] = new MeshLayer;
+        path->SetName(("P" + std::to_string(i)).c_str());
+        PF_Vector2 from(0.0f, 0.0f), to(1.0f, 0.0f);
+        path->Mesh()->AddLonePoint(from, 0);
+        path->Mesh()->AppendPoint(to, 0);
+        doc.AddLayer(path);
+    }
+    PlainLayer* layer = AddLayer(doc, "S", Write("loop.lua", R"(
+function LayerScript(si)
+  local d = si.document
+  for i = 0, 2 do
+    local next = si:LayerAsVector(d:LayerByName('P' .. (i + 1) % 3))
+    si:LayerAsVector(d:LayerByName('P' .. i)):SetFollowingCurve(next, next:Mesh():Curve(0), 0.5)
+  end
+end)"));
+    layer->RunLayerScript();
+    EXPECT_TRUE(Console().empty()) << Console().front();
+    EXPECT_EQ(paths[0]->GetFollowingLayer(), paths[1]);
+    EXPECT_EQ(paths[1]->GetFollowingLayer(), paths[2]);
+    EXPECT_EQ(paths[2]->GetFollowingLayer(), nullptr);
+    PF_Matrix m;
+    paths[0]->GetLayerTransform(1, &m, nullptr);
+}
+
 // A row of the channel table lists a rig's bones or counts a mesh's points,
 // and "All Channels" counts every row: a loop of looks at the table of a large
 // rig or mesh costs an untrusted script those and is stopped like any other
