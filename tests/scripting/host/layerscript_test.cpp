@@ -1084,6 +1084,120 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
     }
 }
 
+// Layers that follow one another in a loop would each ask the next for its
+// transform without end: the request that closes the loop is ignored.
+TEST_F(LayerScriptTest, AScriptCannotMakeLayersFollowOneAnotherInALoop)
+{
+    ZavoDoc doc;
+    MeshLayer* paths[3];
+    for (int i = 0; i < 3; ++i) {
+        MeshLayer* path = paths[i] = new MeshLayer;
+        path->SetName(("P" + std::to_string(i)).c_str());
+        PF_Vector2 from(0.0f, 0.0f), to(1.0f, 0.0f);
+        path->Mesh()->AddLonePoint(from, 0);
+        path->Mesh()->AppendPoint(to, 0);
+        doc.AddLayer(path);
+    }
+    PlainLayer* layer = AddLayer(doc, "S", Write("loop.lua", R"(
+function LayerScript(si)
+  local d = si.document
+  for i = 0, 2 do
+    local next = si:LayerAsVector(d:LayerByName('P' .. (i + 1) % 3))
+    si:LayerAsVector(d:LayerByName('P' .. i)):SetFollowingCurve(next, next:Mesh():Curve(0), 0.5)
+  end
+end)"));
+    layer->RunLayerScript();
+    EXPECT_TRUE(Console().empty()) << Console().front();
+    EXPECT_EQ(paths[0]->GetFollowingLayer(), paths[1]);
+    EXPECT_EQ(paths[1]->GetFollowingLayer(), paths[2]);
+    EXPECT_EQ(paths[2]->GetFollowingLayer(), nullptr);
+    PF_Matrix m;
+    paths[0]->GetLayerTransform(1, &m, nullptr);
+}
+
+// A row of the channel table lists a rig's bones or counts a mesh's points,
+// and "All Channels" counts every row: a loop of looks at the table of a large
+// rig or mesh costs an untrusted script those and is stopped like any other
+// long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptLookingAtTheChannelsOfALargeRigOrMeshIsStopped)
+{
+    ZavoDoc doc;
+    auto* rig = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    for (int id = 0; id < 20000; ++id)
+        rig->Skeleton()->AddBone(0);
+    doc.AddLayer(rig);
+    auto* vector = new MeshLayer;
+    PF_Vector2 at(0.0f, 0.0f);
+    vector->Mesh()->AddLonePoint(at, 0);
+    for (int k = 1; k < 2400; ++k) {
+        at = PF_Vector2(static_cast<float>(k), static_cast<float>(k % 7));
+        vector->Mesh()->AppendPoint(at, 0);
+    }
+    doc.AddLayer(vector);
+    auto allChannelsRow = [](ZavoLayer* layer) {
+        ZavoLayerChannel info;
+        info.noTotal = true;
+        for (int row = 0; row < layer->NumChannels(); ++row) {
+            layer->GetChannelInfo(row, &info, false);
+            if (info.channelID == ZavoLayerChannel::kAllChannelsID)
+                return std::to_string(row);
+        }
+        return std::string("-1");
+    };
+    const struct {
+        ZavoLayer* layer;
+        std::string call;
+    } rows[] = {
+        {rig, "l:GetChannelInfo(3, info)"},
+        {rig, "l:Channel(3, 1e6)"},
+        {vector, "l:GetChannelInfo(" + allChannelsRow(vector) + ", info)"},
+        {vector, "l:Channel(3, 1e6)"},
+    };
+    size_t lines = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        const std::string script =
+            "function LayerScript(si) local l = si.layer local info = ZAVO.ZavoLayerChannel:new() for i = 1, 1e9 do " +
+            row.call + " end end";
+        const std::string name = "table" + std::to_string(lines) + ".lua";
+        row.layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        row.layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
+// A layer moved by a rig marks the rig's bones for its binding and back again
+// at each transform, and its ancestors under the rig do so as well: a loop of
+// transforms under a large rig costs an untrusted script those bones.
+TEST_F(LayerScriptTest, AnUntrustedScriptTransformingALayerUnderALargeRigIsStopped)
+{
+    ZavoDoc doc;
+    auto* rig = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    for (int id = 0; id < 3000; ++id)
+        rig->Skeleton()->AddBone(0)->fParent = id - 1;
+    auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+    auto* limb = new PlainLayer;
+    limb->SetLayerParentBone(-2);
+    group->AddLayer(limb);
+    rig->AddLayer(group);
+    doc.AddLayer(rig);
+    size_t lines = 0;
+    for (const char* call : {"l:GetLayerTransform(1, m)", "l:GetFullTransform(1, m)", "l:GetParentTransform(1, m)",
+                             "l:GetParentBoneTransform(1, m)",
+                             "l:AlignWithCamera(1, si.document)"}) {
+        SCOPED_TRACE(call);
+        const std::string script =
+            std::string("function LayerScript(si) local l = si.layer local m = PF.Matrix:new_local() for i = 1, 1e9 do ") +
+            call + " end end";
+        const std::string name = "limb" + std::to_string(lines) + ".lua";
+        limb->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        limb->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
 // A flip visits the keys a child's split position keeps in its dimensions,
 // however few keys the position itself holds: a loop of flips pays for them.
 TEST_F(LayerScriptTest, AnUntrustedScriptFlippingASplitPositionIsStopped)
@@ -1350,6 +1464,7 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingThroughALargeGroupIsStopped)
         "g:Bounds(3)",
         "g:AnimDuration()",
         "g:DeleteParentBone(0)",
+        "g:AlignWithCamera(3, si.document, true)",
     };
     size_t lines = 0;
     for (const char* call : calls) {

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -41,6 +42,17 @@ std::string TrimmedAscii(const char* text)
     while (begin < end && IsAsciiSpace(*begin))
         ++begin;
     return std::string(begin, end);
+}
+
+// Whether `target` is among the layers that `start` follows, one after the
+// other; a loop already in the chain (from a file) ends the walk.
+bool FollowChainReaches(ZavoLayer* start, const ZavoLayer* target)
+{
+    std::unordered_set<const ZavoLayer*> seen;
+    for (ZavoLayer* layer = start; layer && seen.insert(layer).second; layer = layer->GetFollowingLayer())
+        if (layer == target)
+            return true;
+    return false;
 }
 
 // Every ", " becomes " ", then every remaining "," becomes " ".
@@ -322,11 +334,9 @@ void ZavoLayer::SetFollowingCurve(ZavoLayer* layer, M_Curve* curve, float positi
     // Only the document can tell whether a followed layer still lives.
     if (layer == this || (layer && !IsInDocument(layer)))
         return;
-    if (layer) {
-        layer->UpdateFollowingCurve();
-        if (layer->fFollowingLayer == this)
-            return;
-    }
+    // A loop of following layers would have each transform ask for the next.
+    if (layer && FollowChainReaches(layer, this))
+        return;
     if (layer && IsGroupType() && IsMyChild(layer))
         return;
     // A curve of some other layer would outlive its check in the getters.
