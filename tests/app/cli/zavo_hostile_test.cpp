@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -879,6 +880,35 @@ std::string SampleWithNumbers(const std::string& key, const std::string& field, 
 }
 
 }  // namespace
+
+// Three layers of the sample made to follow one another's curves in a loop,
+// as no window lets them: the loop is broken as the file is read, so that a
+// transform does not ask the next layer for its own without end.
+TEST(ZavoHostileDocuments, LayersFollowingOneAnotherInALoopRender)
+{
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    std::ifstream in(sample, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char* loop[] = {"D692EC7C-AE19-4F36-997C-754DF30A9FB9", "A72BE33A-02B5-4716-95A1-B933490BA14B",
+                          "D6487013-C03A-4703-8E6F-E1FC6C068365"};
+    for (int i = 0; i < 3; ++i) {
+        const size_t layer = text.find(std::string("\"uuid\": \"") + loop[i]);
+        ASSERT_NE(layer, std::string::npos) << loop[i];
+        const size_t follow = text.find("\"follow_layer_uuid\": \"\",\n", layer);
+        const size_t curve = text.find("\"follow_curve\": -1,", layer);
+        ASSERT_NE(curve, std::string::npos);
+        text.replace(curve, std::strlen("\"follow_curve\": -1,"), "\"follow_curve\": 0,");
+        text.replace(follow, std::strlen("\"follow_layer_uuid\": \"\","),
+                     std::string("\"follow_layer_uuid\": \"") + loop[(i + 1) % 3] + "\",");
+    }
+    ScratchFolder folder;
+    const std::string document = folder / "loop.zavoproj";
+    Touch(document, text);
+    const BoundedRun outcome =
+        RenderBounded({"-r", document, "-q", "-f", "png", "-start", "1", "-end", "1", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0);
+}
 
 // Handle angles of hundreds of millions of turns and beyond (a turn taken from
 // so large a float changes nothing), points at the ends of the int range and

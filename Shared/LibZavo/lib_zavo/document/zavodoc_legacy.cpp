@@ -486,8 +486,10 @@ bool ZavoDoc::FinishLegacyLoad(PF_IoStream* stream, int selected)
         fRoot->Layer(i)->RelinkLayerReferences(nullptr);
     std::vector<ZavoLayer*> layers;
     fRoot->GetAllLayers(layers);
-    for (ZavoLayer* layer : layers)
+    for (ZavoLayer* layer : layers) {
         layer->DropRepeatedActions();
+        layer->DropFollowingLoop();
+    }
     return true;
 }
 

@@ -211,6 +211,10 @@ void ZavoDoc::Load(ZavoDocReader& reader, bool tolerateNewer)
     CleanAndSortLayerComps();
     for (int i = 0; i < CountLayers(); ++i)
         fRoot->Layer(i)->RelinkLayerReferences(nullptr);
+    std::vector<ZavoLayer*> layers;
+    fRoot->GetAllLayers(layers);
+    for (ZavoLayer* layer : layers)
+        layer->DropFollowingLoop();
     RemoveThumbnailFromMetadata();
     PF_String saveTime;
     fSaveTime = fMetadata.Get("save_time", &saveTime) ? std::atoi(saveTime.Buffer()) : 0;

@@ -240,6 +240,9 @@ public:
     Following ResolveFollowing() const;
     // Stores what ResolveFollowing finds; a broken reference ends following.
     void UpdateFollowingCurve();
+    // A layer whose chain of followed layers comes back to it (a damaged file)
+    // would have each transform ask the next without end: it follows none.
+    void DropFollowingLoop();
     void PrepSubFrameValues(bool start);
     void SetSubFrame(float t);
 

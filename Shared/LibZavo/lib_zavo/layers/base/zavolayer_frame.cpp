@@ -13,6 +13,7 @@
 #include "zavophysicsjoint.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -334,6 +335,19 @@ void ZavoLayer::UpdateFollowingCurve()
         fFollowingLayer = found.layer;
     if (fFollowingCurve != found.curve)
         fFollowingCurve = found.curve;
+}
+
+void ZavoLayer::DropFollowingLoop()
+{
+    std::unordered_set<const ZavoLayer*> seen{this};
+    for (ZavoLayer* layer = ResolveFollowing().layer; layer; layer = layer->ResolveFollowing().layer) {
+        if (seen.insert(layer).second)
+            continue;
+        // A loop further on leaves out this layer: one of its own layers breaks it.
+        if (layer == this)
+            DropFollowing();
+        return;
+    }
 }
 
 void ZavoLayer::PrepSubFrameValues(bool start)
