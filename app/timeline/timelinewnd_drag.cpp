@@ -88,23 +88,25 @@ float CycleArrowValue(int key, const InterpSetting& s)
     return static_cast<float>(s.val2 >= 0 ? -10000.0 - InterpSetting::Nearest(s.val2) : relativeStart);
 }
 
-// The value of a graph row's channel at a frame, in the units the graph shows.
-bool GraphValue(AnimChannel* channel, int frame, bool curveIsX, bool curveIsZ, float* value)
+// A graph row's channel as the graph shows it, one number, read by `read`
+// from the channel of its own type (a frame's value or a key's).
+template <typename Read>
+bool GraphReading(AnimChannel* channel, bool curveIsX, bool curveIsZ, const Read& read, float* value)
 {
     switch (channel->ChannelType()) {
     case CHANNEL_VAL:
-        *value = static_cast<AnimVal*>(channel)->GetValue(frame);
+        *value = read(static_cast<AnimVal*>(channel));
         return true;
     case CHANNEL_BOOL:
-        *value = static_cast<AnimBool*>(channel)->GetValue(frame) ? 1.0f : 0.0f;
+        *value = read(static_cast<AnimBool*>(channel)) ? 1.0f : 0.0f;
         return true;
     case CHANNEL_VEC2: {
-        const PF_Vector2 v = static_cast<AnimVec2*>(channel)->GetValue(frame);
+        const PF_Vector2 v = read(static_cast<AnimVec2*>(channel));
         *value = curveIsX ? v.x : v.y;
         return true;
     }
     case CHANNEL_VEC3: {
-        const PF_Vector3 v = static_cast<AnimVec3*>(channel)->GetValue(frame);
+        const PF_Vector3 v = read(static_cast<AnimVec3*>(channel));
         *value = curveIsX ? v.x : (curveIsZ ? v.z : v.y);
         return true;
     }
@@ -113,30 +115,18 @@ bool GraphValue(AnimChannel* channel, int frame, bool curveIsX, bool curveIsZ, f
     }
 }
 
+// The value of a graph row's channel at a frame, in the units the graph shows.
+bool GraphValue(AnimChannel* channel, int frame, bool curveIsX, bool curveIsZ, float* value)
+{
+    return GraphReading(channel, curveIsX, curveIsZ, [frame](auto* typed) { return typed->GetValue(frame); }, value);
+}
+
 // The value of one key, as GraphValue gives the curve's. A dragged key may
 // share its frame with a key it passes, whose value the curve may show there.
 bool GraphKeyValue(AnimChannel* channel, int key, bool curveIsX, bool curveIsZ, float* value)
 {
-    switch (channel->ChannelType()) {
-    case CHANNEL_VAL:
-        *value = static_cast<AnimVal*>(channel)->GetValueByID(key);
-        return true;
-    case CHANNEL_BOOL:
-        *value = static_cast<AnimBool*>(channel)->GetValueByID(key) ? 1.0f : 0.0f;
-        return true;
-    case CHANNEL_VEC2: {
-        const PF_Vector2 v = static_cast<AnimVec2*>(channel)->GetValueByID(key);
-        *value = curveIsX ? v.x : v.y;
-        return true;
-    }
-    case CHANNEL_VEC3: {
-        const PF_Vector3 v = static_cast<AnimVec3*>(channel)->GetValueByID(key);
-        *value = curveIsX ? v.x : (curveIsZ ? v.z : v.y);
-        return true;
-    }
-    default:
-        return false;
-    }
+    return GraphReading(channel, curveIsX, curveIsZ, [key](auto* typed) { return typed->GetValueByID(key); },
+                        value);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ PF_String ZavoExportSettingsDatabase::StoredForm::RecordFor(const PF_String& doc
 
 ZavoExportSettingsDatabase::StoredForm ZavoExportSettingsDatabase::Stored() const
 {
-    StoredForm form{PathsText(fExportFolders), PathsText(fExportProfiles), OptionsText(fDefaultOptions), {}};
+    StoredForm form{PathsText(fExportFolders), PathsText(fExportProfiles), OptionsText(fDefaultOptions), {}, {}};
     for (const auto& [path, settings] : fExportSettings) {
         form.places.try_emplace(Bytes(path), form.records.size());
         form.records.emplace_back(path, RecordText(settings.get()));

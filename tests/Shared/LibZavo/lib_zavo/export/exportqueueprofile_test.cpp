@@ -220,8 +220,9 @@ TEST(ExportQueueProfile, ARelativeExportFolderNamesTheFolderFound)
                                  "\"outputFormatName\": \"Image|PNG\", \"savePath\": \"/elsewhere/x.png\"}]}",
                      &loaded);
         EXPECT_TRUE(loaded);
-        if (loaded)
+        if (loaded) {
             EXPECT_EQ(std::string(profile.fItems.at(0)->fOptions.savePath.Buffer()), c.savePath);
+        }
     }
     std::filesystem::current_path(previous);
 }
