@@ -1837,8 +1837,13 @@ void ReleaseKeptBlocks()
 }
 }  // namespace
 
-// New and delete go straight to malloc and free, so that a sanitizer that
-// watches both sees each block taken and given back by the same pair.
+// A sanitizer keeps freed blocks back itself and reports a write into one; an
+// allocator of the test's own would hide its library's calls from its reports.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kKeepsFreedBlocks = false;
+#else
+constexpr bool kKeepsFreedBlocks = true;
+
 void* operator new(std::size_t size)
 {
     if (void* block = std::malloc(size ? size : 1))
@@ -1873,6 +1878,7 @@ void operator delete(void* block, const std::nothrow_t&) noexcept
 {
     ::operator delete(block);
 }
+#endif
 
 // A document's layer script runs while the width command evaluates the layer,
 // and may delete the edited shape there: its style is then written no more.
@@ -1900,11 +1906,12 @@ TEST_F(StylePanelTest, AWidthWhoseLayerScriptDeletesTheEditedShapeWritesNoShapeG
     gone->fMyStyle.fLineWidth = before;
     const float* goneWidth = &gone->fMyStyle.fLineWidth;
     panel->fLineWidthText->SetValue("40", false, false);
-    gKeepFreedBlocks = true;
+    gKeepFreedBlocks = kKeepsFreedBlocks;
     panel->SendMessage(StyleCommand::kLineWidth);
     gKeepFreedBlocks = false;
-    float written = 0.0f;
-    std::memcpy(&written, goneWidth, sizeof(written));
+    float written = before;
+    if (kKeepsFreedBlocks)
+        std::memcpy(&written, goneWidth, sizeof(written));
     ReleaseKeptBlocks();
     layer->SetLayerScript("");
     ZavoScriptHost::Install(nullptr);
