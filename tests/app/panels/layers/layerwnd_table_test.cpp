@@ -83,7 +83,35 @@ std::vector<std::string> Ids(const std::vector<PF_String>& list)
 
 }  // namespace
 
-using LayerTableTest = LayerPanelTest;
+class LayerTableTest : public LayerPanelTest {
+protected:
+    // A layers panel filling a window that rebuilds its rows whenever it is
+    // asked to refresh its panels, as the document window does; shown, with
+    // its rows laid out.
+    LayerWnd* ShowInRefreshingWindow(std::unique_ptr<RefreshingWnd>* window)
+    {
+        *window = std::make_unique<RefreshingWnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
+        auto* holder = new PF_Layer;
+        holder->SetShape(320, 400);
+        auto* panel = new LayerWnd(window->get(), fDoc.get());
+        panel->SetShape(320, 400);
+        holder->AddChild(panel);
+        (*window)->AddLayer(holder);
+        (*window)->fPanel = panel;
+        (*window)->Show();
+        ProcessEvents();
+        panel->RefreshLayersTable();
+        Advance(1);
+        return panel;
+    }
+    // The panel leaves its window before the window goes.
+    static void TakeOut(RefreshingWnd& window, LayerWnd* panel)
+    {
+        window.fPanel = nullptr;
+        panel->Layer()->RemoveChild(panel);
+        delete panel;
+    }
+};
 
 TEST_F(LayerTableTest, FreshPreferencesShowFiveColumnsAndSavedOrdersComeBack)
 {
@@ -946,18 +974,8 @@ TEST_F(LayerTableTest, ATimelineBoxClickHasTheWindowRefreshItsPanelsOnceTheClick
     MeshLayer* layer = AddVectorLayer("a");
     AddVectorLayer("b");
     const bool listed = layer->IsShownOnTimeline();
-    auto window = std::make_unique<RefreshingWnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
-    auto* holder = new PF_Layer;
-    holder->SetShape(320, 400);
-    auto* panel = new LayerWnd(window.get(), fDoc.get());
-    panel->SetShape(320, 400);
-    holder->AddChild(panel);
-    window->AddLayer(holder);
-    window->fPanel = panel;
-    window->Show();
-    ProcessEvents();
-    panel->RefreshLayersTable();
-    Advance(1);
+    std::unique_ptr<RefreshingWnd> window;
+    LayerWnd* panel = ShowInRefreshingWindow(&window);
     window->fRefreshes = 0;
     PF_Table* table = panel->Table();
     const int row = table->RowForItem(layer);
@@ -973,9 +991,7 @@ TEST_F(LayerTableTest, ATimelineBoxClickHasTheWindowRefreshItsPanelsOnceTheClick
     EXPECT_EQ(window->fRefreshes, 0) << "the refresh waits for the click to end";
     Advance(0.1);
     EXPECT_EQ(window->fRefreshes, 1);
-    window->fPanel = nullptr;
-    holder->RemoveChild(panel);
-    delete panel;
+    TakeOut(*window, panel);
 }
 
 // Columns keep their widths: widening the Name column by its header's edge
@@ -1289,18 +1305,8 @@ TEST_F(LayerTableTest, TheEyeColumnPaintsUnderThePointerAndSelectsOnlyWithOption
     for (const char* name : {"f", "e", "d", "c", "b", "a"})
         layers.push_back(AddVectorLayer(name));
     fDoc->SetSelLayer(layers[0], false, true);
-    auto window = std::make_unique<RefreshingWnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
-    auto* holder = new PF_Layer;
-    holder->SetShape(320, 400);
-    auto* panel = new LayerWnd(window.get(), fDoc.get());
-    panel->SetShape(320, 400);
-    holder->AddChild(panel);
-    window->AddLayer(holder);
-    window->fPanel = panel;
-    window->Show();
-    ProcessEvents();
-    panel->RefreshLayersTable();
-    Advance(1);
+    std::unique_ptr<RefreshingWnd> window;
+    LayerWnd* panel = ShowInRefreshingWindow(&window);
     PF_Table* table = panel->Table();
     ASSERT_EQ(table->ColumnAt(0)->fIdentifier, PF_String("Visibility"));
     const auto shown = [&] {
@@ -1350,9 +1356,7 @@ TEST_F(LayerTableTest, TheEyeColumnPaintsUnderThePointerAndSelectsOnlyWithOption
         Advance(0.5);
         EXPECT_EQ(current(), click.selected);
     }
-    window->fPanel = nullptr;
-    holder->RemoveChild(panel);
-    delete panel;
+    TakeOut(*window, panel);
 }
 
 // A click on the name of the selected row opens its editor after a pause,
@@ -1426,18 +1430,8 @@ TEST_F(LayerTableTest, AnOptionClickOnASwitchChildsRowMakesItTheActiveChild)
     switchLayer->SetValue(0, "oh");
     switchLayer->Expand(true);
     fDoc->SetSelLayer(switchLayer, false, true);
-    auto window = std::make_unique<RefreshingWnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
-    auto* holder = new PF_Layer;
-    holder->SetShape(320, 400);
-    auto* panel = new LayerWnd(window.get(), fDoc.get());
-    panel->SetShape(320, 400);
-    holder->AddChild(panel);
-    window->AddLayer(holder);
-    window->fPanel = panel;
-    window->Show();
-    ProcessEvents();
-    panel->RefreshLayersTable();
-    Advance(1);
+    std::unique_ptr<RefreshingWnd> window;
+    LayerWnd* panel = ShowInRefreshingWindow(&window);
     PF_Table* table = panel->Table();
     auto* qt = static_cast<QWidget*>(window->fSystemWindow);
     const auto kindCellOf = [&](ZavoLayer* layer) {
@@ -1467,7 +1461,5 @@ TEST_F(LayerTableTest, AnOptionClickOnASwitchChildsRowMakesItTheActiveChild)
         EXPECT_STREQ(switchLayer->ActiveChild(0)->Name(), click.active);
         EXPECT_EQ(fDoc->SelLayer(), child);
     }
-    window->fPanel = nullptr;
-    holder->RemoveChild(panel);
-    delete panel;
+    TakeOut(*window, panel);
 }
