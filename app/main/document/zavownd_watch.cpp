@@ -5,6 +5,7 @@
 #include "apptext.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
+#include "heldlayer.h"
 #include "imagelayer.h"
 #include "mesh3dlayer.h"
 #include "modalwindows.h"
@@ -55,42 +56,36 @@ std::vector<ZavoLayer*> LayersOf(ZavoDoc* doc)
     return layers;
 }
 
-std::vector<ZavoLayer*> LayersOfAll(const std::vector<std::unique_ptr<ZavoDoc>>& docs)
+// The layers panel floats and works while a progress shows, so the layers a
+// change goes to are held by their ids across each run behind it: one deleted
+// there meanwhile has gone, and a layer made since, which may live where a
+// deleted one lay, is another layer.
+template <typename Layer>
+std::vector<HeldLayer> Hold(ZavoDoc* doc, const std::vector<Layer*>& layers)
 {
-    std::vector<ZavoLayer*> layers;
-    for (const auto& doc : docs)
-        for (ZavoLayer* layer : LayersOf(doc.get()))
-            layers.push_back(layer);
-    return layers;
+    std::vector<HeldLayer> held;
+    held.reserve(layers.size());
+    for (const Layer* layer : layers)
+        held.emplace_back(doc, layer);
+    return held;
 }
 
-// The layers panel floats and works while a progress shows: of `layers`,
-// those still in `left`, since one deleted there meanwhile has gone. A layer
-// made there since may live where a deleted one lay, so the kind is asked of
-// the layer living there, never of the one held; a sound layer's place taken
-// by a picture's is another layer.
+// Those of `held` still there; a sound layer's place taken by a picture's is
+// another layer.
 template <typename Layer>
-std::vector<Layer*> StillAmong(const std::vector<ZavoLayer*>& left, const std::vector<Layer*>& layers)
+std::vector<Layer*> StillHeld(const std::vector<HeldLayer>& held)
 {
     std::vector<Layer*> kept;
-    for (Layer* layer : layers) {
-        const auto live = std::find(left.begin(), left.end(), static_cast<ZavoLayer*>(layer));
-        if (live == left.end())
-            continue;
-        auto* same = dynamic_cast<Layer*>(*live);
+    for (const HeldLayer& layer : held) {
+        ZavoLayer* live = layer.Get();
+        auto* same = dynamic_cast<Layer*>(live);
         if constexpr (std::is_same_v<Layer, AudioLayer>)
-            if (dynamic_cast<ImageLayer*>(*live))
+            if (dynamic_cast<ImageLayer*>(live))
                 same = nullptr;
         if (same)
             kept.push_back(same);
     }
     return kept;
-}
-
-template <typename Layer>
-std::vector<Layer*> StillIn(ZavoDoc* doc, const std::vector<Layer*>& layers)
-{
-    return StillAmong(LayersOf(doc), layers);
 }
 
 // Sound layers only: a movie's sound goes with its pictures.
@@ -157,10 +152,10 @@ std::vector<PF_Path> NewerSoundFiles(const std::vector<AudioLayer*>& sounds, con
 
 // Of the pictures loaded before, those still in the document whose picture was
 // let go of and that read it through the cache.
-std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, const std::vector<ZavoLayer*>& left)
+std::vector<ImageLayer*> FreedPictures(const std::vector<HeldLayer>& loaded)
 {
     std::vector<ImageLayer*> freed;
-    for (ImageLayer* image : StillAmong(left, loaded))
+    for (ImageLayer* image : StillHeld<ImageLayer>(loaded))
         if (!image->Image()->fPixels && !image->IsPSDImage() &&
             image->ReadsSharedPicture(image->SourceImage().Buffer()))
             freed.push_back(image);
@@ -169,38 +164,39 @@ std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, c
 
 // The files of the layers `shows` picks that changed since they were read and
 // have settled, by the times looked at, each with the layers that show it.
-std::map<std::string, std::vector<ImageLayer*>> ChangedFiles(const std::vector<ImageLayer*>& loaded,
-                                                             const std::map<std::string, int>& times,
-                                                             bool (*shows)(ImageLayer&))
+std::map<std::string, std::vector<HeldLayer>> ChangedFiles(ZavoDoc* doc, const std::vector<HeldLayer>& loaded,
+                                                           const std::map<std::string, int>& times,
+                                                           bool (*shows)(ImageLayer&))
 {
-    std::map<std::string, std::vector<ImageLayer*>> files;
-    for (ImageLayer* image : loaded) {
+    std::map<std::string, std::vector<HeldLayer>> files;
+    for (ImageLayer* image : StillHeld<ImageLayer>(loaded)) {
         const PF_Path& file = image->SourceImage();
         if (!shows(*image))
             continue;
         const int time = times.at(file.Buffer());
         const bool settled = time != PF_FilePresence::kUnanswered && time != 0 && !PF_Path::MayStillBeWriting(time);
         if (settled && image->ShowsPictureOlderThan(time))
-            files[file.Buffer()].push_back(image);
+            files[file.Buffer()].emplace_back(doc, image);
     }
     return files;
 }
 
 // The pictures and Photoshop layers read through the cache.
-std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::vector<ImageLayer*>& loaded,
-                                                                    const std::map<std::string, int>& times)
+std::map<std::string, std::vector<HeldLayer>> ChangedPictureFiles(ZavoDoc* doc, const std::vector<HeldLayer>& loaded,
+                                                                  const std::map<std::string, int>& times)
 {
-    return ChangedFiles(loaded, times, [](ImageLayer& image) {
+    return ChangedFiles(doc, loaded, times, [](ImageLayer& image) {
         return (!image.IsPSDImage() || (!image.fPSDLayerIdentifier.IsEmpty() && !image.HasToonEffect(nullptr))) &&
                image.ReadsSharedPicture(image.SourceImage().Buffer());
     });
 }
 
 // The movies shown.
-std::map<std::string, std::vector<ImageLayer*>> ChangedMovieFiles(const std::vector<ImageLayer*>& loaded,
-                                                                  const std::map<std::string, int>& times)
+std::map<std::string, std::vector<HeldLayer>> ChangedMovieFiles(ZavoDoc* doc, const std::vector<HeldLayer>& loaded,
+                                                                const std::map<std::string, int>& times)
 {
-    return ChangedFiles(loaded, times, [](ImageLayer& image) { return image.ShowsMovieOf(image.SourceImage()); });
+    return ChangedFiles(doc, loaded, times,
+                        [](ImageLayer& image) { return image.ShowsMovieOf(image.SourceImage()); });
 }
 
 // A Photoshop layer the cache keys by its file and that layer, at its size.
@@ -212,10 +208,9 @@ bool ShowsPhotoshopLayerOf(const ImageLayer& image, const PF_Path& file)
 
 // Their layers decode behind the window's progress, as an import's do, and
 // each finds its own pixels in the cache; meanwhile they show the old ones.
-void TakeChangedPhotoshopLayers(ZavoWnd& window, ZavoDoc* doc, const PF_Path& file,
-                                const std::vector<ImageLayer*>& layers)
+void TakeChangedPhotoshopLayers(ZavoWnd& window, const PF_Path& file, const std::vector<HeldLayer>& layers)
 {
-    std::vector<ImageLayer*> shown = StillIn(doc, layers);
+    std::vector<ImageLayer*> shown = StillHeld<ImageLayer>(layers);
     if (shown.empty())
         return;
     std::vector<PF_String> identifiers;
@@ -227,11 +222,10 @@ void TakeChangedPhotoshopLayers(ZavoWnd& window, ZavoDoc* doc, const PF_Path& fi
             identifiers.push_back(image->fPSDLayerIdentifier);
         }
     const std::vector<std::unique_ptr<PF_CachedImage>> held = window.DecodePhotoshopLayers(file.Buffer(), identifiers);
-    shown = StillIn(doc, shown);
-    for (ImageLayer* image : shown) {
+    for (ImageLayer* image : StillHeld<ImageLayer>(layers)) {
         image->MediaModifiedAtPath(file);
         if (!held.empty())
-            image->LoadImage(32, doc);
+            image->LoadImage(32, image->Doc());
     }
 }
 
@@ -266,10 +260,14 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
             model->MediaModifiedAtPath(path.Buffer());
         }
     }
-    TakeChangedPicture(doc, path, pictures);
-    TakeChangedPhotoshopLayers(*this, doc, path, photoshopLayers);
-    TakeChangedMovie(doc, path, movies);
-    TakeChangedSound(path, sounds);
+    // Each decode lets the layers panel work, so all are held from here.
+    const std::vector<HeldLayer> heldPhotoshopLayers = Hold(doc, photoshopLayers);
+    const std::vector<HeldLayer> heldMovies = Hold(doc, movies);
+    const std::vector<HeldLayer> heldSounds = Hold(doc, sounds);
+    TakeChangedPicture(doc, path, Hold(doc, pictures));
+    TakeChangedPhotoshopLayers(*this, path, heldPhotoshopLayers);
+    TakeChangedMovie(doc, path, heldMovies);
+    TakeChangedSound(path, heldSounds);
 }
 
 // The document's media files as they are now, as when the window or the
@@ -278,27 +276,27 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
 bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
 {
     const std::vector<ZavoLayer*> layers = LayersOf(doc);
-    const std::vector<ImageLayer*> loaded = LoadedPictures(layers);
+    const std::vector<ImageLayer*> pictureLayers = LoadedPictures(layers);
     const std::vector<AudioLayer*> soundLayers = AllSoundLayers(layers);
-    const std::map<std::string, int> times = NoteMediaFileTimes(soundLayers, loaded);
+    const std::vector<HeldLayer> loaded = Hold(doc, pictureLayers);
+    const std::map<std::string, int> times = NoteMediaFileTimes(soundLayers, pictureLayers);
     const std::vector<PF_Path> sounds = NewerSoundFiles(soundLayers, times);
     for (const PF_Path& file : sounds)
-        TakeChangedSound(file, SoundLayersOf(LayersOf(doc), file));
+        TakeChangedSound(file, Hold(doc, SoundLayersOf(LayersOf(doc), file)));
     // Changed pictures decode before the check lets go of them, so that the
     // canvas painting behind the progress shows them as they were; the check
-    // then finds them up to date. Each decode lets the layers panel work.
-    const std::map<std::string, std::vector<ImageLayer*>> pictures =
-        ChangedPictureFiles(StillIn(doc, loaded), times);
+    // then finds them up to date.
+    const std::map<std::string, std::vector<HeldLayer>> pictures = ChangedPictureFiles(doc, loaded, times);
     for (const auto& [file, users] : pictures) {
-        const std::vector<ImageLayer*> shown = StillIn(doc, users);
+        const std::vector<ImageLayer*> shown = StillHeld<ImageLayer>(users);
         if (shown.empty())
             continue;
         if (shown.front()->IsPSDImage())
-            TakeChangedPhotoshopLayers(*this, doc, PF_Path(file.c_str()), shown);
+            TakeChangedPhotoshopLayers(*this, PF_Path(file.c_str()), users);
         else
-            TakeChangedPicture(doc, PF_Path(file.c_str()), shown);
+            TakeChangedPicture(doc, PF_Path(file.c_str()), users);
     }
-    const std::map<std::string, std::vector<ImageLayer*>> movies = ChangedMovieFiles(StillIn(doc, loaded), times);
+    const std::map<std::string, std::vector<HeldLayer>> movies = ChangedMovieFiles(doc, loaded, times);
     for (const auto& [file, shown] : movies)
         TakeChangedMovie(doc, PF_Path(file.c_str()), shown);
     // Pictures the check lets go of are decoded here, not as the canvas draws.
@@ -307,14 +305,16 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
     if (dependenciesChanged)
         LayerRowsFollow(doc);
     const bool changed = dependenciesChanged || !sounds.empty() || !pictures.empty() || !movies.empty();
-    std::vector<ImageLayer*> freed = FreedPictures(loaded, LayersOf(doc));
-    while (!freed.empty()) {
-        const PF_Path file = freed.front()->SourceImage();
-        const auto showsOther = [&](const ImageLayer* image) { return !Same(image->SourceImage(), file); };
-        const auto others = std::stable_partition(freed.begin(), freed.end(), showsOther);
-        TakeChangedPicture(doc, file, std::vector<ImageLayer*>(others, freed.end()));
-        freed.erase(others, freed.end());
-        freed = StillIn(doc, freed);
+    std::vector<HeldLayer> freed = Hold(doc, FreedPictures(loaded));
+    for (std::vector<ImageLayer*> left = StillHeld<ImageLayer>(freed); !left.empty();
+         left = StillHeld<ImageLayer>(freed)) {
+        const PF_Path file = left.front()->SourceImage();
+        std::vector<HeldLayer> showing;
+        std::vector<HeldLayer> others;
+        for (ImageLayer* image : left)
+            (Same(image->SourceImage(), file) ? showing : others).emplace_back(doc, image);
+        TakeChangedPicture(doc, file, showing);
+        freed = std::move(others);
     }
     return changed;
 }
@@ -367,9 +367,9 @@ void ZavoWnd::LayerRowsFollow(ZavoDoc* doc)
         fLayerWnd->Refresh(AppMessage::kRefreshPanels);
 }
 
-void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
+void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<HeldLayer>& layers)
 {
-    std::vector<ImageLayer*> shown = StillIn(doc, layers);
+    std::vector<ImageLayer*> shown = StillHeld<ImageLayer>(layers);
     if (shown.empty())
         return;
     for (ImageLayer* layer : shown)
@@ -384,7 +384,7 @@ void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::v
          next = std::find_if(shown.begin(), shown.end(), undecoded)) {
         const bool toon = (*next)->HasToonEffect(nullptr);
         held[toon] = DecodePicture(**next, path.Buffer());
-        shown = StillIn(doc, shown);
+        shown = StillHeld<ImageLayer>(layers);
     }
     for (ImageLayer* layer : shown) {
         layer->MediaModifiedAtPath(path);
@@ -395,14 +395,14 @@ void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::v
 
 // A cancelled decode leaves the layers the sound they had; one that yields no
 // sound silences them, as a file that cannot be played does.
-void ZavoWnd::TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer*>& layers)
+void ZavoWnd::TakeChangedSound(const PF_Path& path, const std::vector<HeldLayer>& layers)
 {
     if (layers.empty())
         return;
     std::unique_ptr<PF_AudioExtractor> sound;
     const auto decode = [this](const char* file, bool reversed) { return DecodeSound(file, reversed); };
     const int decoded = AudioLayer::DecodeSound(path, false, decode, &sound);
-    const std::vector<AudioLayer*> playing = StillAmong(LayersOfAll(fDocs), layers);
+    const std::vector<AudioLayer*> playing = StillHeld<AudioLayer>(layers);
     if (decoded == AudioLayer::kDecodeCancelled) {
         for (AudioLayer* layer : playing)
             layer->KeepHeldSound();
@@ -419,9 +419,9 @@ void ZavoWnd::TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer
 // The movie opens afresh on a worker behind the window's progress, and its
 // sound decodes there once for each way the layers play it; a cancelled decode
 // leaves them the sound they had.
-void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
+void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vector<HeldLayer>& layers)
 {
-    std::vector<ImageLayer*> shown = StillIn(doc, layers);
+    std::vector<ImageLayer*> shown = StillHeld<ImageLayer>(layers);
     if (shown.empty())
         return;
     for (ImageLayer* layer : shown)
@@ -436,7 +436,14 @@ void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vec
     std::map<ImageLayer*, std::unique_ptr<PF_MovieReader>> readers;
     for (size_t i = 0; i < shown.size(); ++i)
         readers[shown[i]] = std::move(opened[i]);
-    shown = StillIn(doc, shown);
+    // A layer of the held one's id put back meanwhile (an undone delete) was
+    // given no reader.
+    const auto stillShown = [&layers, &readers] {
+        std::vector<ImageLayer*> left = StillHeld<ImageLayer>(layers);
+        std::erase_if(left, [&readers](ImageLayer* layer) { return !readers.contains(layer); });
+        return left;
+    };
+    shown = stillShown();
     const auto decode = [this](const char* movie, bool reversed) { return DecodeSound(movie, reversed); };
     std::map<bool, std::unique_ptr<PF_AudioExtractor>> sounds;  // by whether it runs backwards
     std::map<bool, int> results;
@@ -447,7 +454,7 @@ void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vec
          next = std::find_if(shown.begin(), shown.end(), undecoded)) {
         const bool reversed = (*next)->MovieReversed();
         results[reversed] = AudioLayer::DecodeSound(path, reversed, decode, &sounds[reversed]);
-        shown = StillIn(doc, shown);
+        shown = stillShown();
     }
     for (ImageLayer* layer : shown) {
         const bool reversed = layer->MovieReversed();
