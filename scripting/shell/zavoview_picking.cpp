@@ -209,10 +209,31 @@ float EffectiveLineWidth(const M_Shape& shape)
     return width;
 }
 
+// A box in target pixels or document units.
+struct Box {
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    void Take(float x, float y)
+    {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+};
+
+// Edge `e` of `shape`: its curve and the segment's first point, or null.
+const M_Curve* EdgeCurve(const M_Mesh& mesh, const M_Shape& shape, int e, int* segment)
+{
+    int c = 0;
+    shape.GetEdge(e, c, *segment);
+    const M_Curve* curve = c >= 0 && c < mesh.CountCurves() ? mesh.Curve(c) : nullptr;
+    return curve && *segment >= 0 && *segment < curve->CountPoints() ? curve : nullptr;
+}
+
 // Whether a shape drawn through the context can reach the pick square: the
 // box of its edges' control points (a curve stays inside it), widened by its
 // stroke, meets the square. Shapes that cannot are not drawn at all; points
-// behind the eye leave the answer to the drawing.
+// behind the eye leave the answer to the drawing. Most shapes lie far from
+// the square, and a box found from the points alone, before their handles'
+// tangents are worked out, rules those out.
 class SquareTest {
 public:
     explicit SquareTest(const XGraphics& g)
@@ -227,35 +248,78 @@ public:
     {
         if (!fInside)
             return false;
-        const float* m = fTransform.m;
-        float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
         float widest = 1.0f;  // the points' widths scale the stroke at its ends
+        const Box reach = HandlesReach(mesh, shape, &widest);
+        // The stroke in target pixels, as the shape drawing sizes it, with room to spare.
+        const float pad = EffectiveLineWidth(shape) * widest * fStrokeScale + static_cast<float>(kPickPen) + 4.0f;
+        Box pixels;
+        if (Projected(reach, &pixels) && !Meets(pixels, pad))
+            return false;
+        return ControlPointsMeet(mesh, shape, pad);
+    }
+
+private:
+    // The ends of each edge, widened by as far as its handles can reach.
+    static Box HandlesReach(const M_Mesh& mesh, const M_Shape& shape, float* widest)
+    {
+        Box box;
         for (int e = 0; e < shape.CountEdges(); ++e) {
-            int c = 0, s = 0;
-            shape.GetEdge(e, c, s);
-            const M_Curve* curve = c >= 0 && c < mesh.CountCurves() ? mesh.Curve(c) : nullptr;
-            if (!curve || s < 0 || s >= curve->CountPoints())
+            int s = 0;
+            const M_Curve* curve = EdgeCurve(mesh, shape, e, &s);
+            if (!curve)
                 continue;
             for (const M_Point* end : {curve->Point(s), curve->Point((s + 1) % curve->CountPoints())})
-                widest = std::max(widest, end ? end->fWidth.value : 1.0f);
+                *widest = std::max(*widest, end ? end->fWidth.value : 1.0f);
+            PF_Vector2 a, b;
+            const float handle = curve->HandleReach(s, &a, &b);
+            box.Take(std::min(a.x, b.x) - handle, std::min(a.y, b.y) - handle);
+            box.Take(std::max(a.x, b.x) + handle, std::max(a.y, b.y) + handle);
+        }
+        return box;
+    }
+
+    // The box in target pixels of a box in document units, its corners all in
+    // front of the eye; false where one is not, or where it holds no number.
+    bool Projected(const Box& box, Box* pixels) const
+    {
+        const float* m = fTransform.m;
+        for (const PF_Vector2 v : {PF_Vector2(box.left, box.top), PF_Vector2(box.right, box.top),
+                                   PF_Vector2(box.left, box.bottom), PF_Vector2(box.right, box.bottom)}) {
+            const float w = m[3] * v.x + m[7] * v.y + m[15];
+            if (!(w > 1e-6f) || !std::isfinite(v.x) || !std::isfinite(v.y))
+                return false;
+            pixels->Take((m[0] * v.x + m[4] * v.y + m[12]) / w, (m[1] * v.x + m[5] * v.y + m[13]) / w);
+        }
+        return true;
+    }
+
+    bool Meets(const Box& pixels, float pad) const
+    {
+        return pixels.left - pad <= static_cast<float>(fRect[1]) && pixels.right + pad >= static_cast<float>(fRect[0]) &&
+               pixels.top - pad <= static_cast<float>(fRect[3]) && pixels.bottom + pad >= static_cast<float>(fRect[2]);
+    }
+
+    bool ControlPointsMeet(const M_Mesh& mesh, const M_Shape& shape, float pad) const
+    {
+        const float* m = fTransform.m;
+        Box pixels;
+        for (int e = 0; e < shape.CountEdges(); ++e) {
+            int s = 0;
+            const M_Curve* curve = EdgeCurve(mesh, shape, e, &s);
+            if (!curve)
+                continue;
             PF_Vector2 p[4];
             curve->GetControlPoints(s, p, true, true);
             for (const PF_Vector2& v : p) {
                 const float w = m[3] * v.x + m[7] * v.y + m[15];
                 if (w <= 1e-6f)
                     return true;
-                const float x = (m[0] * v.x + m[4] * v.y + m[12]) / w, y = (m[1] * v.x + m[5] * v.y + m[13]) / w;
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
+                pixels.Take((m[0] * v.x + m[4] * v.y + m[12]) / w, (m[1] * v.x + m[5] * v.y + m[13]) / w);
             }
         }
-        // The stroke in target pixels, as the shape drawing sizes it, with room to spare.
-        const float pad = EffectiveLineWidth(shape) * widest * fStrokeScale + static_cast<float>(kPickPen) + 4.0f;
-        return left - pad <= static_cast<float>(fRect[1]) && right + pad >= static_cast<float>(fRect[0]) &&
-               top - pad <= static_cast<float>(fRect[3]) && bottom + pad >= static_cast<float>(fRect[2]);
+        return Meets(pixels, pad);
     }
 
-private:
     PF_Matrix fTransform;
     float fStrokeScale;
     bool fInside;

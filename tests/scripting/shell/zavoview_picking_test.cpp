@@ -165,6 +165,33 @@ TEST_F(ZavoViewPickingTest, AStrokeIsPickedAsFarAsItReaches)
     }
 }
 
+// A curve is found as far as its handles take it, far outside its points:
+// here heavy handles bulge each side of a triangle out.
+TEST_F(ZavoViewPickingTest, ACurveIsPickedAsFarAsItsHandlesTakeIt)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Mesh& mesh = *layer->Mesh();
+    AddCurve(mesh, {{-0.3f, -0.2f}, {0.3f, -0.2f}, {0.0f, 0.3f}}, true, {});
+    M_Curve& curve = *mesh.Curve(0);
+    for (int i = 0; i < 3; ++i)
+        for (const bool incoming : {false, true})
+            curve.SetWeight(i, 2.5f, 0, incoming);
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < 3; ++s)
+        shape->AddEdge(0, s);
+    mesh.AddShape(shape);
+    PF_Vector2 c[4];
+    curve.GetControlPoints(0, c, true, true);
+    const PF_Vector2 bulge = (c[0] + c[1] * 3.0f + c[2] * 3.0f + c[3]) * 0.125f;  // the bottom side's middle
+    ASSERT_LT(bulge.y, -0.3f) << "well below the points, past the pick's room";
+    const struct {
+        float inward;  // towards the triangle, in units
+        int expected;
+    } cases[] = {{0.02f, 0}, {-0.1f, -1}};
+    for (const auto& row : cases)
+        EXPECT_EQ(fView->PickShape(ViewPoint(bulge.x, bulge.y + row.inward), -1, 1), row.expected) << row.inward;
+}
+
 // The first visible segment under the point; a hidden point hides both
 // segments that meet at it; an excluded curve is never returned.
 TEST_F(ZavoViewPickingTest, EdgesAreSegmentsOfVisiblePoints)

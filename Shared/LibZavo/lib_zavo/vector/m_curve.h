@@ -74,6 +74,10 @@ public:
     // The four control points of segment i (0 <= i < CountPoints(), not checked).
     void GetControlPoints(int i, PF_Vector2* out, bool curved, bool handles) const;
     void GetControlPointsUntransformed(int i, PF_Vector2* out, int frame, bool curved, bool unused = false) const;
+    // The ends of segment i and how far from them its handles can lie where
+    // GetControlPoints(i, out, true, true) places them, found without working
+    // out their tangents: the ends' box widened by this holds the segment.
+    float HandleReach(int i, PF_Vector2* start, PF_Vector2* end) const;
     PF_Vector2 GetControlHandle(int i, int frame, bool incoming) const;
     void SetControlHandle(int i, PF_Vector2 position, int frame, bool incoming, bool keepAligned);
     void ResetControlHandles(int i, int frame);

@@ -193,6 +193,18 @@ void M_Curve::GetControlPoints(int i, PF_Vector2* out, bool curved, bool handles
     ComputeControlPoints(i, out, pos, curved, handles, false);
 }
 
+// A handle lies its smoothness (a third, or less, where the curve is sharp)
+// times its weight times the segment's length from its point.
+float M_Curve::HandleReach(int i, PF_Vector2* start, PF_Vector2* end) const
+{
+    const int j = (i + 1) % fNumPoints;
+    *start = PointPos(i);
+    *end = PointPos(j);
+    const float smoothness = std::max({std::fabs(Smooth(i)), std::fabs(Smooth(j)), kThird});
+    const float weight = std::max(std::fabs(WeightOut(i)), std::fabs(WeightIn(j)));
+    return (*end - *start).Mag() * smoothness * weight;
+}
+
 void M_Curve::GetControlPointsUntransformed(int i, PF_Vector2* out, int frame, bool curved, bool) const
 {
     const int n = fNumPoints;
