@@ -6,12 +6,6 @@
 #include "pf_spinner.h"
 #include "pf_statictext.h"
 
-namespace {
-
-constexpr int kShowCode = -1009;
-
-}  // namespace
-
 PF_SpinnerWnd::PF_SpinnerWnd(const char* title, const char* text, PF_Wnd* parent, unsigned int kind)
     : PF_Wnd(title, PF_Rect(0, 0, 32, 32), false, kind, parent), fSpinner(new PF_Spinner(3, true))
 {
@@ -36,7 +30,7 @@ PF_SpinnerWnd::~PF_SpinnerWnd() = default;
 
 void PF_SpinnerWnd::HandleMessage(PF_Message* message)
 {
-    if (message->fWhat == kShowCode)
+    if (message->fWhat == kShowMessage)
         Show();
     else
         PF_Wnd::HandleMessage(message);

@@ -10,6 +10,8 @@
 #include "pf_spinner.h"
 #include "pf_spinnerwnd.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -335,6 +337,11 @@ TEST_F(PF_AnimatedWidgetTest, TheSpinnerWindowTakesTheSizeOfItsLaidOutContent)
         EXPECT_EQ(layer->Height(), c.text ? 8 + 60 + 8 + 20 + 8 : 8 + 60 + 8);
         EXPECT_TRUE(window->Spinner()->IsRunning()) << "started when its layer entered the window";
         EXPECT_EQ(window->GetLocation(), PF_Point(0, 0)) << "the top-left corner stays where it was made";
+        auto* shown = static_cast<QWidget*>(window->fSystemWindow);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->isVisible());
+        window->SendMessage(PF_SpinnerWnd::kShowMessage);
+        EXPECT_TRUE(shown->isVisible()) << "shown on its message, as work that takes long asks";
         delete window;
     }
 }

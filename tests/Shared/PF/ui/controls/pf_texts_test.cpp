@@ -384,6 +384,29 @@ TEST_F(PF_TextsTest, ABoxLeavesAGapInItsTopEdgeForTheTitle)
     EXPECT_EQ(PixelOf(box, 60, fh / 2), Opaque(PF_ColorOps::BoxOutline)) << "the top edge right of the title";
     EXPECT_NE(PixelOf(box, titleRight + 2, fh / 2), Opaque(PF_ColorOps::BoxOutline)) << "the gap";
     EXPECT_EQ(PixelOf(box, 0, 40), Opaque(PF_ColorOps::BoxOutline)) << "the left edge";
+
+    // A title wider than a narrow box is cut where its room ends, 16 pixels
+    // short of the box's width, and the top edge stops 4 pixels before it.
+    PF_ColorOps::Text = PF_ColorOps::RgbColor(255, 0, 0);
+    auto* narrow = new PF_Box("A long title that is cut", 0);
+    narrow->MoveTo(150, 10);
+    fPanel->AddChild(narrow);
+    narrow->SetShape(40, 30);
+    narrow->InitBackground();
+    const int roomLeft = 3 + 6, roomRight = 3 + 8 + (40 - 16);
+    auto titlePixels = [&](int from, int to) {
+        int count = 0;
+        for (int y = 0; y < fh; ++y)
+            for (int x = from; x <= to; ++x) {
+                const PF_TestPixel p = PixelOf(narrow, x, y);
+                count += p.r > 200 && p.g < 80 && p.b < 80;
+            }
+        return count;
+    };
+    EXPECT_GT(titlePixels(roomLeft, roomRight), 20);
+    EXPECT_EQ(titlePixels(roomRight + 1, narrow->Width() - 1), 0) << "nothing of the title past its room";
+    EXPECT_EQ(PixelOf(narrow, roomLeft - 4, fh / 2), Opaque(PF_ColorOps::BoxOutline));
+    EXPECT_NE(PixelOf(narrow, roomLeft - 3, fh / 2), Opaque(PF_ColorOps::BoxOutline));
 }
 
 // Without a title the outline is square, on the box's own edges, in the
