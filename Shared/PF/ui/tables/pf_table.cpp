@@ -230,6 +230,9 @@ bool PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, boo
     FilterLevel(0, true, 0, CountRows(), scratch);
     if (filtering)
         fDelegate->DidFilterItems(this);
+    // Ancestors put in above their matches moved the rows after them down:
+    // the owner told of the purged selection must find every row in its place.
+    NumberVisibleRows();
     SortCustomHeights();
     _PurgeInvalidSelections();
     if (self.Gone())
@@ -242,11 +245,16 @@ bool PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, boo
         }
     }
     SortVisible();
-    for (size_t i = 0; i < fVisible.size(); ++i)
-        fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
+    NumberVisibleRows();
     SortCustomHeights();
     std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
     return true;
+}
+
+void PF_Table::NumberVisibleRows()
+{
+    for (size_t i = 0; i < fVisible.size(); ++i)
+        fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
 }
 
 // Walks the rows of one level from `first`; deeper runs recurse. Ancestors of
@@ -348,8 +356,7 @@ void PF_Table::SortVisible()
 void PF_Table::Sort()
 {
     SortVisible();
-    for (size_t i = 0; i < fVisible.size(); ++i)
-        fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
+    NumberVisibleRows();
     SortCustomHeights();
     std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
 }
