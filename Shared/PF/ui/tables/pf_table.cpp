@@ -787,7 +787,8 @@ void PF_Table::ReloadItem(PF_Object* object)
         NotifyChanged(false);
 }
 
-// Null when the notice deleted the table or reloaded it without the row.
+// Null when the notice deleted the table or reloaded it without the row; the
+// owner then hears that the selection changed, as the reload emptied it.
 PF_TableItem* PF_Table::ItemAfterMayChange(PF_Object* object, bool wasSuspended)
 {
     const PF_DeletionWatch self(this);
@@ -821,10 +822,7 @@ void PF_Table::ReloadItemChildren(PF_Object* object)
     const int anchorRow = AnchorRow();
     // The selection's notices may close what holds the table, and the table with it.
     const PF_DeletionWatch self(this);
-    NotifyMayChange();
-    if (self.Gone())
-        return;
-    item = ItemForObject(object);  // the notice may have reloaded the table
+    item = ItemAfterMayChange(object, fDrawingSuspended);
     if (!item)
         return;
     fRowsReloaded = true;

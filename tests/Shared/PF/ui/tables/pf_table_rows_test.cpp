@@ -337,6 +337,23 @@ TEST_F(PF_TableRowsTest, ReloadingARowTellsThatTheSelectionBelowItWent)
     }
 }
 
+// The owner rebuilds the table as it hears that the selection may change, and
+// the row whose children were to load again is gone with the rows: the
+// rebuild emptied the selection, and the owner hears that it changed.
+TEST_F(PF_TableRowsTest, AReloadOfChildrenWhoseRowTheNoticeTookAwayTellsTheSelectionWent)
+{
+    fTable.ExpandItem(Top(0), true, false);
+    fTable.SelectItem(Top(1), false, false);
+    std::unique_ptr<Node> gone = std::move(fSource.fRoot.fChildren[0]);
+    fSource.fRoot.fChildren.erase(fSource.fRoot.fChildren.begin());
+    fSource.fLog.clear();
+    fSource.fReloadOnNotice = &fTable;
+    fTable.ReloadItemChildren(gone.get());
+    EXPECT_TRUE(fTable.Selection().empty());
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"delta"}));
+}
+
 TEST_F(PF_TableRowsTest, NewChildrenOfACollapsedParentWaitForItsExpansion)
 {
     Top(0)->Add("epsilon");
