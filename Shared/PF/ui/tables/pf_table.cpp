@@ -511,9 +511,12 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     if (self.Gone())
         return;
     // The notices may have reloaded the table and with it this row; the
-    // announcement is answered all the same.
+    // announcement is answered all the same, after the selection the reload
+    // emptied is told of.
     item = ItemForObject(object);
     if (!item || !item->fExpandable || item->fExpanded == expand) {
+        if (fSelection.size() != selectedBefore && !NotifyChanged(false))
+            return;
         if (fDelegate)
             fDelegate->DidExpandOrCollapseItem(this, object, expand);
         return;

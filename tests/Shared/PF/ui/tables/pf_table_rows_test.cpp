@@ -337,21 +337,44 @@ TEST_F(PF_TableRowsTest, ReloadingARowTellsThatTheSelectionBelowItWent)
     }
 }
 
-// The owner rebuilds the table as it hears that the selection may change, and
-// the row whose children were to load again is gone with the rows: the
-// rebuild emptied the selection, and the owner hears that it changed.
-TEST_F(PF_TableRowsTest, AReloadOfChildrenWhoseRowTheNoticeTookAwayTellsTheSelectionWent)
+// The owner rebuilds the table as it hears that the selection may change,
+// and the change has nothing left to act on: the row went with the rows, or
+// came back closed. The rebuild emptied the selection: the owner hears it.
+TEST_F(PF_TableRowsTest, AChangeTheSelectionNoticeLeftNothingToDoStillTellsTheSelectionWent)
 {
-    fTable.ExpandItem(Top(0), true, false);
-    fTable.SelectItem(Top(1), false, false);
-    std::unique_ptr<Node> gone = std::move(fSource.fRoot.fChildren[0]);
-    fSource.fRoot.fChildren.erase(fSource.fRoot.fChildren.begin());
-    fSource.fLog.clear();
-    fSource.fReloadOnNotice = &fTable;
-    fTable.ReloadItemChildren(gone.get());
-    EXPECT_TRUE(fTable.Selection().empty());
-    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
-    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"delta"}));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"reloading the children of a row that went",
+         [this] {
+             fTable.SelectItem(Top(1), false, false);
+             std::unique_ptr<Node> gone = std::move(fSource.fRoot.fChildren[0]);
+             fSource.fRoot.fChildren[0] = std::make_unique<Node>("omega");
+             fSource.fLog.clear();
+             fSource.fReloadOnNotice = &fTable;
+             fTable.ReloadItemChildren(gone.get());
+             fSource.fRoot.fChildren[0] = std::move(gone);
+         },
+         {"may change", "changed"}},
+        {"collapsing a row that came back closed",
+         [this] {
+             fTable.SelectItem(Top(0)->fChildren[0].get(), false, false);
+             fSource.fLog.clear();
+             fSource.fReloadOnNotice = &fTable;
+             fTable.ExpandItem(Top(0), false, false);
+         },
+         {"may change", "changed", "collapsed alpha"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fTable.ReloadData();
+        fTable.ExpandItem(Top(0), true, false);
+        c.change();
+        EXPECT_TRUE(fTable.Selection().empty());
+        EXPECT_EQ(fSource.fLog, c.log);
+    }
 }
 
 TEST_F(PF_TableRowsTest, NewChildrenOfACollapsedParentWaitForItsExpansion)
