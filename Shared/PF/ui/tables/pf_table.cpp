@@ -230,6 +230,9 @@ bool PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, boo
     FilterLevel(0, true, 0, CountRows(), scratch);
     if (filtering)
         fDelegate->DidFilterItems(this);
+    // Ancestors put in above their matches moved the rows after them down:
+    // the owner told of the purged selection must find every row in its place.
+    NumberVisibleRows();
     SortCustomHeights();
     _PurgeInvalidSelections();
     if (self.Gone())
@@ -242,11 +245,16 @@ bool PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, boo
         }
     }
     SortVisible();
-    for (size_t i = 0; i < fVisible.size(); ++i)
-        fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
+    NumberVisibleRows();
     SortCustomHeights();
     std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
     return true;
+}
+
+void PF_Table::NumberVisibleRows()
+{
+    for (size_t i = 0; i < fVisible.size(); ++i)
+        fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
 }
 
 // Walks the rows of one level from `first`; deeper runs recurse. Ancestors of
@@ -348,8 +356,7 @@ void PF_Table::SortVisible()
 void PF_Table::Sort()
 {
     SortVisible();
-    for (size_t i = 0; i < fVisible.size(); ++i)
-        fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
+    NumberVisibleRows();
     SortCustomHeights();
     std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
 }
@@ -504,9 +511,12 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     if (self.Gone())
         return;
     // The notices may have reloaded the table and with it this row; the
-    // announcement is answered all the same.
+    // announcement is answered all the same, after the selection the reload
+    // emptied is told of.
     item = ItemForObject(object);
     if (!item || !item->fExpandable || item->fExpanded == expand) {
+        if (fSelection.size() != selectedBefore && !NotifyChanged(false))
+            return;
         if (fDelegate)
             fDelegate->DidExpandOrCollapseItem(this, object, expand);
         return;
@@ -780,7 +790,8 @@ void PF_Table::ReloadItem(PF_Object* object)
         NotifyChanged(false);
 }
 
-// Null when the notice deleted the table or reloaded it without the row.
+// Null when the notice deleted the table or reloaded it without the row; the
+// owner then hears that the selection changed, as the reload emptied it.
 PF_TableItem* PF_Table::ItemAfterMayChange(PF_Object* object, bool wasSuspended)
 {
     const PF_DeletionWatch self(this);
@@ -814,10 +825,7 @@ void PF_Table::ReloadItemChildren(PF_Object* object)
     const int anchorRow = AnchorRow();
     // The selection's notices may close what holds the table, and the table with it.
     const PF_DeletionWatch self(this);
-    NotifyMayChange();
-    if (self.Gone())
-        return;
-    item = ItemForObject(object);  // the notice may have reloaded the table
+    item = ItemAfterMayChange(object, fDrawingSuspended);
     if (!item)
         return;
     fRowsReloaded = true;

@@ -297,6 +297,7 @@ private:
     bool AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool expand);
     void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_Object*>& changed, bool expand);
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);
+    void NumberVisibleRows();  // each shown row's index becomes its place
     bool IsFiltering() const { return !fFilter.IsEmpty() || fFilterWithoutText; }
     void AddToContentHeight(const PF_TableItem* item);
     void SortVisible();

@@ -98,9 +98,11 @@ public:
         if (PF_Table* table = std::exchange(fReloadOnNotice, nullptr))
             table->ReloadData();
     }
-    void SelectionChanged(PF_Table*, bool) override
+    void SelectionChanged(PF_Table* table, bool) override
     {
         fLog.emplace_back("changed");
+        if (fOnChanged)
+            fOnChanged(*table);
         DeleteOn("changed");
     }
     // An owner that closes what holds the table once it hears the notice named.
@@ -129,6 +131,7 @@ public:
     std::string fDeletingNotice;
     std::string fReloadBeforeNaming;  // the row whose coming expansion or collapse reloads the table
     std::vector<std::string> fLog;
+    std::function<void(PF_Table&)> fOnChanged;  // what the owner reads of the table when told
     bool fInPass = false;
     bool fAskedOutsidePass = false;
     int fPasses = 0;
@@ -196,6 +199,26 @@ TEST_F(PF_TableRowsTest, AFilterFindsAGrandchildOfACollapsedRowOnlyWhenAskedTo)
     EXPECT_GT(fSource.fPasses, 0);
     EXPECT_FALSE(fSource.fAskedOutsidePass);
     EXPECT_FALSE(fSource.fInPass);
+}
+
+// The filter takes a selected row away while it puts ancestors in above a
+// match: the owner, told of the selection, finds every row at its place.
+TEST_F(PF_TableRowsTest, AnOwnerToldOfTheFilteredSelectionFindsTheRowsAtTheirPlaces)
+{
+    fTable.SetSortEnabled(false);
+    fTable.ExpandItem(Top(0), true, true);
+    PF_Object* gamma = Top(0)->fChildren[0]->fChildren[0].get();
+    fTable.SelectItem(gamma, false, false);
+    fTable.SelectItem(Top(1), true, false);
+    std::vector<int> places;
+    fSource.fOnChanged = [&places, gamma](PF_Table& table) {
+        for (int v = 0; v < table.CountVisibleRows(); ++v)
+            places.push_back(table.VisibleRowAt(v)->fVisibleRowIndex);
+        places.push_back(table.RowForItem(gamma));
+    };
+    fTable.SetFilterString("gam");
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "beta", "gamma"}));
+    EXPECT_EQ(places, (std::vector<int> {0, 1, 2, 2})) << "the shown rows' places, then the selected row's";
 }
 
 TEST_F(PF_TableRowsTest, ARecursiveExpandLoadsTheSubtreeAndNotifiesOncePerRowTheGivenRowFirst)
@@ -311,6 +334,46 @@ TEST_F(PF_TableRowsTest, ReloadingARowTellsThatTheSelectionBelowItWent)
         reload(fTable);
         EXPECT_TRUE(fTable.Selection().empty());
         EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+    }
+}
+
+// The owner rebuilds the table as it hears that the selection may change,
+// and the change has nothing left to act on: the row went with the rows, or
+// came back closed. The rebuild emptied the selection: the owner hears it.
+TEST_F(PF_TableRowsTest, AChangeTheSelectionNoticeLeftNothingToDoStillTellsTheSelectionWent)
+{
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"reloading the children of a row that went",
+         [this] {
+             fTable.SelectItem(Top(1), false, false);
+             std::unique_ptr<Node> gone = std::move(fSource.fRoot.fChildren[0]);
+             fSource.fRoot.fChildren[0] = std::make_unique<Node>("omega");
+             fSource.fLog.clear();
+             fSource.fReloadOnNotice = &fTable;
+             fTable.ReloadItemChildren(gone.get());
+             fSource.fRoot.fChildren[0] = std::move(gone);
+         },
+         {"may change", "changed"}},
+        {"collapsing a row that came back closed",
+         [this] {
+             fTable.SelectItem(Top(0)->fChildren[0].get(), false, false);
+             fSource.fLog.clear();
+             fSource.fReloadOnNotice = &fTable;
+             fTable.ExpandItem(Top(0), false, false);
+         },
+         {"may change", "changed", "collapsed alpha"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fTable.ReloadData();
+        fTable.ExpandItem(Top(0), true, false);
+        c.change();
+        EXPECT_TRUE(fTable.Selection().empty());
+        EXPECT_EQ(fSource.fLog, c.log);
     }
 }
 
