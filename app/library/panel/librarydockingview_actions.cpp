@@ -493,21 +493,35 @@ void LibraryDockingView::NewFolder()
 
 void LibraryDockingView::SetCustomThumbnail(const char* imagePath)
 {
-    LibraryItem* item = SelectedItem();
-    if (!CanSetThumbnail(item) || !imagePath)
+    const LibraryItem* chosen = SelectedItem();
+    if (!CanSetThumbnail(chosen) || !imagePath)
         return;
+    // A picture of many megapixels takes seconds to read: a worker reads it
+    // while the window waits behind a progress dialog, and a listing may
+    // replace the entry meanwhile: it is held by its path.
+    const PF_Path itemPath = chosen->fPath;
+    const std::string file = imagePath;
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     PF_BaseImage image;
-    if (PF_ImageIo::LoadImage(imagePath, &image, 128, false) != 0) {
+    int read = 0;
+    ModalProgressRun::RunBehindDialog(AlertWindow(), AppText("/Windows/Library/ReadingThumbnail=Reading Thumbnail Image"),
+                                      file.c_str(), [&] {
+                                          read = PF_ImageIo::LoadImage(file.c_str(), &image, 128, false);
+                                          return 0;
+                                      });
+    if (self.Gone())
+        return;
+    if (read != 0) {
         PF_SmartAlert::QuickAlert(
             AlertWindow(),
             Formatted(AppText("/Windows/Library/CouldNotReadThumbnail=The image %s could not be read due to a system "
                               "error."),
-                      PF_Path(imagePath).DisplayName().Buffer())
+                      PF_Path(file.c_str()).DisplayName().Buffer())
                 .c_str(),
             0, nullptr, nullptr, nullptr);
         return;
     }
-    const PF_Path thumbnail = LibraryFileActions::CustomThumbnail(item->fPath);
+    const PF_Path thumbnail = LibraryFileActions::CustomThumbnail(itemPath);
     const PF_Path folder = thumbnail.Parent();
     // Made with the process umask, never open to others.
     const bool madeFolders = (LibraryFileActions::IsFolder(folder.Parent()) || mkdir(folder.Parent().Buffer(), 0755) == 0) &&
@@ -520,9 +534,10 @@ void LibraryDockingView::SetCustomThumbnail(const char* imagePath)
                                   0, nullptr, nullptr, nullptr);
         return;
     }
-    fThumbnailCache->Refresh(item->fPath.Buffer());
-    fThumbnailReader->Forget(item->fPath.Buffer());
-    fPreview->UpdateDisplay(item, true);
+    fThumbnailCache->Refresh(itemPath.Buffer());
+    fThumbnailReader->Forget(itemPath.Buffer());
+    if (LibraryItem* item = SelectedItem(); item && item->fPath == itemPath)
+        fPreview->UpdateDisplay(item, true);
     UpdateControls();
     fContentView->Table()->Redraw();
 }

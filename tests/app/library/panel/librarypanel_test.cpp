@@ -1602,6 +1602,32 @@ TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
     }
 }
 
+// A picture of many megapixels takes long to read: a worker reads it behind a
+// progress dialog, while which a listing may replace the entry.
+TEST_F(LibraryPanelTest, AThumbnailPictureIsReadBehindAProgressDialogWhileTheFolderIsListedAgain)
+{
+    Touch(UserLibrary() + "/Props/Walk.zavo");
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(300, 150, 32), 0);
+    PF_ImageOps::Clear(&picture, PF_ColorOps::Clear);
+    ASSERT_EQ(PF_ImageIo::SaveImage(At("picture.png").c_str(), &picture), 0);
+    MakePanel();
+    Listed(UserLibrary() + "/Props");
+    View().EnterFolder(Entry(UserLibrary() + "/Props"));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Props/Walk.zavo"));
+    QTimer relist;  // fires behind the dialog
+    relist.setSingleShot(true);
+    QObject::connect(&relist, &QTimer::timeout, [&] {
+        View().RefreshDir(Entry(UserLibrary()));  // new entries for Props and its files
+        WaitForListings();
+    });
+    relist.start(0);
+    EXPECT_EQ(ProgressMessageDuring([&] { fPanel->SetCustomThumbnail(At("picture.png").c_str()); }),
+              "Reading: picture.png");
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Props/_LibraryData/Custom_Thumbnails/Walk.png"));
+}
+
 TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
 {
     Touch(UserLibrary() + "/Walk.zavo");
