@@ -393,7 +393,7 @@ private:
     void LipSync(SwitchLayer* layer, AudioLayer* source);
     void ClearLipSyncKeys(SwitchLayer* layer, int offset, size_t windows);
     enum class ToolOutcome { kKeyed, kUnusable, kCancelled };
-    ToolOutcome LipSyncWithTool(SwitchLayer* layer, const PF_AudioExtractor& sound, int offset, size_t windows);
+    ToolOutcome LipSyncWithTool(SwitchLayer* layer, AudioLayer* source, int offset, size_t windows);
     int RunToolWithProgress(const std::vector<PF_String>& arguments, bool* cancelled);
     void LipSyncByLoudness(SwitchLayer* layer, const PF_AudioExtractor& sound, int sourceOffset,
                            const std::vector<float>& starts, float step);

@@ -231,6 +231,17 @@ TEST_F(LayerDlogLipSyncTest, AtAMillionFramesASecondTheFrameAfterALongSoundIsWhe
     EXPECT_NEAR(keys[1].first, 32.5e6, 0.05 * 32.5e6) << "32.5 seconds at a million frames a second";
 }
 
+// Below one frame a second a window still lasts one frame: two seconds of
+// quiet and two of tone at half a frame a second are two frames, one each.
+TEST_F(LayerDlogLipSyncTest, AtHalfAFrameASecondEachWindowIsOneFrameOfTwoSeconds)
+{
+    Load(2.0, 2.0);
+    fDoc->SetFps(0.5f);
+    AddChildren({"closed", "open"});
+    ApplyWithSource();
+    EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{1, "closed"}, {2, "open"}, {3, "closed"}}));
+}
+
 TEST_F(LayerDlogLipSyncTest, ALayerThatCannotBeSyncedKeepsItsKeys)
 {
     Load(0.5, 0.5);
@@ -446,7 +457,7 @@ TEST_F(LayerDlogLipSyncTest, KeysOfASoundFarBeforeTheSwitchStopAtTheLastFrame)
 }
 
 // A panel may delete the sound or the switch layer while the tool works; the
-// apply then keys nothing more, even when the tool failed.
+// apply then keys nothing more, whether the tool keyed or failed.
 TEST_F(LayerDlogLipSyncTest, ALayerDeletedWhileTheToolWorksIsLeftAlone)
 {
     AddMouthShapes();
@@ -454,17 +465,25 @@ TEST_F(LayerDlogLipSyncTest, ALayerDeletedWhileTheToolWorksIsLeftAlone)
     InstallTool("", 0);
     const auto savedTool = LayerDlog::sRunLipSyncTool;
     std::vector<std::unique_ptr<ZavoLayer>> removed;  // kept, so that a write into one shows
-    for (const bool deleteSound : {true, false}) {
-        SCOPED_TRACE(deleteSound ? "the sound" : "the switch");
+    const struct {
+        bool deleteSound;
+        bool toolKeys;  // the tool writes its file and exits cleanly
+    } cases[] = {{true, false}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        const bool deleteSound = c.deleteSound;
+        SCOPED_TRACE(std::string(deleteSound ? "the sound" : "the switch") + (c.toolKeys ? ", keyed" : ", failed"));
         Load(0.5, 0.5);
+        fSwitch->SwitchValues()->ClearAfter(0);
         ZavoLayer* doomed = deleteSound ? static_cast<ZavoLayer*>(fSound) : fSwitch;
         bool ran = false;
-        LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>&, const std::function<bool()>&) {
+        LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>& arguments, const std::function<bool()>&) {
             ran = true;
+            if (c.toolKeys)
+                std::ofstream(arguments[8].Buffer()) << "ZavoSwitch1\n1 MBP\n5 O\n";
             fDoc->Root()->RemoveLayer(doomed, true);
             removed.emplace_back(doomed);
             Select({other});
-            return 1;
+            return c.toolKeys ? 0 : 1;
         };
         ApplyWithSource();
         EXPECT_TRUE(ran);
