@@ -127,6 +127,34 @@ TEST_F(LayerDlogLipSyncTest, AChosenSwitchDataFileKeysTheSwitch)
     EXPECT_STREQ(fSwitch->fSourceFile.Buffer(), path.c_str());
 }
 
+// The Switch tab's two boxes go to every selected switch layer where the
+// user changed one; with "Copy all" both go.
+TEST_F(LayerDlogLipSyncTest, TheSwitchBoxesGoWhereChangedOrAllWithCopyAll)
+{
+    auto* other = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    other->SetName("Other");
+    fDoc->AddLayer(other);
+    for (const bool copyAll : {false, true}) {
+        SCOPED_TRACE(copyAll ? "copy all" : "changed only");
+        other->SetInterpMode(false);
+        other->SetFBFLayer(true);
+        fSwitch->SetInterpMode(false);
+        fSwitch->SetFBFLayer(false);
+        Select({other, fSwitch});
+        OpenDialog();
+        ASSERT_EQ(fDialog->ReferenceLayer(), fSwitch);
+        ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kSwitchTab), nullptr);
+        Tick(LayerDlog::kSwitchTab, "Interpolate sub-layers", true);
+        fDialog->CopyAllBox(LayerDlog::kSwitchTab)->SetValue(copyAll, false, false);
+        Press(LayerDlog::kApply);
+        EXPECT_TRUE(fSwitch->InterpMode());
+        EXPECT_TRUE(other->InterpMode());
+        EXPECT_FALSE(fSwitch->IsFBFLayer());
+        EXPECT_EQ(other->IsFBFLayer(), !copyAll) << "its own drawing mode unless all is copied";
+        CloseDialog();
+    }
+}
+
 // Asking for a data file again and cancelling the panel leaves "None"
 // checked: the file chosen before is not loaded.
 TEST_F(LayerDlogLipSyncTest, ADataFilePanelCancelledLeavesNoneAndLoadsNothing)
