@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <numbers>
 #include <set>
 
@@ -306,6 +307,40 @@ TEST_F(LayerDlogLipSyncTest, TheToolsFramesArriveShiftedByTheTimingOffsets)
     EXPECT_FALSE(std::filesystem::exists(arguments[7])) << "the temporary files are gone";
     EXPECT_FALSE(std::filesystem::exists(arguments[8]));
     EXPECT_EQ(std::filesystem::path(arguments[7]).parent_path(), std::filesystem::path(arguments[8]).parent_path());
+}
+
+// The tool hears the sound as a 16-bit stereo WAV file at 44,100 Hz, the
+// 8,000 Hz voice resampled in time, as Python's own reader finds it.
+TEST_F(LayerDlogLipSyncTest, TheToolHearsTheSoundAsSixteenBitStereoAtFortyFourKilohertz)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    std::ofstream(At("inspect.py")) << "import array, sys, wave\n"
+                                       "with wave.open(sys.argv[1]) as w:\n"
+                                       "    rate, channels, width, frames = (w.getframerate(), w.getnchannels(),\n"
+                                       "                                      w.getsampwidth(), w.getnframes())\n"
+                                       "    samples = array.array('h', w.readframes(frames))\n"
+                                       "def loudest(start, end):\n"
+                                       "    part = samples[int(start * rate) * channels:int(end * rate) * channels]\n"
+                                       "    return max((abs(s) for s in part), default=-1)\n"
+                                       "print(rate, channels, width, frames, loudest(0, 0.45), loudest(0.55, 0.95))\n";
+    InstallTool("", 1);
+    std::ofstream(At("resources/Rhubarb/rhubarb"))
+        << "#!/bin/sh\nfor last; do :; done\npython3 '" << At("inspect.py") << "' \"$last\" > '" << At("heard.txt")
+        << "' 2>&1\nexit 1\n";
+    ApplyWithSource();
+    std::ifstream heard(At("heard.txt"));
+    heard.imbue(std::locale::classic());
+    long rate = 0, channels = 0, width = 0, frames = 0, quiet = -1, loud = -1;
+    heard >> rate >> channels >> width >> frames >> quiet >> loud;
+    ASSERT_TRUE(heard) << "the tool read the file";
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(width, 2) << "16 bits a sample";
+    EXPECT_GE(frames, 44100) << "the whole second";
+    EXPECT_LE(frames, 44100 * 21 / 20);
+    EXPECT_EQ(quiet, 0) << "the first half second is silent";
+    EXPECT_GT(loud, 10000) << "the tone follows";
 }
 
 // The tool's file that was checked is the one keyed from, even when a FIFO
