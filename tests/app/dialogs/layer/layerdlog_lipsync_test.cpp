@@ -92,11 +92,11 @@ protected:
         source->Menu()->SetChecked(LayerDlog::kFirstAudioSource, true);
         Press(LayerDlog::kApply);
     }
-    // The channel's keys after frame 0, as frame and name.
-    std::vector<std::pair<int, std::string>> Keys() const
+    // The channel's keys after frame 0, as frame and name; of the test's switch when none is named.
+    std::vector<std::pair<int, std::string>> Keys(SwitchLayer* layer = nullptr) const
     {
         std::vector<std::pair<int, std::string>> keys;
-        AnimString* channel = fSwitch->SwitchValues();
+        AnimString* channel = (layer ? layer : fSwitch)->SwitchValues();
         for (int i = 0; i < channel->CountKeys(); ++i) {
             const int frame = channel->GetKeyWhen(i);
             if (frame > 0)
@@ -126,6 +126,35 @@ TEST_F(LayerDlogLipSyncTest, AChosenSwitchDataFileKeysTheSwitch)
     Press(LayerDlog::kApply);
     EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{2, "O"}, {12, "rest"}, {40, "O"}}));
     EXPECT_STREQ(fSwitch->fSourceFile.Buffer(), path.c_str());
+}
+
+// The data file the dialog's layer holds, chosen again, is not read again
+// into any selected switch layer unless "Copy all" asks for it.
+TEST_F(LayerDlogLipSyncTest, TheDataFileTheLayerHoldsIsReadAgainOnlyWithCopyAll)
+{
+    auto* other = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    other->SetName("Other");
+    fDoc->AddLayer(other);
+    const std::string path = At("lips.txt");
+    for (const bool copyAll : {false, true}) {
+        SCOPED_TRACE(copyAll ? "copy all" : "changed only");
+        std::ofstream(path) << "ZavoSwitch1\n2 O\n";
+        fSwitch->SwitchValues()->ClearAfter(0);
+        other->SwitchValues()->ClearAfter(0);
+        fSwitch->SetSourceFile(path.c_str(), 0);
+        std::ofstream(path) << "ZavoSwitch1\n3 E\n";  // changed on disk since
+        Select({other, fSwitch});
+        OpenDialog();
+        PF_Message chosen(LayerDlog::kSwitchDataFile);
+        chosen.Set("path", path.c_str());
+        fDialog->HandleMessage(&chosen);
+        fDialog->CopyAllBox(LayerDlog::kSwitchTab)->SetValue(copyAll, false, false);
+        Press(LayerDlog::kApply);
+        using FrameKeys = std::vector<std::pair<int, std::string>>;
+        EXPECT_EQ(Keys(), copyAll ? (FrameKeys{{2, "O"}, {3, "E"}}) : (FrameKeys{{2, "O"}}));
+        EXPECT_EQ(Keys(other), copyAll ? (FrameKeys{{3, "E"}}) : FrameKeys{});
+        CloseDialog();
+    }
 }
 
 // The Switch tab's two boxes go to every selected switch layer where the
