@@ -1047,10 +1047,14 @@ void LayerDlog::HandleMessage(PF_Message* message)
     case k3DEdges:
         Enable3DEdges();
         return;
-    case kSetSourceAudio:
+    case kSetSourceAudio: {
+        // Taken first: the dialog may be closed while the chosen sound decodes.
+        const std::function<void()> followHeldQuit = fFollowHeldQuit;
         ChooseSourceAudio(message);
-        FollowQuitHeldByDecodes();
+        if (followHeldQuit)
+            followHeldQuit();
         return;
+    }
     case kRevealSourceAudio:
         RevealFile(fPendingAudioPath);
         return;

@@ -19,6 +19,7 @@
 #include "pf_box.h"
 #include "pf_divider.h"
 #include "pf_menu.h"
+#include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_staticpicture.h"
 #include "pf_statictext.h"
@@ -1726,6 +1727,50 @@ TEST_F(LayerDlogTabsTest, ASoundTheLayerCannotPlayIsRefusedWhenChosen)
     EXPECT_STREQ(sound->AudioFile().Buffer(), second.c_str());
     EXPECT_STREQ(sound->Name(), "second.wav");
     EXPECT_NE(sound->Extractor(), nullptr);
+}
+
+// A chosen sound decodes behind the window's progress while the floating
+// panels work: when another layer is shown by the time it is decoded, the
+// choice is dropped, and the layer shown keeps its own sound and name.
+TEST_F(LayerDlogTabsTest, ASoundDecodedOnceAnotherLayerIsShownIsDropped)
+{
+    const std::string first = At("first.wav");
+    const std::string second = At("second.wav");
+    const std::string chosen = At("chosen.wav");
+    for (const std::string& path : {first, second, chosen})
+        WriteWav(path, 0, 0.25);
+    const auto addSound = [&](const char* name, const std::string& path) {
+        auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+        sound->SetName(name);
+        EXPECT_EQ(sound->SetAudioFile(path.c_str(), false, false, nullptr), 0);
+        fDoc->AddLayer(sound);
+        return sound;
+    };
+    AudioLayer* voice = addSound("Voice", first);
+    AudioLayer* music = addSound("Music", second);
+    const int notices[] = {ZavoMessageId::kLayerChanged, AppNotice::kDocumentChanged};
+    for (const int notice : notices) {
+        SCOPED_TRACE(notice);
+        Select({voice});
+        OpenDialog();
+        fDialog->DecodeSoundsWith([&](const char* path, bool reversed) {
+            Select({music});  // in a floating panel
+            PF_Message shown(notice);
+            shown.SetPtr("ZavoDoc", fDoc.get());
+            PF_NotificationCenter::DefaultCenter()->PostNotification(shown);
+            return std::make_unique<PF_AudioExtractor>(path, reversed);
+        });
+        PF_Message choice(LayerDlog::kSetSourceAudio);
+        choice.Set("path", chosen.c_str());
+        fDialog->HandleMessage(&choice);
+        ASSERT_EQ(fDialog->ReferenceLayer(), music);
+        EXPECT_STREQ(fDialog->NameField()->Value(), "Music");
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(music->AudioFile().Buffer(), second.c_str());
+        EXPECT_STREQ(music->Name(), "Music");
+        EXPECT_STREQ(voice->AudioFile().Buffer(), first.c_str());
+        CloseDialog();
+    }
 }
 
 TEST_F(LayerDlogTabsTest, APatchWithoutTargetTakesItsFirstVectorSibling)
