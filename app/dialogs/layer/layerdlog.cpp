@@ -983,7 +983,7 @@ void LayerDlog::HandleMessage(PF_Message* message)
         FollowHeldNotices();
         return;
     }
-    if (what < 0 && (HoldsWhileToolWorks(*message) || HandleNotification(message)))
+    if (what < 0 && (HoldsWhileApplying(*message) || HandleNotification(message)))
         return;
     // The sibling menus number their entries on past the last control as far
     // as there are siblings: those stay here, as choices.
@@ -1079,12 +1079,13 @@ void LayerDlog::HandleMessage(PF_Message* message)
     }
 }
 
-// While the mouth-shape tool works the apply it belongs to goes on with this
-// layer and these controls: what would refill or rebuild the dialog waits.
-bool LayerDlog::HoldsWhileToolWorks(const PF_Message& message)
+// An apply goes on with this layer and these controls while the mouth-shape
+// tool works or a picture or a sound decodes, and the floating panels with
+// it: what would refill or rebuild the dialog waits until the apply is over.
+bool LayerDlog::HoldsWhileApplying(const PF_Message& message)
 {
     const int what = message.fWhat;
-    if (!fToolProgress || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
+    if (!fApplying || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
                            what != AppNotice::kCommandsRefreshed))
         return false;
     fHeldNotices.push_back(message);
@@ -1095,7 +1096,9 @@ bool LayerDlog::HoldsWhileToolWorks(const PF_Message& message)
 // the held dismissal, are followed on the next turn of the main loop.
 void LayerDlog::FollowHeldNoticesSoon()
 {
-    if ((fHeldNotices.empty() && !fDismissHeld) || fHeldNoticesTimer != 0)
+    // Not while an apply is under way: the tool may run again for its next
+    // switch layer, whose tab and controls must stay; the apply's end asks again.
+    if (fApplying || (fHeldNotices.empty() && !fDismissHeld) || fHeldNoticesTimer != 0)
         return;
     if (PF_Wnd* window = Window())
         fHeldNoticesTimer = window->SetTimer(0.0f, this, kFollowHeldNotices, nullptr);
@@ -1106,6 +1109,8 @@ void LayerDlog::FollowHeldNotices()
     if (PF_Wnd* window = Window(); window && fHeldNoticesTimer)
         window->KillTimer(fHeldNoticesTimer);
     fHeldNoticesTimer = 0;
+    if (fApplying)
+        return;  // a tick armed before this apply: its end follows them
     if (std::exchange(fDismissHeld, false)) {
         PF_Dialog::DismissDialog();  // the tick's event holds the window until it is over
         return;

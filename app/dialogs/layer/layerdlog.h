@@ -277,7 +277,7 @@ private:
     void AfterApply(ZavoLayer* reference);
     void ApplyButtonPressed();
     bool HandleNotification(PF_Message* message);
-    bool HoldsWhileToolWorks(const PF_Message& message);
+    bool HoldsWhileApplying(const PF_Message& message);
     void FollowHeldNoticesSoon();
     void FollowHeldNotices();
     void RebuildKeepingTab();

@@ -352,7 +352,6 @@ int LayerDlog::RunToolWithProgress(const std::vector<PF_String>& arguments, bool
     // Dismissed meanwhile: the layer may have gone with its document.
     if (!fDoc)
         *cancelled = true;
-    FollowHeldNoticesSoon();
     return status;
 }
 

@@ -523,6 +523,49 @@ TEST_F(LayerDlogLipSyncTest, TheDialogStaysWithItsLayerWhileTheToolWorks)
     LayerDlog::sRunLipSyncTool = savedTool;
 }
 
+// With several switch layers the tool runs once for each: another layer
+// chosen while it works for the first is followed only once the whole apply
+// is over, not while the tool works for the next.
+TEST_F(LayerDlogLipSyncTest, ALayerChosenWhileTheToolWorksIsFollowedAfterTheLastSwitch)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    auto* lips = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    lips->SetName("Lips");
+    for (const char* shape : kShapes) {
+        auto* child = new MeshLayer;
+        child->SetName(shape);
+        lips->AddLayer(child);
+    }
+    fDoc->AddLayer(lips);
+    MeshLayer* other = AddVectorLayer("Other");
+    InstallTool("", 0);  // the tool's place; the stand-in below does its work
+    const auto savedTool = LayerDlog::sRunLipSyncTool;
+    int runs = 0;
+    LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>& arguments, const std::function<bool()>& goOn) {
+        if (++runs == 1) {
+            Select({other});  // in a floating panel
+            PF_Message shown(ZavoMessageId::kLayerChanged);
+            shown.SetPtr("ZavoDoc", fDoc.get());
+            PF_NotificationCenter::DefaultCenter()->PostNotification(shown);
+        } else {
+            Advance(0.1);  // the tool takes its time
+        }
+        (void)goOn();
+        std::ofstream(arguments[8].Buffer()) << "ZavoSwitch1\n1 MBP\n5 O\n";
+        return 0;
+    };
+    Select({lips, fSwitch});
+    ApplyWithSource();
+    LayerDlog::sRunLipSyncTool = savedTool;
+    EXPECT_EQ(runs, 2);
+    const std::vector<std::pair<int, std::string>> keyed = {{1, "MBP"}, {5, "O"}};
+    EXPECT_EQ(Keys(lips), keyed);
+    EXPECT_EQ(Keys(), keyed);
+    Advance(0.1);
+    EXPECT_EQ(fDialog->ReferenceLayer(), other);
+}
+
 TEST_F(LayerDlogLipSyncTest, ASourceWithoutSoundIsReportedAndKeysNothing)
 {
     AddChildren({"closed", "open"});

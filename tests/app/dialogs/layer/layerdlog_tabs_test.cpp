@@ -1304,6 +1304,34 @@ TEST_F(LayerDlogImageTest, ALayerDeletedWhileItsPictureDecodesIsLeftAlone)
     CloseDialog();
 }
 
+// The picture decodes behind a progress, while a floating panel may show
+// another layer: the apply goes on with its own layer and controls, and the
+// dialog turns to the other layer once the apply is over.
+TEST_F(LayerDlogImageTest, AnotherLayerShownWhileThePictureDecodesIsFollowedAfterTheApply)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    Select({fImage});
+    OpenDialog();
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        Select({other});
+        PF_Message shown(ZavoMessageId::kLayerChanged);
+        shown.SetPtr("ZavoDoc", fDoc.get());
+        PF_NotificationCenter::DefaultCenter()->PostNotification(shown);
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    PF_Message chosen(LayerDlog::kSetSourceImage);
+    chosen.Set("path", At("new.png").c_str());
+    fDialog->HandleMessage(&chosen);
+    Tick(LayerDlog::kImageTab, "Unwrapped", true);
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(fImage->SourceImage().Buffer(), At("new.png").c_str());
+    EXPECT_TRUE(fImage->IsUnwrapped()) << "the tab's own box, after the decode";
+    EXPECT_EQ(fDialog->ReferenceLayer(), fImage) << "not before the apply is over";
+    Advance(0.1);
+    EXPECT_EQ(fDialog->ReferenceLayer(), other);
+    CloseDialog();
+}
+
 // A layer of a layered file is stored as the file, "*", its identifier and "*".
 TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
 {
