@@ -1079,14 +1079,14 @@ void LayerDlog::HandleMessage(PF_Message* message)
     }
 }
 
-// An apply goes on with this layer and these controls while the mouth-shape
-// tool works or a picture or a sound decodes, and the floating panels with
-// it: what would refill or rebuild the dialog waits until the apply is over.
+// An apply goes on with this layer, these controls and this selection while
+// the mouth-shape tool works or a picture or a sound decodes, and the
+// floating panels with it: what would change them waits until it is over.
 bool LayerDlog::HoldsWhileApplying(const PF_Message& message)
 {
     const int what = message.fWhat;
     if (!fApplying || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
-                           what != AppNotice::kCommandsRefreshed))
+                       what != AppNotice::kCommandsRefreshed && what != AppNotice::kSelectionCountChanged))
         return false;
     fHeldNotices.push_back(message);
     return true;

@@ -566,6 +566,51 @@ TEST_F(LayerDlogLipSyncTest, ALayerChosenWhileTheToolWorksIsFollowedAfterTheLast
     EXPECT_EQ(fDialog->ReferenceLayer(), other);
 }
 
+// A selection changed in a floating panel while the tool works waits until
+// the apply is over too: "Copy all" still reaches every layer selected when
+// the apply began.
+TEST_F(LayerDlogLipSyncTest, CopyAllReachesEveryLayerSelectedWhenTheApplyBegan)
+{
+    Load(0.5, 0.5);
+    std::vector<SwitchLayer*> others;
+    for (const char* name : {"First", "Second"}) {
+        auto* layer = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+        layer->SetName(name);
+        fDoc->AddLayer(layer);
+        others.push_back(layer);
+    }
+    fSwitch->SetUserTags("mouth");
+    InstallTool("", 0);
+    const auto savedTool = LayerDlog::sRunLipSyncTool;
+    LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>&, const std::function<bool()>&) {
+        Select({fSwitch});  // in a floating panel
+        PF_Message count(AppNotice::kSelectionCountChanged);
+        count.SetPtr("ZavoDoc", fDoc.get());
+        count.Set("count", 1);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(count);
+        return 1;
+    };
+    AddMouthShapes();  // the tool runs for mouth shapes only
+    for (SwitchLayer* layer : others)
+        for (const char* shape : kShapes) {
+            auto* child = new MeshLayer;
+            child->SetName(shape);
+            layer->AddLayer(child);
+        }
+    Select({others[0], others[1], fSwitch});
+    OpenDialog();
+    ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kGeneralTab), nullptr);
+    fDialog->CopyAllBox(LayerDlog::kGeneralTab)->SetValue(true, false, false);
+    PF_PopupMenu* source = fDialog->Popup(LayerDlog::kSwitchTab, "Select audio sync source:");
+    ASSERT_NE(source, nullptr);
+    source->Menu()->UncheckAll();
+    source->Menu()->SetChecked(LayerDlog::kFirstAudioSource, true);
+    Press(LayerDlog::kApply);
+    LayerDlog::sRunLipSyncTool = savedTool;
+    for (SwitchLayer* layer : others)
+        EXPECT_STREQ(layer->UserTags(), "mouth") << layer->Name();
+}
+
 TEST_F(LayerDlogLipSyncTest, ASourceWithoutSoundIsReportedAndKeysNothing)
 {
     AddChildren({"closed", "open"});
