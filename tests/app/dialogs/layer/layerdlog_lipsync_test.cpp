@@ -263,6 +263,46 @@ TEST_F(LayerDlogLipSyncTest, EverySelectedSwitchIsSyncedToTheChosenSound)
     }
 }
 
+// A lip sync is one step of the apply: Undo gives every synced switch layer
+// its keys back, one switch selected or several.
+TEST_F(LayerDlogLipSyncTest, UndoGivesTheSyncedLayersTheirKeysBack)
+{
+    Load(0.5, 0.5);
+    AddChildren({"closed", "open"});
+    auto* lips = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    lips->SetName("Lips");
+    for (const char* name : {"shut", "wide"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        lips->AddLayer(child);
+    }
+    fDoc->AddLayer(lips);
+    const std::string ids[] = {fSwitch->UUID(), lips->UUID()};
+    const auto keysOf = [&](const std::string& id) {
+        return Keys(static_cast<SwitchLayer*>(fDoc->LayerByUUID(id.c_str())));
+    };
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "several" : "one");
+        auto* mouth = static_cast<SwitchLayer*>(fDoc->LayerByUUID(ids[0].c_str()));
+        auto* other = static_cast<SwitchLayer*>(fDoc->LayerByUUID(ids[1].c_str()));
+        mouth->SwitchValues()->SetValue(40, "open");
+        other->SwitchValues()->SetValue(40, "wide");
+        const auto before = std::vector{keysOf(ids[0]), keysOf(ids[1])};
+        fSwitch = mouth;
+        if (several)
+            Select({other, mouth});
+        else
+            Select({mouth});
+        ApplyWithSource();
+        CloseDialog();
+        EXPECT_NE(keysOf(ids[0]), before[0]);
+        EXPECT_EQ(keysOf(ids[1]) != before[1], several);
+        fDoc->Undo();
+        EXPECT_EQ(keysOf(ids[0]), before[0]);
+        EXPECT_EQ(keysOf(ids[1]), before[1]);
+    }
+}
+
 TEST_F(LayerDlogLipSyncTest, SilenceKeysTheFirstWindowAndTheFrameAfter)
 {
     Load(1.0, 0.0);
