@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -447,6 +449,45 @@ TEST_F(LayerDlogLipSyncTest, AFailingToolFallsBackToLoudness)
     AddMouthShapes();
     InstallTool("ZavoSwitch1\\n1 MBP\\n", 1);
     ApplyWithSource();
+    const std::set<std::string> allowed = {"rest", "etc", "E", "L", "AI"};
+    const auto keys = Keys();
+    ASSERT_GE(keys.size(), 2u);
+    for (const auto& [frame, name] : keys)
+        EXPECT_TRUE(allowed.count(name)) << frame << " " << name;
+}
+
+// A copy of the sound that cannot be written (a full disk) leaves the tool
+// out: the loudness keys the mouth shapes instead.
+TEST_F(LayerDlogLipSyncTest, ASoundThatCannotBeCopiedForTheToolIsSyncedByLoudness)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    InstallTool("", 0);
+    const auto savedTool = LayerDlog::sRunLipSyncTool;
+    bool ran = false;
+    LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>&, const std::function<bool()>&) {
+        ran = true;
+        return 0;
+    };
+    OpenDialog();
+    PF_PopupMenu* source = fDialog->Popup(LayerDlog::kSwitchTab, "Select audio sync source:");
+    ASSERT_NE(source, nullptr);
+    source->Menu()->UncheckAll();
+    source->Menu()->SetChecked(LayerDlog::kFirstAudioSource, true);
+    {
+        // Writes past a small limit fail as on a full disk, also for root.
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        Press(LayerDlog::kApply);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+    }
+    LayerDlog::sRunLipSyncTool = savedTool;
+    EXPECT_FALSE(ran) << "no tool without its copy of the sound";
     const std::set<std::string> allowed = {"rest", "etc", "E", "L", "AI"};
     const auto keys = Keys();
     ASSERT_GE(keys.size(), 2u);
