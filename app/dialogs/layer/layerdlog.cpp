@@ -646,16 +646,19 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
 void LayerDlog::Apply()
 {
     fApplying = true;
-    ApplyToSelection();
+    ZavoLayer* written = ApplyToSelection();
     fApplying = false;
+    // The writes are over: what the panels answer to them reaches the dialog at once.
+    if (written)
+        AfterApply(written);
     FollowHeldNoticesSoon();
 }
 
-void LayerDlog::ApplyToSelection()
+ZavoLayer* LayerDlog::ApplyToSelection()
 {
     ZavoLayer* reference = ReferenceLayer();
     if (!reference || reference->IsLocked())
-        return;
+        return nullptr;
     if (fTextPage && fTextPage->IsPreviewShown())
         fTextPage->UndoPreview();
     GiveBackToon();
@@ -681,17 +684,17 @@ void LayerDlog::ApplyToSelection()
     // go of the document (it may be gone): the apply ends there.
     for (ZavoLayer* layer : others) {
         if (!StillHeld(reference))
-            return;
+            return nullptr;
         if (StillHeld(layer))
             WriteTabs(layer, reference);
     }
     if (!StillHeld(reference))
-        return;
+        return nullptr;
     WriteTabs(reference, reference);
     if (!StillHeld(reference))
-        return;
+        return nullptr;
     fAppliedSinceFill = true;
-    AfterApply(reference);
+    return reference;
 }
 
 void LayerDlog::AfterApply(ZavoLayer* reference)

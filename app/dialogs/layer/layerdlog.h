@@ -272,7 +272,8 @@ private:
     void Load(ZavoLayer* layer, bool tabInitialisation);
     void FillTabs(ZavoLayer* layer);
     void Apply();
-    void ApplyToSelection();
+    // The reference layer once every selected layer is written; null when the apply ended early.
+    ZavoLayer* ApplyToSelection();
     void WriteTabs(ZavoLayer* layer, ZavoLayer* other);
     void AfterApply(ZavoLayer* reference);
     void ApplyButtonPressed();
