@@ -1691,6 +1691,33 @@ TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
     EXPECT_EQ(sound->fAudioLevel.CountKeys(), keys) << "an unchanged level adds no key";
 }
 
+// Two sounds selected, only Spatial positioning ticked: both take the flag,
+// and neither gets a level key or the dialog layer's level.
+TEST_F(LayerDlogTabsTest, OnlyTheTickedSpatialPositioningReachesTheOtherSound)
+{
+    std::vector<AudioLayer*> sounds;
+    for (const float level : {0.25f, 0.75f}) {
+        auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+        sound->fAudioLevel.SetValue(0, level);
+        fDoc->AddLayer(sound);
+        sounds.push_back(sound);
+    }
+    std::vector<int> keys;
+    for (AudioLayer* sound : sounds)
+        keys.push_back(sound->fAudioLevel.CountKeys());
+    Select({sounds[0], sounds[1]});
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), sounds[1]);
+    Tick(LayerDlog::kAudioTab, "Spatial positioning", true);
+    Press(LayerDlog::kApply);
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sounds[i]->SpatialPositioning());
+        EXPECT_EQ(sounds[i]->fAudioLevel.CountKeys(), keys[i]);
+    }
+    EXPECT_FLOAT_EQ(sounds[0]->fAudioLevel.GetValue(0), 0.25f);
+}
+
 // Reveal Source Audio shows the sound last chosen, applied or not; a file
 // that is gone is reported instead.
 TEST_F(LayerDlogTabsTest, RevealSourceAudioShowsTheChosenSound)
