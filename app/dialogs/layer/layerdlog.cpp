@@ -646,16 +646,19 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
 void LayerDlog::Apply()
 {
     fApplying = true;
-    ApplyToSelection();
+    ZavoLayer* written = ApplyToSelection();
     fApplying = false;
+    // The writes are over: what the panels answer to them reaches the dialog at once.
+    if (written)
+        AfterApply(written);
     FollowHeldNoticesSoon();
 }
 
-void LayerDlog::ApplyToSelection()
+ZavoLayer* LayerDlog::ApplyToSelection()
 {
     ZavoLayer* reference = ReferenceLayer();
     if (!reference || reference->IsLocked())
-        return;
+        return nullptr;
     if (fTextPage && fTextPage->IsPreviewShown())
         fTextPage->UndoPreview();
     GiveBackToon();
@@ -681,17 +684,17 @@ void LayerDlog::ApplyToSelection()
     // go of the document (it may be gone): the apply ends there.
     for (ZavoLayer* layer : others) {
         if (!StillHeld(reference))
-            return;
+            return nullptr;
         if (StillHeld(layer))
             WriteTabs(layer, reference);
     }
     if (!StillHeld(reference))
-        return;
+        return nullptr;
     WriteTabs(reference, reference);
     if (!StillHeld(reference))
-        return;
+        return nullptr;
     fAppliedSinceFill = true;
-    AfterApply(reference);
+    return reference;
 }
 
 void LayerDlog::AfterApply(ZavoLayer* reference)
@@ -983,7 +986,7 @@ void LayerDlog::HandleMessage(PF_Message* message)
         FollowHeldNotices();
         return;
     }
-    if (what < 0 && (HoldsWhileToolWorks(*message) || HandleNotification(message)))
+    if (what < 0 && (HoldsWhileApplying(*message) || HandleNotification(message)))
         return;
     // The sibling menus number their entries on past the last control as far
     // as there are siblings: those stay here, as choices.
@@ -1047,10 +1050,14 @@ void LayerDlog::HandleMessage(PF_Message* message)
     case k3DEdges:
         Enable3DEdges();
         return;
-    case kSetSourceAudio:
+    case kSetSourceAudio: {
+        // Taken first: the dialog may be closed while the chosen sound decodes.
+        const std::function<void()> followHeldQuit = fFollowHeldQuit;
         ChooseSourceAudio(message);
-        FollowQuitHeldByDecodes();
+        if (followHeldQuit)
+            followHeldQuit();
         return;
+    }
     case kRevealSourceAudio:
         RevealFile(fPendingAudioPath);
         return;
@@ -1075,13 +1082,14 @@ void LayerDlog::HandleMessage(PF_Message* message)
     }
 }
 
-// While the mouth-shape tool works the apply it belongs to goes on with this
-// layer and these controls: what would refill or rebuild the dialog waits.
-bool LayerDlog::HoldsWhileToolWorks(const PF_Message& message)
+// An apply goes on with this layer, these controls and this selection while
+// the mouth-shape tool works or a picture or a sound decodes, and the
+// floating panels with it: what would change them waits until it is over.
+bool LayerDlog::HoldsWhileApplying(const PF_Message& message)
 {
     const int what = message.fWhat;
-    if (!fToolProgress || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
-                           what != AppNotice::kCommandsRefreshed))
+    if (!fApplying || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
+                       what != AppNotice::kCommandsRefreshed && what != AppNotice::kSelectionCountChanged))
         return false;
     fHeldNotices.push_back(message);
     return true;
@@ -1091,7 +1099,9 @@ bool LayerDlog::HoldsWhileToolWorks(const PF_Message& message)
 // the held dismissal, are followed on the next turn of the main loop.
 void LayerDlog::FollowHeldNoticesSoon()
 {
-    if ((fHeldNotices.empty() && !fDismissHeld) || fHeldNoticesTimer != 0)
+    // Not while an apply is under way: the tool may run again for its next
+    // switch layer, whose tab and controls must stay; the apply's end asks again.
+    if (fApplying || (fHeldNotices.empty() && !fDismissHeld) || fHeldNoticesTimer != 0)
         return;
     if (PF_Wnd* window = Window())
         fHeldNoticesTimer = window->SetTimer(0.0f, this, kFollowHeldNotices, nullptr);
@@ -1102,6 +1112,8 @@ void LayerDlog::FollowHeldNotices()
     if (PF_Wnd* window = Window(); window && fHeldNoticesTimer)
         window->KillTimer(fHeldNoticesTimer);
     fHeldNoticesTimer = 0;
+    if (fApplying)
+        return;  // a tick armed before this apply: its end follows them
     if (std::exchange(fDismissHeld, false)) {
         PF_Dialog::DismissDialog();  // the tick's event holds the window until it is over
         return;

@@ -272,12 +272,13 @@ private:
     void Load(ZavoLayer* layer, bool tabInitialisation);
     void FillTabs(ZavoLayer* layer);
     void Apply();
-    void ApplyToSelection();
+    // The reference layer once every selected layer is written; null when the apply ended early.
+    ZavoLayer* ApplyToSelection();
     void WriteTabs(ZavoLayer* layer, ZavoLayer* other);
     void AfterApply(ZavoLayer* reference);
     void ApplyButtonPressed();
     bool HandleNotification(PF_Message* message);
-    bool HoldsWhileToolWorks(const PF_Message& message);
+    bool HoldsWhileApplying(const PF_Message& message);
     void FollowHeldNoticesSoon();
     void FollowHeldNotices();
     void RebuildKeepingTab();
@@ -393,7 +394,7 @@ private:
     void LipSync(SwitchLayer* layer, AudioLayer* source);
     void ClearLipSyncKeys(SwitchLayer* layer, int offset, size_t windows);
     enum class ToolOutcome { kKeyed, kUnusable, kCancelled };
-    ToolOutcome LipSyncWithTool(SwitchLayer* layer, const PF_AudioExtractor& sound, int offset, size_t windows);
+    ToolOutcome LipSyncWithTool(SwitchLayer* layer, AudioLayer* source, int offset, size_t windows);
     int RunToolWithProgress(const std::vector<PF_String>& arguments, bool* cancelled);
     void LipSyncByLoudness(SwitchLayer* layer, const PF_AudioExtractor& sound, int sourceOffset,
                            const std::vector<float>& starts, float step);

@@ -9,6 +9,7 @@
 #include "pf_box.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_deletionwatch.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
@@ -167,7 +168,14 @@ void LayerDlog::ChooseSourceAudio(PF_Message* message)
     // here is the one the layer takes; a cancelled decode changes nothing.
     const PF_Path chosen(message->GetString("path").Buffer());
     std::unique_ptr<PF_AudioExtractor> sound;
+    // The floating panels work while the sound decodes: the dialog may be
+    // closed meanwhile, or show another layer, which the choice is not for.
+    const PF_DeletionWatch self(static_cast<PF_Layer*>(this));
+    const ZavoDoc* asked = fDoc;
+    const PF_String askedUUID = fReferenceUUID;
     const int result = AudioLayer::DecodeSound(chosen, false, fDecodeSound, &sound);
+    if (self.Gone() || !fDoc || fDoc != asked || fReferenceUUID != askedUUID || !fAudio.page)
+        return;
     if (result == AudioLayer::kDecodeCancelled)
         return;
     if (result != 0) {

@@ -267,12 +267,13 @@ void LayerDlog::LipSync(SwitchLayer* layer, AudioLayer* source)
         return;
     }
     const int offset = Saturated(static_cast<long long>(layer->TotalTimingOffset()) - source->TotalTimingOffset());
-    const float step = 1.0f / std::max(fDoc->Fps(), 1.0f);
+    // One window a frame at any rate a document may have, below one a second too.
+    const float step = 1.0f / fDoc->Fps();
     const float duration = static_cast<float>(sound->fFrames) / static_cast<float>(sound->fSampleRate);
     const std::vector<float> starts = WindowStarts(duration, step);
-    const ToolOutcome tool = visemes ? LipSyncWithTool(layer, *sound, offset, starts.size()) : ToolOutcome::kUnusable;
+    const ToolOutcome tool = visemes ? LipSyncWithTool(layer, source, offset, starts.size()) : ToolOutcome::kUnusable;
     if (tool != ToolOutcome::kUnusable)
-        return;  // keyed by the tool, or stopped by the user: the layer keeps its keys then
+        return;  // keyed by the tool, or stopped by the user or a layer gone: the layer keeps its keys then
     // The sound may have gone with its layer while the tool worked.
     if (!StillHeld(layer) || !StillHeld(source) || source->Extractor() != sound)
         return;
@@ -288,9 +289,10 @@ void LayerDlog::ClearLipSyncKeys(SwitchLayer* layer, int offset, size_t windows)
 
 // The tool reads a WAV copy of the sound and writes a data file; only a
 // clean exit with at least one keyed line counts.
-LayerDlog::ToolOutcome LayerDlog::LipSyncWithTool(SwitchLayer* layer, const PF_AudioExtractor& sound, int offset,
+LayerDlog::ToolOutcome LayerDlog::LipSyncWithTool(SwitchLayer* layer, AudioLayer* source, int offset,
                                                   size_t windows)
 {
+    const PF_AudioExtractor* sound = source->Extractor();
     PF_Path tool = PF_App::ResourcesDir();
     tool.Append("Rhubarb").Append("rhubarb");
     if (!tool.FileExists() || !sRunLipSyncTool)
@@ -300,7 +302,7 @@ LayerDlog::ToolOutcome LayerDlog::LipSyncWithTool(SwitchLayer* layer, const PF_A
         return ToolOutcome::kUnusable;
     const PF_Path wav = folder.File("rhubarb_temp.wav");
     const PF_Path dat = folder.File("rhubarb_temp.dat");
-    if (!CreateExclusively(wav) || !sound.ExportWAVFile(wav.Buffer(), true))
+    if (!CreateExclusively(wav) || !sound->ExportWAVFile(wav.Buffer(), true))
         return ToolOutcome::kUnusable;
     const int rate = Nearest(fDoc->Fps());
     const std::vector<PF_String> arguments = {tool,
@@ -315,7 +317,8 @@ LayerDlog::ToolOutcome LayerDlog::LipSyncWithTool(SwitchLayer* layer, const PF_A
                                               wav};
     bool cancelled = false;
     const int status = RunToolWithProgress(arguments, &cancelled);
-    if (cancelled || !StillHeld(layer))
+    // Panels work meanwhile: a sound deleted or replaced is keyed from no more.
+    if (cancelled || !StillHeld(layer) || !StillHeld(source) || source->Extractor() != sound)
         return ToolOutcome::kCancelled;
     if (status != 0)
         return ToolOutcome::kUnusable;
@@ -349,7 +352,6 @@ int LayerDlog::RunToolWithProgress(const std::vector<PF_String>& arguments, bool
     // Dismissed meanwhile: the layer may have gone with its document.
     if (!fDoc)
         *cancelled = true;
-    FollowHeldNoticesSoon();
     return status;
 }
 

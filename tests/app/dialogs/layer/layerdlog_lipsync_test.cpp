@@ -23,15 +23,18 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <numbers>
 #include <set>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,11 +94,11 @@ protected:
         source->Menu()->SetChecked(LayerDlog::kFirstAudioSource, true);
         Press(LayerDlog::kApply);
     }
-    // The channel's keys after frame 0, as frame and name.
-    std::vector<std::pair<int, std::string>> Keys() const
+    // The channel's keys after frame 0, as frame and name; of the test's switch when none is named.
+    std::vector<std::pair<int, std::string>> Keys(SwitchLayer* layer = nullptr) const
     {
         std::vector<std::pair<int, std::string>> keys;
-        AnimString* channel = fSwitch->SwitchValues();
+        AnimString* channel = (layer ? layer : fSwitch)->SwitchValues();
         for (int i = 0; i < channel->CountKeys(); ++i) {
             const int frame = channel->GetKeyWhen(i);
             if (frame > 0)
@@ -125,6 +128,63 @@ TEST_F(LayerDlogLipSyncTest, AChosenSwitchDataFileKeysTheSwitch)
     Press(LayerDlog::kApply);
     EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{2, "O"}, {12, "rest"}, {40, "O"}}));
     EXPECT_STREQ(fSwitch->fSourceFile.Buffer(), path.c_str());
+}
+
+// The data file the dialog's layer holds, chosen again, is not read again
+// into any selected switch layer unless "Copy all" asks for it.
+TEST_F(LayerDlogLipSyncTest, TheDataFileTheLayerHoldsIsReadAgainOnlyWithCopyAll)
+{
+    auto* other = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    other->SetName("Other");
+    fDoc->AddLayer(other);
+    const std::string path = At("lips.txt");
+    for (const bool copyAll : {false, true}) {
+        SCOPED_TRACE(copyAll ? "copy all" : "changed only");
+        std::ofstream(path) << "ZavoSwitch1\n2 O\n";
+        fSwitch->SwitchValues()->ClearAfter(0);
+        other->SwitchValues()->ClearAfter(0);
+        fSwitch->SetSourceFile(path.c_str(), 0);
+        std::ofstream(path) << "ZavoSwitch1\n3 E\n";  // changed on disk since
+        Select({other, fSwitch});
+        OpenDialog();
+        PF_Message chosen(LayerDlog::kSwitchDataFile);
+        chosen.Set("path", path.c_str());
+        fDialog->HandleMessage(&chosen);
+        fDialog->CopyAllBox(LayerDlog::kSwitchTab)->SetValue(copyAll, false, false);
+        Press(LayerDlog::kApply);
+        using FrameKeys = std::vector<std::pair<int, std::string>>;
+        EXPECT_EQ(Keys(), copyAll ? (FrameKeys{{2, "O"}, {3, "E"}}) : (FrameKeys{{2, "O"}}));
+        EXPECT_EQ(Keys(other), copyAll ? (FrameKeys{{3, "E"}}) : FrameKeys{});
+        CloseDialog();
+    }
+}
+
+// The Switch tab's two boxes go to every selected switch layer where the
+// user changed one; with "Copy all" both go.
+TEST_F(LayerDlogLipSyncTest, TheSwitchBoxesGoWhereChangedOrAllWithCopyAll)
+{
+    auto* other = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    other->SetName("Other");
+    fDoc->AddLayer(other);
+    for (const bool copyAll : {false, true}) {
+        SCOPED_TRACE(copyAll ? "copy all" : "changed only");
+        other->SetInterpMode(false);
+        other->SetFBFLayer(true);
+        fSwitch->SetInterpMode(false);
+        fSwitch->SetFBFLayer(false);
+        Select({other, fSwitch});
+        OpenDialog();
+        ASSERT_EQ(fDialog->ReferenceLayer(), fSwitch);
+        ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kSwitchTab), nullptr);
+        Tick(LayerDlog::kSwitchTab, "Interpolate sub-layers", true);
+        fDialog->CopyAllBox(LayerDlog::kSwitchTab)->SetValue(copyAll, false, false);
+        Press(LayerDlog::kApply);
+        EXPECT_TRUE(fSwitch->InterpMode());
+        EXPECT_TRUE(other->InterpMode());
+        EXPECT_FALSE(fSwitch->IsFBFLayer());
+        EXPECT_EQ(other->IsFBFLayer(), !copyAll) << "its own drawing mode unless all is copied";
+        CloseDialog();
+    }
 }
 
 // Asking for a data file again and cancelling the panel leaves "None"
@@ -205,6 +265,46 @@ TEST_F(LayerDlogLipSyncTest, EverySelectedSwitchIsSyncedToTheChosenSound)
     }
 }
 
+// A lip sync is one step of the apply: Undo gives every synced switch layer
+// its keys back, one switch selected or several.
+TEST_F(LayerDlogLipSyncTest, UndoGivesTheSyncedLayersTheirKeysBack)
+{
+    Load(0.5, 0.5);
+    AddChildren({"closed", "open"});
+    auto* lips = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    lips->SetName("Lips");
+    for (const char* name : {"shut", "wide"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        lips->AddLayer(child);
+    }
+    fDoc->AddLayer(lips);
+    const std::string ids[] = {fSwitch->UUID(), lips->UUID()};
+    const auto keysOf = [&](const std::string& id) {
+        return Keys(static_cast<SwitchLayer*>(fDoc->LayerByUUID(id.c_str())));
+    };
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "several" : "one");
+        auto* mouth = static_cast<SwitchLayer*>(fDoc->LayerByUUID(ids[0].c_str()));
+        auto* other = static_cast<SwitchLayer*>(fDoc->LayerByUUID(ids[1].c_str()));
+        mouth->SwitchValues()->SetValue(40, "open");
+        other->SwitchValues()->SetValue(40, "wide");
+        const auto before = std::vector{keysOf(ids[0]), keysOf(ids[1])};
+        fSwitch = mouth;
+        if (several)
+            Select({other, mouth});
+        else
+            Select({mouth});
+        ApplyWithSource();
+        CloseDialog();
+        EXPECT_NE(keysOf(ids[0]), before[0]);
+        EXPECT_EQ(keysOf(ids[1]) != before[1], several);
+        fDoc->Undo();
+        EXPECT_EQ(keysOf(ids[0]), before[0]);
+        EXPECT_EQ(keysOf(ids[1]), before[1]);
+    }
+}
+
 TEST_F(LayerDlogLipSyncTest, SilenceKeysTheFirstWindowAndTheFrameAfter)
 {
     Load(1.0, 0.0);
@@ -229,6 +329,17 @@ TEST_F(LayerDlogLipSyncTest, AtAMillionFramesASecondTheFrameAfterALongSoundIsWhe
     EXPECT_EQ(keys[0], (std::pair<int, std::string>{1, "a"}));
     EXPECT_EQ(keys[1].second, "a");
     EXPECT_NEAR(keys[1].first, 32.5e6, 0.05 * 32.5e6) << "32.5 seconds at a million frames a second";
+}
+
+// Below one frame a second a window still lasts one frame: two seconds of
+// quiet and two of tone at half a frame a second are two frames, one each.
+TEST_F(LayerDlogLipSyncTest, AtHalfAFrameASecondEachWindowIsOneFrameOfTwoSeconds)
+{
+    Load(2.0, 2.0);
+    fDoc->SetFps(0.5f);
+    AddChildren({"closed", "open"});
+    ApplyWithSource();
+    EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{1, "closed"}, {2, "open"}, {3, "closed"}}));
 }
 
 TEST_F(LayerDlogLipSyncTest, ALayerThatCannotBeSyncedKeepsItsKeys)
@@ -269,6 +380,40 @@ TEST_F(LayerDlogLipSyncTest, TheToolsFramesArriveShiftedByTheTimingOffsets)
     EXPECT_EQ(std::filesystem::path(arguments[7]).parent_path(), std::filesystem::path(arguments[8]).parent_path());
 }
 
+// The tool hears the sound as a 16-bit stereo WAV file at 44,100 Hz, the
+// 8,000 Hz voice resampled in time, as Python's own reader finds it.
+TEST_F(LayerDlogLipSyncTest, TheToolHearsTheSoundAsSixteenBitStereoAtFortyFourKilohertz)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    std::ofstream(At("inspect.py")) << "import array, sys, wave\n"
+                                       "with wave.open(sys.argv[1]) as w:\n"
+                                       "    rate, channels, width, frames = (w.getframerate(), w.getnchannels(),\n"
+                                       "                                      w.getsampwidth(), w.getnframes())\n"
+                                       "    samples = array.array('h', w.readframes(frames))\n"
+                                       "def loudest(start, end):\n"
+                                       "    part = samples[int(start * rate) * channels:int(end * rate) * channels]\n"
+                                       "    return max((abs(s) for s in part), default=-1)\n"
+                                       "print(rate, channels, width, frames, loudest(0, 0.45), loudest(0.55, 0.95))\n";
+    InstallTool("", 1);
+    std::ofstream(At("resources/Rhubarb/rhubarb"))
+        << "#!/bin/sh\nfor last; do :; done\npython3 '" << At("inspect.py") << "' \"$last\" > '" << At("heard.txt")
+        << "' 2>&1\nexit 1\n";
+    ApplyWithSource();
+    std::ifstream heard(At("heard.txt"));
+    heard.imbue(std::locale::classic());
+    long rate = 0, channels = 0, width = 0, frames = 0, quiet = -1, loud = -1;
+    heard >> rate >> channels >> width >> frames >> quiet >> loud;
+    ASSERT_TRUE(heard) << "the tool read the file";
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(width, 2) << "16 bits a sample";
+    EXPECT_GE(frames, 44100) << "the whole second";
+    EXPECT_LE(frames, 44100 * 21 / 20);
+    EXPECT_EQ(quiet, 0) << "the first half second is silent";
+    EXPECT_GT(loud, 10000) << "the tone follows";
+}
+
 // The tool's file that was checked is the one keyed from, even when a FIFO
 // is renamed over it once it is found. The test holds the FIFO's writer end
 // and has put a line that is no switch data in it, so no read can block.
@@ -304,6 +449,45 @@ TEST_F(LayerDlogLipSyncTest, AFailingToolFallsBackToLoudness)
     AddMouthShapes();
     InstallTool("ZavoSwitch1\\n1 MBP\\n", 1);
     ApplyWithSource();
+    const std::set<std::string> allowed = {"rest", "etc", "E", "L", "AI"};
+    const auto keys = Keys();
+    ASSERT_GE(keys.size(), 2u);
+    for (const auto& [frame, name] : keys)
+        EXPECT_TRUE(allowed.count(name)) << frame << " " << name;
+}
+
+// A copy of the sound that cannot be written (a full disk) leaves the tool
+// out: the loudness keys the mouth shapes instead.
+TEST_F(LayerDlogLipSyncTest, ASoundThatCannotBeCopiedForTheToolIsSyncedByLoudness)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    InstallTool("", 0);
+    const auto savedTool = LayerDlog::sRunLipSyncTool;
+    bool ran = false;
+    LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>&, const std::function<bool()>&) {
+        ran = true;
+        return 0;
+    };
+    OpenDialog();
+    PF_PopupMenu* source = fDialog->Popup(LayerDlog::kSwitchTab, "Select audio sync source:");
+    ASSERT_NE(source, nullptr);
+    source->Menu()->UncheckAll();
+    source->Menu()->SetChecked(LayerDlog::kFirstAudioSource, true);
+    {
+        // Writes past a small limit fail as on a full disk, also for root.
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        Press(LayerDlog::kApply);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+    }
+    LayerDlog::sRunLipSyncTool = savedTool;
+    EXPECT_FALSE(ran) << "no tool without its copy of the sound";
     const std::set<std::string> allowed = {"rest", "etc", "E", "L", "AI"};
     const auto keys = Keys();
     ASSERT_GE(keys.size(), 2u);
@@ -420,6 +604,94 @@ TEST_F(LayerDlogLipSyncTest, TheDialogStaysWithItsLayerWhileTheToolWorks)
     LayerDlog::sRunLipSyncTool = savedTool;
 }
 
+// With several switch layers the tool runs once for each: another layer
+// chosen while it works for the first is followed only once the whole apply
+// is over, not while the tool works for the next.
+TEST_F(LayerDlogLipSyncTest, ALayerChosenWhileTheToolWorksIsFollowedAfterTheLastSwitch)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    auto* lips = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+    lips->SetName("Lips");
+    for (const char* shape : kShapes) {
+        auto* child = new MeshLayer;
+        child->SetName(shape);
+        lips->AddLayer(child);
+    }
+    fDoc->AddLayer(lips);
+    MeshLayer* other = AddVectorLayer("Other");
+    InstallTool("", 0);  // the tool's place; the stand-in below does its work
+    const auto savedTool = LayerDlog::sRunLipSyncTool;
+    int runs = 0;
+    LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>& arguments, const std::function<bool()>& goOn) {
+        if (++runs == 1) {
+            Select({other});  // in a floating panel
+            PF_Message shown(ZavoMessageId::kLayerChanged);
+            shown.SetPtr("ZavoDoc", fDoc.get());
+            PF_NotificationCenter::DefaultCenter()->PostNotification(shown);
+        } else {
+            Advance(0.1);  // the tool takes its time
+        }
+        (void)goOn();
+        std::ofstream(arguments[8].Buffer()) << "ZavoSwitch1\n1 MBP\n5 O\n";
+        return 0;
+    };
+    Select({lips, fSwitch});
+    ApplyWithSource();
+    LayerDlog::sRunLipSyncTool = savedTool;
+    EXPECT_EQ(runs, 2);
+    const std::vector<std::pair<int, std::string>> keyed = {{1, "MBP"}, {5, "O"}};
+    EXPECT_EQ(Keys(lips), keyed);
+    EXPECT_EQ(Keys(), keyed);
+    Advance(0.1);
+    EXPECT_EQ(fDialog->ReferenceLayer(), other);
+}
+
+// A selection changed in a floating panel while the tool works waits until
+// the apply is over too: "Copy all" still reaches every layer selected when
+// the apply began.
+TEST_F(LayerDlogLipSyncTest, CopyAllReachesEveryLayerSelectedWhenTheApplyBegan)
+{
+    Load(0.5, 0.5);
+    std::vector<SwitchLayer*> others;
+    for (const char* name : {"First", "Second"}) {
+        auto* layer = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+        layer->SetName(name);
+        fDoc->AddLayer(layer);
+        others.push_back(layer);
+    }
+    fSwitch->SetUserTags("mouth");
+    InstallTool("", 0);
+    const auto savedTool = LayerDlog::sRunLipSyncTool;
+    LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>&, const std::function<bool()>&) {
+        Select({fSwitch});  // in a floating panel
+        PF_Message count(AppNotice::kSelectionCountChanged);
+        count.SetPtr("ZavoDoc", fDoc.get());
+        count.Set("count", 1);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(count);
+        return 1;
+    };
+    AddMouthShapes();  // the tool runs for mouth shapes only
+    for (SwitchLayer* layer : others)
+        for (const char* shape : kShapes) {
+            auto* child = new MeshLayer;
+            child->SetName(shape);
+            layer->AddLayer(child);
+        }
+    Select({others[0], others[1], fSwitch});
+    OpenDialog();
+    ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kGeneralTab), nullptr);
+    fDialog->CopyAllBox(LayerDlog::kGeneralTab)->SetValue(true, false, false);
+    PF_PopupMenu* source = fDialog->Popup(LayerDlog::kSwitchTab, "Select audio sync source:");
+    ASSERT_NE(source, nullptr);
+    source->Menu()->UncheckAll();
+    source->Menu()->SetChecked(LayerDlog::kFirstAudioSource, true);
+    Press(LayerDlog::kApply);
+    LayerDlog::sRunLipSyncTool = savedTool;
+    for (SwitchLayer* layer : others)
+        EXPECT_STREQ(layer->UserTags(), "mouth") << layer->Name();
+}
+
 TEST_F(LayerDlogLipSyncTest, ASourceWithoutSoundIsReportedAndKeysNothing)
 {
     AddChildren({"closed", "open"});
@@ -446,7 +718,7 @@ TEST_F(LayerDlogLipSyncTest, KeysOfASoundFarBeforeTheSwitchStopAtTheLastFrame)
 }
 
 // A panel may delete the sound or the switch layer while the tool works; the
-// apply then keys nothing more, even when the tool failed.
+// apply then keys nothing more, whether the tool keyed or failed.
 TEST_F(LayerDlogLipSyncTest, ALayerDeletedWhileTheToolWorksIsLeftAlone)
 {
     AddMouthShapes();
@@ -454,17 +726,25 @@ TEST_F(LayerDlogLipSyncTest, ALayerDeletedWhileTheToolWorksIsLeftAlone)
     InstallTool("", 0);
     const auto savedTool = LayerDlog::sRunLipSyncTool;
     std::vector<std::unique_ptr<ZavoLayer>> removed;  // kept, so that a write into one shows
-    for (const bool deleteSound : {true, false}) {
-        SCOPED_TRACE(deleteSound ? "the sound" : "the switch");
+    const struct {
+        bool deleteSound;
+        bool toolKeys;  // the tool writes its file and exits cleanly
+    } cases[] = {{true, false}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        const bool deleteSound = c.deleteSound;
+        SCOPED_TRACE(std::string(deleteSound ? "the sound" : "the switch") + (c.toolKeys ? ", keyed" : ", failed"));
         Load(0.5, 0.5);
+        fSwitch->SwitchValues()->ClearAfter(0);
         ZavoLayer* doomed = deleteSound ? static_cast<ZavoLayer*>(fSound) : fSwitch;
         bool ran = false;
-        LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>&, const std::function<bool()>&) {
+        LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>& arguments, const std::function<bool()>&) {
             ran = true;
+            if (c.toolKeys)
+                std::ofstream(arguments[8].Buffer()) << "ZavoSwitch1\n1 MBP\n5 O\n";
             fDoc->Root()->RemoveLayer(doomed, true);
             removed.emplace_back(doomed);
             Select({other});
-            return 1;
+            return c.toolKeys ? 0 : 1;
         };
         ApplyWithSource();
         EXPECT_TRUE(ran);

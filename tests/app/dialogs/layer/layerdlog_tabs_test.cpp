@@ -19,6 +19,7 @@
 #include "pf_box.h"
 #include "pf_divider.h"
 #include "pf_menu.h"
+#include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_staticpicture.h"
 #include "pf_statictext.h"
@@ -1303,6 +1304,34 @@ TEST_F(LayerDlogImageTest, ALayerDeletedWhileItsPictureDecodesIsLeftAlone)
     CloseDialog();
 }
 
+// The picture decodes behind a progress, while a floating panel may show
+// another layer: the apply goes on with its own layer and controls, and the
+// dialog turns to the other layer once the apply is over.
+TEST_F(LayerDlogImageTest, AnotherLayerShownWhileThePictureDecodesIsFollowedAfterTheApply)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    Select({fImage});
+    OpenDialog();
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        Select({other});
+        PF_Message shown(ZavoMessageId::kLayerChanged);
+        shown.SetPtr("ZavoDoc", fDoc.get());
+        PF_NotificationCenter::DefaultCenter()->PostNotification(shown);
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    PF_Message chosen(LayerDlog::kSetSourceImage);
+    chosen.Set("path", At("new.png").c_str());
+    fDialog->HandleMessage(&chosen);
+    Tick(LayerDlog::kImageTab, "Unwrapped", true);
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(fImage->SourceImage().Buffer(), At("new.png").c_str());
+    EXPECT_TRUE(fImage->IsUnwrapped()) << "the tab's own box, after the decode";
+    EXPECT_EQ(fDialog->ReferenceLayer(), fImage) << "not before the apply is over";
+    Advance(0.1);
+    EXPECT_EQ(fDialog->ReferenceLayer(), other);
+    CloseDialog();
+}
+
 // A layer of a layered file is stored as the file, "*", its identifier and "*".
 TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
 {
@@ -1662,6 +1691,33 @@ TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
     EXPECT_EQ(sound->fAudioLevel.CountKeys(), keys) << "an unchanged level adds no key";
 }
 
+// Two sounds selected, only Spatial positioning ticked: both take the flag,
+// and neither gets a level key or the dialog layer's level.
+TEST_F(LayerDlogTabsTest, OnlyTheTickedSpatialPositioningReachesTheOtherSound)
+{
+    std::vector<AudioLayer*> sounds;
+    for (const float level : {0.25f, 0.75f}) {
+        auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+        sound->fAudioLevel.SetValue(0, level);
+        fDoc->AddLayer(sound);
+        sounds.push_back(sound);
+    }
+    std::vector<int> keys;
+    for (AudioLayer* sound : sounds)
+        keys.push_back(sound->fAudioLevel.CountKeys());
+    Select({sounds[0], sounds[1]});
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), sounds[1]);
+    Tick(LayerDlog::kAudioTab, "Spatial positioning", true);
+    Press(LayerDlog::kApply);
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sounds[i]->SpatialPositioning());
+        EXPECT_EQ(sounds[i]->fAudioLevel.CountKeys(), keys[i]);
+    }
+    EXPECT_FLOAT_EQ(sounds[0]->fAudioLevel.GetValue(0), 0.25f);
+}
+
 // Reveal Source Audio shows the sound last chosen, applied or not; a file
 // that is gone is reported instead.
 TEST_F(LayerDlogTabsTest, RevealSourceAudioShowsTheChosenSound)
@@ -1726,6 +1782,50 @@ TEST_F(LayerDlogTabsTest, ASoundTheLayerCannotPlayIsRefusedWhenChosen)
     EXPECT_STREQ(sound->AudioFile().Buffer(), second.c_str());
     EXPECT_STREQ(sound->Name(), "second.wav");
     EXPECT_NE(sound->Extractor(), nullptr);
+}
+
+// A chosen sound decodes behind the window's progress while the floating
+// panels work: when another layer is shown by the time it is decoded, the
+// choice is dropped, and the layer shown keeps its own sound and name.
+TEST_F(LayerDlogTabsTest, ASoundDecodedOnceAnotherLayerIsShownIsDropped)
+{
+    const std::string first = At("first.wav");
+    const std::string second = At("second.wav");
+    const std::string chosen = At("chosen.wav");
+    for (const std::string& path : {first, second, chosen})
+        WriteWav(path, 0, 0.25);
+    const auto addSound = [&](const char* name, const std::string& path) {
+        auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+        sound->SetName(name);
+        EXPECT_EQ(sound->SetAudioFile(path.c_str(), false, false, nullptr), 0);
+        fDoc->AddLayer(sound);
+        return sound;
+    };
+    AudioLayer* voice = addSound("Voice", first);
+    AudioLayer* music = addSound("Music", second);
+    const int notices[] = {ZavoMessageId::kLayerChanged, AppNotice::kDocumentChanged};
+    for (const int notice : notices) {
+        SCOPED_TRACE(notice);
+        Select({voice});
+        OpenDialog();
+        fDialog->DecodeSoundsWith([&](const char* path, bool reversed) {
+            Select({music});  // in a floating panel
+            PF_Message shown(notice);
+            shown.SetPtr("ZavoDoc", fDoc.get());
+            PF_NotificationCenter::DefaultCenter()->PostNotification(shown);
+            return std::make_unique<PF_AudioExtractor>(path, reversed);
+        });
+        PF_Message choice(LayerDlog::kSetSourceAudio);
+        choice.Set("path", chosen.c_str());
+        fDialog->HandleMessage(&choice);
+        ASSERT_EQ(fDialog->ReferenceLayer(), music);
+        EXPECT_STREQ(fDialog->NameField()->Value(), "Music");
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(music->AudioFile().Buffer(), second.c_str());
+        EXPECT_STREQ(music->Name(), "Music");
+        EXPECT_STREQ(voice->AudioFile().Buffer(), first.c_str());
+        CloseDialog();
+    }
 }
 
 TEST_F(LayerDlogTabsTest, APatchWithoutTargetTakesItsFirstVectorSibling)
