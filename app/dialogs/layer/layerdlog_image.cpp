@@ -75,6 +75,24 @@ PF_Path FileOfSource(const PF_Path& source)
     return PF_Path(path.c_str());
 }
 
+// The source as the layer was given it: a Photoshop layer's file with the
+// layer's identifier between stars, a sequence's files joined by "|". The
+// whole file in place of one of its layers, or one frame in place of the
+// sequence it starts, is then a change.
+PF_Path GivenSource(const ImageLayer& image)
+{
+    if (image.IsImageSequenceLayer()) {
+        PF_String files(image.fImageSequence.front().Buffer());
+        for (size_t i = 1; i < image.fImageSequence.size(); ++i)
+            files += PF_String("|") + image.fImageSequence[i].Buffer();
+        return PF_Path(files);
+    }
+    const PF_Path& file = image.SourceImage();
+    if (image.fPSDLayerIdentifier.IsEmpty() || file.Type() != "image/x-photoshop")
+        return file;
+    return PF_Path(PF_String(file.Buffer()) + "*" + image.fPSDLayerIdentifier + "*");
+}
+
 // The information sign beside the note on movies, loaded once for the process;
 // null when the resources lack it.
 const PF_image* InformationIcon()
@@ -190,7 +208,7 @@ void LayerDlog::Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other)
             WriteImage(image, reference);
         return;
     }
-    fPendingImagePath = image->SourceImage();
+    fPendingImagePath = GivenSource(*image);
     EnableMovieBoxes(IsMovie(image));
     c.loop->SetValue(image->MovieLooping(), false, false);
     c.backwards->SetValue(image->MovieReversed(), false, false);
@@ -233,7 +251,7 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
 {
     auto& c = fImage;
     const bool copyAll = CopyAll(fCopyAll[kImageTab]);
-    if (fPendingImagePath != reference->SourceImage() && fPendingImagePath != image->SourceImage()) {
+    if (fPendingImagePath != GivenSource(*reference) && fPendingImagePath != GivenSource(*image)) {
         // Decoded off the main thread, a picture or a movie's sound, then taken.
         const std::unique_ptr<PF_CachedImage> picture =
             fDecodePicture ? fDecodePicture(*image, fPendingImagePath.Buffer()) : nullptr;

@@ -1319,6 +1319,41 @@ TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
     EXPECT_STREQ(fImage->fPSDLayerIdentifier.Buffer(), "12");
 }
 
+// A source chosen that shares its file with the layer's is still a change:
+// the whole layered file in place of one of its layers, one frame in place of
+// the sequence it starts; an apply without a choice keeps the source.
+TEST_F(LayerDlogImageTest, TheWholeFileOrOneFrameChosenReplacesALayerOrASequenceOfIt)
+{
+    QTemporaryDir folder;
+    ImageLayer* sequence = TwoSequences(folder);
+    ASSERT_NE(sequence, nullptr);
+    const std::string firstFrame = sequence->SourceImage().Buffer();
+    const std::string layered = At("scene.psd");
+    fImage->SetSourceImage((layered + "*3*").c_str());
+    ASSERT_STREQ(fImage->fPSDLayerIdentifier.Buffer(), "3");
+    LayerDlog::sPickPsdLayer = [](PF_Wnd*, const char*, PF_String*) { return false; };  // the whole file
+    const struct {
+        ImageLayer* layer;
+        std::string chosen;
+    } cases[] = {{fImage, layered}, {sequence, firstFrame}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Select({c.layer});
+        OpenDialog();
+        Press(LayerDlog::kApply);
+        EXPECT_TRUE(!c.layer->fPSDLayerIdentifier.IsEmpty() || c.layer->IsImageSequenceLayer())
+            << "untouched, the source stays";
+        PF_Message chosen(LayerDlog::kSetSourceImage);
+        chosen.Set("path", c.chosen.c_str());
+        fDialog->HandleMessage(&chosen);
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(c.layer->SourceImage().Buffer(), c.chosen.c_str());
+        EXPECT_TRUE(c.layer->fPSDLayerIdentifier.IsEmpty());
+        EXPECT_FALSE(c.layer->IsImageSequenceLayer());
+        CloseDialog();
+    }
+}
+
 // A picture of one Photoshop layer goes by that layer's name until renamed:
 // the name field shows it, and an apply without edits leaves it unrenamed.
 TEST_F(LayerDlogImageTest, ThePhotoshopLayersNameShowsUntilTheLayerIsRenamed)
