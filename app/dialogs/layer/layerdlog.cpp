@@ -983,7 +983,7 @@ void LayerDlog::HandleMessage(PF_Message* message)
         FollowHeldNotices();
         return;
     }
-    if (what < 0 && (HoldsWhileToolWorks(*message) || HandleNotification(message)))
+    if (what < 0 && (HoldsUntilTheApplyEnds(*message) || HandleNotification(message)))
         return;
     // The sibling menus number their entries on past the last control as far
     // as there are siblings: those stay here, as choices.
@@ -1075,20 +1075,22 @@ void LayerDlog::HandleMessage(PF_Message* message)
     }
 }
 
-// While the mouth-shape tool works the apply it belongs to goes on with this
-// layer and these controls: what would refill or rebuild the dialog waits.
-bool LayerDlog::HoldsWhileToolWorks(const PF_Message& message)
+// An apply goes on with this layer and these controls while its pictures and
+// sounds decode, or the mouth-shape tool works, behind a progress (the window
+// serves events meanwhile): what would refill or rebuild the dialog waits
+// until it is over.
+bool LayerDlog::HoldsUntilTheApplyEnds(const PF_Message& message)
 {
     const int what = message.fWhat;
-    if (!fToolProgress || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
-                           what != AppNotice::kCommandsRefreshed))
+    if (!fApplying || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
+                       what != AppNotice::kCommandsRefreshed))
         return false;
     fHeldNotices.push_back(message);
     return true;
 }
 
-// The apply the tool belonged to is still under way: the held notices, or
-// the held dismissal, are followed on the next turn of the main loop.
+// The apply that held them is still under way: the held notices, or the held
+// dismissal, are followed on the next turn of the main loop.
 void LayerDlog::FollowHeldNoticesSoon()
 {
     if ((fHeldNotices.empty() && !fDismissHeld) || fHeldNoticesTimer != 0)

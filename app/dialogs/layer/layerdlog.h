@@ -277,7 +277,7 @@ private:
     void AfterApply(ZavoLayer* reference);
     void ApplyButtonPressed();
     bool HandleNotification(PF_Message* message);
-    bool HoldsWhileToolWorks(const PF_Message& message);
+    bool HoldsUntilTheApplyEnds(const PF_Message& message);
     void FollowHeldNoticesSoon();
     void FollowHeldNotices();
     void RebuildKeepingTab();
@@ -436,8 +436,8 @@ private:
     PF_String fReferenceUUID;  // the reference layer, found again by UUID
     bool fSeveralSelected = false;
     PF_ProgressDialog* fToolProgress = nullptr;  // its window owns it; set while the tool works
-    // What would make the dialog follow another layer or document while the
-    // tool works, followed once it is done, on the timer's tick.
+    // What would make the dialog follow another layer or document while an
+    // apply or the tool works, followed once it is done, on the timer's tick.
     std::vector<PF_Message> fHeldNotices;
     bool fDismissHeld = false;  // a dismissal asked for while the tool worked or an apply ran
     bool fApplying = false;     // an apply, whose pictures and sounds decode behind a progress, is under way

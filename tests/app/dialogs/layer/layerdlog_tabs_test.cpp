@@ -19,6 +19,7 @@
 #include "pf_box.h"
 #include "pf_divider.h"
 #include "pf_menu.h"
+#include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_staticpicture.h"
 #include "pf_statictext.h"
@@ -1301,6 +1302,47 @@ TEST_F(LayerDlogImageTest, ALayerDeletedWhileItsPictureDecodesIsLeftAlone)
     EXPECT_TRUE(fImage->SourceImage().IsEmpty());
     EXPECT_FALSE(fImage->IsUnwrapped());
     CloseDialog();
+}
+
+// The window goes on while an applied picture decodes: a notice that would
+// turn the dialog to another layer or document, or refill it, waits until the
+// apply is over, which goes on with the controls it began with.
+TEST_F(LayerDlogImageTest, ANoticeWhileAnAppliedPictureDecodesWaitsForTheApply)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    const struct {
+        const char* what;
+        int notice;
+    } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged},
+                 {"another document", AppNotice::kDocumentChanged},
+                 {"a refill after playback", AppNotice::kCommandsRefreshed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fImage->SetSourceImage("");
+        fImage->SetUnwrap(false);
+        Select({fImage});
+        OpenDialog();
+        fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+            Select({other});
+            PF_Message notice(c.notice);
+            notice.SetPtr("ZavoDoc", fDoc.get());
+            notice.Set("IsPlaying", false);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            ProcessEvents();
+            return std::unique_ptr<PF_CachedImage>();
+        });
+        PF_Message chosen(LayerDlog::kSetSourceImage);
+        chosen.Set("path", At("new.png").c_str());
+        fDialog->HandleMessage(&chosen);
+        Tick(LayerDlog::kImageTab, "Unwrapped", true);
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(fImage->SourceImage().Buffer(), At("new.png").c_str());
+        EXPECT_TRUE(fImage->IsUnwrapped()) << "the apply went on to the end";
+        EXPECT_EQ(fDialog->ReferenceLayer(), fImage) << "not before the apply is over";
+        Advance(0.1);
+        EXPECT_EQ(fDialog->ReferenceLayer(), other);
+        CloseDialog();
+    }
 }
 
 // A layer of a layered file is stored as the file, "*", its identifier and "*".
