@@ -548,13 +548,13 @@ void LayerDlog::UpdateData(bool save)
 
 void LayerDlog::UpdateDataWithTabInit(bool save, bool tabInitialisation)
 {
-    ZavoLayer* reference = ReferenceLayer();
-    if (!reference || !fContent)
-        return;
-    if (save)
-        Apply();
-    else
-        Load(reference, tabInitialisation);
+    if (ZavoLayer* reference = ReferenceLayer(); reference && fContent) {
+        if (save)
+            Apply();
+        else
+            Load(reference, tabInitialisation);
+    }
+    FollowHeldNoticesSoon();  // a fill before the window was made may have held some
 }
 
 // Filled before its window is made, the dialog is drawn once, with the
@@ -595,6 +595,17 @@ void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
         SetFocus(focus);
 }
 
+const LayerDlog::TabUpdate LayerDlog::kTabUpdates[] = {
+    &LayerDlog::Update_GeneralTab,  &LayerDlog::Update_ShadowTab,  &LayerDlog::Update_MotionBlurTab,
+    &LayerDlog::Update_MaskingTab,  &LayerDlog::Update_VectorTab,  &LayerDlog::Update_GroupTab,
+    &LayerDlog::Update_BonesTab,    &LayerDlog::Update_ImageTab,   &LayerDlog::Update_SwitchTab,
+    &LayerDlog::Update_ParticleTab, &LayerDlog::Update_NoteTab,    &LayerDlog::Update_Model3DTab,
+    &LayerDlog::Update_AudioTab,    &LayerDlog::Update_PhysicsTab, &LayerDlog::Update_PatchTab,
+    &LayerDlog::Update_TextTab};
+
+// A toon's picture decodes behind a progress as the Image tab fills, while a
+// panel may delete the layer: filling ends there. Notices that would rebuild
+// the dialog wait until the fill is over.
 void LayerDlog::FillTabs(ZavoLayer* reference)
 {
     // A refill shows the layer's own toon settings, not an unapplied preview,
@@ -602,37 +613,20 @@ void LayerDlog::FillTabs(ZavoLayer* reference)
     if (!fAppliedSinceFill)
         GiveBackToon();
     fAppliedSinceFill = false;
-    Update_GeneralTab(false, reference, nullptr);
-    Update_ShadowTab(false, reference, nullptr);
-    Update_MotionBlurTab(false, reference, nullptr);
-    Update_MaskingTab(false, reference, nullptr);
-    Update_VectorTab(false, reference, nullptr);
-    Update_GroupTab(false, reference, nullptr);
-    Update_BonesTab(false, reference, nullptr);
-    Update_ImageTab(false, reference, nullptr);
-    Update_SwitchTab(false, reference, nullptr);
-    Update_ParticleTab(false, reference, nullptr);
-    Update_NoteTab(false, reference, nullptr);
-    Update_Model3DTab(false, reference, nullptr);
-    Update_AudioTab(false, reference, nullptr);
-    Update_PhysicsTab(false, reference, nullptr);
-    Update_PatchTab(false, reference, nullptr);
-    Update_TextTab(false, reference, nullptr);
+    const bool outer = std::exchange(fMovingValues, true);
+    for (TabUpdate fill : kTabUpdates) {
+        if (!StillHeld(reference))
+            break;
+        (this->*fill)(false, reference, nullptr);
+    }
+    fMovingValues = outer;
 }
 
 // The Image, Switch and Audio tabs may decode or run the mouth-shape tool
 // behind a progress, while a panel may delete either layer: writing ends there.
 void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
 {
-    using Writer = void (LayerDlog::*)(bool, ZavoLayer*, ZavoLayer*);
-    static constexpr Writer kWriters[] = {
-        &LayerDlog::Update_GeneralTab, &LayerDlog::Update_ShadowTab,  &LayerDlog::Update_MotionBlurTab,
-        &LayerDlog::Update_MaskingTab, &LayerDlog::Update_VectorTab,  &LayerDlog::Update_GroupTab,
-        &LayerDlog::Update_BonesTab,   &LayerDlog::Update_ImageTab,   &LayerDlog::Update_SwitchTab,
-        &LayerDlog::Update_ParticleTab, &LayerDlog::Update_NoteTab,   &LayerDlog::Update_Model3DTab,
-        &LayerDlog::Update_AudioTab,   &LayerDlog::Update_PhysicsTab, &LayerDlog::Update_PatchTab,
-        &LayerDlog::Update_TextTab};
-    for (Writer write : kWriters) {
+    for (TabUpdate write : kTabUpdates) {
         if (!StillHeld(layer) || !StillHeld(other))
             return;
         (this->*write)(true, layer, other);
@@ -645,10 +639,9 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
 // lets go of the document, the apply ends, and the dialog closes after it.
 void LayerDlog::Apply()
 {
-    fApplying = true;
+    fMovingValues = true;
     ApplyToSelection();
-    fApplying = false;
-    FollowHeldNoticesSoon();
+    fMovingValues = false;
 }
 
 void LayerDlog::ApplyToSelection()
@@ -929,7 +922,7 @@ void LayerDlog::DismissDialog()
     GiveBackToon();
     fDoc = nullptr;
     fReferenceUUID = "";
-    fDismissHeld = fToolProgress != nullptr || fApplying;
+    fDismissHeld = fToolProgress != nullptr || fMovingValues;
     if (!fDismissHeld)
         PF_Dialog::DismissDialog();
 }
@@ -983,7 +976,7 @@ void LayerDlog::HandleMessage(PF_Message* message)
         FollowHeldNotices();
         return;
     }
-    if (what < 0 && (HoldsUntilTheApplyEnds(*message) || HandleNotification(message)))
+    if (what < 0 && (HoldsWhileValuesMove(*message) || HandleNotification(message)))
         return;
     // The sibling menus number their entries on past the last control as far
     // as there are siblings: those stay here, as choices.
@@ -1075,21 +1068,21 @@ void LayerDlog::HandleMessage(PF_Message* message)
     }
 }
 
-// An apply goes on with this layer and these controls while its pictures and
-// sounds decode, or the mouth-shape tool works, behind a progress (the window
-// serves events meanwhile): what would refill or rebuild the dialog waits
-// until it is over.
-bool LayerDlog::HoldsUntilTheApplyEnds(const PF_Message& message)
+// A fill or an apply goes on with this layer and these controls while its
+// pictures and sounds decode, or the mouth-shape tool works, behind a
+// progress (the window serves events meanwhile): what would refill or
+// rebuild the dialog waits until it is over.
+bool LayerDlog::HoldsWhileValuesMove(const PF_Message& message)
 {
     const int what = message.fWhat;
-    if (!fApplying || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
+    if (!fMovingValues || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
                        what != AppNotice::kCommandsRefreshed))
         return false;
     fHeldNotices.push_back(message);
     return true;
 }
 
-// The apply that held them is still under way: the held notices, or the held
+// The fill or apply that held them is still under way: the held notices, or the held
 // dismissal, are followed on the next turn of the main loop.
 void LayerDlog::FollowHeldNoticesSoon()
 {

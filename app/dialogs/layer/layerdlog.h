@@ -270,6 +270,9 @@ private:
     void AddTabs(ZavoLayer* layer);
     bool WantsMaskingTab(ZavoLayer* layer) const;
     void Load(ZavoLayer* layer, bool tabInitialisation);
+    // The tabs' update operations, in the order they fill and apply.
+    using TabUpdate = void (LayerDlog::*)(bool save, ZavoLayer* layer, ZavoLayer* other);
+    static const TabUpdate kTabUpdates[];
     void FillTabs(ZavoLayer* layer);
     void Apply();
     void ApplyToSelection();
@@ -277,7 +280,7 @@ private:
     void AfterApply(ZavoLayer* reference);
     void ApplyButtonPressed();
     bool HandleNotification(PF_Message* message);
-    bool HoldsUntilTheApplyEnds(const PF_Message& message);
+    bool HoldsWhileValuesMove(const PF_Message& message);
     void FollowHeldNoticesSoon();
     void FollowHeldNotices();
     void RebuildKeepingTab();
@@ -436,11 +439,11 @@ private:
     PF_String fReferenceUUID;  // the reference layer, found again by UUID
     bool fSeveralSelected = false;
     PF_ProgressDialog* fToolProgress = nullptr;  // its window owns it; set while the tool works
-    // What would make the dialog follow another layer or document while an
-    // apply or the tool works, followed once it is done, on the timer's tick.
+    // What would make the dialog follow another layer or document while a
+    // fill or an apply works, followed once it is done, on the timer's tick.
     std::vector<PF_Message> fHeldNotices;
-    bool fDismissHeld = false;  // a dismissal asked for while the tool worked or an apply ran
-    bool fApplying = false;     // an apply, whose pictures and sounds decode behind a progress, is under way
+    bool fDismissHeld = false;   // a dismissal asked for while a fill or an apply ran
+    bool fMovingValues = false;  // a fill or an apply (pictures and sounds decode behind a progress) is under way
     unsigned int fHeldNoticesTimer = 0;
     PF_LayoutView* fContent = nullptr;  // the dialog's single child; null before the first build
     PF_TabView* fTabView = nullptr;

@@ -1345,6 +1345,43 @@ TEST_F(LayerDlogImageTest, ANoticeWhileAnAppliedPictureDecodesWaitsForTheApply)
     }
 }
 
+// A refill decodes a toon's picture behind a progress too: a notice turning
+// the dialog to another layer meanwhile waits until the fill is over, so that
+// no tab shows the first layer's values for the second.
+TEST_F(LayerDlogImageTest, ANoticeWhileAFilledToonDecodesWaitsForTheFill)
+{
+    const std::string voice = At("voice.wav");
+    WriteWav(voice, 0.1, 0.1);
+    auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+    fDoc->AddLayer(other);
+    for (ImageLayer* layer : {fImage, other})
+        ASSERT_EQ(layer->SetAudioFile(voice.c_str(), false, false, nullptr), 0);
+    fImage->SetSpatialPositioning(true);
+    fImage->SetToonEffect(true, 10, 14, 100, 50, 0, 0, 4);
+    Select({fImage});
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kAudioTab), 0);
+    int decodes = 0;
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        if (decodes++ == 0) {
+            Select({other});
+            PF_Message changed(ZavoMessageId::kLayerChanged);
+            changed.SetPtr("ZavoDoc", fDoc.get());
+            PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
+            ProcessEvents();
+        }
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    PF_Message refill(AppNotice::kCommandsRefreshed);  // as playback ends
+    refill.Set("IsPlaying", false);
+    fDialog->HandleMessage(&refill);
+    ASSERT_GE(decodes, 1);
+    Advance(0.1);
+    EXPECT_EQ(fDialog->ReferenceLayer(), other);
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kAudioTab, "Spatial positioning")->Value()) << "the second layer's own";
+    CloseDialog();
+}
+
 // A layer of a layered file is stored as the file, "*", its identifier and "*".
 TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
 {
