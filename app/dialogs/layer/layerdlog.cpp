@@ -890,7 +890,7 @@ void LayerDlog::ApplyButtonPressed()
 // applied it already.
 void LayerDlog::OnEndDialog(int endCode)
 {
-    if ((endCode == kCancel || !fAppliedSinceFill) && GiveBackToon()) {
+    if ((endCode == kCancel || !fAppliedSinceFill) && GiveBackToonAndPicture()) {
         // The canvas showed the preview: it shows the layer as it is again.
         PF_Message redraw(AppMessage::kRedrawViews);
         PF_Dialog::HandleMessage(&redraw);

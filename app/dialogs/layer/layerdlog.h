@@ -321,6 +321,7 @@ private:
     // The reference layer's toon effect as the tab found it, given back
     // before an apply and on Cancel; the preview ends with the dialog.
     bool GiveBackToon();
+    bool GiveBackToonAndPicture();
     void EndToonPreview();
     static bool ValidateField(const FieldRule& rule);
     // Whether the user changed a text field from the text it was given: both

@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -411,6 +412,19 @@ bool LayerDlog::GiveBackToon()
     image->EndToonPreview();
     const auto& t = fInitialToon;
     image->SetToonEffect(fInitialToonOn, t[0], t[1], t[2], t[3], t[4], t[5], t[6]);
+    return true;
+}
+
+// As the dialog ends, the picture the layer shows again decodes behind the
+// window's progress, not at the canvas's next paint; nothing rebuilds the
+// ending dialog meanwhile.
+bool LayerDlog::GiveBackToonAndPicture()
+{
+    if (!GiveBackToon())
+        return false;
+    const bool outer = std::exchange(fMovingValues, true);
+    LoadToonPicture(AsImage(ReferenceLayer()));
+    fMovingValues = outer;
     return true;
 }
 

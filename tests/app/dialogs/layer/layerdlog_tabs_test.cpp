@@ -1248,6 +1248,47 @@ TEST_F(LayerDlogImageTest, TheToonsPictureDecodesOffTheMainThread)
     EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
 }
 
+// Cancel gives the picture its own toon settings back: the picture it then
+// shows decodes off the main thread too, before the canvas paints it.
+TEST_F(LayerDlogImageTest, ACancelledToonsPictureDecodesOffTheMainThread)
+{
+    const std::string path = At("still.png");
+    PF_BaseImage still;
+    ASSERT_EQ(still.Initialize(64, 48, 32), PF_BaseImage::kOK);
+    std::fill(still.fPixels, still.fPixels + 64 * 48 * 4, 180);
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &still), PF_ImageIo::kOK);
+    for (bool toonBefore : {false, true}) {
+        SCOPED_TRACE(toonBefore ? "a toon changed" : "a toon tried");
+        fImage->SetSourceImage(path.c_str());
+        fImage->SetToonEffect(toonBefore, 10, 14, 100, 50, 0, 0, 4);
+        fImage->LoadImage(32, fDoc.get());
+        OpenDialog();
+        fDialog->DecodePicturesWith([](const ImageLayer& layer, const char* file) {
+            std::unique_ptr<PF_CachedImage> picture;
+            std::thread([&] { picture = layer.DecodeSharedPicture(file); }).join();
+            return picture;
+        });
+        Tick(LayerDlog::kImageTab, "Toon effect", true);
+        Type(LayerDlog::kImageTab, "Gray level", "40");
+        Press(LayerDlog::kToonLevel);
+        static std::mutex lock;
+        static std::vector<std::thread::id> decoders;
+        decoders.clear();
+        const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char*) {
+            const std::lock_guard<std::mutex> hold(lock);
+            decoders.push_back(std::this_thread::get_id());
+        });
+        CloseDialog();  // Cancel
+        fImage->LoadImage(32, fDoc.get());  // as the canvas's paint does
+        PF_ImageCache::SetDecodeObserver(previous);
+        ASSERT_NE(fImage->Image(), nullptr);
+        EXPECT_EQ(fImage->Image()->fWidth, 64);
+        EXPECT_EQ(fImage->HasToonEffect(nullptr), toonBefore);
+        const std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
+    }
+}
+
 // A picture gone while its toon is previewed shows the placeholder, and a toon
 // level typed next leaves it so, not covered with the gone picture's toon.
 TEST_F(LayerDlogImageTest, AToonLevelTypedAfterThePictureWentLeavesThePlaceholder)
