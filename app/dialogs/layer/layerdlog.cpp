@@ -1163,7 +1163,15 @@ bool LayerDlog::HandleNotification(PF_Message* message)
 // what that layer had: turning to another layer applies nothing.
 void LayerDlog::ReferenceChanged()
 {
-    GiveBackToon();
+    // The layer left shows its own picture again; a layer kept refills its preview.
+    if (fDoc->SelLayer() != ReferenceLayer())
+        GiveBackToonAndPicture();
+    else
+        GiveBackToon();
+    if (!fDoc) {
+        FollowHeldNoticesSoon();  // dismissed while the picture decoded
+        return;
+    }
     EndToonPreview();
     ZavoLayer* current = fDoc->SelLayer();
     fReferenceUUID = current ? current->UUID() : "";

@@ -415,9 +415,9 @@ bool LayerDlog::GiveBackToon()
     return true;
 }
 
-// As the dialog ends, the picture the layer shows again decodes behind the
-// window's progress, not at the canvas's next paint; nothing rebuilds the
-// ending dialog meanwhile.
+// As the dialog ends or turns to another layer, the picture the layer shows
+// again decodes behind the window's progress, not at the canvas's next paint;
+// nothing rebuilds the dialog meanwhile.
 bool LayerDlog::GiveBackToonAndPicture()
 {
     if (!GiveBackToon())

@@ -35,6 +35,7 @@
 #include "zavolayerfactory.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include "zavomessageids.h"
 
@@ -1248,17 +1249,22 @@ TEST_F(LayerDlogImageTest, TheToonsPictureDecodesOffTheMainThread)
     EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
 }
 
-// Cancel gives the picture its own toon settings back: the picture it then
-// shows decodes off the main thread too, before the canvas paints it.
+// Cancel, or another current layer, gives the picture its own toon settings
+// back: the picture it then shows decodes off the main thread too, before the
+// canvas paints it.
 TEST_F(LayerDlogImageTest, ACancelledToonsPictureDecodesOffTheMainThread)
 {
+    MeshLayer* other = AddVectorLayer("Other");
     const std::string path = At("still.png");
     PF_BaseImage still;
     ASSERT_EQ(still.Initialize(64, 48, 32), PF_BaseImage::kOK);
     std::fill(still.fPixels, still.fPixels + 64 * 48 * 4, 180);
     ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &still), PF_ImageIo::kOK);
-    for (bool toonBefore : {false, true}) {
+    for (const bool turnAway : {false, true})
+    for (const bool toonBefore : {false, true}) {
         SCOPED_TRACE(toonBefore ? "a toon changed" : "a toon tried");
+        SCOPED_TRACE(turnAway ? "another layer" : "Cancel");
+        Select({fImage});
         fImage->SetSourceImage(path.c_str());
         fImage->SetToonEffect(toonBefore, 10, 14, 100, 50, 0, 0, 4);
         fImage->LoadImage(32, fDoc.get());
@@ -1278,7 +1284,13 @@ TEST_F(LayerDlogImageTest, ACancelledToonsPictureDecodesOffTheMainThread)
             const std::lock_guard<std::mutex> hold(lock);
             decoders.push_back(std::this_thread::get_id());
         });
-        CloseDialog();  // Cancel
+        if (turnAway) {
+            Select({other});
+            PF_Message changed(ZavoMessageId::kLayerChanged);
+            changed.SetPtr("ZavoDoc", fDoc.get());
+            fDialog->HandleMessage(&changed);
+        }
+        CloseDialog();
         fImage->LoadImage(32, fDoc.get());  // as the canvas's paint does
         PF_ImageCache::SetDecodeObserver(previous);
         ASSERT_NE(fImage->Image(), nullptr);
@@ -1287,6 +1299,34 @@ TEST_F(LayerDlogImageTest, ACancelledToonsPictureDecodesOffTheMainThread)
         const std::lock_guard<std::mutex> hold(lock);
         EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
     }
+}
+
+// Closed by the layers panel while the picture of the layer it leaves
+// decodes, the dialog closes once the decode is over.
+TEST_F(LayerDlogImageTest, LayerSettingsClosedWhileTheLayerLeftDecodesCloseAfter)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    fImage->SetToonEffect(true, 10, 14, 100, 50, 0, 0, 4);
+    OpenDialog();
+    bool turning = false;
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        if (turning)
+            fDialog->DismissDialog();
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    Tick(LayerDlog::kImageTab, "Toon effect", false);
+    Press(LayerDlog::kToonEffect);
+    turning = true;
+    Select({other});
+    PF_Message changed(ZavoMessageId::kLayerChanged);
+    changed.SetPtr("ZavoDoc", fDoc.get());
+    const QPointer<QObject> view = static_cast<QObject*>(fDialog->DialogWindow()->fSystemWindow);
+    fDialog->HandleMessage(&changed);
+    EXPECT_TRUE(fImage->HasToonEffect(nullptr)) << "its own toon back";
+    Advance(0.1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "the dialog's window is gone";
+    fDialog = nullptr;  // gone with its window
 }
 
 // A picture gone while its toon is previewed shows the placeholder, and a toon
