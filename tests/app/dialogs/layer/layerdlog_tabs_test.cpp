@@ -36,6 +36,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QWidget>
 #include <QTemporaryDir>
 #include "zavomessageids.h"
 
@@ -1249,21 +1250,22 @@ TEST_F(LayerDlogImageTest, TheToonsPictureDecodesOffTheMainThread)
     EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
 }
 
-// Cancel, or another current layer, gives the picture its own toon settings
-// back: the picture it then shows decodes off the main thread too, before the
-// canvas paints it.
+// Cancel, the close box or another current layer gives the picture its own
+// toon settings back: the picture it then shows decodes off the main thread
+// too, before the canvas paints it.
 TEST_F(LayerDlogImageTest, ACancelledToonsPictureDecodesOffTheMainThread)
 {
     MeshLayer* other = AddVectorLayer("Other");
+    enum Leaving { kCancelled, kClosed, kTurnedAway };
     const std::string path = At("still.png");
     PF_BaseImage still;
     ASSERT_EQ(still.Initialize(64, 48, 32), PF_BaseImage::kOK);
     std::fill(still.fPixels, still.fPixels + 64 * 48 * 4, 180);
     ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &still), PF_ImageIo::kOK);
-    for (const bool turnAway : {false, true})
+    for (const Leaving leaving : {kCancelled, kClosed, kTurnedAway})
     for (const bool toonBefore : {false, true}) {
         SCOPED_TRACE(toonBefore ? "a toon changed" : "a toon tried");
-        SCOPED_TRACE(turnAway ? "another layer" : "Cancel");
+        SCOPED_TRACE(leaving == kCancelled ? "Cancel" : leaving == kClosed ? "the close box" : "another layer");
         Select({fImage});
         fImage->SetSourceImage(path.c_str());
         fImage->SetToonEffect(toonBefore, 10, 14, 100, 50, 0, 0, 4);
@@ -1272,6 +1274,7 @@ TEST_F(LayerDlogImageTest, ACancelledToonsPictureDecodesOffTheMainThread)
         fDialog->DecodePicturesWith([](const ImageLayer& layer, const char* file) {
             std::unique_ptr<PF_CachedImage> picture;
             std::thread([&] { picture = layer.DecodeSharedPicture(file); }).join();
+            ProcessEvents();  // as the progress's run does
             return picture;
         });
         Tick(LayerDlog::kImageTab, "Toon effect", true);
@@ -1284,11 +1287,19 @@ TEST_F(LayerDlogImageTest, ACancelledToonsPictureDecodesOffTheMainThread)
             const std::lock_guard<std::mutex> hold(lock);
             decoders.push_back(std::this_thread::get_id());
         });
-        if (turnAway) {
+        if (leaving == kTurnedAway) {
             Select({other});
             PF_Message changed(ZavoMessageId::kLayerChanged);
             changed.SetPtr("ZavoDoc", fDoc.get());
             fDialog->HandleMessage(&changed);
+        }
+        if (leaving == kClosed) {
+            const QPointer<QObject> view = static_cast<QObject*>(fDialog->DialogWindow()->fSystemWindow);
+            static_cast<QWidget*>(fDialog->DialogWindow()->fSystemWindow)->close();
+            ProcessEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(view.isNull()) << "the dialog's window is gone";
+            fDialog = nullptr;  // gone with its window
         }
         CloseDialog();
         fImage->LoadImage(32, fDoc.get());  // as the canvas's paint does
