@@ -976,8 +976,18 @@ void LayerDlog::HandleMessage(PF_Message* message)
         FollowHeldNotices();
         return;
     }
-    if (what < 0 && (HoldsWhileValuesMove(*message) || HandleNotification(message)))
-        return;
+    if (what < 0) {
+        if (HoldsWhileValuesMove(*message))
+            return;
+        // Taken first: the dialog may close in the step, which may have
+        // decoded behind a progress while the program held a quit.
+        const std::function<void()> followHeldQuit = fFollowHeldQuit;
+        if (HandleNotification(message)) {
+            if (followHeldQuit)
+                followHeldQuit();
+            return;
+        }
+    }
     // The sibling menus number their entries on past the last control as far
     // as there are siblings: those stay here, as choices.
     const size_t listed = std::max(fPatchTargets.size(), fSmartWarpCandidates.size() + 1);

@@ -1340,6 +1340,31 @@ TEST_F(LayerDlogImageTest, LayerSettingsClosedWhileTheLayerLeftDecodesCloseAfter
     fDialog = nullptr;  // gone with its window
 }
 
+// A quit the program held while the picture of the layer the dialog leaves
+// decoded goes ahead once the dialog has turned.
+TEST_F(LayerDlogImageTest, AQuitHeldWhileTheLayerLeftDecodesGoesAheadAfter)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    fImage->SetToonEffect(true, 10, 14, 100, 50, 0, 0, 4);
+    OpenDialog();
+    Tick(LayerDlog::kImageTab, "Toon effect", false);
+    Press(LayerDlog::kToonEffect);
+    int decodes = 0;
+    std::vector<int> followedAfter;  // the decodes counted at each follow
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        ++decodes;
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    fDialog->FollowHeldQuitWith([&] { followedAfter.push_back(decodes); });
+    Select({other});
+    PF_Message changed(ZavoMessageId::kLayerChanged);
+    changed.SetPtr("ZavoDoc", fDoc.get());
+    fDialog->HandleMessage(&changed);
+    EXPECT_EQ(decodes, 1);
+    EXPECT_EQ(followedAfter, std::vector<int>{1});
+    CloseDialog();
+}
+
 // A picture gone while its toon is previewed shows the placeholder, and a toon
 // level typed next leaves it so, not covered with the gone picture's toon.
 TEST_F(LayerDlogImageTest, AToonLevelTypedAfterThePictureWentLeavesThePlaceholder)
