@@ -554,7 +554,7 @@ void LayerDlog::UpdateDataWithTabInit(bool save, bool tabInitialisation)
         else
             Load(reference, tabInitialisation);
     }
-    FollowHeldNoticesSoon();  // a fill before the window was made may have held some
+    FollowHeldNoticesSoon();  // what it held, or a fill made before the window held
 }
 
 // Filled before its window is made, the dialog is drawn once, with the
@@ -908,10 +908,10 @@ void LayerDlog::FollowQuitHeldByDecodes()
 }
 
 // The toon preview goes back before the dialog forgets its layer: nothing
-// the dialog showed stays in the layer. While the mouth-shape tool works,
-// the apply that runs it is still inside this dialog, whichever window's
-// event it came in: the tool stops, and the dialog goes once that apply is
-// over.
+// the dialog showed stays in the layer. While a fill or an apply decodes
+// behind a progress, or the mouth-shape tool works, that step is still
+// inside this dialog, whichever window's event it came in: the tool stops,
+// and the dialog goes once the step is over.
 void LayerDlog::DismissDialog()
 {
     if (fToolProgress) {
@@ -922,7 +922,7 @@ void LayerDlog::DismissDialog()
     GiveBackToon();
     fDoc = nullptr;
     fReferenceUUID = "";
-    fDismissHeld = fToolProgress != nullptr || fMovingValues;
+    fDismissHeld = fMovingValues;
     if (!fDismissHeld)
         PF_Dialog::DismissDialog();
 }
@@ -1092,8 +1092,8 @@ bool LayerDlog::HoldsWhileValuesMove(const PF_Message& message)
     return true;
 }
 
-// The fill or apply that held them is still under way: the held notices, or the held
-// dismissal, are followed on the next turn of the main loop.
+// The fill or apply that held them is still under way: the held notices, or
+// the held dismissal, are followed on the next turn of the main loop.
 void LayerDlog::FollowHeldNoticesSoon()
 {
     if ((fHeldNotices.empty() && !fDismissHeld) || fHeldNoticesTimer != 0)
