@@ -606,6 +606,7 @@ private:
         std::array<PF_TextControl*, 6> levels{};  // edge, gray, black, saturation, lightness, quantization
     } fImage;
     PF_Path fPendingImagePath;
+    bool fPendingImageChosen = false;  // a source was chosen since the tab was filled
     PictureDecoder fDecodePicture;
     PF_Wnd* fMainWindow = nullptr;  // not owned; it outlives the dialogs over it
 

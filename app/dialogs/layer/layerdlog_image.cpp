@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -76,22 +77,30 @@ PF_Path FileOfSource(const PF_Path& source)
     return PF_Path(path.c_str());
 }
 
-// The source as the layer was given it: a Photoshop layer's file with the
-// layer's identifier between stars, a sequence's files joined by "|". The
-// whole file in place of one of its layers, or one frame in place of the
-// sequence it starts, is then a change.
-PF_Path GivenSource(const ImageLayer& image)
+// Whether `source` is the source as the layer was given it: a Photoshop
+// layer's file with the layer's identifier between stars, a sequence's files
+// joined by "|". The whole file in place of one of its layers, or one frame
+// in place of the sequence it starts, is another source. Compared in place:
+// a sequence may hold thousands of files.
+bool IsGivenSource(const ImageLayer& image, const PF_Path& source)
 {
+    const std::string_view text(source.Buffer());
     if (image.IsImageSequenceLayer()) {
-        PF_String files(image.fImageSequence.front().Buffer());
-        for (size_t i = 1; i < image.fImageSequence.size(); ++i)
-            files += PF_String("|") + image.fImageSequence[i].Buffer();
-        return PF_Path(files);
+        size_t at = 0;
+        for (size_t i = 0; i < image.fImageSequence.size(); ++i) {
+            if (i > 0 && (at >= text.size() || text[at++] != '|'))
+                return false;
+            const std::string_view file(image.fImageSequence[i].Buffer());
+            if (text.substr(at, file.size()) != file)
+                return false;
+            at += file.size();
+        }
+        return at == text.size();
     }
     const PF_Path& file = image.SourceImage();
     if (image.fPSDLayerIdentifier.IsEmpty() || file.Type() != "image/x-photoshop")
-        return file;
-    return PF_Path(PF_String(file.Buffer()) + "*" + image.fPSDLayerIdentifier + "*");
+        return text == file.Buffer();
+    return text == std::string(file.Buffer()) + "*" + image.fPSDLayerIdentifier.Buffer() + "*";
 }
 
 // The information sign beside the note on movies, loaded once for the process;
@@ -209,7 +218,8 @@ void LayerDlog::Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other)
             WriteImage(image, reference);
         return;
     }
-    fPendingImagePath = GivenSource(*image);
+    fPendingImagePath = image->SourceImage();
+    fPendingImageChosen = false;
     EnableMovieBoxes(IsMovie(image));
     c.loop->SetValue(image->MovieLooping(), false, false);
     c.backwards->SetValue(image->MovieReversed(), false, false);
@@ -252,7 +262,8 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
 {
     auto& c = fImage;
     const bool copyAll = CopyAll(fCopyAll[kImageTab]);
-    if (fPendingImagePath != GivenSource(*reference) && fPendingImagePath != GivenSource(*image)) {
+    if (fPendingImageChosen && !IsGivenSource(*reference, fPendingImagePath) &&
+        !IsGivenSource(*image, fPendingImagePath)) {
         // Decoded off the main thread, a picture or a movie's sound, then taken.
         const std::unique_ptr<PF_CachedImage> picture =
             fDecodePicture ? fDecodePicture(*image, fPendingImagePath.Buffer()) : nullptr;
@@ -373,6 +384,7 @@ void LayerDlog::ChooseSourceImage(PF_Message* message)
     if (fGeneral.name && PF_String(fGeneral.name->Value()) == shownName)
         fGeneral.name->SetValue(chosen.Name().Buffer(), true, false);
     fPendingImagePath = chosen;
+    fPendingImageChosen = true;
     if (picked)
         fPendingImagePath = PF_Path((PF_String(chosen.Buffer()) + "*" + identifier + "*").Buffer());
     const bool movie = chosen.Supertype() == "video";
