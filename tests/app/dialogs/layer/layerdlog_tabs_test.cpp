@@ -1262,10 +1262,15 @@ TEST_F(LayerDlogImageTest, ACancelledToonsPictureDecodesOffTheMainThread)
     ASSERT_EQ(still.Initialize(64, 48, 32), PF_BaseImage::kOK);
     std::fill(still.fPixels, still.fPixels + 64 * 48 * 4, 180);
     ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &still), PF_ImageIo::kOK);
-    for (const Leaving leaving : {kCancelled, kClosed, kTurnedAway})
-    for (const bool toonBefore : {false, true}) {
-        SCOPED_TRACE(toonBefore ? "a toon changed" : "a toon tried");
-        SCOPED_TRACE(leaving == kCancelled ? "Cancel" : leaving == kClosed ? "the close box" : "another layer");
+    const struct {
+        Leaving leaving;
+        bool toonBefore;  // false: a toon only tried
+        const char* what;
+    } cases[] = {{kCancelled, false, "Cancel"},          {kCancelled, true, "Cancel, a toon changed"},
+                 {kClosed, false, "the close box"},      {kClosed, true, "the close box, a toon changed"},
+                 {kTurnedAway, false, "another layer"}, {kTurnedAway, true, "another layer, a toon changed"}};
+    for (const auto& [leaving, toonBefore, what] : cases) {
+        SCOPED_TRACE(what);
         Select({fImage});
         fImage->SetSourceImage(path.c_str());
         fImage->SetToonEffect(toonBefore, 10, 14, 100, 50, 0, 0, 4);
