@@ -294,7 +294,7 @@ void LayerDlog::AddTabs(ZavoLayer* layer)
 {
     const int type = layer->LayerType();
     GeneralTab();
-    if (type != LT_NOTE && type != LT_AUDIO) {
+    if (DrawsEffects(layer)) {
         ShadowTab();
         BuildMotionBlurTab();
     }
@@ -731,6 +731,11 @@ bool LayerDlog::RenamesASwitchChild(int selected) const
 bool LayerDlog::StillHeld(const ZavoLayer* layer) const
 {
     return fDoc && layer && fDoc->LayerAbsoluteID(layer) >= 0;
+}
+
+bool LayerDlog::DrawsEffects(const ZavoLayer* layer)
+{
+    return layer->LayerType() != LT_NOTE && layer->LayerType() != LT_AUDIO;
 }
 
 bool LayerDlog::CopyAll(PF_CheckBox* box) const

@@ -291,6 +291,9 @@ private:
     // `window`); false when the user declines.
     static bool CheckFontOf(ZavoLayer* layer, PF_Wnd* window, bool fromPanel);
     bool CopyAll(PF_CheckBox* box) const;
+    // Notes and sounds have no Shadows or Motion Blur tab, and take none of
+    // theirs as other selected layers.
+    static bool DrawsEffects(const ZavoLayer* layer);
     // Whether the document still holds `layer`: the mouth-shape tool lets
     // panels work meanwhile, and one may delete a layer the apply holds.
     bool StillHeld(const ZavoLayer* layer) const;

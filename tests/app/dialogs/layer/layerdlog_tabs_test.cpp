@@ -110,6 +110,39 @@ TEST_F(LayerDlogTabsTest, TheMaskingTabFollowsTheParentsGroupMask)
     EXPECT_FALSE(FindRadio(LayerDlog::kMaskingTab, "Mask this layer")->IsEnabled()) << "a top-level group";
 }
 
+// A tab writes only to the selected layers of a kind it stands for: a sound
+// layer, which has no Shadows, Motion Blur or Masking tab, keeps its own.
+TEST_F(LayerDlogTabsTest, ASelectedSoundLayerTakesNoShadowMotionBlurOrMasking)
+{
+    GroupLayer* group = AddGroup("Group");
+    group->SetGroupMask(1);
+    auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+    group->AddLayer(sound);
+    MeshLayer* drawing = AddVectorTo(group, "Drawing");
+    Select({sound, drawing});
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), drawing);
+    const std::string before = LayerJSON(sound);
+    for (LayerDlog::Tab tab : {LayerDlog::kShadowTab, LayerDlog::kMotionBlurTab, LayerDlog::kMaskingTab})
+        ASSERT_NE(fDialog->CopyAllBox(tab), nullptr);
+    Tick(LayerDlog::kShadowTab, "Shadow on", true);
+    Tick(LayerDlog::kMotionBlurTab, "Motion blur on", true);
+    FindRadio(LayerDlog::kMaskingTab, "+ Add to mask")->SetValue(true, false, false);
+    for (const bool copyAll : {false, true}) {
+        SCOPED_TRACE(copyAll ? "the tabs copy all" : "the changed values");
+        for (LayerDlog::Tab tab : {LayerDlog::kShadowTab, LayerDlog::kMotionBlurTab, LayerDlog::kMaskingTab})
+            fDialog->CopyAllBox(tab)->SetValue(copyAll, false, false);
+        Press(LayerDlog::kApply);
+        EXPECT_TRUE(drawing->fLayerShadow.GetValue(0));
+        EXPECT_TRUE(drawing->fMotionBlur.GetValue(0));
+        EXPECT_EQ(drawing->MaskingMode(), 2);
+        EXPECT_FALSE(sound->fLayerShadow.GetValue(0));
+        EXPECT_FALSE(sound->fMotionBlur.GetValue(0));
+        EXPECT_EQ(sound->MaskingMode(), 0);
+        EXPECT_TRUE(LayerJSON(sound) == before) << "the sound layer as it was";
+    }
+}
+
 // "Expand mask by a pixel" follows the masking mode, also for a group whose
 // own masking buttons are disabled; "Exclude strokes" exists for vectors only.
 TEST_F(LayerDlogTabsTest, MaskCheckBoxesFollowTheMaskingMode)
