@@ -294,7 +294,7 @@ void LayerDlog::AddTabs(ZavoLayer* layer)
 {
     const int type = layer->LayerType();
     GeneralTab();
-    if (type != LT_NOTE && type != LT_AUDIO) {
+    if (DrawsEffects(layer)) {
         ShadowTab();
         BuildMotionBlurTab();
     }
@@ -548,13 +548,13 @@ void LayerDlog::UpdateData(bool save)
 
 void LayerDlog::UpdateDataWithTabInit(bool save, bool tabInitialisation)
 {
-    ZavoLayer* reference = ReferenceLayer();
-    if (!reference || !fContent)
-        return;
-    if (save)
-        Apply();
-    else
-        Load(reference, tabInitialisation);
+    if (ZavoLayer* reference = ReferenceLayer(); reference && fContent) {
+        if (save)
+            Apply();
+        else
+            Load(reference, tabInitialisation);
+    }
+    FollowHeldNoticesSoon();  // what it held, or a fill made before the window held
 }
 
 // Filled before its window is made, the dialog is drawn once, with the
@@ -595,6 +595,17 @@ void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
         SetFocus(focus);
 }
 
+const LayerDlog::TabUpdate LayerDlog::kTabUpdates[] = {
+    &LayerDlog::Update_GeneralTab,  &LayerDlog::Update_ShadowTab,  &LayerDlog::Update_MotionBlurTab,
+    &LayerDlog::Update_MaskingTab,  &LayerDlog::Update_VectorTab,  &LayerDlog::Update_GroupTab,
+    &LayerDlog::Update_BonesTab,    &LayerDlog::Update_ImageTab,   &LayerDlog::Update_SwitchTab,
+    &LayerDlog::Update_ParticleTab, &LayerDlog::Update_NoteTab,    &LayerDlog::Update_Model3DTab,
+    &LayerDlog::Update_AudioTab,    &LayerDlog::Update_PhysicsTab, &LayerDlog::Update_PatchTab,
+    &LayerDlog::Update_TextTab};
+
+// A toon's picture decodes behind a progress as the Image tab fills, while a
+// panel may delete the layer: filling ends there. Notices that would rebuild
+// the dialog wait until the fill is over.
 void LayerDlog::FillTabs(ZavoLayer* reference)
 {
     // A refill shows the layer's own toon settings, not an unapplied preview,
@@ -602,37 +613,21 @@ void LayerDlog::FillTabs(ZavoLayer* reference)
     if (!fAppliedSinceFill)
         GiveBackToon();
     fAppliedSinceFill = false;
-    Update_GeneralTab(false, reference, nullptr);
-    Update_ShadowTab(false, reference, nullptr);
-    Update_MotionBlurTab(false, reference, nullptr);
-    Update_MaskingTab(false, reference, nullptr);
-    Update_VectorTab(false, reference, nullptr);
-    Update_GroupTab(false, reference, nullptr);
-    Update_BonesTab(false, reference, nullptr);
-    Update_ImageTab(false, reference, nullptr);
-    Update_SwitchTab(false, reference, nullptr);
-    Update_ParticleTab(false, reference, nullptr);
-    Update_NoteTab(false, reference, nullptr);
-    Update_Model3DTab(false, reference, nullptr);
-    Update_AudioTab(false, reference, nullptr);
-    Update_PhysicsTab(false, reference, nullptr);
-    Update_PatchTab(false, reference, nullptr);
-    Update_TextTab(false, reference, nullptr);
+    const bool outer = std::exchange(fMovingValues, true);
+    for (TabUpdate fill : kTabUpdates) {
+        if (!StillHeld(reference))
+            break;
+        (this->*fill)(false, reference, nullptr);
+    }
+    fMovingValues = outer;
+    FollowHeldNoticesSoon();
 }
 
 // The Image, Switch and Audio tabs may decode or run the mouth-shape tool
 // behind a progress, while a panel may delete either layer: writing ends there.
 void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
 {
-    using Writer = void (LayerDlog::*)(bool, ZavoLayer*, ZavoLayer*);
-    static constexpr Writer kWriters[] = {
-        &LayerDlog::Update_GeneralTab, &LayerDlog::Update_ShadowTab,  &LayerDlog::Update_MotionBlurTab,
-        &LayerDlog::Update_MaskingTab, &LayerDlog::Update_VectorTab,  &LayerDlog::Update_GroupTab,
-        &LayerDlog::Update_BonesTab,   &LayerDlog::Update_ImageTab,   &LayerDlog::Update_SwitchTab,
-        &LayerDlog::Update_ParticleTab, &LayerDlog::Update_NoteTab,   &LayerDlog::Update_Model3DTab,
-        &LayerDlog::Update_AudioTab,   &LayerDlog::Update_PhysicsTab, &LayerDlog::Update_PatchTab,
-        &LayerDlog::Update_TextTab};
-    for (Writer write : kWriters) {
+    for (TabUpdate write : kTabUpdates) {
         if (!StillHeld(layer) || !StillHeld(other))
             return;
         (this->*write)(true, layer, other);
@@ -645,9 +640,9 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
 // lets go of the document, the apply ends, and the dialog closes after it.
 void LayerDlog::Apply()
 {
-    fApplying = true;
+    fMovingValues = true;
     ZavoLayer* written = ApplyToSelection();
-    fApplying = false;
+    fMovingValues = false;
     // The writes are over: what the panels answer to them reaches the dialog at once.
     if (written)
         AfterApply(written);
@@ -741,6 +736,11 @@ bool LayerDlog::RenamesASwitchChild(int selected) const
 bool LayerDlog::StillHeld(const ZavoLayer* layer) const
 {
     return fDoc && layer && fDoc->LayerAbsoluteID(layer) >= 0;
+}
+
+bool LayerDlog::DrawsEffects(const ZavoLayer* layer)
+{
+    return layer->LayerType() != LT_NOTE && layer->LayerType() != LT_AUDIO;
 }
 
 bool LayerDlog::CopyAll(PF_CheckBox* box) const
@@ -900,7 +900,7 @@ void LayerDlog::ApplyButtonPressed()
 // applied it already.
 void LayerDlog::OnEndDialog(int endCode)
 {
-    if ((endCode == kCancel || !fAppliedSinceFill) && GiveBackToon()) {
+    if ((endCode == kCancel || !fAppliedSinceFill) && GiveBackToonAndPicture()) {
         // The canvas showed the preview: it shows the layer as it is again.
         PF_Message redraw(AppMessage::kRedrawViews);
         PF_Dialog::HandleMessage(&redraw);
@@ -918,10 +918,10 @@ void LayerDlog::FollowQuitHeldByDecodes()
 }
 
 // The toon preview goes back before the dialog forgets its layer: nothing
-// the dialog showed stays in the layer. While the mouth-shape tool works,
-// the apply that runs it is still inside this dialog, whichever window's
-// event it came in: the tool stops, and the dialog goes once that apply is
-// over.
+// the dialog showed stays in the layer. While a fill or an apply decodes
+// behind a progress, or the mouth-shape tool works, that step is still
+// inside this dialog, whichever window's event it came in: the tool stops,
+// and the dialog goes once the step is over.
 void LayerDlog::DismissDialog()
 {
     if (fToolProgress) {
@@ -932,7 +932,7 @@ void LayerDlog::DismissDialog()
     GiveBackToon();
     fDoc = nullptr;
     fReferenceUUID = "";
-    fDismissHeld = fToolProgress != nullptr || fApplying;
+    fDismissHeld = fMovingValues;
     if (!fDismissHeld)
         PF_Dialog::DismissDialog();
 }
@@ -986,8 +986,18 @@ void LayerDlog::HandleMessage(PF_Message* message)
         FollowHeldNotices();
         return;
     }
-    if (what < 0 && (HoldsWhileApplying(*message) || HandleNotification(message)))
-        return;
+    if (what < 0) {
+        if (HoldsWhileValuesMove(*message))
+            return;
+        // Taken first: the dialog may close in the step, which may have
+        // decoded behind a progress while the program held a quit.
+        const std::function<void()> followHeldQuit = fFollowHeldQuit;
+        if (HandleNotification(message)) {
+            if (followHeldQuit)
+                followHeldQuit();
+            return;
+        }
+    }
     // The sibling menus number their entries on past the last control as far
     // as there are siblings: those stay here, as choices.
     const size_t listed = std::max(fPatchTargets.size(), fSmartWarpCandidates.size() + 1);
@@ -1082,26 +1092,27 @@ void LayerDlog::HandleMessage(PF_Message* message)
     }
 }
 
-// An apply goes on with this layer, these controls and this selection while
-// the mouth-shape tool works or a picture or a sound decodes, and the
-// floating panels with it: what would change them waits until it is over.
-bool LayerDlog::HoldsWhileApplying(const PF_Message& message)
+// A fill or an apply goes on with this layer and these controls while its
+// pictures and sounds decode, or the mouth-shape tool works, behind a
+// progress (the window serves events meanwhile): what would refill or
+// rebuild the dialog waits until it is over.
+bool LayerDlog::HoldsWhileValuesMove(const PF_Message& message)
 {
     const int what = message.fWhat;
-    if (!fApplying || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
+    if (!fMovingValues || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
                        what != AppNotice::kCommandsRefreshed && what != AppNotice::kSelectionCountChanged))
         return false;
     fHeldNotices.push_back(message);
     return true;
 }
 
-// The apply the tool belonged to is still under way: the held notices, or
+// The fill or apply that held them is still under way: the held notices, or
 // the held dismissal, are followed on the next turn of the main loop.
 void LayerDlog::FollowHeldNoticesSoon()
 {
-    // Not while an apply is under way: the tool may run again for its next
-    // switch layer, whose tab and controls must stay; the apply's end asks again.
-    if (fApplying || (fHeldNotices.empty() && !fDismissHeld) || fHeldNoticesTimer != 0)
+    // Not while a fill or an apply is under way: the tool may run again for
+    // its next switch layer, whose tab and controls must stay; its end asks again.
+    if (fMovingValues || (fHeldNotices.empty() && !fDismissHeld) || fHeldNoticesTimer != 0)
         return;
     if (PF_Wnd* window = Window())
         fHeldNoticesTimer = window->SetTimer(0.0f, this, kFollowHeldNotices, nullptr);
@@ -1112,8 +1123,8 @@ void LayerDlog::FollowHeldNotices()
     if (PF_Wnd* window = Window(); window && fHeldNoticesTimer)
         window->KillTimer(fHeldNoticesTimer);
     fHeldNoticesTimer = 0;
-    if (fApplying)
-        return;  // a tick armed before this apply: its end follows them
+    if (fMovingValues)
+        return;  // a tick armed before this fill or apply: its end follows them
     if (std::exchange(fDismissHeld, false)) {
         PF_Dialog::DismissDialog();  // the tick's event holds the window until it is over
         return;
@@ -1180,7 +1191,15 @@ bool LayerDlog::HandleNotification(PF_Message* message)
 // what that layer had: turning to another layer applies nothing.
 void LayerDlog::ReferenceChanged()
 {
-    GiveBackToon();
+    // The layer left shows its own picture again; a layer kept refills its preview.
+    if (fDoc->SelLayer() != ReferenceLayer())
+        GiveBackToonAndPicture();
+    else
+        GiveBackToon();
+    if (!fDoc) {
+        FollowHeldNoticesSoon();  // dismissed while the picture decoded
+        return;
+    }
     EndToonPreview();
     ZavoLayer* current = fDoc->SelLayer();
     fReferenceUUID = current ? current->UUID() : "";

@@ -270,6 +270,9 @@ private:
     void AddTabs(ZavoLayer* layer);
     bool WantsMaskingTab(ZavoLayer* layer) const;
     void Load(ZavoLayer* layer, bool tabInitialisation);
+    // The tabs' update operations, in the order they fill and apply.
+    using TabUpdate = void (LayerDlog::*)(bool save, ZavoLayer* layer, ZavoLayer* other);
+    static const TabUpdate kTabUpdates[];
     void FillTabs(ZavoLayer* layer);
     void Apply();
     // The reference layer once every selected layer is written; null when the apply ended early.
@@ -278,7 +281,7 @@ private:
     void AfterApply(ZavoLayer* reference);
     void ApplyButtonPressed();
     bool HandleNotification(PF_Message* message);
-    bool HoldsWhileApplying(const PF_Message& message);
+    bool HoldsWhileValuesMove(const PF_Message& message);
     void FollowHeldNoticesSoon();
     void FollowHeldNotices();
     void RebuildKeepingTab();
@@ -289,6 +292,9 @@ private:
     // `window`); false when the user declines.
     static bool CheckFontOf(ZavoLayer* layer, PF_Wnd* window, bool fromPanel);
     bool CopyAll(PF_CheckBox* box) const;
+    // Notes and sounds have no Shadows or Motion Blur tab, and take none of
+    // theirs as other selected layers.
+    static bool DrawsEffects(const ZavoLayer* layer);
     // Whether the document still holds `layer`: the mouth-shape tool lets
     // panels work meanwhile, and one may delete a layer the apply holds.
     bool StillHeld(const ZavoLayer* layer) const;
@@ -319,6 +325,7 @@ private:
     // The reference layer's toon effect as the tab found it, given back
     // before an apply and on Cancel; the preview ends with the dialog.
     bool GiveBackToon();
+    bool GiveBackToonAndPicture();
     void EndToonPreview();
     static bool ValidateField(const FieldRule& rule);
     // Whether the user changed a text field from the text it was given: both
@@ -437,11 +444,11 @@ private:
     PF_String fReferenceUUID;  // the reference layer, found again by UUID
     bool fSeveralSelected = false;
     PF_ProgressDialog* fToolProgress = nullptr;  // its window owns it; set while the tool works
-    // What would make the dialog follow another layer or document while the
-    // tool works, followed once it is done, on the timer's tick.
+    // What would make the dialog follow another layer or document while a
+    // fill or an apply works, followed once it is done, on the timer's tick.
     std::vector<PF_Message> fHeldNotices;
-    bool fDismissHeld = false;  // a dismissal asked for while the tool worked or an apply ran
-    bool fApplying = false;     // an apply, whose pictures and sounds decode behind a progress, is under way
+    bool fDismissHeld = false;   // a dismissal asked for while a fill or an apply ran
+    bool fMovingValues = false;  // a fill or an apply (pictures and sounds decode behind a progress) is under way
     unsigned int fHeldNoticesTimer = 0;
     PF_LayoutView* fContent = nullptr;  // the dialog's single child; null before the first build
     PF_TabView* fTabView = nullptr;
@@ -603,6 +610,7 @@ private:
         std::array<PF_TextControl*, 6> levels{};  // edge, gray, black, saturation, lightness, quantization
     } fImage;
     PF_Path fPendingImagePath;
+    bool fPendingImageChosen = false;  // a source was chosen since the tab was filled
     PictureDecoder fDecodePicture;
     PF_Wnd* fMainWindow = nullptr;  // not owned; it outlives the dialogs over it
 

@@ -29,6 +29,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -73,6 +75,32 @@ PF_Path FileOfSource(const PF_Path& source)
             path.erase(star);
     }
     return PF_Path(path.c_str());
+}
+
+// Whether `source` is the source as the layer was given it: a Photoshop
+// layer's file with the layer's identifier between stars, a sequence's files
+// joined by "|". The whole file in place of one of its layers, or one frame
+// in place of the sequence it starts, is another source. Compared in place:
+// a sequence may hold thousands of files.
+bool IsGivenSource(const ImageLayer& image, const PF_Path& source)
+{
+    const std::string_view text(source.Buffer());
+    if (image.IsImageSequenceLayer()) {
+        size_t at = 0;
+        for (size_t i = 0; i < image.fImageSequence.size(); ++i) {
+            if (i > 0 && (at >= text.size() || text[at++] != '|'))
+                return false;
+            const std::string_view file(image.fImageSequence[i].Buffer());
+            if (text.substr(at, file.size()) != file)
+                return false;
+            at += file.size();
+        }
+        return at == text.size();
+    }
+    const PF_Path& file = image.SourceImage();
+    if (image.fPSDLayerIdentifier.IsEmpty() || file.Type() != "image/x-photoshop")
+        return text == file.Buffer();
+    return text == std::string(file.Buffer()) + "*" + image.fPSDLayerIdentifier.Buffer() + "*";
 }
 
 // The information sign beside the note on movies, loaded once for the process;
@@ -191,6 +219,7 @@ void LayerDlog::Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     }
     fPendingImagePath = image->SourceImage();
+    fPendingImageChosen = false;
     EnableMovieBoxes(IsMovie(image));
     c.loop->SetValue(image->MovieLooping(), false, false);
     c.backwards->SetValue(image->MovieReversed(), false, false);
@@ -233,7 +262,8 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
 {
     auto& c = fImage;
     const bool copyAll = CopyAll(fCopyAll[kImageTab]);
-    if (fPendingImagePath != reference->SourceImage() && fPendingImagePath != image->SourceImage()) {
+    if (fPendingImageChosen && !IsGivenSource(*reference, fPendingImagePath) &&
+        !IsGivenSource(*image, fPendingImagePath)) {
         // Decoded off the main thread, a picture or a movie's sound, then taken.
         const std::unique_ptr<PF_CachedImage> picture =
             fDecodePicture ? fDecodePicture(*image, fPendingImagePath.Buffer()) : nullptr;
@@ -354,6 +384,7 @@ void LayerDlog::ChooseSourceImage(PF_Message* message)
     if (fGeneral.name && PF_String(fGeneral.name->Value()) == shownName)
         fGeneral.name->SetValue(chosen.Name().Buffer(), true, false);
     fPendingImagePath = chosen;
+    fPendingImageChosen = true;
     if (picked)
         fPendingImagePath = PF_Path((PF_String(chosen.Buffer()) + "*" + identifier + "*").Buffer());
     const bool movie = chosen.Supertype() == "video";
@@ -393,6 +424,19 @@ bool LayerDlog::GiveBackToon()
     image->EndToonPreview();
     const auto& t = fInitialToon;
     image->SetToonEffect(fInitialToonOn, t[0], t[1], t[2], t[3], t[4], t[5], t[6]);
+    return true;
+}
+
+// As the dialog ends or turns to another layer, the picture the layer shows
+// again decodes behind the window's progress, not at the canvas's next paint;
+// nothing rebuilds the dialog meanwhile.
+bool LayerDlog::GiveBackToonAndPicture()
+{
+    if (!GiveBackToon())
+        return false;
+    const bool outer = std::exchange(fMovingValues, true);
+    LoadToonPicture(AsImage(ReferenceLayer()));
+    fMovingValues = outer;
     return true;
 }
 

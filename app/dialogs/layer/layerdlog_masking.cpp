@@ -146,7 +146,7 @@ void LayerDlog::Update_MaskingTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         EnableMasking();
         return;
     }
-    if (!IsGroupOrBone(layer) && !InMaskingGroup(layer))
+    if (!WantsMaskingTab(layer))
         return;
     const bool copyAll = CopyAll(fCopyAll[kMaskingTab]);
     // So does a group mask without a button.

@@ -80,7 +80,7 @@ void LayerDlog::Update_MotionBlurTab(bool save, ZavoLayer* layer, ZavoLayer* oth
         EnableMotionBlur();
         return;
     }
-    if (layer->LayerType() == LT_NOTE || other->LayerType() == LT_NOTE)
+    if (!DrawsEffects(layer) || !DrawsEffects(other))
         return;
     const std::array<int, 6> ints = {IntOf(c.frames),   IntOf(c.skip),   IntOf(c.startOpacity),
                                      IntOf(c.endOpacity), IntOf(c.radius), IntOf(c.extended)};

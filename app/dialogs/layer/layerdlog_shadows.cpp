@@ -154,7 +154,7 @@ void LayerDlog::Update_ShadowTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     }
 
-    if (layer->LayerType() == LT_NOTE || other->LayerType() == LT_NOTE)
+    if (!DrawsEffects(layer) || !DrawsEffects(other))
         return;
     const bool copyAll = CopyAll(fCopyAll[kShadowTab]);
     const int k = KeyFrame(layer);

@@ -35,6 +35,8 @@
 #include "zavolayerfactory.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
 #include <QTemporaryDir>
 #include "zavomessageids.h"
 
@@ -106,6 +108,39 @@ TEST_F(LayerDlogTabsTest, TheMaskingTabFollowsTheParentsGroupMask)
     ASSERT_GE(fDialog->TabIndex(LayerDlog::kMaskingTab), 0);
     EXPECT_TRUE(FindRadio(LayerDlog::kMaskingTab, "Hide all")->Value());
     EXPECT_FALSE(FindRadio(LayerDlog::kMaskingTab, "Mask this layer")->IsEnabled()) << "a top-level group";
+}
+
+// A tab writes only to the selected layers of a kind it stands for: a sound
+// layer, which has no Shadows, Motion Blur or Masking tab, keeps its own.
+TEST_F(LayerDlogTabsTest, ASelectedSoundLayerTakesNoShadowMotionBlurOrMasking)
+{
+    GroupLayer* group = AddGroup("Group");
+    group->SetGroupMask(1);
+    auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+    group->AddLayer(sound);
+    MeshLayer* drawing = AddVectorTo(group, "Drawing");
+    Select({sound, drawing});
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), drawing);
+    const std::string before = LayerJSON(sound);
+    for (LayerDlog::Tab tab : {LayerDlog::kShadowTab, LayerDlog::kMotionBlurTab, LayerDlog::kMaskingTab})
+        ASSERT_NE(fDialog->CopyAllBox(tab), nullptr);
+    Tick(LayerDlog::kShadowTab, "Shadow on", true);
+    Tick(LayerDlog::kMotionBlurTab, "Motion blur on", true);
+    FindRadio(LayerDlog::kMaskingTab, "+ Add to mask")->SetValue(true, false, false);
+    for (const bool copyAll : {false, true}) {
+        SCOPED_TRACE(copyAll ? "the tabs copy all" : "the changed values");
+        for (LayerDlog::Tab tab : {LayerDlog::kShadowTab, LayerDlog::kMotionBlurTab, LayerDlog::kMaskingTab})
+            fDialog->CopyAllBox(tab)->SetValue(copyAll, false, false);
+        Press(LayerDlog::kApply);
+        EXPECT_TRUE(drawing->fLayerShadow.GetValue(0));
+        EXPECT_TRUE(drawing->fMotionBlur.GetValue(0));
+        EXPECT_EQ(drawing->MaskingMode(), 2);
+        EXPECT_FALSE(sound->fLayerShadow.GetValue(0));
+        EXPECT_FALSE(sound->fMotionBlur.GetValue(0));
+        EXPECT_EQ(sound->MaskingMode(), 0);
+        EXPECT_TRUE(LayerJSON(sound) == before) << "the sound layer as it was";
+    }
 }
 
 // "Expand mask by a pixel" follows the masking mode, also for a group whose
@@ -1248,6 +1283,126 @@ TEST_F(LayerDlogImageTest, TheToonsPictureDecodesOffTheMainThread)
     EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
 }
 
+// Cancel, the close box or another current layer gives the picture its own
+// toon settings back: the picture it then shows decodes off the main thread
+// too, before the canvas paints it.
+TEST_F(LayerDlogImageTest, ACancelledToonsPictureDecodesOffTheMainThread)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    enum Leaving { kCancelled, kClosed, kTurnedAway };
+    const std::string path = At("still.png");
+    PF_BaseImage still;
+    ASSERT_EQ(still.Initialize(64, 48, 32), PF_BaseImage::kOK);
+    std::fill(still.fPixels, still.fPixels + 64 * 48 * 4, 180);
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &still), PF_ImageIo::kOK);
+    const struct {
+        Leaving leaving;
+        bool toonBefore;  // false: a toon only tried
+        const char* what;
+    } cases[] = {{kCancelled, false, "Cancel"},          {kCancelled, true, "Cancel, a toon changed"},
+                 {kClosed, false, "the close box"},      {kClosed, true, "the close box, a toon changed"},
+                 {kTurnedAway, false, "another layer"}, {kTurnedAway, true, "another layer, a toon changed"}};
+    for (const auto& [leaving, toonBefore, what] : cases) {
+        SCOPED_TRACE(what);
+        Select({fImage});
+        fImage->SetSourceImage(path.c_str());
+        fImage->SetToonEffect(toonBefore, 10, 14, 100, 50, 0, 0, 4);
+        fImage->LoadImage(32, fDoc.get());
+        OpenDialog();
+        fDialog->DecodePicturesWith([](const ImageLayer& layer, const char* file) {
+            std::unique_ptr<PF_CachedImage> picture;
+            std::thread([&] { picture = layer.DecodeSharedPicture(file); }).join();
+            ProcessEvents();  // as the progress's run does
+            return picture;
+        });
+        Tick(LayerDlog::kImageTab, "Toon effect", true);
+        Type(LayerDlog::kImageTab, "Gray level", "40");
+        Press(LayerDlog::kToonLevel);
+        static std::mutex lock;
+        static std::vector<std::thread::id> decoders;
+        decoders.clear();
+        const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char*) {
+            const std::lock_guard<std::mutex> hold(lock);
+            decoders.push_back(std::this_thread::get_id());
+        });
+        if (leaving == kTurnedAway) {
+            Select({other});
+            PF_Message changed(ZavoMessageId::kLayerChanged);
+            changed.SetPtr("ZavoDoc", fDoc.get());
+            fDialog->HandleMessage(&changed);
+        }
+        if (leaving == kClosed) {
+            const QPointer<QObject> view = static_cast<QObject*>(fDialog->DialogWindow()->fSystemWindow);
+            static_cast<QWidget*>(fDialog->DialogWindow()->fSystemWindow)->close();
+            ProcessEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(view.isNull()) << "the dialog's window is gone";
+            fDialog = nullptr;  // gone with its window
+        }
+        CloseDialog();
+        fImage->LoadImage(32, fDoc.get());  // as the canvas's paint does
+        PF_ImageCache::SetDecodeObserver(previous);
+        ASSERT_NE(fImage->Image(), nullptr);
+        EXPECT_EQ(fImage->Image()->fWidth, 64);
+        EXPECT_EQ(fImage->HasToonEffect(nullptr), toonBefore);
+        const std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
+    }
+}
+
+// Closed by the layers panel while the picture of the layer it leaves
+// decodes, the dialog closes once the decode is over.
+TEST_F(LayerDlogImageTest, LayerSettingsClosedWhileTheLayerLeftDecodesCloseAfter)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    fImage->SetToonEffect(true, 10, 14, 100, 50, 0, 0, 4);
+    OpenDialog();
+    bool turning = false;
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        if (turning)
+            fDialog->DismissDialog();
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    Tick(LayerDlog::kImageTab, "Toon effect", false);
+    Press(LayerDlog::kToonEffect);
+    turning = true;
+    Select({other});
+    PF_Message changed(ZavoMessageId::kLayerChanged);
+    changed.SetPtr("ZavoDoc", fDoc.get());
+    const QPointer<QObject> view = static_cast<QObject*>(fDialog->DialogWindow()->fSystemWindow);
+    fDialog->HandleMessage(&changed);
+    EXPECT_TRUE(fImage->HasToonEffect(nullptr)) << "its own toon back";
+    Advance(0.1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "the dialog's window is gone";
+    fDialog = nullptr;  // gone with its window
+}
+
+// A quit the program held while the picture of the layer the dialog leaves
+// decoded goes ahead once the dialog has turned.
+TEST_F(LayerDlogImageTest, AQuitHeldWhileTheLayerLeftDecodesGoesAheadAfter)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    fImage->SetToonEffect(true, 10, 14, 100, 50, 0, 0, 4);
+    OpenDialog();
+    Tick(LayerDlog::kImageTab, "Toon effect", false);
+    Press(LayerDlog::kToonEffect);
+    int decodes = 0;
+    std::vector<int> followedAfter;  // the decodes counted at each follow
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        ++decodes;
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    fDialog->FollowHeldQuitWith([&] { followedAfter.push_back(decodes); });
+    Select({other});
+    PF_Message changed(ZavoMessageId::kLayerChanged);
+    changed.SetPtr("ZavoDoc", fDoc.get());
+    fDialog->HandleMessage(&changed);
+    EXPECT_EQ(decodes, 1);
+    EXPECT_EQ(followedAfter, std::vector<int>{1});
+    CloseDialog();
+}
+
 // A picture gone while its toon is previewed shows the placeholder, and a toon
 // level typed next leaves it so, not covered with the gone picture's toon.
 TEST_F(LayerDlogImageTest, AToonLevelTypedAfterThePictureWentLeavesThePlaceholder)
@@ -1332,6 +1487,84 @@ TEST_F(LayerDlogImageTest, AnotherLayerShownWhileThePictureDecodesIsFollowedAfte
     CloseDialog();
 }
 
+// The window goes on while an applied picture decodes: a notice that would
+// turn the dialog to another layer or document, or refill it, waits until the
+// apply is over, which goes on with the controls it began with.
+TEST_F(LayerDlogImageTest, ANoticeWhileAnAppliedPictureDecodesWaitsForTheApply)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    const struct {
+        const char* what;
+        int notice;
+    } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged},
+                 {"another document", AppNotice::kDocumentChanged},
+                 {"a refill after playback", AppNotice::kCommandsRefreshed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fImage->SetSourceImage("");
+        fImage->SetUnwrap(false);
+        Select({fImage});
+        OpenDialog();
+        fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+            Select({other});
+            PF_Message notice(c.notice);
+            notice.SetPtr("ZavoDoc", fDoc.get());
+            notice.Set("IsPlaying", false);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            ProcessEvents();
+            return std::unique_ptr<PF_CachedImage>();
+        });
+        PF_Message chosen(LayerDlog::kSetSourceImage);
+        chosen.Set("path", At("new.png").c_str());
+        fDialog->HandleMessage(&chosen);
+        Tick(LayerDlog::kImageTab, "Unwrapped", true);
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(fImage->SourceImage().Buffer(), At("new.png").c_str());
+        EXPECT_TRUE(fImage->IsUnwrapped()) << "the apply went on to the end";
+        EXPECT_EQ(fDialog->ReferenceLayer(), fImage) << "not before the apply is over";
+        Advance(0.1);
+        EXPECT_EQ(fDialog->ReferenceLayer(), other);
+        CloseDialog();
+    }
+}
+
+// A refill decodes a toon's picture behind a progress too: a notice turning
+// the dialog to another layer meanwhile waits until the fill is over, so that
+// no tab shows the first layer's values for the second.
+TEST_F(LayerDlogImageTest, ANoticeWhileAFilledToonDecodesWaitsForTheFill)
+{
+    const std::string voice = At("voice.wav");
+    WriteWav(voice, 0.1, 0.1);
+    auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+    fDoc->AddLayer(other);
+    for (ImageLayer* layer : {fImage, other})
+        ASSERT_EQ(layer->SetAudioFile(voice.c_str(), false, false, nullptr), 0);
+    fImage->SetSpatialPositioning(true);
+    fImage->SetToonEffect(true, 10, 14, 100, 50, 0, 0, 4);
+    Select({fImage});
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kAudioTab), 0);
+    int decodes = 0;
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        if (decodes++ == 0) {
+            Select({other});
+            PF_Message changed(ZavoMessageId::kLayerChanged);
+            changed.SetPtr("ZavoDoc", fDoc.get());
+            PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
+            ProcessEvents();
+        }
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    PF_Message refill(AppNotice::kCommandsRefreshed);  // as playback ends
+    refill.Set("IsPlaying", false);
+    fDialog->HandleMessage(&refill);
+    ASSERT_GE(decodes, 1);
+    Advance(0.1);
+    EXPECT_EQ(fDialog->ReferenceLayer(), other);
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kAudioTab, "Spatial positioning")->Value()) << "the second layer's own";
+    CloseDialog();
+}
+
 // A layer of a layered file is stored as the file, "*", its identifier and "*".
 TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
 {
@@ -1346,6 +1579,41 @@ TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
     Press(LayerDlog::kApply);
     EXPECT_STREQ(fImage->SourceImage().Buffer(), "/tmp/scene.psd");
     EXPECT_STREQ(fImage->fPSDLayerIdentifier.Buffer(), "12");
+}
+
+// A source chosen that shares its file with the layer's is still a change:
+// the whole layered file in place of one of its layers, one frame in place of
+// the sequence it starts; an apply without a choice keeps the source.
+TEST_F(LayerDlogImageTest, TheWholeFileOrOneFrameChosenReplacesALayerOrASequenceOfIt)
+{
+    QTemporaryDir folder;
+    ImageLayer* sequence = TwoSequences(folder);
+    ASSERT_NE(sequence, nullptr);
+    const std::string firstFrame = sequence->SourceImage().Buffer();
+    const std::string layered = At("scene.psd");
+    fImage->SetSourceImage((layered + "*3*").c_str());
+    ASSERT_STREQ(fImage->fPSDLayerIdentifier.Buffer(), "3");
+    LayerDlog::sPickPsdLayer = [](PF_Wnd*, const char*, PF_String*) { return false; };  // the whole file
+    const struct {
+        ImageLayer* layer;
+        std::string chosen;
+    } cases[] = {{fImage, layered}, {sequence, firstFrame}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Select({c.layer});
+        OpenDialog();
+        Press(LayerDlog::kApply);
+        EXPECT_TRUE(!c.layer->fPSDLayerIdentifier.IsEmpty() || c.layer->IsImageSequenceLayer())
+            << "untouched, the source stays";
+        PF_Message chosen(LayerDlog::kSetSourceImage);
+        chosen.Set("path", c.chosen.c_str());
+        fDialog->HandleMessage(&chosen);
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(c.layer->SourceImage().Buffer(), c.chosen.c_str());
+        EXPECT_TRUE(c.layer->fPSDLayerIdentifier.IsEmpty());
+        EXPECT_FALSE(c.layer->IsImageSequenceLayer());
+        CloseDialog();
+    }
 }
 
 // A picture of one Photoshop layer goes by that layer's name until renamed:
