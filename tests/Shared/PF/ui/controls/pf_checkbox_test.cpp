@@ -14,6 +14,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <numeric>
 
@@ -248,6 +249,42 @@ TEST_F(PF_CheckBoxTest, TheTickIsDrawnInTheHighlightColourAndHalfTransparentWhen
     for (size_t i = 0; i < enabled.size(); ++i)
         EXPECT_NEAR(disabled[i], enabled[i] * 128.0f / 255.0f, 0.02f) << i;
     EXPECT_NE(PixelOf(box, square.left, square.top), Opaque(PF_ColorOps::WidgetOutline)) << "no outline when disabled";
+}
+
+// The mixed dash is the two rows a two-pixel pen covers across the box; a
+// disabled box dims it by compositing it half transparent over the box
+// (source over: colour x alpha + fill x (1 - alpha)), as it does the tick.
+TEST_F(PF_CheckBoxTest, TheMixedDashIsHalfTransparentOverTheBoxWhenDisabled)
+{
+    PF_ColorOps::HighlightColor = PF_ColorOps::RgbColor(200, 30, 0);
+    auto* box = Add(new PF_TriStateCheckbox(nullptr, 0, FOLLOW_LEFT | FOLLOW_TOP));
+    box->SetValue(1, true, false);
+    const PF_Rect b = PF_CheckBox::BoxRect(PF_CheckBox::BoxSizeForHeight(box->Height()), box->Height());
+    const int y = b.top + (b.bottom - b.top + 1) / 2;
+    const rgb_color fill = PF_ColorOps::WidgetFill, mark = PF_ColorOps::HighlightColor;
+    const auto over = [&](uint8_t colour, uint8_t under) {
+        const double alpha = 128.0 / 255.0;
+        return static_cast<int>(std::lround(colour * alpha + under * (1.0 - alpha)));
+    };
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        box->Enable(enabled);
+        for (int row = y - 1; row <= y; ++row) {
+            for (int x = b.left + 2; x <= b.right - 3; ++x) {
+                const PF_TestPixel p = PixelOf(box, x, row);
+                EXPECT_EQ(static_cast<int>(p.a), 255) << x << ", " << row;
+                if (enabled) {
+                    EXPECT_EQ(p, Opaque(mark)) << x << ", " << row;
+                    continue;
+                }
+                EXPECT_NEAR(p.r, over(mark.r, fill.r), 1) << x << ", " << row;
+                EXPECT_NEAR(p.g, over(mark.g, fill.g), 1) << x << ", " << row;
+                EXPECT_NEAR(p.b, over(mark.b, fill.b), 1) << x << ", " << row;
+            }
+        }
+        EXPECT_EQ(PixelOf(box, b.left + 6, y + 2), Opaque(fill)) << "the box below the dash";
+        EXPECT_EQ(PixelOf(box, b.left + 6, y - 3), Opaque(fill)) << "the box above the dash";
+    }
 }
 
 // The box sizes of the interface's font sizes, in the dark theme the
