@@ -106,6 +106,43 @@ TEST_F(PF_CheckBoxTest, TheThreeStateBoxClicksBetweenOffAndOnAndClampsWhatItIsGi
     EXPECT_EQ(box->Value(), 0);
 }
 
+// The box's light and shaded sides swap while a held press is inside it, and
+// only then: the square boxes are lit from the upper left when up, the radio
+// button's rings the other way.
+TEST_F(PF_CheckBoxTest, ABoxShowsItsPressedLookOnlyWhileAHeldPressIsInsideIt)
+{
+    PF_ColorOps::WidgetHighlight = PF_ColorOps::RgbColor(250, 250, 250);
+    PF_ColorOps::WidgetShadow = PF_ColorOps::RgbColor(10, 10, 10);
+    const struct {
+        PF_BaseWidget* control;
+        bool litFromUpperLeft;
+    } cases[] = {
+        {Add(new PF_CheckBox("Check", 1, FOLLOW_LEFT | FOLLOW_TOP), 10, 10), true},
+        {Add(new PF_TriStateCheckbox("Mixed", 2, FOLLOW_LEFT | FOLLOW_TOP), 10, 40), true},
+        {Add(new PF_RadioButton("Radio", 3, FOLLOW_LEFT | FOLLOW_TOP), 10, 70), false},
+    };
+    for (const auto& c : cases) {
+        PF_BaseWidget* control = c.control;
+        SCOPED_TRACE(control->ClassName());
+        const PF_Rect b = PF_CheckBox::BoxRect(PF_CheckBox::BoxSizeForHeight(control->Height()), control->Height());
+        const auto litFromUpperLeft = [&] {
+            return PixelOf(control, b.left + 1, b.top + 2).r > PixelOf(control, b.right - 1, b.bottom - 2).r;
+        };
+        const PF_Point inside = InWindow(control, 3, 3), outside = InWindow(control, control->Width() + 6, 3);
+        EXPECT_EQ(litFromUpperLeft(), c.litFromUpperLeft) << "up";
+        Down(inside);
+        EXPECT_EQ(litFromUpperLeft(), !c.litFromUpperLeft) << "pressed";
+        MoveHeld(outside);
+        EXPECT_EQ(litFromUpperLeft(), c.litFromUpperLeft) << "dragged out";
+        MoveHeld(inside);
+        EXPECT_EQ(litFromUpperLeft(), !c.litFromUpperLeft) << "back in";
+        MoveHeld(outside);
+        Up(outside);
+        EXPECT_EQ(litFromUpperLeft(), c.litFromUpperLeft) << "released outside";
+    }
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
 TEST_F(PF_CheckBoxTest, ARadioGroupTurnsItsOtherButtonsOffInChildOrderBeforeTheClickedOneIsDone)
 {
     auto* a = Add(new LoggingRadio("A", &fLog), 10, 10);
