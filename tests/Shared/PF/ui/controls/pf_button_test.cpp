@@ -285,6 +285,31 @@ TEST_F(PF_ButtonTest, TheDefaultButtonIsFramedInTheHighlightColourUnlessDisabled
     EXPECT_NE(PixelOf(ok, mid, 0), PF_TestPixel({255, 255, 0, 0})) << "disabled: no frame";
 }
 
+// The short button's face and frame: the outline colour while up, the
+// highlight and the down colour while a held press is inside it, no frame
+// once it is disabled.
+TEST_F(PF_ButtonTest, AShortButtonIsFramedInTheHighlightColourOnlyWhilePressed)
+{
+    const rgb_color face = PF_ColorOps::RgbColor(230, 230, 230), down = PF_ColorOps::RgbColor(40, 40, 40);
+    PF_ColorOps::ButtonGradient1 = PF_ColorOps::ButtonGradient2 = face;
+    PF_ColorOps::ButtonDownBackground = down;
+    PF_ColorOps::HighlightColor = PF_ColorOps::RgbColor(255, 0, 0);
+    PF_ColorOps::WidgetOutline = PF_ColorOps::RgbColor(0, 0, 255);
+    auto* button = Add(new PF_ShortButton("Go", 12, 0, FOLLOW_LEFT | FOLLOW_TOP));
+    const PF_Point edge(3, 0), inner(3, 5);  // left of the label
+    EXPECT_EQ(PixelOf(button, edge.x, edge.y), Opaque(PF_ColorOps::WidgetOutline));
+    EXPECT_EQ(PixelOf(button, inner.x, inner.y), Opaque(face));
+    Down(InWindow(button, 3, 3));
+    EXPECT_EQ(PixelOf(button, edge.x, edge.y), Opaque(PF_ColorOps::HighlightColor));
+    EXPECT_EQ(PixelOf(button, inner.x, inner.y), Opaque(down));
+    MoveHeld(InWindow(button, -5, 3));
+    EXPECT_EQ(PixelOf(button, edge.x, edge.y), Opaque(PF_ColorOps::WidgetOutline)) << "dragged out";
+    Up(InWindow(button, -5, 3));
+    button->Enable(false);
+    EXPECT_EQ(PixelOf(button, edge.x, edge.y), Opaque(face)) << "disabled: no frame";
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
 TEST_F(PF_ButtonTest, AProgramClickWaitsWithoutHandlingQueuedInput)
 {
     auto* button = Add(new PF_Button("OK", -1007, 64, true, FOLLOW_LEFT | FOLLOW_TOP));
