@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -388,6 +389,33 @@ TEST_F(PF_ButtonTest, AToggleThatIsOnLooksDownAndLooksUpWhilePressed)
     Up(InWindow(toggle, 12, 12));
     EXPECT_FALSE(toggle->Value());
     EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonGradient1));
+}
+
+// A flat button draws neither face nor frame, only its image over what lies
+// behind it; disabled, the image is composited with its alpha lowered by 160,
+// at 95/255 (source over: colour x alpha + behind x (1 - alpha)).
+TEST_F(PF_ButtonTest, AFlatButtonDrawsOnlyItsImageAndADisabledOneDimsIt)
+{
+    const rgb_color behind = PF_ColorOps::RgbColor(10, 200, 90), red = PF_ColorOps::RgbColor(255, 0, 0);
+    PF_ImageOps::Clear(&fLayer->Image(), behind);
+    const SolidImage image(8, red);
+    auto* button = new PF_Button(&image, nullptr, false, 40, false, FOLLOW_LEFT | FOLLOW_TOP);
+    button->fFlat = true;
+    button->SetShape(20, 20);
+    Add(button);
+    // An 8 x 8 image centred in 20 x 20: columns and rows 6 to 13.
+    EXPECT_EQ(PixelOf(button, 0, 0), Opaque(behind)) << "no frame";
+    EXPECT_EQ(PixelOf(button, 3, 10), Opaque(behind)) << "no face";
+    EXPECT_EQ(PixelOf(button, 9, 9), Opaque(red));
+    button->Enable(false);
+    const auto over = [](uint8_t colour, uint8_t under) {
+        return static_cast<int>(std::lround((colour * 95.0 + under * 160.0) / 255.0));
+    };
+    const PF_TestPixel p = PixelOf(button, 9, 9);
+    EXPECT_NEAR(p.r, over(red.r, behind.r), 1);
+    EXPECT_NEAR(p.g, over(red.g, behind.g), 1);
+    EXPECT_NEAR(p.b, over(red.b, behind.b), 1);
+    EXPECT_EQ(PixelOf(button, 3, 10), Opaque(behind));
 }
 
 // An image alone is centred across the face: pressed, it sinks a pixel but
