@@ -94,10 +94,11 @@ void PF_TriStateCheckbox::RedrawMe(PF_Graphics* graphics)
         if (!IsEnabled())
             dash.a = 128;
         graphics->SetColor(dash);
-        graphics->SetPenWidth(2);
-        const float y = static_cast<float>(box.top + (box.bottom - box.top + 1) / 2);
-        graphics->DrawLine(static_cast<float>(box.left + 3), y, static_cast<float>(box.right - 3), y);
-        graphics->SetPenWidth(1);
+        // The pixels a two-pixel pen covers from (left + 3, y) to (right - 3, y),
+        // filled rather than stroked: a plain line stores its colour as it is, so
+        // a half transparent dash would show at full strength, not dimmed.
+        const int y = box.top + (box.bottom - box.top + 1) / 2;
+        graphics->FillRect(PF_Rect(box.left + 2, y - 1, box.right - 3, y));
     }
     PF_CheckBox::DrawLabel(graphics, fLabel, fBoxSize, Height(), IsEnabled());
 }

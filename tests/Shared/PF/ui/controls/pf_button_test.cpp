@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -285,6 +286,31 @@ TEST_F(PF_ButtonTest, TheDefaultButtonIsFramedInTheHighlightColourUnlessDisabled
     EXPECT_NE(PixelOf(ok, mid, 0), PF_TestPixel({255, 255, 0, 0})) << "disabled: no frame";
 }
 
+// The short button's face and frame: the outline colour while up, the
+// highlight and the down colour while a held press is inside it, no frame
+// once it is disabled.
+TEST_F(PF_ButtonTest, AShortButtonIsFramedInTheHighlightColourOnlyWhilePressed)
+{
+    const rgb_color face = PF_ColorOps::RgbColor(230, 230, 230), down = PF_ColorOps::RgbColor(40, 40, 40);
+    PF_ColorOps::ButtonGradient1 = PF_ColorOps::ButtonGradient2 = face;
+    PF_ColorOps::ButtonDownBackground = down;
+    PF_ColorOps::HighlightColor = PF_ColorOps::RgbColor(255, 0, 0);
+    PF_ColorOps::WidgetOutline = PF_ColorOps::RgbColor(0, 0, 255);
+    auto* button = Add(new PF_ShortButton("Go", 12, 0, FOLLOW_LEFT | FOLLOW_TOP));
+    const PF_Point edge(3, 0), inner(3, 5);  // left of the label
+    EXPECT_EQ(PixelOf(button, edge.x, edge.y), Opaque(PF_ColorOps::WidgetOutline));
+    EXPECT_EQ(PixelOf(button, inner.x, inner.y), Opaque(face));
+    Down(InWindow(button, 3, 3));
+    EXPECT_EQ(PixelOf(button, edge.x, edge.y), Opaque(PF_ColorOps::HighlightColor));
+    EXPECT_EQ(PixelOf(button, inner.x, inner.y), Opaque(down));
+    MoveHeld(InWindow(button, -5, 3));
+    EXPECT_EQ(PixelOf(button, edge.x, edge.y), Opaque(PF_ColorOps::WidgetOutline)) << "dragged out";
+    Up(InWindow(button, -5, 3));
+    button->Enable(false);
+    EXPECT_EQ(PixelOf(button, edge.x, edge.y), Opaque(face)) << "disabled: no frame";
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
 TEST_F(PF_ButtonTest, AProgramClickWaitsWithoutHandlingQueuedInput)
 {
     auto* button = Add(new PF_Button("OK", -1007, 64, true, FOLLOW_LEFT | FOLLOW_TOP));
@@ -363,6 +389,33 @@ TEST_F(PF_ButtonTest, AToggleThatIsOnLooksDownAndLooksUpWhilePressed)
     Up(InWindow(toggle, 12, 12));
     EXPECT_FALSE(toggle->Value());
     EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonGradient1));
+}
+
+// A flat button draws neither face nor frame, only its image over what lies
+// behind it; disabled, the image is composited with its alpha lowered by 160,
+// at 95/255 (source over: colour x alpha + behind x (1 - alpha)).
+TEST_F(PF_ButtonTest, AFlatButtonDrawsOnlyItsImageAndADisabledOneDimsIt)
+{
+    const rgb_color behind = PF_ColorOps::RgbColor(10, 200, 90), red = PF_ColorOps::RgbColor(255, 0, 0);
+    PF_ImageOps::Clear(&fLayer->Image(), behind);
+    const SolidImage image(8, red);
+    auto* button = new PF_Button(&image, nullptr, false, 40, false, FOLLOW_LEFT | FOLLOW_TOP);
+    button->fFlat = true;
+    button->SetShape(20, 20);
+    Add(button);
+    // An 8 x 8 image centred in 20 x 20: columns and rows 6 to 13.
+    EXPECT_EQ(PixelOf(button, 0, 0), Opaque(behind)) << "no frame";
+    EXPECT_EQ(PixelOf(button, 3, 10), Opaque(behind)) << "no face";
+    EXPECT_EQ(PixelOf(button, 9, 9), Opaque(red));
+    button->Enable(false);
+    const auto over = [](uint8_t colour, uint8_t under) {
+        return static_cast<int>(std::lround((colour * 95.0 + under * 160.0) / 255.0));
+    };
+    const PF_TestPixel p = PixelOf(button, 9, 9);
+    EXPECT_NEAR(p.r, over(red.r, behind.r), 1);
+    EXPECT_NEAR(p.g, over(red.g, behind.g), 1);
+    EXPECT_NEAR(p.b, over(red.b, behind.b), 1);
+    EXPECT_EQ(PixelOf(button, 3, 10), Opaque(behind));
 }
 
 // An image alone is centred across the face: pressed, it sinks a pixel but

@@ -14,6 +14,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <numeric>
 
@@ -103,6 +104,43 @@ TEST_F(PF_CheckBoxTest, TheThreeStateBoxClicksBetweenOffAndOnAndClampsWhatItIsGi
     EXPECT_EQ(box->Value(), 2);
     box->TakeObjectValueFrom(nullptr, false, false);
     EXPECT_EQ(box->Value(), 0);
+}
+
+// The box's light and shaded sides swap while a held press is inside it, and
+// only then: the square boxes are lit from the upper left when up, the radio
+// button's rings the other way.
+TEST_F(PF_CheckBoxTest, ABoxShowsItsPressedLookOnlyWhileAHeldPressIsInsideIt)
+{
+    PF_ColorOps::WidgetHighlight = PF_ColorOps::RgbColor(250, 250, 250);
+    PF_ColorOps::WidgetShadow = PF_ColorOps::RgbColor(10, 10, 10);
+    const struct {
+        PF_BaseWidget* control;
+        bool litFromUpperLeft;
+    } cases[] = {
+        {Add(new PF_CheckBox("Check", 1, FOLLOW_LEFT | FOLLOW_TOP), 10, 10), true},
+        {Add(new PF_TriStateCheckbox("Mixed", 2, FOLLOW_LEFT | FOLLOW_TOP), 10, 40), true},
+        {Add(new PF_RadioButton("Radio", 3, FOLLOW_LEFT | FOLLOW_TOP), 10, 70), false},
+    };
+    for (const auto& c : cases) {
+        PF_BaseWidget* control = c.control;
+        SCOPED_TRACE(control->ClassName());
+        const PF_Rect b = PF_CheckBox::BoxRect(PF_CheckBox::BoxSizeForHeight(control->Height()), control->Height());
+        const auto litFromUpperLeft = [&] {
+            return PixelOf(control, b.left + 1, b.top + 2).r > PixelOf(control, b.right - 1, b.bottom - 2).r;
+        };
+        const PF_Point inside = InWindow(control, 3, 3), outside = InWindow(control, control->Width() + 6, 3);
+        EXPECT_EQ(litFromUpperLeft(), c.litFromUpperLeft) << "up";
+        Down(inside);
+        EXPECT_EQ(litFromUpperLeft(), !c.litFromUpperLeft) << "pressed";
+        MoveHeld(outside);
+        EXPECT_EQ(litFromUpperLeft(), c.litFromUpperLeft) << "dragged out";
+        MoveHeld(inside);
+        EXPECT_EQ(litFromUpperLeft(), !c.litFromUpperLeft) << "back in";
+        MoveHeld(outside);
+        Up(outside);
+        EXPECT_EQ(litFromUpperLeft(), c.litFromUpperLeft) << "released outside";
+    }
+    EXPECT_TRUE(fLayer->fCodes.empty());
 }
 
 TEST_F(PF_CheckBoxTest, ARadioGroupTurnsItsOtherButtonsOffInChildOrderBeforeTheClickedOneIsDone)
@@ -248,6 +286,42 @@ TEST_F(PF_CheckBoxTest, TheTickIsDrawnInTheHighlightColourAndHalfTransparentWhen
     for (size_t i = 0; i < enabled.size(); ++i)
         EXPECT_NEAR(disabled[i], enabled[i] * 128.0f / 255.0f, 0.02f) << i;
     EXPECT_NE(PixelOf(box, square.left, square.top), Opaque(PF_ColorOps::WidgetOutline)) << "no outline when disabled";
+}
+
+// The mixed dash is the two rows a two-pixel pen covers across the box; a
+// disabled box dims it by compositing it half transparent over the box
+// (source over: colour x alpha + fill x (1 - alpha)), as it does the tick.
+TEST_F(PF_CheckBoxTest, TheMixedDashIsHalfTransparentOverTheBoxWhenDisabled)
+{
+    PF_ColorOps::HighlightColor = PF_ColorOps::RgbColor(200, 30, 0);
+    auto* box = Add(new PF_TriStateCheckbox(nullptr, 0, FOLLOW_LEFT | FOLLOW_TOP));
+    box->SetValue(1, true, false);
+    const PF_Rect b = PF_CheckBox::BoxRect(PF_CheckBox::BoxSizeForHeight(box->Height()), box->Height());
+    const int y = b.top + (b.bottom - b.top + 1) / 2;
+    const rgb_color fill = PF_ColorOps::WidgetFill, mark = PF_ColorOps::HighlightColor;
+    const auto over = [&](uint8_t colour, uint8_t under) {
+        const double alpha = 128.0 / 255.0;
+        return static_cast<int>(std::lround(colour * alpha + under * (1.0 - alpha)));
+    };
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        box->Enable(enabled);
+        for (int row = y - 1; row <= y; ++row) {
+            for (int x = b.left + 2; x <= b.right - 3; ++x) {
+                const PF_TestPixel p = PixelOf(box, x, row);
+                EXPECT_EQ(static_cast<int>(p.a), 255) << x << ", " << row;
+                if (enabled) {
+                    EXPECT_EQ(p, Opaque(mark)) << x << ", " << row;
+                    continue;
+                }
+                EXPECT_NEAR(p.r, over(mark.r, fill.r), 1) << x << ", " << row;
+                EXPECT_NEAR(p.g, over(mark.g, fill.g), 1) << x << ", " << row;
+                EXPECT_NEAR(p.b, over(mark.b, fill.b), 1) << x << ", " << row;
+            }
+        }
+        EXPECT_EQ(PixelOf(box, b.left + 6, y + 2), Opaque(fill)) << "the box below the dash";
+        EXPECT_EQ(PixelOf(box, b.left + 6, y - 3), Opaque(fill)) << "the box above the dash";
+    }
 }
 
 // The box sizes of the interface's font sizes, in the dark theme the

@@ -3,7 +3,11 @@
 #include "pf_segmentedbutton.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_imageops.h"
 #include "pf_tooltip.h"
+
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -137,4 +141,45 @@ TEST_F(PF_SegmentedButtonTest, TheSelectedOrPressedSegmentIsTintedWithTheSelecti
     fButton->InitBackground();
     EXPECT_GT(blueness(55), 100) << "the pointer left the window: the choice, not the segment it last passed";
     EXPECT_LT(blueness(95), 10);
+}
+
+// A segment's image is centred in it, one pixel lower and to the right while
+// the segment is shown as chosen; a disabled segment, or every segment of a
+// disabled control, composites its image with its alpha lowered by 160, that
+// is at 95/255 over the face (source over: colour x alpha + face x (1 - alpha)).
+TEST_F(PF_SegmentedButtonTest, TheChosenSegmentsImageSinksAPixelAndADisabledOneIsDimmed)
+{
+    const rgb_color face = PF_ColorOps::RgbColor(240, 240, 240), red = PF_ColorOps::RgbColor(255, 0, 0);
+    PF_ColorOps::ButtonGradient1 = PF_ColorOps::ButtonGradient2 = face;
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(6, 8, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&image, red);
+    auto* button = Add(new PF_SegmentedButton(90, 0, FOLLOW_LEFT | FOLLOW_TOP), 10, 60);
+    for (int i = 0; i < 3; ++i)
+        button->AddImage(&image, "tip");
+    button->InitBackground();
+    // Segments of 30 pixels over 24 rows: an image's top-left at (left + 12, 8).
+    EXPECT_EQ(PixelOf(button, 13, 9), Opaque(red)) << "the chosen segment, sunk";
+    EXPECT_NE(PixelOf(button, 12, 8), Opaque(red));
+    EXPECT_EQ(PixelOf(button, 42, 8), Opaque(red));
+    PF_String second("1");
+    button->TakeObjectValueFrom(&second, true, false);
+    EXPECT_EQ(PixelOf(button, 12, 8), Opaque(red)) << "no longer chosen";
+    EXPECT_EQ(PixelOf(button, 43, 9), Opaque(red));
+
+    const auto dimmed = [](uint8_t colour, uint8_t under) {
+        return static_cast<int>(std::lround((colour * 95.0 + under * 160.0) / 255.0));
+    };
+    const auto isDimmed = [&](PF_TestPixel p) {
+        return std::abs(p.r - dimmed(red.r, face.r)) <= 1 && std::abs(p.g - dimmed(red.g, face.g)) <= 1 &&
+               std::abs(p.b - dimmed(red.b, face.b)) <= 1;
+    };
+    button->fSegmentEnabled[2] = false;
+    button->RedrawWidget();
+    EXPECT_TRUE(isDimmed(PixelOf(button, 75, 10))) << PixelOf(button, 75, 10);
+    EXPECT_EQ(PixelOf(button, 14, 10), Opaque(red)) << "an enabled segment";
+    button->fSegmentEnabled[2] = true;
+    button->Enable(false);
+    for (int x : {14, 75})
+        EXPECT_TRUE(isDimmed(PixelOf(button, x, 10))) << x << ": " << PixelOf(button, x, 10);
 }
