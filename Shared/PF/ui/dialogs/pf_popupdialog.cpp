@@ -82,7 +82,9 @@ void PF_PopupDialog::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
         }
         return;
     }
-    if (!Layer() || !Layer()->Window())
+    // Shown in a window of its own (a script's dialog it runs itself), the
+    // dialog cannot pop up as well: the button would stay pressed over nothing.
+    if (!Layer() || !Layer()->Window() || fDialog->IsShownOrShowing())
         return;
     // The owner's handler may delete the button, close its window or take its
     // dialog: what the pop-up opens from is read again afterwards.

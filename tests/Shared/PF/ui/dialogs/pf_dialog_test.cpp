@@ -399,6 +399,41 @@ TEST_F(PF_DialogTest, APopupKeptOpenByItsValidationKeepsItsButtonPressed)
     }
 }
 
+// A dialog its holder keeps when its window closes, as a script's dialog is.
+class KeptDialog : public LoggingDialog {
+public:
+    bool HasOwner() override { return true; }
+};
+
+// A dialog its script shows in a window of its own cannot pop up under its
+// button as well: a press then opens nothing, tells the owner nothing and
+// leaves the button unpressed, and once that window has gone the next press
+// opens the pop-up.
+TEST_F(PF_DialogTest, APressWhileTheDialogShowsInAWindowOfItsOwnOpensNothing)
+{
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    auto* layer = new PF_LoggingLayer(400, 300);
+    auto* button = QualityButton();
+    ShowWithButton(window, layer, button);
+    auto* dialog = new KeptDialog;
+    button->SetDialog(dialog);
+    dialog->DoModeless(false);
+    ASSERT_NE(dialog->DialogWindow(), nullptr);
+    ClickTheButton(window);
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ(window.PopupLayerCount(), 0);
+    EXPECT_TRUE(layer->fCodes.empty());
+    dialog->DismissDialog();
+    ProcessEvents();
+    ProcessEvents();
+    ASSERT_FALSE(dialog->IsAttached());
+    Advance(0.3);
+    ClickTheButton(window);
+    EXPECT_TRUE(button->IsOpen());
+    EXPECT_EQ(window.PopupLayerCount(), 1);
+    EXPECT_EQ(layer->fCodes, std::vector<int>({55}));
+}
+
 // A pop-up with OK and Cancel inside a dialog: its buttons' messages are its
 // own and never end the dialog it stands over; Return still keeps its changes.
 TEST_F(PF_DialogTest, APopupsOKAndCancelLeaveTheDialogItStandsOverRunning)
