@@ -330,3 +330,23 @@ TEST_F(PF_AngleTest, AWidgetDeletedByAnObserverOfItsAngleSendsNothingMore)
         fWidget->InitBackground();
     }
 }
+
+// The column form, which scripts make by default: the knob centred above the
+// field, with no space between them, and a press on the knob still shown in
+// the field.
+TEST_F(PF_AngleTest, AColumnWidgetStacksTheKnobCentredAboveTheField)
+{
+    fPanel->RemoveChild(fWidget);
+    delete fWidget;
+    fWidget = Add(new PF_AngleWidget(kAngleMessage, false));
+    fWidget->DoLayout();
+    fWidget->InitBackground();
+    const PF_Rect knob = Knob()->LayerFrame(), field = fWidget->NumberField()->LayerFrame();
+    EXPECT_EQ(field.top, knob.bottom + 1);
+    EXPECT_EQ(knob.left + knob.right, field.left + field.right) << "centred over the field";
+    EXPECT_EQ(PF_Point(fWidget->Width(), fWidget->Height()),
+              PF_Point(field.right - field.left + 1, field.bottom - knob.top + 1));
+    ClickAt(OnKnob(90, 12));
+    EXPECT_STREQ(fWidget->NumberField()->Value(), "90");
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({kAngleMessage, kAngleMessage}));
+}

@@ -312,3 +312,40 @@ TEST_F(PF_ScrollBarTest, ABarDisabledWhileHeldStopsSteppingAndItsReleaseEndsTheP
     EXPECT_EQ(fBar->Value(), 5);
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({66}));
 }
+
+// The form tables and timelines show below their content: arrows at the left
+// and right, pages beside the thumb, the thumb dragged along x. The drag maps
+// x = 2 x 17 + 2 = 36 to the minimum and 199 - 36 = 163 to the maximum.
+TEST_F(PF_ScrollBarTest, AHorizontalBarStepsPagesAndDragsAlongItsLength)
+{
+    PF_ColorOps::ThumbGradient1 = PF_ColorOps::RgbColor(0, 180, 0);
+    OpenPanel(260, 60);
+    auto* bar = Add(new PF_ScrollBar(200, false, 67, FOLLOW_LEFT | FOLLOW_TOP), 10, 20);
+    EXPECT_EQ(PF_Point(bar->Width(), bar->Height()), PF_Point(200, 18));
+    bar->SetValue(50, true, false);
+    const struct {
+        int x, part, value;
+    } presses[] = {{5, PF_ScrollBar::kDecrement, 45},  {195, PF_ScrollBar::kIncrement, 50},
+                   {40, PF_ScrollBar::kPageBefore, 30}, {170, PF_ScrollBar::kPageAfter, 50}};
+    for (const auto& p : presses) {
+        EXPECT_EQ(bar->PickTarget(PF_Point(p.x, 8)), p.part) << p.x;
+        ClickAt(InWindow(bar, p.x, 8));
+        EXPECT_EQ(bar->Value(), p.value) << p.x;
+    }
+    // A held page area is filled while the pointer stays on it.
+    Down(InWindow(bar, 170, 8));
+    EXPECT_EQ(PixelOf(bar, 175, 8), Opaque(PF_ColorOps::ThumbGradient1));
+    MoveHeld(InWindow(bar, 5, 40));
+    EXPECT_NE(PixelOf(bar, 175, 8), Opaque(PF_ColorOps::ThumbGradient1)) << "the pointer left it";
+    Up(InWindow(bar, 5, 40));
+    const struct {
+        int x, value;
+    } drags[] = {{36, 0}, {163, 100}, {100, 50}, {-40, 0}, {260, 100}};
+    for (const auto& d : drags) {
+        const PF_Rect thumb = bar->ThumbRect();
+        Down(InWindow(bar, (thumb.left + thumb.right) / 2, 8));
+        MoveHeld(InWindow(bar, d.x, 8));
+        EXPECT_EQ(bar->Value(), d.value) << d.x;
+        Up(InWindow(bar, d.x, 8));
+    }
+}

@@ -273,3 +273,57 @@ TEST_F(PF_SliderTest, AnInvertedRangeOrANaNNumberDrawsAndTracksAtTheMinimum)
     slider->TakeObjectValueFrom(&notANumber, true, true);
     EXPECT_EQ(slider->Value(), 0);
 }
+
+// The vertical form, which scripts make: the minimum at the top, the maximum at the bottom.
+TEST_F(PF_SliderTest, AVerticalSliderRunsFromItsMinimumAtTheTopToItsMaximumAtTheBottom)
+{
+    OpenPanel(60, 260);
+    auto* slider = Add(new PF_Slider(200, true, true, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    EXPECT_EQ(PF_Point(slider->Width(), slider->Height()), PF_Point(20, 200));
+    slider->SetRange(0, 100);
+    const int half = slider->ThumbLength() / 2, bottom = slider->Height() - 1;
+    const struct {
+        int y, value;
+    } presses[] = {{half, 0}, {bottom - half, 100}, {100, 50}, {0, 0}, {bottom, 100}};
+    for (const auto& p : presses) {
+        ClickAt(InWindow(slider, 5, p.y));
+        EXPECT_EQ(slider->Value(), p.value) << p.y;
+    }
+    Down(InWindow(slider, 5, 100));
+    MoveHeld(InWindow(slider, 40, -30));
+    EXPECT_EQ(slider->Value(), 0) << "dragged above the top";
+    MoveHeld(InWindow(slider, 40, bottom + 30));
+    EXPECT_EQ(slider->Value(), 100) << "dragged below the bottom";
+    Up(InWindow(slider, 40, bottom + 30));
+}
+
+// Range 100 with 3 ticks: marks every round(100 / 3) = 33, at 0, 33, 66 and 99,
+// none at 100; x = round(8 + 182 x i / 100) on the track from 8 to 191.
+TEST_F(PF_SliderTest, TicksStepByTheRoundedShareOfTheRangeAndTheFatTrackShowsItsGroove)
+{
+    PF_ColorOps::WidgetOutline = PF_ColorOps::RgbColor(0, 0, 160);
+    auto* ticked = Add(new PF_Slider(200, false, true, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    ticked->SetRange(0, 100);
+    ticked->SetNumTicks(3);
+    ticked->RedrawWidget();
+    std::vector<int> marks;
+    for (int x = 0; x < ticked->Width(); ++x)
+        if (PixelOf(ticked, x, ticked->Height() - 1) == Opaque(PF_ColorOps::WidgetOutline))
+            marks.push_back(x);
+    EXPECT_EQ(marks, std::vector<int>({8, 68, 128, 188}));
+
+    // The fat track: a gradient (here all red) two pixels wider, with a groove
+    // along its middle in the even mix of the text background and the fill.
+    PF_ColorOps::WidgetHighlight = PF_ColorOps::Shadow1 = PF_ColorOps::RgbColor(255, 0, 0);
+    PF_ColorOps::TextBackground = PF_ColorOps::RgbColor(0, 0, 255);
+    PF_ColorOps::WidgetFill = PF_ColorOps::RgbColor(0, 250, 0);
+    auto* fat = Add(new PF_Slider(200, false, false, 12, FOLLOW_LEFT | FOLLOW_TOP), 10, 50);
+    fat->SetFatSlider(true);
+    fat->SetValue(10, true, false);  // the thumb at the far end
+    // The track runs from row 8 to row 13 (4 + 2 pixels); the groove on row 10.
+    EXPECT_EQ(PixelOf(fat, 100, 8), Opaque(PF_ColorOps::Shadow1));
+    EXPECT_EQ(PixelOf(fat, 100, 12), Opaque(PF_ColorOps::Shadow1));
+    const PF_TestPixel groove = PixelOf(fat, 100, 10);
+    EXPECT_GT(groove.g, groove.r);
+    EXPECT_NEAR(groove.g, groove.b, 4) << "as much of the text background as of the fill";
+}
