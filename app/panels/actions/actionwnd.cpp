@@ -438,9 +438,12 @@ void ActionWnd::NewAction()
     // The panel may be closed while the dialog runs.
     if (dialog->DoModal() != PF_Dialog::kOK || self.Gone())
         return;
-    // A name taken or the limit reached meanwhile leaves the actions as they are.
+    // A name taken or the limit reached meanwhile leaves the actions as they
+    // are. So does another layer made current, which ended the editing of
+    // actions: the document editing an action of a layer it no longer shows
+    // would hold its current layer at frame 0.
     layer = LayerAfterModal(doc, uuid);
-    if (!layer || layer->CountActions() >= fMaxActions || layer->HasAction(name.Buffer()))
+    if (!layer || layer != CurrentLayer() || layer->CountActions() >= fMaxActions || layer->HasAction(name.Buffer()))
         return;
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     fDoc->SetDirty();

@@ -550,6 +550,8 @@ TEST_F(ActionWndTest, ANameDialogRespectsWhatChangedWhileItRan)
          [this] { DeleteFirstLayer(); }, {}},
         {"the layer deleted before a rename", ActionCommand::kRename, "run",
          [this] { DeleteFirstLayer(); }, {}},
+        {"another layer made current before a new action", ActionCommand::kNewAction, nullptr,
+         [this] { fDoc->SetSelLayer(fSecond, false, true); }, {"walk"}},
         {"the panel closed before a new action", ActionCommand::kNewAction, nullptr,
          [this] { fActions.reset(); }, {"walk"}},
         {"the panel closed before a rename", ActionCommand::kRename, "run",
