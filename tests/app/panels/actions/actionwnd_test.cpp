@@ -615,6 +615,53 @@ TEST_F(ActionWndTest, AnActionNamedLikeTheMainlineRowIsDeleted)
     EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
 }
 
+// Layers of a damaged file may share a UUID: the name dialogs and what
+// follows their OK keep to the layer they were opened for.
+TEST_F(ActionWndTest, NameDialogsKeepToTheirLayerAmongLayersSharingAUUID)
+{
+    const struct {
+        const char* name;
+        int command;
+        const char* typed;
+        std::vector<std::string> shown;  // the actions of the current layer afterwards
+    } cases[] = {
+        {"a rename", ActionCommand::kRename, "run", {"run", "jump"}},
+        {"a new action", ActionCommand::kNewAction, "hop", {"walk", "jump", "hop"}},
+        {"a name the current layer has", ActionCommand::kNewAction, "jump", {"walk", "jump"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fActions.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("First");
+        MeshLayer* shown = AddVectorLayer("Shown");
+        shown->fUUID = fLayer->fUUID;
+        ASSERT_EQ(fDoc->LayerByUUID(shown->UUID()), fLayer);
+        AddAction(fLayer, "walk", {1, 10});
+        AddAction(shown, "walk", {1, 10});
+        AddAction(shown, "jump", {1, 10});
+        fDoc->SetSelLayer(shown, false, true);
+        Send(AppMessage::kRefreshPanels);
+        ASSERT_TRUE(Panel()->List()->SelectAction("walk"));
+        gAlerts.clear();
+        const PF_AlertHook saved = PF_SetAlertHook(RecordAlert);
+        Answer(PF_ModalAnswer::Callback("dialog", [&c](PF_ModalRun& run) {
+            NewActionDlog* dialog = NewActionDlog::Current();
+            ASSERT_NE(dialog, nullptr);
+            dialog->NameField()->SetValue(c.typed, false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+            if (!gAlerts.empty())
+                run.fEnd(PF_Dialog::kCancel);  // the name was refused: the dialog stayed open
+        }));
+        Send(c.command);
+        PF_SetAlertHook(saved);
+        EXPECT_EQ(Actions(shown), c.shown);
+        EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
+        EXPECT_EQ(gAlerts.size(), std::string(c.name) == "a name the current layer has" ? 1u : 0u);
+    }
+}
+
 TEST_F(ActionWndTest, ActivatingTheMainlineReturnsToTheFrameItWasLeftAt)
 {
     AddAction(fLayer, "walk", {1, 10});
