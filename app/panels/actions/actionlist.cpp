@@ -216,6 +216,7 @@ void ActionList::RememberMenuRows()
     fMenuRowsBuilt = fRowsBuilt;
     fMenuDoc = fDoc;
     fMenuLayer = layer ? layer->UUID() : "";
+    fMenuLayerAddress = layer;
     fMenuNames.clear();
     fMenuMainline = false;
     for (const PF_TableItem* row : Table()->Selection()) {
@@ -231,7 +232,7 @@ bool ActionList::SelectMenuRows()
     if (fMenuRowsBuilt == fRowsBuilt)
         return true;
     ZavoLayer* layer = CurrentLayer();
-    if (!layer || fDoc != fMenuDoc || fMenuLayer != layer->UUID())
+    if (!layer || fDoc != fMenuDoc || layer != fMenuLayerAddress || fMenuLayer != layer->UUID())
         return false;
     // An action deleted, renamed or now of a kind the list leaves out.
     const auto shown = [this](const PF_String& name) {

@@ -1187,6 +1187,7 @@ TEST_F(ActionWndTest, ARowMenusCommandAppliesOnlyToTheRowItWasOpenedFor)
         {"delete walk", {"run", "jump"}},
         {"rename walk", {"walk 2", "run", "jump"}},
         {"another layer", {"walk", "run", "jump"}},
+        {"another layer of the same id", {"walk", "run", "jump"}},  // a damaged file's
     };
     MeshLayer* other = AddVectorLayer("Other");
     AddAction(other, "walk", {1, 10});
@@ -1207,7 +1208,9 @@ TEST_F(ActionWndTest, ARowMenusCommandAppliesOnlyToTheRowItWasOpenedFor)
             fLayer->DeletePose("walk");
         else if (meanwhile == "rename walk")
             fLayer->RenamePose("walk", "walk 2");
-        else if (meanwhile == "another layer") {
+        else if (meanwhile.starts_with("another layer")) {
+            if (meanwhile == "another layer of the same id")
+                other->fUUID = fLayer->fUUID;
             fDoc->SetSelLayer(other, false, true);
             other->ActivatePose("walk", false);
         }
