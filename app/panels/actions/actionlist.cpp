@@ -115,10 +115,14 @@ bool ActionList::IsSubClassOf(const char* name) const
     return (name && std::strcmp(name, "ActionList") == 0) || PF_ImageTextList::IsSubClassOf(name);
 }
 
+// Its table reloads as it joins a window and selects its first row: the
+// panel is made before it is docked or floated, and each docking or floating
+// puts it into a window anew, while an action may be edited.
 void ActionList::AttachedToWindow()
 {
     PF_ImageTextList::AttachedToWindow();
     fMenu->SetTarget(this);
+    UpdateList();
 }
 
 ImageTextInfo* ActionList::NewImageTextInfo() { return new ActionInfo; }

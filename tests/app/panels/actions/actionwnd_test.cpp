@@ -1458,6 +1458,27 @@ TEST_F(ActionWndTest, TheControlsStandWhereThePanelPutsThem)
 
 // The panel paints the gaps between its controls itself, so nothing the
 // holding layer showed there before stays visible.
+// The document window makes the panel, then docks or floats it; putting it
+// into a window reloads the list's table, which then still selects the row of
+// the action being edited, and the buttons follow that row.
+TEST_F(ActionWndTest, APanelPutIntoAWindowSelectsTheActiveRow)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    AddAction(fLayer, "jump", {1, 10});
+    fLayer->ActivatePose("jump", false);
+    fDoc->SetCurrentDocAction("jump");
+    Send(AppMessage::kRefreshPanels);
+    ShowPanel();
+    for (const char* when : {"put into a window", "docked or floated anew"}) {
+        SCOPED_TRACE(when);
+        EXPECT_STREQ(Panel()->List()->SelItemLabel(), "jump");
+        EXPECT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kDelete));
+        EXPECT_STREQ(fLayer->CurrentAction(), "jump");
+        fHolder->RemoveChild(Panel());
+        fHolder->AddChild(Panel());
+    }
+}
+
 TEST_F(ActionWndTest, ThePanelPaintsTheGapsBetweenItsControls)
 {
     auto window = std::make_unique<PF_Wnd>();
