@@ -14,10 +14,10 @@
 #include "pf_sortdescriptor.h"
 #include "pf_staticpicture.h"
 #include "pf_table.h"
-#include "pf_tableitem.h"
-#include "pf_textcontrolconfig.h"
-#include "pf_textlist.h"
 #include "pf_tablecolumn.h"
+#include "pf_tableitem.h"
+#include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -81,6 +81,20 @@ PF_BaseWidget* RowTemplate(PF_Font* font)
     return new PF_StaticPicture(nullptr, nullptr, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM, &config);
 }
 
+// The pose-key cell: the key's one character, whole in the narrow column,
+// centred and without the box and margins of an editable field.
+PF_BaseWidget* PoseKeyTemplate()
+{
+    PF_TextControlConfig config;
+    config.fText = "";
+    config.fEditable = false;
+    config.fBordered = false;
+    config.fAlignment = 4;  // centred
+    config.fTextColor = PF_ColorOps::Text;
+    config.fDisabledTextColor = PF_ColorOps::DisabledText;
+    return new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+}
+
 }  // namespace
 
 ActionList::ActionList(ActionWnd* panel, unsigned int followFlags)
@@ -100,7 +114,7 @@ ActionList::ActionList(ActionWnd* panel, unsigned int followFlags)
     auto* keys = new PF_TableColumn;
     keys->fIdentifier = kPoseKeyColumn;
     keys->fWidth = keys->fMinWidth = keys->fMaxWidth = 20;
-    keys->fItemViewTemplate = PF_TextList::MakeTextCell("", true);
+    keys->fItemViewTemplate = PoseKeyTemplate();
     Table()->AddColumn(keys);
     fBoldTemplate.reset(RowTemplate(PF_App::gBoldFont));
     fItalicTemplate.reset(RowTemplate(PF_App::gItalicFont));

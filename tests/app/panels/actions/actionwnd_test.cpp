@@ -1375,7 +1375,56 @@ std::pair<int, int> InkRows(const PF_image& image, int left, int right, int top,
     return {first, last};
 }
 
+// How many columns of `image` in left..right hold, between top and bottom, a
+// pixel that differs much from `background`.
+int InkColumns(const PF_image& image, PF_Rect box, rgb_color background)
+{
+    int count = 0;
+    for (int x = std::max(0, box.left); x <= std::min(box.right, image.fWidth - 1); ++x) {
+        for (int y = std::max(0, box.top); y <= std::min(box.bottom, image.fHeight - 1); ++y) {
+            const unsigned char* p = image.fPixels + y * image.fRowBytes + 4 * x;
+            if (std::abs(p[1] - background.r) + std::abs(p[2] - background.g) + std::abs(p[3] - background.b) > 96) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 }  // namespace
+
+// The pose-key column is 20 pixels wide: a wide key letter shows whole in it,
+// as the font draws it on its own, with nothing else drawn around it.
+TEST_F(ActionWndTest, APoseKeyShowsWholeInItsNarrowColumn)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    fLayer->fActionPoses[0] = 'W';
+    Send(AppMessage::kRefreshPanels);
+    PF_Layer* holder = ShowPanel();
+    holder->InitBackground();
+    holder->OnDraw(PF_Rect(0, 0, holder->Width() - 1, holder->Height() - 1));
+
+    PF_Font* font = PF_App::gRegularFont;
+    PF_BaseImage alone;
+    ASSERT_EQ(alone.Initialize(60, 40, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&alone, PF_ColorOps::WindowBackground);
+    font->DrawString(&alone, "W", 20, 30, PF_ColorOps::Text);
+    const int letter = InkColumns(alone, PF_Rect(0, 0, 59, 39), PF_ColorOps::WindowBackground);
+    ASSERT_GT(letter, 0);
+
+    PF_Table* table = Panel()->List()->Table();
+    const PF_Rect row = table->RectForRow(1);  // not selected
+    const PF_Rect column = table->RectForColumnAtIndex(1);
+    const PF_Rect frame = table->LayerFrame();
+    // Inside the table's frame line, which the last column meets.
+    const PF_Rect cell(frame.left + column.left, frame.top + row.top, frame.left + column.right - 2,
+                       frame.top + row.bottom - 1);
+    const PF_image& image = holder->Image();
+    const unsigned char* corner = image.fPixels + (cell.top + 1) * image.fRowBytes + 4 * (cell.left + 1);
+    const rgb_color background{corner[1], corner[2], corner[3], 255};
+    EXPECT_EQ(InkColumns(image, cell, background), letter);
+}
 
 // Each row shows the whole of its label, from the accent above a capital to
 // the tail of a descender, as the font draws it on its own.
