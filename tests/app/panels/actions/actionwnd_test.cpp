@@ -1505,8 +1505,6 @@ TEST_F(ActionWndTest, TheControlsStandWhereThePanelPutsThem)
     EXPECT_EQ(list.left, 0);
 }
 
-// The panel paints the gaps between its controls itself, so nothing the
-// holding layer showed there before stays visible.
 // The document window makes the panel, then docks or floats it; putting it
 // into a window reloads the list's table, which then still selects the row of
 // the action being edited, and the buttons follow that row.
@@ -1528,6 +1526,8 @@ TEST_F(ActionWndTest, APanelPutIntoAWindowSelectsTheActiveRow)
     }
 }
 
+// The panel paints the gaps between its controls itself, so nothing the
+// holding layer showed there before stays visible.
 TEST_F(ActionWndTest, ThePanelPaintsTheGapsBetweenItsControls)
 {
     auto window = std::make_unique<PF_Wnd>();
