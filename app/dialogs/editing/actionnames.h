@@ -1,5 +1,6 @@
 #pragma once
 #include "apptext.h"
+#include "heldlayer.h"
 #include "pf_alert.h"
 #include "pf_string.h"
 #include "pf_textcontrol.h"
@@ -37,9 +38,9 @@ inline bool KeepsText(PF_TextControl* field, const PF_String& proposed, std::str
 // The dialog's layer found again through its document at each use: a floating
 // panel may delete it while the dialog runs. A layer of no document is taken
 // as it is.
-inline ZavoLayer* Refound(ZavoDoc* doc, const PF_String& uuid, ZavoLayer* layer)
+inline ZavoLayer* Refound(ZavoDoc* doc, const HeldLayer& held, ZavoLayer* layer)
 {
-    return doc ? doc->LayerByUUID(uuid.Buffer()) : layer;
+    return doc ? held.Get() : layer;
 }
 
 inline bool Clashes(PF_Wnd* window, ZavoLayer* layer, const std::string& name)

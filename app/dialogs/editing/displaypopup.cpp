@@ -88,7 +88,7 @@ void DisplayPopup::HandleMessage(PF_Message* message)
         return;
     }
     if (what == kCancel) {
-        PF_Dialog::HandleMessage(message);
+        ClosePopup();  // every change is stored already: nothing to put back
         return;
     }
     if (PF_Wnd* owner = fViews ? fViews->OwnerWindow() : nullptr)

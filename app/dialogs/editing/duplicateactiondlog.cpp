@@ -21,7 +21,7 @@ DuplicateActionDlog::DuplicateActionDlog(PF_String* name, PF_Wnd* owner, ZavoLay
     : PF_Dialog(AppText("/Dialogs/DuplicateAction/Title=Duplicate Action"), owner),
       fLayer(layer),
       fDoc(layer ? layer->Doc() : nullptr),
-      fLayerUUID(layer ? layer->UUID() : ""),
+      fHeld(fDoc, layer),
       fName(name),
       fProposedName(name ? name->Buffer() : "")
 {
@@ -61,5 +61,5 @@ bool DuplicateActionDlog::ValidateData()
     std::string name;
     if (!ActionNames::KeepsText(fNameText, fProposedName, &name))
         return false;
-    return !ActionNames::Clashes(OwnerOfDialog(), ActionNames::Refound(fDoc, fLayerUUID, fLayer), name);
+    return !ActionNames::Clashes(OwnerOfDialog(), ActionNames::Refound(fDoc, fHeld, fLayer), name);
 }

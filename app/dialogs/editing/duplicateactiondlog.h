@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "pf_dialog.h"
 #include "pf_string.h"
 
@@ -25,7 +26,7 @@ private:
     static DuplicateActionDlog* sCurrent;
     ZavoLayer* fLayer;  // not owned
     ZavoDoc* fDoc;      // the layer's, not owned
-    PF_String fLayerUUID;
+    HeldLayer fHeld;    // the layer, found again after changes meanwhile
     PF_String* fName;   // the caller's
     PF_String fProposedName;
     PF_TextControl* fNameText = nullptr;  // in the dialog's tree

@@ -25,7 +25,7 @@ NewActionDlog::NewActionDlog(PF_String* name, int* poseKey, PF_Wnd* owner, ZavoL
     : PF_Dialog(AppText("/Dialogs/NewAction/Title=Action Name"), owner),
       fLayer(layer),
       fDoc(layer ? layer->Doc() : nullptr),
-      fLayerUUID(layer ? layer->UUID() : ""),
+      fHeld(fDoc, layer),
       fName(name),
       fProposedName(name ? name->Buffer() : ""),
       fPoseKey(poseKey)
@@ -82,5 +82,5 @@ bool NewActionDlog::ValidateData()
         return false;
     if (fName && name == fName->Buffer())
         return true;
-    return !ActionNames::Clashes(OwnerOfDialog(), ActionNames::Refound(fDoc, fLayerUUID, fLayer), name);
+    return !ActionNames::Clashes(OwnerOfDialog(), ActionNames::Refound(fDoc, fHeld, fLayer), name);
 }

@@ -14,10 +14,10 @@
 #include "pf_sortdescriptor.h"
 #include "pf_staticpicture.h"
 #include "pf_table.h"
-#include "pf_tableitem.h"
-#include "pf_textcontrolconfig.h"
-#include "pf_textlist.h"
 #include "pf_tablecolumn.h"
+#include "pf_tableitem.h"
+#include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -81,6 +81,20 @@ PF_BaseWidget* RowTemplate(PF_Font* font)
     return new PF_StaticPicture(nullptr, nullptr, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM, &config);
 }
 
+// The pose-key cell: the key's one character, whole in the narrow column,
+// centred and without the box and margins of an editable field.
+PF_BaseWidget* PoseKeyTemplate()
+{
+    PF_TextControlConfig config;
+    config.fText = "";
+    config.fEditable = false;
+    config.fBordered = false;
+    config.fAlignment = 4;  // centred
+    config.fTextColor = PF_ColorOps::Text;
+    config.fDisabledTextColor = PF_ColorOps::DisabledText;
+    return new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+}
+
 }  // namespace
 
 ActionList::ActionList(ActionWnd* panel, unsigned int followFlags)
@@ -100,7 +114,7 @@ ActionList::ActionList(ActionWnd* panel, unsigned int followFlags)
     auto* keys = new PF_TableColumn;
     keys->fIdentifier = kPoseKeyColumn;
     keys->fWidth = keys->fMinWidth = keys->fMaxWidth = 20;
-    keys->fItemViewTemplate = PF_TextList::MakeTextCell("", true);
+    keys->fItemViewTemplate = PoseKeyTemplate();
     Table()->AddColumn(keys);
     fBoldTemplate.reset(RowTemplate(PF_App::gBoldFont));
     fItalicTemplate.reset(RowTemplate(PF_App::gItalicFont));
@@ -115,10 +129,14 @@ bool ActionList::IsSubClassOf(const char* name) const
     return (name && std::strcmp(name, "ActionList") == 0) || PF_ImageTextList::IsSubClassOf(name);
 }
 
+// Its table reloads as it joins a window and selects its first row: the
+// panel is made before it is docked or floated, and each docking or floating
+// puts it into a window anew, while an action may be edited.
 void ActionList::AttachedToWindow()
 {
     PF_ImageTextList::AttachedToWindow();
     fMenu->SetTarget(this);
+    UpdateList();
 }
 
 ImageTextInfo* ActionList::NewImageTextInfo() { return new ActionInfo; }
@@ -216,6 +234,7 @@ void ActionList::RememberMenuRows()
     fMenuRowsBuilt = fRowsBuilt;
     fMenuDoc = fDoc;
     fMenuLayer = layer ? layer->UUID() : "";
+    fMenuLayerAddress = layer;
     fMenuNames.clear();
     fMenuMainline = false;
     for (const PF_TableItem* row : Table()->Selection()) {
@@ -231,7 +250,7 @@ bool ActionList::SelectMenuRows()
     if (fMenuRowsBuilt == fRowsBuilt)
         return true;
     ZavoLayer* layer = CurrentLayer();
-    if (!layer || fDoc != fMenuDoc || fMenuLayer != layer->UUID())
+    if (!layer || fDoc != fMenuDoc || layer != fMenuLayerAddress || fMenuLayer != layer->UUID())
         return false;
     // An action deleted, renamed or now of a kind the list leaves out.
     const auto shown = [this](const PF_String& name) {

@@ -77,7 +77,11 @@ private:
     int fRowsBuilt = 0;      // counts the rebuilds of the rows
     int fMenuRowsBuilt = -1; // the rebuild the menu's rows belong to
     ZavoDoc* fMenuDoc = nullptr;  // not owned; only compared
-    PF_String fMenuLayer;         // the unique id of the layer the menu's rows showed
+    // The layer the menu's rows showed, by id and by address, only compared:
+    // layers of a damaged file may share an id, a new layer may take the
+    // address of one deleted.
+    PF_String fMenuLayer;
+    const ZavoLayer* fMenuLayerAddress = nullptr;
     std::vector<PF_String> fMenuNames;  // the menu's action rows, in selection order
     bool fMenuMainline = false;         // the menu was opened with the mainline row selected
 };

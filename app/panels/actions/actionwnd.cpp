@@ -5,6 +5,7 @@
 #include "apptext.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "heldlayer.h"
 #include "imagetextinfo.h"
 #include "m_bone.h"
 #include "m_skeleton.h"
@@ -200,6 +201,11 @@ ZavoLayer* ActionWnd::CurrentLayer() const { return fDoc ? fDoc->SelLayer() : nu
 ZavoLayer* ActionWnd::LayerAfterModal(ZavoDoc* doc, const PF_String& uuid) const
 {
     return doc && doc == fDoc ? doc->LayerByUUID(uuid.Buffer()) : nullptr;
+}
+
+ZavoLayer* ActionWnd::LayerAfterModal(ZavoDoc* doc, const HeldLayer& layer) const
+{
+    return doc && doc == fDoc ? layer.Get() : nullptr;
 }
 
 PF_String ActionWnd::SelectedName() const
@@ -432,15 +438,18 @@ void ActionWnd::NewAction()
     PF_String name = ProposedName(layer);
     int poseKey = 0;
     ZavoDoc* doc = fDoc;
-    const PF_String uuid(layer->UUID());
+    const HeldLayer held(doc, layer);
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
     auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
     // The panel may be closed while the dialog runs.
     if (dialog->DoModal() != PF_Dialog::kOK || self.Gone())
         return;
-    // A name taken or the limit reached meanwhile leaves the actions as they are.
-    layer = LayerAfterModal(doc, uuid);
-    if (!layer || layer->CountActions() >= fMaxActions || layer->HasAction(name.Buffer()))
+    // A name taken or the limit reached meanwhile leaves the actions as they
+    // are. So does another layer made current, which ended the editing of
+    // actions: the document editing an action of a layer it no longer shows
+    // would hold its current layer at frame 0.
+    layer = LayerAfterModal(doc, held);
+    if (!layer || layer != CurrentLayer() || layer->CountActions() >= fMaxActions || layer->HasAction(name.Buffer()))
         return;
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     fDoc->SetDirty();
@@ -586,13 +595,13 @@ void ActionWnd::RenameSelected()
         return;  // the rows are of a layer that is no longer current
     int poseKey = layer->ActionPose(index);
     ZavoDoc* doc = fDoc;
-    const PF_String uuid(layer->UUID());
+    const HeldLayer held(doc, layer);
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
     auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
     if (dialog->DoModal() != PF_Dialog::kOK || self.Gone())
         return;
     // The action deleted, or the new name taken, meanwhile: nothing is renamed.
-    layer = LayerAfterModal(doc, uuid);
+    layer = LayerAfterModal(doc, held);
     if (!layer || !layer->HasAction(old.Buffer()) || (name != old && layer->HasAction(name.Buffer())))
         return;
     fDoc->SetDirty();

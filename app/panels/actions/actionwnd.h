@@ -7,6 +7,7 @@
 #include <vector>
 
 class ActionList;
+class HeldLayer;
 class PF_Button;
 class PF_CheckBox;
 class PF_TabBar;
@@ -77,6 +78,8 @@ private:
     // another document or the layer went meanwhile: floating panels keep
     // working while a dialog runs.
     ZavoLayer* LayerAfterModal(ZavoDoc* doc, const PF_String& uuid) const;
+    // The same for the layer itself among layers of a damaged file sharing its id.
+    ZavoLayer* LayerAfterModal(ZavoDoc* doc, const HeldLayer& layer) const;
     PF_String SelectedName() const;
     // The labels of the selected action rows, in selection order, without the mainline's.
     std::vector<PF_String> SelectedActionNames() const;

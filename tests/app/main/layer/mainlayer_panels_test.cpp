@@ -7,6 +7,7 @@
 #include "actionlist.h"
 #include "actionwnd.h"
 #include "ctrlview.h"
+#include "displaypopup.h"
 #include "layerdlog.h"
 #include "newactiondlog.h"
 #include "pf_audiomixer.h"
@@ -18,6 +19,7 @@
 #include "pf_keybindingmanager.h"
 #include "pf_menubar.h"
 #include "pf_messageids.h"
+#include "pf_popupdialog.h"
 #include "pf_shippedkeybindings_fixture.h"
 #include "pf_slider.h"
 #include "pf_staticpicture.h"
@@ -769,4 +771,30 @@ TEST_F(MainLayerTest, SortingTheActionsListShowsTheRowsInTheirNewOrder)
     ASSERT_TRUE(table->SortEnabled());
     EXPECT_TRUE(highlighted(1));
     EXPECT_FALSE(highlighted(2));
+}
+
+// The display quality pop-up under its button edits the current view's flags;
+// with two views the application-wide setting keeps its own. Cancel closes it.
+TEST_F(MainLayerTest, TheDisplayQualityPopupEditsTheCurrentViewAndCancelClosesIt)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    SendToLayer(MainCommand::kSideBySideView);
+    ZavoGlobals::OpenGLEnabled = false;
+    ZavoGlobals::QualityFlags = 0x4;
+    PF_PopupDialog* button = Layer()->fQualityButton;
+    button->OnMouseDown(PF_Point(1, 1), 1, 0, nullptr);
+    auto* popup = static_cast<DisplayPopup*>(button->Dialog());
+    ASSERT_TRUE(popup->IsAttached());
+    PF_Message high(4004);
+    popup->HandleMessage(&high);
+    popup->QualityBox(4)->SetValue(true, false, false);  // Images
+    PF_Message box(4006);
+    popup->HandleMessage(&box);
+    EXPECT_EQ(Layer()->fCurView->QualityFlags(), 1774u + 16u);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 0x4);
+    PF_Message cancel(PF_Dialog::kCancel);
+    popup->HandleMessage(&cancel);
+    EXPECT_FALSE(popup->IsAttached());
+    EXPECT_FALSE(button->IsOpen());
 }

@@ -550,6 +550,8 @@ TEST_F(ActionWndTest, ANameDialogRespectsWhatChangedWhileItRan)
          [this] { DeleteFirstLayer(); }, {}},
         {"the layer deleted before a rename", ActionCommand::kRename, "run",
          [this] { DeleteFirstLayer(); }, {}},
+        {"another layer made current before a new action", ActionCommand::kNewAction, nullptr,
+         [this] { fDoc->SetSelLayer(fSecond, false, true); }, {"walk"}},
         {"the panel closed before a new action", ActionCommand::kNewAction, nullptr,
          [this] { fActions.reset(); }, {"walk"}},
         {"the panel closed before a rename", ActionCommand::kRename, "run",
@@ -611,6 +613,53 @@ TEST_F(ActionWndTest, AnActionNamedLikeTheMainlineRowIsDeleted)
     ASSERT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kDelete));
     Send(ActionCommand::kDelete);
     EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
+}
+
+// Layers of a damaged file may share a UUID: the name dialogs and what
+// follows their OK keep to the layer they were opened for.
+TEST_F(ActionWndTest, NameDialogsKeepToTheirLayerAmongLayersSharingAUUID)
+{
+    const struct {
+        const char* name;
+        int command;
+        const char* typed;
+        std::vector<std::string> shown;  // the actions of the current layer afterwards
+    } cases[] = {
+        {"a rename", ActionCommand::kRename, "run", {"run", "jump"}},
+        {"a new action", ActionCommand::kNewAction, "hop", {"walk", "jump", "hop"}},
+        {"a name the current layer has", ActionCommand::kNewAction, "jump", {"walk", "jump"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fActions.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("First");
+        MeshLayer* shown = AddVectorLayer("Shown");
+        shown->fUUID = fLayer->fUUID;
+        ASSERT_EQ(fDoc->LayerByUUID(shown->UUID()), fLayer);
+        AddAction(fLayer, "walk", {1, 10});
+        AddAction(shown, "walk", {1, 10});
+        AddAction(shown, "jump", {1, 10});
+        fDoc->SetSelLayer(shown, false, true);
+        Send(AppMessage::kRefreshPanels);
+        ASSERT_TRUE(Panel()->List()->SelectAction("walk"));
+        gAlerts.clear();
+        const PF_AlertHook saved = PF_SetAlertHook(RecordAlert);
+        Answer(PF_ModalAnswer::Callback("dialog", [&c](PF_ModalRun& run) {
+            NewActionDlog* dialog = NewActionDlog::Current();
+            ASSERT_NE(dialog, nullptr);
+            dialog->NameField()->SetValue(c.typed, false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+            if (!gAlerts.empty())
+                run.fEnd(PF_Dialog::kCancel);  // the name was refused: the dialog stayed open
+        }));
+        Send(c.command);
+        PF_SetAlertHook(saved);
+        EXPECT_EQ(Actions(shown), c.shown);
+        EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
+        EXPECT_EQ(gAlerts.size(), std::string(c.name) == "a name the current layer has" ? 1u : 0u);
+    }
 }
 
 TEST_F(ActionWndTest, ActivatingTheMainlineReturnsToTheFrameItWasLeftAt)
@@ -1138,6 +1187,7 @@ TEST_F(ActionWndTest, ARowMenusCommandAppliesOnlyToTheRowItWasOpenedFor)
         {"delete walk", {"run", "jump"}},
         {"rename walk", {"walk 2", "run", "jump"}},
         {"another layer", {"walk", "run", "jump"}},
+        {"another layer of the same id", {"walk", "run", "jump"}},  // a damaged file's
     };
     MeshLayer* other = AddVectorLayer("Other");
     AddAction(other, "walk", {1, 10});
@@ -1158,7 +1208,9 @@ TEST_F(ActionWndTest, ARowMenusCommandAppliesOnlyToTheRowItWasOpenedFor)
             fLayer->DeletePose("walk");
         else if (meanwhile == "rename walk")
             fLayer->RenamePose("walk", "walk 2");
-        else if (meanwhile == "another layer") {
+        else if (meanwhile.starts_with("another layer")) {
+            if (meanwhile == "another layer of the same id")
+                other->fUUID = fLayer->fUUID;
             fDoc->SetSelLayer(other, false, true);
             other->ActivatePose("walk", false);
         }
@@ -1323,7 +1375,56 @@ std::pair<int, int> InkRows(const PF_image& image, int left, int right, int top,
     return {first, last};
 }
 
+// How many columns of `image` in left..right hold, between top and bottom, a
+// pixel that differs much from `background`.
+int InkColumns(const PF_image& image, PF_Rect box, rgb_color background)
+{
+    int count = 0;
+    for (int x = std::max(0, box.left); x <= std::min(box.right, image.fWidth - 1); ++x) {
+        for (int y = std::max(0, box.top); y <= std::min(box.bottom, image.fHeight - 1); ++y) {
+            const unsigned char* p = image.fPixels + y * image.fRowBytes + 4 * x;
+            if (std::abs(p[1] - background.r) + std::abs(p[2] - background.g) + std::abs(p[3] - background.b) > 96) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 }  // namespace
+
+// The pose-key column is 20 pixels wide: a wide key letter shows whole in it,
+// as the font draws it on its own, with nothing else drawn around it.
+TEST_F(ActionWndTest, APoseKeyShowsWholeInItsNarrowColumn)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    fLayer->fActionPoses[0] = 'W';
+    Send(AppMessage::kRefreshPanels);
+    PF_Layer* holder = ShowPanel();
+    holder->InitBackground();
+    holder->OnDraw(PF_Rect(0, 0, holder->Width() - 1, holder->Height() - 1));
+
+    PF_Font* font = PF_App::gRegularFont;
+    PF_BaseImage alone;
+    ASSERT_EQ(alone.Initialize(60, 40, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&alone, PF_ColorOps::WindowBackground);
+    font->DrawString(&alone, "W", 20, 30, PF_ColorOps::Text);
+    const int letter = InkColumns(alone, PF_Rect(0, 0, 59, 39), PF_ColorOps::WindowBackground);
+    ASSERT_GT(letter, 0);
+
+    PF_Table* table = Panel()->List()->Table();
+    const PF_Rect row = table->RectForRow(1);  // not selected
+    const PF_Rect column = table->RectForColumnAtIndex(1);
+    const PF_Rect frame = table->LayerFrame();
+    // Inside the table's frame line, which the last column meets.
+    const PF_Rect cell(frame.left + column.left, frame.top + row.top, frame.left + column.right - 2,
+                       frame.top + row.bottom - 1);
+    const PF_image& image = holder->Image();
+    const unsigned char* corner = image.fPixels + (cell.top + 1) * image.fRowBytes + 4 * (cell.left + 1);
+    const rgb_color background{corner[1], corner[2], corner[3], 255};
+    EXPECT_EQ(InkColumns(image, cell, background), letter);
+}
 
 // Each row shows the whole of its label, from the accent above a capital to
 // the tail of a descender, as the font draws it on its own.
@@ -1402,6 +1503,27 @@ TEST_F(ActionWndTest, TheControlsStandWhereThePanelPutsThem)
     const PF_Rect list = inPanel(panel->List());
     EXPECT_EQ(list.top - tabs.bottom - 1, 1);
     EXPECT_EQ(list.left, 0);
+}
+
+// The document window makes the panel, then docks or floats it; putting it
+// into a window reloads the list's table, which then still selects the row of
+// the action being edited, and the buttons follow that row.
+TEST_F(ActionWndTest, APanelPutIntoAWindowSelectsTheActiveRow)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    AddAction(fLayer, "jump", {1, 10});
+    fLayer->ActivatePose("jump", false);
+    fDoc->SetCurrentDocAction("jump");
+    Send(AppMessage::kRefreshPanels);
+    ShowPanel();
+    for (const char* when : {"put into a window", "docked or floated anew"}) {
+        SCOPED_TRACE(when);
+        EXPECT_STREQ(Panel()->List()->SelItemLabel(), "jump");
+        EXPECT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kDelete));
+        EXPECT_STREQ(fLayer->CurrentAction(), "jump");
+        fHolder->RemoveChild(Panel());
+        fHolder->AddChild(Panel());
+    }
 }
 
 // The panel paints the gaps between its controls itself, so nothing the
