@@ -291,7 +291,9 @@ void PF_ColorSwatch::OnMouseDown(PF_Point where, int button, unsigned int modifi
             return;
     }
     // A second press during a drag belongs to it: the value is its preview.
-    if (fTracking)
+    // While the picker is up it has the colour, and a drag would send its own
+    // begin and end inside the picker's.
+    if (fTracking || fPickerOpen)
         return;
     if (fHasEyedropper && fEyedropper && fEyedropperRect.Contains(where)) {
         fColorBeforeDrag = fValue;

@@ -528,3 +528,32 @@ TEST_F(PF_ColorSwatchTest, ASecondPressDuringAnEyedropperDragKeepsTheColourFromB
     EXPECT_EQ(swatch->Value(), (rgb_color {200, 10, 10, 90}));
     EXPECT_TRUE(fReceiver->fLog.empty());
 }
+
+// A swatch in a floating panel stays usable while its picker is up, but the
+// picker has the colour: a drag from the swatch's eyedropper meanwhile starts
+// nothing, so the receiver sees only the picker's begin and end.
+TEST_F(PF_ColorSwatchTest, AnEyedropperDragWhileTheSwatchsPickerIsOpenStartsNothing)
+{
+    const QPoint keptPointer = QCursor::pos();
+    const std::unique_ptr<QWidget> patch = ShowAPatchUnderThePointer();
+
+    PF_ColorSwatch* swatch = Swatch(rgb_color {9, 0, 0, 255});
+    swatch->SetModalMessages(kBegin, kEnd);
+    fReceiver->fLog.clear();
+    bool tracked = true;
+    gPicker = [&](PF_ColorSwatch& open, rgb_color) {
+        const PF_Rect dropper = open.EyedropperRect();
+        Down(InWindow(&open, dropper.left, dropper.top));
+        tracked = open.IsTracking();
+        MoveHeld(InWindow(&open, 100, 60));
+        Up(InWindow(&open, 100, 60));
+        return -1008;
+    };
+    ClickAt(InWindow(swatch, 5, 5));
+    QCursor::setPos(keptPointer);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tracked);
+    EXPECT_EQ(fReceiver->fLog, std::vector<std::string>({"begin", "end"}));
+    EXPECT_EQ(swatch->Value(), (rgb_color {9, 0, 0, 255}));
+    EXPECT_EQ(fWindow->ViewCursor(), nullptr);
+}
