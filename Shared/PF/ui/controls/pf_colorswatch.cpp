@@ -24,6 +24,10 @@ constexpr int kEyedropperGap = 4;
 
 PF_ColorPickerRunner gPickerRunner = nullptr;
 
+// Pickers of any swatch now open: at most one, since swatches in a floating
+// panel stay usable while it is up.
+int gOpenPickers = 0;
+
 const PF_image* EyedropperImage()
 {
     return PF_App::gApp ? PF_App::gApp->ResourceImage("pf_widgets/eyedropper", true, nullptr) : nullptr;
@@ -291,7 +295,9 @@ void PF_ColorSwatch::OnMouseDown(PF_Point where, int button, unsigned int modifi
             return;
     }
     // A second press during a drag belongs to it: the value is its preview.
-    if (fTracking)
+    // While a picker is up it has the colour, and a drag would send its own
+    // begin and end inside the picker's.
+    if (fTracking || gOpenPickers > 0)
         return;
     if (fHasEyedropper && fEyedropper && fEyedropperRect.Contains(where)) {
         fColorBeforeDrag = fValue;
@@ -382,15 +388,18 @@ void PF_ColorSwatch::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 
 // The picker reports every colour through SendMessage, which the swatch takes
 // and passes up; with modal messages the receiver then sees the start colour
-// restored and the final colour as one change. A swatch in a floating panel
-// can be clicked while its picker is up: it keeps that one picker.
+// restored and the final colour as one change. Swatches in a floating panel
+// can be clicked while a picker is up: that one picker stays the only one, so
+// that no receiver sees one change begin inside another.
 void PF_ColorSwatch::OpenPicker()
 {
-    if (fPickerOpen)
+    if (gOpenPickers > 0)
         return;
     const PF_DeletionWatch self(this);
     fPickerOpen = true;
+    ++gOpenPickers;
     RunPicker(self);
+    --gOpenPickers;
     if (!self.Gone())
         fPickerOpen = false;
 }

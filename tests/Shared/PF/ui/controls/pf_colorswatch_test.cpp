@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -527,4 +528,45 @@ TEST_F(PF_ColorSwatchTest, ASecondPressDuringAnEyedropperDragKeepsTheColourFromB
     EXPECT_FALSE(swatch->IsTracking());
     EXPECT_EQ(swatch->Value(), (rgb_color {200, 10, 10, 90}));
     EXPECT_TRUE(fReceiver->fLog.empty());
+}
+
+// Swatches in a floating panel stay usable while a picker is up, but the
+// picker has the colour: neither the swatch it belongs to nor another one
+// starts an eyedropper drag or a picker of its own meanwhile, so the receiver
+// sees only that picker's begin and end.
+TEST_F(PF_ColorSwatchTest, WhileAPickerIsOpenNoSwatchStartsADragOrAnotherPicker)
+{
+    const QPoint keptPointer = QCursor::pos();
+    const std::unique_ptr<QWidget> patch = ShowAPatchUnderThePointer();
+
+    PF_ColorSwatch* opened = Swatch(rgb_color {9, 0, 0, 255});
+    PF_ColorSwatch* other = Swatch(rgb_color {7, 0, 0, 255});
+    other->MoveTo(10, 50);
+    for (PF_ColorSwatch* swatch : {opened, other})
+        swatch->SetModalMessages(kBegin, kEnd);
+    for (PF_ColorSwatch* pressed : {opened, other}) {
+        SCOPED_TRACE(pressed == opened ? "its own swatch" : "another swatch");
+        fReceiver->fLog.clear();
+        gPickerRuns = 0;
+        bool tracked = true, open = false;
+        gPicker = [&](PF_ColorSwatch&, rgb_color) {
+            if (std::exchange(open, true))
+                return -1008;  // a second picker answers at once
+            const PF_Rect dropper = pressed->EyedropperRect();
+            Down(InWindow(pressed, dropper.left, dropper.top));
+            tracked = pressed->IsTracking();
+            MoveHeld(InWindow(pressed, 100, 60));
+            Up(InWindow(pressed, 100, 60));
+            ClickAt(InWindow(pressed, 5, 5));
+            return -1008;
+        };
+        ClickAt(InWindow(opened, 5, 5));
+        EXPECT_FALSE(tracked);
+        EXPECT_EQ(gPickerRuns, 1);
+        EXPECT_EQ(fReceiver->fLog, std::vector<std::string>({"begin", "end"}));
+        EXPECT_EQ(pressed->Value().r, pressed == opened ? 9 : 7);
+        EXPECT_EQ(fWindow->ViewCursor(), nullptr);
+    }
+    QCursor::setPos(keptPointer);
+    QCoreApplication::processEvents();
 }
