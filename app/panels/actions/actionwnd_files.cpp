@@ -168,10 +168,18 @@ bool ActionWnd::HandleExport(PF_Path* folder)
             break;
         ZavoActionDocument document;
         PF_Error* error = nullptr;
-        if (document.save(path.Buffer(), fDoc, name.Buffer(), &error))
+        const auto write = [&] { return document.save(path.Buffer(), doc, name.Buffer(), &error) ? 1 : 0; };
+        // A large layer takes seconds to write: the window waits behind a progress dialog meanwhile.
+        PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+        const bool saved =
+            (window ? ModalProgressRun::RunWriteBehindDialog(
+                          window, AppText("/Windows/Actions/ExportingAction=Exporting Action"), path.Buffer(), write)
+                    : write()) == 1;
+        // A panel closed under the progress took its window along: the failure is told all the same.
+        if (saved)
             wrote = true;
         else
-            ReportError(Layer() ? Layer()->Window() : nullptr,
+            ReportError(self.Gone() ? nullptr : window,
                         AppText("/Windows/Actions/ActionExportError=Error Exporting Action"), error);
         if (self.Gone())
             break;

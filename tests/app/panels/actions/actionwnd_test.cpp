@@ -1199,6 +1199,24 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
     EXPECT_EQ(proposed, "_._up_arm.zavoaction");
 }
 
+// The panel's window waits behind a progress dialog while an action is
+// written, as it does while one is read, and the file is whole afterwards.
+TEST_F(ActionWndTest, AnActionIsWrittenBehindTheWindowsProgress)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    ShowPanel();
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    bool wrote = false;
+    EXPECT_EQ(ProgressMessageDuring([&] { wrote = Panel()->HandleExport(&folder); }), "Writing: walk.zavoaction");
+    ASSERT_TRUE(wrote);
+    MeshLayer* other = AddVectorLayer("Other");
+    ASSERT_TRUE(Panel()->ImportAction(PF_Path((scratch.fPath + "/walk.zavoaction").c_str()), other, false));
+    EXPECT_EQ(Actions(other), (std::vector<std::string>{"walk"}));
+}
+
 // A write that fails is reported and leaves no file;
 // the next selected action is still exported.
 TEST_F(ActionWndTest, AnExportThatCannotBeWrittenIsReportedAndTheNextGoesOn)
