@@ -1212,6 +1212,21 @@ TEST_F(ActionWndTest, AnActionIsWrittenBehindTheWindowsProgress)
     bool wrote = false;
     EXPECT_EQ(ProgressMessageDuring([&] { wrote = Panel()->HandleExport(&folder); }), "Writing: walk.zavoaction");
     ASSERT_TRUE(wrote);
+
+    // A write that fails there is still reported, and leaves no file.
+    gAlerts.clear();
+    const PF_AlertHook saved = PF_SetAlertHook(RecordAlert);  // the stream's own alert
+    Answer(PF_ModalAnswer::Button("alert", 0));              // "Error Exporting Action"
+    {
+        const FileSizeLimit limit(16);
+        wrote = Panel()->HandleExport(&folder);
+    }
+    ProcessEvents();
+    PF_SetAlertHook(saved);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no export error came up";
+    EXPECT_FALSE(fs::exists(scratch.fPath + "/walk 2.zavoaction"));
+
     MeshLayer* other = AddVectorLayer("Other");
     ASSERT_TRUE(Panel()->ImportAction(PF_Path((scratch.fPath + "/walk.zavoaction").c_str()), other, false));
     EXPECT_EQ(Actions(other), (std::vector<std::string>{"walk"}));
