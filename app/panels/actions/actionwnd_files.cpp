@@ -167,7 +167,8 @@ bool ActionWnd::HandleExport(PF_Path* folder)
         if (!layer || layer != CurrentLayer() || !layer->HasAction(name.Buffer()))
             break;
         // The layer is written on a worker: playback would move its frames meanwhile.
-        SendOwner(MainCommand::kPlayStop);
+        if (doc->fPlaying)
+            SendOwner(MainCommand::kPlayStop);
         ZavoActionDocument document;
         PF_Error* error = nullptr;
         const auto write = [&] { return document.save(path.Buffer(), doc, name.Buffer(), &error) ? 1 : 0; };

@@ -1201,17 +1201,36 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
 
 // The panel's window waits behind a progress dialog while an action is
 // written, as it does while one is read, and the file is whole afterwards.
+// Playback stops before the layer is written.
 TEST_F(ActionWndTest, AnActionIsWrittenBehindTheWindowsProgress)
 {
     ScratchFolder scratch;
     PF_Path folder(scratch.fPath.c_str());
+    const std::string file = scratch.fPath + "/walk.zavoaction";
+    class DocumentWnd : public PF_Wnd {
+    public:
+        void HandleMessage(PF_Message* message) override
+        {
+            if (message->fWhat == MainCommand::kPlayStop && fDoc)
+                fStoppedBeforeWriting = !fs::exists(fFile) && fDoc->fPlaying;
+        }
+        ZavoDoc* fDoc = nullptr;
+        std::string fFile;
+        bool fStoppedBeforeWriting = false;
+    } owner;
+    owner.fDoc = fDoc.get();
+    owner.fFile = file;
+    fActions = std::make_unique<ActionWnd>(&owner, fDoc.get());
     AddAction(fLayer, "walk", {1, 10});
     ShowPanel();
     Send(AppMessage::kRefreshPanels);
     ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    fDoc->fPlaying = true;
     bool wrote = false;
     EXPECT_EQ(ProgressMessageDuring([&] { wrote = Panel()->HandleExport(&folder); }), "Writing: walk.zavoaction");
+    fDoc->fPlaying = false;
     ASSERT_TRUE(wrote);
+    EXPECT_TRUE(owner.fStoppedBeforeWriting);
 
     // A write that fails there is still reported, and leaves no file.
     gAlerts.clear();
@@ -1228,8 +1247,10 @@ TEST_F(ActionWndTest, AnActionIsWrittenBehindTheWindowsProgress)
     EXPECT_FALSE(fs::exists(scratch.fPath + "/walk 2.zavoaction"));
 
     MeshLayer* other = AddVectorLayer("Other");
-    ASSERT_TRUE(Panel()->ImportAction(PF_Path((scratch.fPath + "/walk.zavoaction").c_str()), other, false));
+    ASSERT_TRUE(Panel()->ImportAction(PF_Path(file.c_str()), other, false));
     EXPECT_EQ(Actions(other), (std::vector<std::string>{"walk"}));
+    fHolder->RemoveChild(fActions.get());
+    fActions.reset();  // before the window it was made for
 }
 
 // A write that fails is reported and leaves no file;
