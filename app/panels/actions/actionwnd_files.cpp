@@ -23,6 +23,7 @@
 #include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavolayer.h"
+#include "zavownd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -171,13 +172,9 @@ bool ActionWnd::HandleExport(PF_Path* folder)
             SendOwner(MainCommand::kPlayStop);
         ZavoActionDocument document;
         PF_Error* error = nullptr;
-        const auto write = [&] { return document.save(path.Buffer(), doc, name.Buffer(), &error) ? 1 : 0; };
-        // A large layer takes seconds to write: the window waits behind a progress dialog meanwhile.
         PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
         const bool saved =
-            (window ? ModalProgressRun::RunWriteBehindDialog(
-                          window, AppText("/Windows/Actions/ExportingAction=Exporting Action"), path.Buffer(), write)
-                    : write()) == 1;
+            WriteBehindProgress(path, [&] { return document.save(path.Buffer(), doc, name.Buffer(), &error); });
         // A panel closed under the progress took its window along: the failure is told all the same.
         if (saved)
             wrote = true;
@@ -188,6 +185,21 @@ bool ActionWnd::HandleExport(PF_Path* folder)
             break;
     }
     return wrote;
+}
+
+// A large layer takes seconds to write: the window waits behind a progress
+// dialog meanwhile, and the document window holds back a close, a quit or a
+// script, which would change the layer under the worker.
+bool ActionWnd::WriteBehindProgress(const PF_Path& path, const std::function<bool()>& write)
+{
+    const PF_String title(AppText("/Windows/Actions/ExportingAction=Exporting Action"));
+    if (auto* owner = dynamic_cast<ZavoWnd*>(fOwner))
+        return owner->WriteFileBehindProgress(title.Buffer(), path.Buffer(), write);
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    if (!window)
+        return write();
+    return ModalProgressRun::RunWriteBehindDialog(window, title.Buffer(), path.Buffer(),
+                                                  [&] { return write() ? 1 : 0; }) == 1;
 }
 
 bool ActionWnd::HasExportableSelection() const
