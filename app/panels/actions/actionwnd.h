@@ -4,6 +4,7 @@
 #include "pf_string.h"
 #include "zavopanel.h"
 
+#include <functional>
 #include <vector>
 
 class ActionList;
@@ -97,6 +98,9 @@ private:
     std::vector<PF_String> SelectedReferencedNames() const;
     // Reads an action file into `document`; one that cannot be read is reported.
     bool ReadActionFile(const PF_Path& path, ZavoActionDocument& document);
+    // Runs `write` for the file at `path` on a worker behind a progress dialog
+    // when the panel is in a window; the document window holds a close or quit meanwhile.
+    bool WriteBehindProgress(const PF_Path& path, const std::function<bool()>& write);
     // Merges a read action file into `layer` under `name` (none: the file's
     // action name) or, when the layer has that already, one the user gives,
     // keeping the file as the action's reference; false when the user gives none.

@@ -23,6 +23,7 @@
 #include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavolayer.h"
+#include "zavownd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -166,17 +167,39 @@ bool ActionWnd::HandleExport(PF_Path* folder)
         ZavoLayer* layer = LayerAfterModal(doc, uuid);
         if (!layer || layer != CurrentLayer() || !layer->HasAction(name.Buffer()))
             break;
+        // The layer is written on a worker: playback would move its frames meanwhile.
+        if (doc->fPlaying)
+            SendOwner(MainCommand::kPlayStop);
         ZavoActionDocument document;
         PF_Error* error = nullptr;
-        if (document.save(path.Buffer(), fDoc, name.Buffer(), &error))
+        PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+        const bool saved =
+            WriteBehindProgress(path, [&] { return document.save(path.Buffer(), doc, name.Buffer(), &error); });
+        // A panel closed under the progress took its window along: the failure is told all the same.
+        if (saved)
             wrote = true;
         else
-            ReportError(Layer() ? Layer()->Window() : nullptr,
+            ReportError(self.Gone() ? nullptr : window,
                         AppText("/Windows/Actions/ActionExportError=Error Exporting Action"), error);
         if (self.Gone())
             break;
     }
     return wrote;
+}
+
+// A large layer takes seconds to write: the window waits behind a progress
+// dialog meanwhile, and the document window holds back a close, a quit or a
+// script, which would change the layer under the worker.
+bool ActionWnd::WriteBehindProgress(const PF_Path& path, const std::function<bool()>& write)
+{
+    const PF_String title(AppText("/Windows/Actions/ExportingAction=Exporting Action"));
+    if (auto* owner = dynamic_cast<ZavoWnd*>(fOwner))
+        return owner->WriteFileBehindProgress(title.Buffer(), path.Buffer(), write);
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    if (!window)
+        return write();
+    return ModalProgressRun::RunWriteBehindDialog(window, title.Buffer(), path.Buffer(),
+                                                  [&] { return write() ? 1 : 0; }) == 1;
 }
 
 bool ActionWnd::HasExportableSelection() const

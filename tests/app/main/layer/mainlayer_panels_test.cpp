@@ -20,6 +20,7 @@
 #include "pf_menubar.h"
 #include "pf_messageids.h"
 #include "pf_popupdialog.h"
+#include "pf_progressdialog.h"
 #include "pf_shippedkeybindings_fixture.h"
 #include "pf_slider.h"
 #include "pf_staticpicture.h"
@@ -37,8 +38,12 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
+
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -739,6 +744,43 @@ TEST_F(MainLayerTest, ANewActionShowsHighlightedInTheActionsList)
                   Pixel(PF_ColorOps::Selection));
         Send(MainCommand::kWindowActions);
     }
+}
+
+// An action exported from the document window's panel is written behind the
+// window's progress, during which the window holds back its document commands:
+// a new document asked for meanwhile would take the panel from the layer written.
+TEST_F(MainLayerTest, AnExportedActionIsWrittenWhileTheWindowHoldsItsDocuments)
+{
+    const ShippedResources resources;
+    ASSERT_NE(LayersPanelOfANewDocument(), nullptr);
+    Send(MainCommand::kWindowActions);
+    auto* panel = dynamic_cast<ActionWnd*>(Window()->fActionWnd);
+    ASSERT_NE(panel, nullptr);
+    Answer(NameTheNewAction("Wave"));
+    PF_Message press(ActionCommand::kNewAction);
+    panel->HandleMessage(&press);
+    ProcessEvents();
+    ASSERT_TRUE(panel->List()->SetSelItem("Wave"));
+    const int documents = Window()->DocumentCount();
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/zavo-export-" +
+                               std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    PF_Path target(folder.c_str());
+    std::string progress;
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (const PF_ProgressDialog* shown = ShownProgressDialog(); shown && shown->fProgressMessage)
+            progress = shown->fProgressMessage->Buffer();
+        Send(MainCommand::kFileNew);
+    });
+    probe.start(0);
+    EXPECT_TRUE(panel->HandleExport(&target));
+    ProcessEvents();
+    EXPECT_EQ(progress, "Writing: Wave.zavoaction");
+    EXPECT_EQ(Window()->DocumentCount(), documents);
+    EXPECT_GT(std::filesystem::file_size(folder + "/Wave.zavoaction"), 0u);
+    std::filesystem::remove_all(folder);
 }
 
 // Ticking Sort paints the rows in their new order: the action being edited,

@@ -1251,6 +1251,60 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
     EXPECT_EQ(proposed, "_._up_arm.zavoaction");
 }
 
+// The panel's window waits behind a progress dialog while an action is
+// written, as it does while one is read, and the file is whole afterwards.
+// Playback stops before the layer is written.
+TEST_F(ActionWndTest, AnActionIsWrittenBehindTheWindowsProgress)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    const std::string file = scratch.fPath + "/walk.zavoaction";
+    class DocumentWnd : public PF_Wnd {
+    public:
+        void HandleMessage(PF_Message* message) override
+        {
+            if (message->fWhat == MainCommand::kPlayStop && fDoc)
+                fStoppedBeforeWriting = !fs::exists(fFile) && fDoc->fPlaying;
+        }
+        ZavoDoc* fDoc = nullptr;
+        std::string fFile;
+        bool fStoppedBeforeWriting = false;
+    } owner;
+    owner.fDoc = fDoc.get();
+    owner.fFile = file;
+    fActions = std::make_unique<ActionWnd>(&owner, fDoc.get());
+    AddAction(fLayer, "walk", {1, 10});
+    ShowPanel();
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    fDoc->fPlaying = true;
+    bool wrote = false;
+    EXPECT_EQ(ProgressMessageDuring([&] { wrote = Panel()->HandleExport(&folder); }), "Writing: walk.zavoaction");
+    fDoc->fPlaying = false;
+    ASSERT_TRUE(wrote);
+    EXPECT_TRUE(owner.fStoppedBeforeWriting);
+
+    // A write that fails there is still reported, and leaves no file.
+    gAlerts.clear();
+    const PF_AlertHook saved = PF_SetAlertHook(RecordAlert);  // the stream's own alert
+    Answer(PF_ModalAnswer::Button("alert", 0));              // "Error Exporting Action"
+    {
+        const FileSizeLimit limit(16);
+        wrote = Panel()->HandleExport(&folder);
+    }
+    ProcessEvents();
+    PF_SetAlertHook(saved);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no export error came up";
+    EXPECT_FALSE(fs::exists(scratch.fPath + "/walk 2.zavoaction"));
+
+    MeshLayer* other = AddVectorLayer("Other");
+    ASSERT_TRUE(Panel()->ImportAction(PF_Path(file.c_str()), other, false));
+    EXPECT_EQ(Actions(other), (std::vector<std::string>{"walk"}));
+    fHolder->RemoveChild(fActions.get());
+    fActions.reset();  // before the window it was made for
+}
+
 // A write that fails is reported and leaves no file;
 // the next selected action is still exported.
 TEST_F(ActionWndTest, AnExportThatCannotBeWrittenIsReportedAndTheNextGoesOn)
