@@ -167,6 +167,7 @@ private:
     PF_LayoutView* NewTabColumn();
     void BuildGeneralTab();
     void BuildLanguageList();
+    void AddLanguagesIn(const PF_Path& strings);  // the string tables of one folder, up to the limit
     bool IsListedLocale(const PF_String& code) const;
     void BuildDocumentsTab();
     void BuildLayersTab();

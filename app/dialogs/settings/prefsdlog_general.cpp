@@ -192,8 +192,19 @@ void PrefsDlog::BuildLanguageList()
     fLocaleCount = 1;
     if (!PF_App::gApp)
         return;
-    PF_Path strings = PF_App::gApp->ResourcesDir();
-    strings.Append("Strings");
+    PF_Path shipped = PF_App::gApp->ResourcesDir();
+    AddLanguagesIn(shipped.Append("Strings"));
+    // The program also shows a table kept among the user's custom resources:
+    // unlisted, its language would be taken for one no longer installed and
+    // the setting put back to English just by opening the dialog.
+    PF_Path custom = PF_App::gApp->UserSupportFilesFolder("Custom App Resources");
+    if (!custom.IsEmpty())
+        AddLanguagesIn(custom.Append("Strings"));
+}
+
+void PrefsDlog::AddLanguagesIn(const PF_Path& strings)
+{
+    PF_Menu* menu = fLanguage->Menu();
     PF_FileLister lister(strings.Buffer(), false);
     while (const char* name = lister.GetNextFile()) {
         if (fLocaleCount >= kMaxLocales)

@@ -899,6 +899,34 @@ TEST_F(PrefsDlogTest, EveryListedLanguageIsATableTheProgramLoads)
     EXPECT_EQ(dialog->LocaleCount(), 2);
 }
 
+// The program also loads a table kept among the user's custom resources: its
+// language is offered, and opening the dialog keeps it rather than taking it
+// for one no longer installed.
+TEST_F(PrefsDlogTest, ALanguageOfTheCustomResourcesIsOfferedAndKept)
+{
+    const char* kTitle = "/Dialogs/Preferences/Title=Preferences";
+    std::filesystem::create_directories(At("resources/Strings"));
+    std::filesystem::create_directories(At("content/Custom App Resources/Strings"));
+    const std::string custom = At("content/Custom App Resources/Strings/");
+    std::ofstream(At("resources/Strings/Strings.FR.txt")) << "/Dialogs/Preferences/Title=Options\n";
+    std::ofstream(custom + "Strings.FR.txt") << "/Dialogs/Preferences/Title=Mes options\n";
+    std::ofstream(custom + "Strings.NL.txt") << "/Dialogs/Preferences/Title=Voorkeuren\n";
+    fApp->fPrefs.Set("UseSysLocale", false);
+    fApp->fPrefs.Set("Locale", "NL");
+    RunDialog(
+        [](PrefsDlog& dialog) {
+            ASSERT_EQ(dialog.LocaleCount(), 3) << "FR once, though both folders hold it";
+            EXPECT_EQ(dialog.LocaleCode(1), "FR");
+            EXPECT_EQ(dialog.LocaleCode(2), "NL");
+            EXPECT_EQ(dialog.LanguageMenu()->FirstCheckedLabel(), "NL");
+        },
+        PF_Dialog::kOK);
+    EXPECT_EQ(fApp->fPrefs.GetString("Locale"), "NL");
+    EXPECT_FALSE(fApp->fPrefs.GetBool("UseSysLocale"));
+    fApp->LoadAppStrings();
+    EXPECT_STREQ(fApp->AppString(kTitle), "Voorkeuren");
+}
+
 TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
 {
     auto dialog = MakeDialog();
