@@ -1084,6 +1084,80 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
     }
 }
 
+// Putting a bone into a group and taking it out again makes every bone of the
+// rig find its group visibility anew, placing the bones works out each one's
+// matrices, and a lock keys three channels at each new frame: a loop of them
+// is stopped before it does more than its count of instructions would, or
+// keeps more keys than its memory would hold.
+TEST_F(LayerScriptTest, AnUntrustedScriptRegroupingOrLockingTheBonesOfALongRigIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 500;
+    for (int id = 0; id < kBones; ++id)
+        skeleton.AddBone(0);
+    M_BoneGroup* group = skeleton.AddGroup();
+    group->AddBone(0);
+    group->AddBone(1);
+    M_Bone& locked = *skeleton.Bone(1);
+    locked.fParent = 0;  // a root has nothing to lock to
+    locked.fAnimParent.SetValue(0, 0.0f);
+    doc.AddLayer(layer);
+    const struct {
+        const char* call;
+        long long stepsPerCall;  // the instructions' worth of work each round does in C++
+    } loops[] = {
+        {"g:AddBone(2)  g:RemoveBone(2)", 2 * kBones},
+        {"sk:UpdateBoneMatrix()", 25 * kBones},  // a bone placed takes as long as some 25 instructions
+        {"sk:LockBone(1, i)", 0},
+        {"sk:UnlockBone(1, -i)", 0},
+    };
+    size_t lines = 0;
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.call);
+        const std::string script = std::string("function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
+                                               "local g = sk:Group(0) "
+                                               "for i = 1, 1e9 do ") +
+                                   loop.call + "  count = i end end";
+        const std::string name = "regroup" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("was stopped"), std::string::npos) << Console().back();
+        EXPECT_LT(Global("count") * loop.stepsPerCall, ScriptBudget::kInstructionsPerCall);
+    }
+    // A key at each frame the loops reached, far fewer than their instructions.
+    EXPECT_GT(locked.fIKLock.CountKeys(), 1000);
+    EXPECT_LT(locked.fIKLock.CountKeys(), 100000);
+    EXPECT_EQ(locked.fIKParentTarget.CountKeys(), locked.fIKLock.CountKeys());
+}
+
+// Deleting a bone places each of its children anew against the whole rig: on
+// a rig whose bones all hang from one, an untrusted script's deletion costs
+// more than its count of instructions and is refused before it runs.
+TEST_F(LayerScriptTest, AnUntrustedScriptDeletingTheRootOfAWideRigIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 3000;
+    skeleton.AddBone(0);
+    for (int id = 1; id < kBones; ++id) {
+        M_Bone* child = skeleton.AddBone(0);
+        child->fParent = 0;
+        child->fAnimParent.SetValue(0, 0.0f);  // what the layer takes the parent from
+    }
+    doc.AddLayer(layer);
+    layer->SetLayerScript(
+        ScriptTest::Write("root.lua", "function LayerScript(si) si:LayerAsBone(si.layer):Skeleton():DeleteBone(0, 0) end")
+            .c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    EXPECT_EQ(skeleton.CountBones(), kBones);
+}
+
 // Layers that follow one another in a loop would each ask the next for its
 // transform without end: the request that closes the loop is ignored.
 TEST_F(LayerScriptTest, AScriptCannotMakeLayersFollowOneAnotherInALoop)
