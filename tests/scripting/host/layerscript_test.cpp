@@ -1116,16 +1116,19 @@ TEST_F(LayerScriptTest, AnUntrustedScriptRegroupingOrLockingTheBonesOfALongRigIs
     size_t lines = 0;
     for (const auto& loop : loops) {
         SCOPED_TRACE(loop.call);
+        // The script's globals are its own: it keeps its count of rounds in the layer.
         const std::string script = std::string("function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
-                                               "local g = sk:Group(0) "
+                                               "local g = sk:Group(0)  local data = si.layer:ScriptData() "
                                                "for i = 1, 1e9 do ") +
-                                   loop.call + "  count = i end end";
+                                   loop.call + "  if i % 64 == 0 then data:Set('rounds', i) end end end";
         const std::string name = "regroup" + std::to_string(lines) + ".lua";
         layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
         layer->RunLayerScript();
         ASSERT_EQ(Console().size(), ++lines);
         EXPECT_NE(Console().back().find("was stopped"), std::string::npos) << Console().back();
-        EXPECT_LT(Global("count") * loop.stepsPerCall, ScriptBudget::kInstructionsPerCall);
+        const long long rounds = layer->ScriptData()->GetInt("rounds");
+        EXPECT_GT(rounds, 0);
+        EXPECT_LT(rounds * loop.stepsPerCall, ScriptBudget::kInstructionsPerCall);
     }
     // A key at each frame the loops reached, far fewer than their instructions.
     EXPECT_GT(locked.fIKLock.CountKeys(), 1000);
