@@ -51,11 +51,17 @@ long long SkeletonCharge::ActionKeys(const AnimChannel& channel)
 }
 
 SkeletonCharge::SkeletonCharge(const M_Skeleton& skeleton)
-    : fSkeleton(skeleton), fBones(skeleton.CountBones()), fGroups(skeleton.CountGroups())
+    : fSkeleton(skeleton), fBones(skeleton.CountBones()), fGroups(skeleton.CountGroups()),
+      fControls(skeleton.AnyControlParent())
 {
     for (int g = 0; g < skeleton.CountGroups(); ++g)
         if (const M_BoneGroup* group = skeleton.Group(g))
             fGroupEntries += group->CountBones();
+}
+
+long long SkeletonCharge::PlacementPass() const
+{
+    return Plus(16 + kStepsPerPlacedBone * fBones, fControls ? Times(fBones, fBones) / 16 : 0);
 }
 
 long long SkeletonCharge::PassPerStep() const

@@ -21,8 +21,10 @@ public:
 
     // One pass over the bones.
     long long Pass() const { return 16 + fBones; }
-    // Every bone placed anew.
-    long long PlacementPass() const { return 16 + kStepsPerPlacedBone * fBones; }
+    // Every bone placed anew. With control parents, placing each bone brings
+    // the controls of every bone up to date first: some 16 bones looked at an
+    // instruction.
+    long long PlacementPass() const;
     // A pass over the bones at each step of a walk.
     long long PassPerStep() const;
     // One pass over the groups' bone lists.
@@ -53,4 +55,5 @@ private:
     long long fBones = 0;
     long long fGroups = 0;
     long long fGroupEntries = 0;
+    bool fControls = false;
 };

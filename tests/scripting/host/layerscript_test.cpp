@@ -1136,6 +1136,62 @@ TEST_F(LayerScriptTest, AnUntrustedScriptRegroupingOrLockingTheBonesOfALongRigIs
     EXPECT_EQ(locked.fIKParentTarget.CountKeys(), locked.fIKLock.CountKeys());
 }
 
+// On a rig with a control bone, placing each bone first brings every bone's
+// controls up to date, and a solve places the rig at each of its rounds, an
+// arc's twenty sweeping solves among them: a loop of either is stopped before
+// it does more than its count of instructions would.
+TEST_F(LayerScriptTest, AnUntrustedScriptPlacingARigWithAControlBoneIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 1000;
+    for (int id = 0; id < kBones; ++id)
+        skeleton.AddBone(0);
+    skeleton.Bone(10)->fAngleControlParent = 11;
+    // A chain of three bones along x, each held within a hundredth of a radian,
+    // that cannot turn to a target above its root: every round of a solve runs.
+    for (int id = 0; id < 3; ++id) {
+        M_Bone& bone = *skeleton.Bone(id);
+        bone.fParent = id - 1;
+        bone.fAnimParent.SetValue(0, static_cast<float>(id - 1));
+        bone.fAnimAngle.SetValue(0, 0.0f);
+        bone.fAnimPos.SetValue(0, PF_Vector2(id == 0 ? 0.0f : 1.0f, 0.0f));
+        bone.fLength = 1.0f;
+        bone.fConstraints = true;
+        bone.fMinConstraint = -0.01f;
+        bone.fMaxConstraint = 0.01f;
+    }
+    skeleton.Bone(2)->EnableArcSolver(true);
+    doc.AddLayer(layer);
+    constexpr long long kControlSteps = 1LL * kBones * kBones / 16;  // each bone placed looks at every bone
+    const struct {
+        const char* call;
+        long long stepsPerCall;  // the instructions' worth of work each round does in C++
+    } loops[] = {
+        {"sk:UpdateBoneMatrix()", kControlSteps},
+        // At least a hundred rounds, most of the twenty sweeping solves' and the last one's.
+        {"sk:IKAngleSolver(2, target)", 100 * kControlSteps},
+    };
+    size_t lines = 0;
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.call);
+        const std::string script = std::string("function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
+                                               "local target = PF.Vector2:new()  target:Set(0, 1.5) "
+                                               "local data = si.layer:ScriptData() "
+                                               "for i = 1, 1e9 do ") +
+                                   loop.call + "  data:Set('rounds', i) end end";
+        const std::string name = "controlled" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("was stopped"), std::string::npos) << Console().back();
+        const long long rounds = layer->ScriptData()->GetInt("rounds");
+        EXPECT_GT(rounds, 0);
+        EXPECT_LT(rounds * loop.stepsPerCall, ScriptBudget::kInstructionsPerCall);
+    }
+}
+
 // Deleting a bone places each of its children anew against the whole rig: on
 // a rig whose bones all hang from one, an untrusted script's deletion costs
 // more than its count of instructions and is refused before it runs.
