@@ -1049,13 +1049,17 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
     auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
     M_Skeleton& skeleton = *layer->Skeleton();
     constexpr int kBones = 1000;
-    for (int id = 0; id < kBones; ++id)
-        skeleton.AddBone(0)->fParent = id - 1;
+    for (int id = 0; id < kBones; ++id) {
+        M_Bone* bone = skeleton.AddBone(0);
+        bone->fParent = id - 1;
+        bone->fAnimParent.SetValue(0, static_cast<float>(id - 1));  // the layer takes the parent from it
+    }
     M_BoneGroup* group = skeleton.AddGroup();
     for (int id = 0; id < kBones; id += 10)
         group->AddBone(id);
     skeleton.Bone(kBones - 1)->fSelected = true;
     doc.AddLayer(layer);
+    ASSERT_EQ(skeleton.Bone(kBones - 1)->fParent, kBones - 2);  // one chain, as the layer evaluates it
     const char* const calls[] = {
         "sk:SelectAll()",
         "sk:BoneByName('none')",
