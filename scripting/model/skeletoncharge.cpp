@@ -1,7 +1,11 @@
 #include "skeletoncharge.h"
 
+#include "channelkeycharge.h"
+#include "interpsetting.h"
 #include "m_skeleton.h"
+#include "pf_vector3.h"
 
+#include <array>
 #include <climits>
 
 namespace {
@@ -29,6 +33,13 @@ long long PositionDimensionKeys(M_Bone& bone)
     return keys;
 }
 
+constexpr std::size_t kKeyBytes = sizeof(InterpSetting) + 2 * sizeof(PF_Vector3);
+
+std::array<AnimChannel*, 3> LockChannels(M_Bone& bone)
+{
+    return {&bone.fIKLock, &bone.fIKParentTarget, &bone.fIKGlobalAngle};
+}
+
 }  // namespace
 
 long long SkeletonCharge::ActionKeys(const AnimChannel& channel)
@@ -40,11 +51,17 @@ long long SkeletonCharge::ActionKeys(const AnimChannel& channel)
 }
 
 SkeletonCharge::SkeletonCharge(const M_Skeleton& skeleton)
-    : fSkeleton(skeleton), fBones(skeleton.CountBones()), fGroups(skeleton.CountGroups())
+    : fSkeleton(skeleton), fBones(skeleton.CountBones()), fGroups(skeleton.CountGroups()),
+      fControls(skeleton.AnyControlParent())
 {
     for (int g = 0; g < skeleton.CountGroups(); ++g)
         if (const M_BoneGroup* group = skeleton.Group(g))
             fGroupEntries += group->CountBones();
+}
+
+long long SkeletonCharge::PlacementPass() const
+{
+    return Plus(16 + kStepsPerPlacedBone * fBones, fControls ? Times(fBones, fBones) / 16 : 0);
 }
 
 long long SkeletonCharge::PassPerStep() const
@@ -77,4 +94,36 @@ long long SkeletonCharge::KeyPass() const
 long long SkeletonCharge::KeyPassAndPassPerStep() const
 {
     return Plus(KeyPass(), PassPerStep());
+}
+
+long long SkeletonCharge::DeletionSteps(int id) const
+{
+    long long children = 0, groupPasses = 0;
+    for (int b = 0; b < fSkeleton.CountBones(); ++b)
+        if (const M_Bone* bone = fSkeleton.Bone(b); bone && bone->fParent == id && b != id)
+            ++children;
+    for (int g = 0; g < fSkeleton.CountGroups(); ++g)
+        if (fSkeleton.Group(g)->ContainsBoneID(id))
+            groupPasses += 2;  // its visibility reset, and another when the group goes
+    return Plus(KeyPass(), Plus(Times(children, PlacementPass()), Times(groupPasses, Pass())));
+}
+
+long long SkeletonCharge::LockSteps(M_Bone* bone)
+{
+    if (!bone)
+        return 16;
+    long long steps = 16;
+    for (AnimChannel* channel : LockChannels(*bone))
+        steps = Plus(steps, 16 + channel->CountKeys() / 4 + channel->CountActions() +
+                                ChannelKeyCharge(channel).RebuildSteps());
+    return steps;
+}
+
+std::size_t SkeletonCharge::LockBytes(M_Bone* bone, int frame)
+{
+    std::size_t bytes = 0;
+    if (bone)
+        for (AnimChannel* channel : LockChannels(*bone))
+            bytes += channel->HasKey(frame) ? 0 : kKeyBytes;
+    return bytes;
 }

@@ -1049,13 +1049,17 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
     auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
     M_Skeleton& skeleton = *layer->Skeleton();
     constexpr int kBones = 1000;
-    for (int id = 0; id < kBones; ++id)
-        skeleton.AddBone(0)->fParent = id - 1;
+    for (int id = 0; id < kBones; ++id) {
+        M_Bone* bone = skeleton.AddBone(0);
+        bone->fParent = id - 1;
+        bone->fAnimParent.SetValue(0, static_cast<float>(id - 1));  // the layer takes the parent from it
+    }
     M_BoneGroup* group = skeleton.AddGroup();
     for (int id = 0; id < kBones; id += 10)
         group->AddBone(id);
     skeleton.Bone(kBones - 1)->fSelected = true;
     doc.AddLayer(layer);
+    ASSERT_EQ(skeleton.Bone(kBones - 1)->fParent, kBones - 2);  // one chain, as the layer evaluates it
     const char* const calls[] = {
         "sk:SelectAll()",
         "sk:BoneByName('none')",
@@ -1082,6 +1086,139 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
         ASSERT_EQ(Console().size(), ++lines);
         EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
     }
+}
+
+// Putting a bone into a group and taking it out again makes every bone of the
+// rig find its group visibility anew, placing the bones works out each one's
+// matrices, and a lock keys three channels at each new frame: a loop of them
+// is stopped before it does more than its count of instructions would, or
+// keeps more keys than its memory would hold.
+TEST_F(LayerScriptTest, AnUntrustedScriptRegroupingOrLockingTheBonesOfALongRigIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 500;
+    for (int id = 0; id < kBones; ++id)
+        skeleton.AddBone(0);
+    M_BoneGroup* group = skeleton.AddGroup();
+    group->AddBone(0);
+    group->AddBone(1);
+    M_Bone& locked = *skeleton.Bone(1);
+    locked.fParent = 0;  // a root has nothing to lock to
+    locked.fAnimParent.SetValue(0, 0.0f);
+    doc.AddLayer(layer);
+    const struct {
+        const char* call;
+        long long stepsPerCall;  // the instructions' worth of work each round does in C++
+    } loops[] = {
+        {"g:AddBone(2)  g:RemoveBone(2)", 2 * kBones},
+        {"sk:UpdateBoneMatrix()", 25 * kBones},  // a bone placed takes as long as some 25 instructions
+        {"sk:LockBone(1, i)", 0},
+        {"sk:UnlockBone(1, -i)", 0},
+    };
+    size_t lines = 0;
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.call);
+        // The script's globals are its own: it keeps its count of rounds in the layer.
+        const std::string script = std::string("function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
+                                               "local g = sk:Group(0)  local data = si.layer:ScriptData() "
+                                               "for i = 1, 1e9 do ") +
+                                   loop.call + "  if i % 64 == 0 then data:Set('rounds', i) end end end";
+        const std::string name = "regroup" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("was stopped"), std::string::npos) << Console().back();
+        const long long rounds = layer->ScriptData()->GetInt("rounds");
+        EXPECT_GT(rounds, 0);
+        EXPECT_LT(rounds * loop.stepsPerCall, ScriptBudget::kInstructionsPerCall);
+    }
+    // A key at each frame the loops reached, far fewer than their instructions.
+    EXPECT_GT(locked.fIKLock.CountKeys(), 1000);
+    EXPECT_LT(locked.fIKLock.CountKeys(), 100000);
+    EXPECT_EQ(locked.fIKParentTarget.CountKeys(), locked.fIKLock.CountKeys());
+}
+
+// On a rig with a control bone, placing each bone first brings every bone's
+// controls up to date, and a solve places the rig at each of its rounds, an
+// arc's twenty sweeping solves among them: a loop of either is stopped before
+// it does more than its count of instructions would.
+TEST_F(LayerScriptTest, AnUntrustedScriptPlacingARigWithAControlBoneIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 1000;
+    for (int id = 0; id < kBones; ++id)
+        skeleton.AddBone(0);
+    skeleton.Bone(10)->fAngleControlParent = 11;
+    // A chain of three bones along x, each held within a hundredth of a radian,
+    // that cannot turn to a target above its root: every round of a solve runs.
+    for (int id = 0; id < 3; ++id) {
+        M_Bone& bone = *skeleton.Bone(id);
+        bone.fParent = id - 1;
+        bone.fAnimParent.SetValue(0, static_cast<float>(id - 1));
+        bone.fAnimAngle.SetValue(0, 0.0f);
+        bone.fAnimPos.SetValue(0, PF_Vector2(id == 0 ? 0.0f : 1.0f, 0.0f));
+        bone.fLength = 1.0f;
+        bone.fConstraints = true;
+        bone.fMinConstraint = -0.01f;
+        bone.fMaxConstraint = 0.01f;
+    }
+    skeleton.Bone(2)->EnableArcSolver(true);
+    doc.AddLayer(layer);
+    constexpr long long kControlSteps = 1LL * kBones * kBones / 16;  // each bone placed looks at every bone
+    const struct {
+        const char* call;
+        long long stepsPerCall;  // the instructions' worth of work each round does in C++
+    } loops[] = {
+        {"sk:UpdateBoneMatrix()", kControlSteps},
+        // At least a hundred rounds, most of the twenty sweeping solves' and the last one's.
+        {"sk:IKAngleSolver(2, target)", 100 * kControlSteps},
+    };
+    size_t lines = 0;
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.call);
+        const std::string script = std::string("function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
+                                               "local target = PF.Vector2:new()  target:Set(0, 1.5) "
+                                               "local data = si.layer:ScriptData() "
+                                               "for i = 1, 1e9 do ") +
+                                   loop.call + "  data:Set('rounds', i) end end";
+        const std::string name = "controlled" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("was stopped"), std::string::npos) << Console().back();
+        const long long rounds = layer->ScriptData()->GetInt("rounds");
+        EXPECT_GT(rounds, 0);
+        EXPECT_LT(rounds * loop.stepsPerCall, ScriptBudget::kInstructionsPerCall);
+    }
+}
+
+// Deleting a bone places each of its children anew against the whole rig: on
+// a rig whose bones all hang from one, an untrusted script's deletion costs
+// more than its count of instructions and is refused before it runs.
+TEST_F(LayerScriptTest, AnUntrustedScriptDeletingTheRootOfAWideRigIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 3000;
+    skeleton.AddBone(0);
+    for (int id = 1; id < kBones; ++id) {
+        M_Bone* child = skeleton.AddBone(0);
+        child->fParent = 0;
+        child->fAnimParent.SetValue(0, 0.0f);  // what the layer takes the parent from
+    }
+    doc.AddLayer(layer);
+    layer->SetLayerScript(
+        ScriptTest::Write("root.lua", "function LayerScript(si) si:LayerAsBone(si.layer):Skeleton():DeleteBone(0, 0) end")
+            .c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    EXPECT_EQ(skeleton.CountBones(), kBones);
 }
 
 // Layers that follow one another in a loop would each ask the next for its

@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,61 @@ TEST_F(RigBindingsTest, BoneNamesWidthsAndUniqueNames)
     EXPECT_STREQ(Skeleton().Bone(2)->fName.Buffer(), "");
     EXPECT_EQ(Numbers("sk:MakeBoneNameUnique(7)"), (std::vector<double>{}));
     EXPECT_EQ(Console().back(), "M_Skeleton:MakeBoneNameUnique - out of range");
+}
+
+// A number as scripts and python3 read it back exactly, whatever the locale.
+std::string ExactText(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// What python3 makes of a bone's drawn width, each step rounded to single
+// precision as the bindings' numbers are: the share of the longest drawn
+// length, times 10, over the scale; one line per length and scale pair.
+std::vector<double> PythonDisplayWidths(const std::vector<std::pair<double, double>>& lengthsAndScales)
+{
+    std::string command = "python3 -c \"import math, struct, sys\n"
+                          "def f(x):\n"
+                          "    try: return struct.unpack('f', struct.pack('f', x))[0]\n"
+                          "    except OverflowError: return math.copysign(math.inf, x)\n"
+                          "v = [f(float(a)) for a in sys.argv[1:]]\n"
+                          "for length, scale in zip(v[0::2], v[1::2]):\n"
+                          "    a = f(200 / scale)\n"
+                          "    w = 16.0 if abs(length) < f(1e-5) else f(f(min(a, length) / a) * 10)\n"
+                          "    print(repr(f(w / scale)))\"";
+    for (const auto& [length, scale] : lengthsAndScales)
+        command += " " + ExactText(length) + " " + ExactText(scale);
+    std::vector<double> widths;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return widths;
+    char line[64];
+    while (std::fgets(line, sizeof line, pipe)) {
+        double width = 0.0;
+        std::from_chars(line, line + std::strlen(line), width);
+        widths.push_back(width);
+    }
+    pclose(pipe);
+    return widths;
+}
+
+TEST_F(RigBindingsTest, DisplayWidthsRoundAsTheirStepsDo)
+{
+    // Lengths whose share rounds apart from ten times it, and a bone too long
+    // for ten times its length at a scale too small for its longest share.
+    const std::vector<std::pair<double, double>> cases = {
+        {0.08, 0.25}, {0.1, 0.25}, {0.13, 0.25}, {0.2, 0.25}, {0.3, 1}, {1.7, 3}, {50, 2}, {150, 2}, {3e38, 1e-37},
+    };
+    const std::vector<double> expected = PythonDisplayWidths(cases);
+    ASSERT_EQ(expected.size(), cases.size());
+    ASSERT_EQ(Run("b = Bone(-1, 0, 0, 0, 1)"), "");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string length = ExactText(cases[i].first), scale = ExactText(cases[i].second);
+        SCOPED_TRACE(length + " at " + scale);
+        EXPECT_EQ(Numbers("(function() b.fLength = " + length + "  return b:DisplayWidth(" + scale + ") end)()"),
+                  (std::vector<double>{expected[i]}));
+    }
 }
 
 // Bones 0 <- 1 <- 2 and a second root 3 <- 4.

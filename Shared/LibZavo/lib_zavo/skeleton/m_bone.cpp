@@ -229,8 +229,11 @@ bool M_Bone::IsZeroLength() const
 
 float M_Bone::DisplayWidth(float viewScale) const
 {
+    // The share of the longest drawn length first, then the width: in single
+    // precision the other order differs in the last bit, and overflows to
+    // not-a-number for a huge bone at a tiny scale.
     const float a = 200.0f / viewScale;
-    const float w = IsZeroLength() ? 16.0f : 10.0f * std::min(a, fLength) / a;
+    const float w = IsZeroLength() ? 16.0f : std::min(a, fLength) / a * 10.0f;
     return w / viewScale;
 }
 

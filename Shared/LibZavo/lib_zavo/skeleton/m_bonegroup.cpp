@@ -5,14 +5,13 @@
 #include "pf_iostream.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_notificationcenter.h"
+#include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavomessageids.h"
 
 #include <algorithm>
 #include <climits>
-
-int M_BoneGroup::suppressNotifications = 0;
 
 namespace {
 
@@ -83,7 +82,8 @@ M_Bone* M_BoneGroup::GetActiveBone(bool quiet)
     const M_Bone* last = fLastActiveBone.exchange(bone);
     // The main thread is the process's first thread, the one that entered the
     // program; render threads and workers never post.
-    if (bone != last && !quiet && PF_MainThreadHandoff::IsMainThread() && suppressNotifications == 0)
+    if (bone != last && !quiet && PF_MainThreadHandoff::IsMainThread() &&
+        ZavoDoc::suppressNotifications == 0)
         PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kActiveBoneChanged);
     return bone;
 }

@@ -32,7 +32,7 @@ public:
     bool ContainsBoneID(int id) const;
     // The active bone at the channel's current value. A change since the last
     // call posts ZavoMessageId::kActiveBoneChanged unless quiet, off the main
-    // thread, or while document notifications are suppressed.
+    // thread, or while ZavoDoc::suppressNotifications is raised.
     M_Bone* GetActiveBone(bool quiet);
     void AddBone(int id);
     // Removes the id and renumbers the active-bone keys; a group left empty is
@@ -56,8 +56,4 @@ public:
     // render workers ask at the same time.
     std::atomic<const M_Bone*> fLastActiveBone{nullptr};
     ZavoScriptMark fScriptMark;  // set once scripts were handed the object
-
-    // Process-wide: while not 0, no document notification is posted. Stands in
-    // for the document's own counter until the document model carries it.
-    static int suppressNotifications;
 };

@@ -3,6 +3,7 @@
 #include "pf_handler.h"
 #include "pf_notificationcenter.h"
 #include "skeletontestsupport.h"
+#include "zavodoc.h"
 #include "zavomessageids.h"
 
 #include <thread>
@@ -69,9 +70,9 @@ TEST(M_BoneGroup, ChangeNotifiesOnTheMainThreadOnly)
     rig.ActiveAt(5.0f, false);
     EXPECT_EQ(watcher.fCount, 2);
     // Suppressed document notifications.
-    M_BoneGroup::suppressNotifications = 1;
+    ++ZavoDoc::suppressNotifications;
     rig.ActiveAt(0.0f, false);
-    M_BoneGroup::suppressNotifications = 0;
+    --ZavoDoc::suppressNotifications;
     EXPECT_EQ(watcher.fCount, 2);
     // A worker thread sees the change but never posts.
     std::thread worker([&] { rig.ActiveAt(1.0f, false); });
