@@ -67,6 +67,17 @@ int TrackedLast(TrackingPoint* point)
     return std::min({point->fLastFrame, point->fAnimPos.Duration(), TrackingPoint::UnlimitedFrom(point->StartFrame())});
 }
 
+// Whether the movie still holds the point; none is always held.
+bool HoldsPoint(ImageLayer* movie, const TrackingPoint* point)
+{
+    if (!point)
+        return true;
+    for (int i = 0; i < movie->CountTrackingPoints(); ++i)
+        if (movie->TrackingPointAt(i) == point)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int ApplyMotionTrackingPoints(ZavoDoc* doc, PF_Wnd* owner, int kind)
@@ -321,6 +332,10 @@ void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, Trackin
         // the frame, and the whole document once per frame held a long track
         // for minutes.
         target->SetCurFrame(documentFrame, false, kMuteHonoured);
+        // The rig's layer script runs with each frame and may delete the bone
+        // or the movie's tracking points: the tracking ends where they went.
+        if (skeleton->Bone(boneID) != bone || !HoldsPoint(movie, primary) || !HoldsPoint(movie, secondary))
+            break;
         PF_Matrix shown;
         target->GetLayerTransform(documentFrame, &shown, fDoc);
         auto intoLayer = [&](TrackingPoint* point) {

@@ -33,6 +33,7 @@
 #include "pf_wnd.h"
 #include "randomthickness.h"
 #include "scalekeysdlog.h"
+#include "scriptmanager.h"
 #include "switchlayer.h"
 #include "timelinechannelshow.h"
 #include "timelinetest.h"
@@ -41,6 +42,8 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <functional>
 #include <limits>
@@ -48,6 +51,8 @@
 #include <string>
 #include <vector>
 #include <numbers>
+
+#include <unistd.h>  // rmdir
 
 namespace {
 
@@ -1369,6 +1374,59 @@ TEST_F(BoneTrackingTest, ALayerWithoutARigOfItsOwnLeavesTheDocumentUnchanged)
     EXPECT_FALSE(bone->fAnimPos.HasKey(10));
     EXPECT_FALSE(fDoc->fDirty);
     EXPECT_EQ(fDoc->fUndoCount, undoSteps);
+}
+
+// The rig's layer script runs at each tracked frame: one that deletes the
+// tracked bone or the movie's point ends the tracking there, and nothing is
+// keyed into what it took away.
+TEST_F(BoneTrackingTest, ALayerScriptTakingTheBoneOrThePointAwayEndsTheTracking)
+{
+    char folder[] = "/tmp/zavo-bonetracking-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/rig.lua";
+    const struct {
+        const char* what;
+        int baseItem, tipItem;
+        const char* script;
+        int bonesLeft, pointsLeft;
+    } cases[] = {
+        {"the bone, tracked to a base point", MotionTrackingDlog::kFirstPoint, MotionTrackingDlog::kNone,
+         "function LayerScript(si) si:LayerAsBone(si.layer):Skeleton():DeleteBone(0, 0) end\n", 0, 1},
+        {"the bone, turned to a tip point", MotionTrackingDlog::kNone, MotionTrackingDlog::kFirstPoint,
+         "function LayerScript(si) si:LayerAsBone(si.layer):Skeleton():DeleteBone(0, 0) end\n", 0, 1},
+        {"the tracked point", MotionTrackingDlog::kFirstPoint, MotionTrackingDlog::kNone,
+         "function LayerScript(si)\n"
+         "  local movie = si:LayerAsImage(si.document:LayerByName('Clip'))\n"
+         "  movie:GetTrackingPoint(0).fSelected = true\n"
+         "  movie:DeleteSelectedTrackingPoints()\n"
+         "end\n",
+         1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("Layer 1");
+        AddRig(PF_Vector3(0, 0, 0));
+        AddStillMovie(PF_Vector2(3, 4));
+        fMovie->SetName("Clip");
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(c.script, file);
+        std::fclose(file);
+        ScriptManager scripts;
+        ASSERT_TRUE(scripts.TrustFile(path.c_str()));
+        ZavoScriptHost::Install(&scripts);
+        fRig->SetLayerScript(path.c_str());
+        TrackBone(c.baseItem, c.tipItem);
+        fRig->SetLayerScript("");
+        ZavoScriptHost::Install(nullptr);
+        EXPECT_EQ(fRig->fSkeleton.CountBones(), c.bonesLeft);
+        EXPECT_EQ(fMovie->CountTrackingPoints(), c.pointsLeft);
+        if (M_Bone* bone = fRig->fSkeleton.Bone(0))
+            EXPECT_FALSE(bone->fAnimPos.HasKey(2)) << "the tracking went on past the first frame";
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 TEST_F(MotionTrackingTest, ChoosingAMovieResetsTheSecondaryPointAndItsOptions)
