@@ -37,7 +37,8 @@ PF_PopupMenu* Popup(const char* title)
 
 int CurrentItem(PF_PopupMenu* popup) { return popup->Menu() ? popup->Menu()->FirstCheckedMsg() : -1; }
 
-// A tracked pixel position of the movie layer in the world at a document frame.
+// A tracked pixel position of the movie layer in the world at a document
+// frame; with `doc`, a top-level movie's transform also carries the camera.
 PF_Vector2 WorldPoint(ImageLayer* movie, PF_Vector2 pixel, int documentFrame, ZavoDoc* doc)
 {
     PF_Vector2 at = pixel;
@@ -290,7 +291,9 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
             if (fScale->Value() && length0 >= kShortestReference && std::isfinite(ratio))
                 target->fScale.SetValue(keyFrame, PF_Vector3(scale0.x * ratio, scale0.y * ratio, scale0.z * ratio));
         }
-        const PF_Vector2 world = WorldPoint(movie, p, Saturated(frame - movieOffset), fDoc);
+        // The translation places the layer among the movie's siblings, which
+        // the camera shows alike: the point is taken without it.
+        const PF_Vector2 world = WorldPoint(movie, p, Saturated(frame - movieOffset), nullptr);
         const PF_Vector2 origin = target->Origin();
         if (Finite(world))
             target->fTranslation.SetValue(keyFrame, PF_Vector3(world.x - origin.x, world.y - origin.y, z));

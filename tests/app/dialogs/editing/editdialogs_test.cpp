@@ -1203,6 +1203,33 @@ TEST_F(MotionTrackingTest, ATrackLongerThanTrackingWritesIsAppliedOverItsFirstSp
     }
 }
 
+// The layer follows the point where the movie shows it among their siblings:
+// pixel (3, 4) of the 8 x 8 movie shown 2 x 2 is a quarter unit left of the
+// movie's centre, wherever the camera looks from.
+TEST_F(MotionTrackingTest, TheLayerIsKeyedOnThePointWhateverTheCamera)
+{
+    const struct {
+        const char* camera;
+        PF_Vector3 track;
+        float zoom;
+    } cases[] = {
+        {"at rest", PF_Vector3(0, 0, ZavoDoc::kDefaultCameraDistance), 1},
+        {"tracked aside and zoomed", PF_Vector3(1, 0.5f, ZavoDoc::kDefaultCameraDistance), 2},
+    };
+    AddMovie(0, 2);
+    fMovie->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.25f, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.camera);
+        fDoc->fCameraTrack.SetValue(0, c.track);
+        fDoc->fCameraZoom.SetValue(0, c.zoom);
+        fLayer->fTranslation.Clear(0);
+        Track(false, false);
+        const PF_Vector3 keyed = fLayer->fTranslation.GetValue(20);
+        EXPECT_NEAR(keyed.x, 0.25f, 1e-5);
+        EXPECT_NEAR(keyed.y, 0.25f, 1e-5);
+    }
+}
+
 TEST_F(MotionTrackingTest, TwiceTheDistanceDoublesTheScale)
 {
     AddMovie(0, 2);
