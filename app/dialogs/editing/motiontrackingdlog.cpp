@@ -276,6 +276,10 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
         length0 = Length(d0);
         angle0 = std::atan2(d0.y, d0.x);
     }
+    // The translation places the layer among the movie's siblings, which the
+    // camera shows alike: the point is taken without it. Only a top-level
+    // movie's own transform carries the camera, when given the document.
+    ZavoDoc* transformDoc = movie->Parent() || movie->IsImmuneToCamera() ? fDoc : nullptr;
     const int last = TrackedLast(primary);
     // Counted in 64 bits: a track may end on the last frame an int holds.
     for (long long frame = primary->StartFrame(); frame <= last; ++frame) {
@@ -291,9 +295,7 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
             if (fScale->Value() && length0 >= kShortestReference && std::isfinite(ratio))
                 target->fScale.SetValue(keyFrame, PF_Vector3(scale0.x * ratio, scale0.y * ratio, scale0.z * ratio));
         }
-        // The translation places the layer among the movie's siblings, which
-        // the camera shows alike: the point is taken without it.
-        const PF_Vector2 world = WorldPoint(movie, p, Saturated(frame - movieOffset), nullptr);
+        const PF_Vector2 world = WorldPoint(movie, p, Saturated(frame - movieOffset), transformDoc);
         const PF_Vector2 origin = target->Origin();
         if (Finite(world))
             target->fTranslation.SetValue(keyFrame, PF_Vector3(world.x - origin.x, world.y - origin.y, z));
