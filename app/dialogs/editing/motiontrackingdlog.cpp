@@ -37,7 +37,8 @@ PF_PopupMenu* Popup(const char* title)
 
 int CurrentItem(PF_PopupMenu* popup) { return popup->Menu() ? popup->Menu()->FirstCheckedMsg() : -1; }
 
-// A tracked pixel position of the movie layer in the world at a document frame.
+// A tracked pixel position of the movie layer in the world at a document
+// frame; with `doc`, a top-level movie's transform also carries the camera.
 PF_Vector2 WorldPoint(ImageLayer* movie, PF_Vector2 pixel, int documentFrame, ZavoDoc* doc)
 {
     PF_Vector2 at = pixel;
@@ -65,6 +66,17 @@ bool Finite(PF_Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 int TrackedLast(TrackingPoint* point)
 {
     return std::min({point->fLastFrame, point->fAnimPos.Duration(), TrackingPoint::UnlimitedFrom(point->StartFrame())});
+}
+
+// Whether the movie still holds the point; none is always held.
+bool HoldsPoint(ImageLayer* movie, const TrackingPoint* point)
+{
+    if (!point)
+        return true;
+    for (int i = 0; i < movie->CountTrackingPoints(); ++i)
+        if (movie->TrackingPointAt(i) == point)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -264,6 +276,10 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
         length0 = Length(d0);
         angle0 = std::atan2(d0.y, d0.x);
     }
+    // The translation places the layer among the movie's siblings, which the
+    // camera shows alike: the point is taken without it. Only a top-level
+    // movie's own transform carries the camera, when given the document.
+    ZavoDoc* transformDoc = movie->Parent() || movie->IsImmuneToCamera() ? fDoc : nullptr;
     const int last = TrackedLast(primary);
     // Counted in 64 bits: a track may end on the last frame an int holds.
     for (long long frame = primary->StartFrame(); frame <= last; ++frame) {
@@ -279,7 +295,7 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
             if (fScale->Value() && length0 >= kShortestReference && std::isfinite(ratio))
                 target->fScale.SetValue(keyFrame, PF_Vector3(scale0.x * ratio, scale0.y * ratio, scale0.z * ratio));
         }
-        const PF_Vector2 world = WorldPoint(movie, p, Saturated(frame - movieOffset), fDoc);
+        const PF_Vector2 world = WorldPoint(movie, p, Saturated(frame - movieOffset), transformDoc);
         const PF_Vector2 origin = target->Origin();
         if (Finite(world))
             target->fTranslation.SetValue(keyFrame, PF_Vector3(world.x - origin.x, world.y - origin.y, z));
@@ -321,6 +337,10 @@ void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, Trackin
         // the frame, and the whole document once per frame held a long track
         // for minutes.
         target->SetCurFrame(documentFrame, false, kMuteHonoured);
+        // The rig's layer script runs with each frame and may delete the bone
+        // or the movie's tracking points: the tracking ends where they went.
+        if (skeleton->Bone(boneID) != bone || !HoldsPoint(movie, primary) || !HoldsPoint(movie, secondary))
+            break;
         PF_Matrix shown;
         target->GetLayerTransform(documentFrame, &shown, fDoc);
         auto intoLayer = [&](TrackingPoint* point) {

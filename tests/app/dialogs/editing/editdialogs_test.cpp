@@ -33,6 +33,7 @@
 #include "pf_wnd.h"
 #include "randomthickness.h"
 #include "scalekeysdlog.h"
+#include "scriptmanager.h"
 #include "switchlayer.h"
 #include "timelinechannelshow.h"
 #include "timelinetest.h"
@@ -41,6 +42,8 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <functional>
 #include <limits>
@@ -48,6 +51,8 @@
 #include <string>
 #include <vector>
 #include <numbers>
+
+#include <unistd.h>  // rmdir
 
 namespace {
 
@@ -1198,6 +1203,33 @@ TEST_F(MotionTrackingTest, ATrackLongerThanTrackingWritesIsAppliedOverItsFirstSp
     }
 }
 
+// The layer follows the point where the movie shows it among their siblings:
+// pixel (3, 4) of the 8 x 8 movie shown 2 x 2 is a quarter unit left of the
+// movie's centre, wherever the camera looks from.
+TEST_F(MotionTrackingTest, TheLayerIsKeyedOnThePointWhateverTheCamera)
+{
+    const struct {
+        const char* camera;
+        PF_Vector3 track;
+        float zoom;
+    } cases[] = {
+        {"at rest", PF_Vector3(0, 0, ZavoDoc::kDefaultCameraDistance), 1},
+        {"tracked aside and zoomed", PF_Vector3(1, 0.5f, ZavoDoc::kDefaultCameraDistance), 2},
+    };
+    AddMovie(0, 2);
+    fMovie->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.25f, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.camera);
+        fDoc->fCameraTrack.SetValue(0, c.track);
+        fDoc->fCameraZoom.SetValue(0, c.zoom);
+        fLayer->fTranslation.Clear(0);
+        Track(false, false);
+        const PF_Vector3 keyed = fLayer->fTranslation.GetValue(20);
+        EXPECT_NEAR(keyed.x, 0.25f, 1e-5);
+        EXPECT_NEAR(keyed.y, 0.25f, 1e-5);
+    }
+}
+
 TEST_F(MotionTrackingTest, TwiceTheDistanceDoublesTheScale)
 {
     AddMovie(0, 2);
@@ -1369,6 +1401,59 @@ TEST_F(BoneTrackingTest, ALayerWithoutARigOfItsOwnLeavesTheDocumentUnchanged)
     EXPECT_FALSE(bone->fAnimPos.HasKey(10));
     EXPECT_FALSE(fDoc->fDirty);
     EXPECT_EQ(fDoc->fUndoCount, undoSteps);
+}
+
+// The rig's layer script runs at each tracked frame: one that deletes the
+// tracked bone or the movie's point ends the tracking there, and nothing is
+// keyed into what it took away.
+TEST_F(BoneTrackingTest, ALayerScriptTakingTheBoneOrThePointAwayEndsTheTracking)
+{
+    char folder[] = "/tmp/zavo-bonetracking-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/rig.lua";
+    const struct {
+        const char* what;
+        int baseItem, tipItem;
+        const char* script;
+        int bonesLeft, pointsLeft;
+    } cases[] = {
+        {"the bone, tracked to a base point", MotionTrackingDlog::kFirstPoint, MotionTrackingDlog::kNone,
+         "function LayerScript(si) si:LayerAsBone(si.layer):Skeleton():DeleteBone(0, 0) end\n", 0, 1},
+        {"the bone, turned to a tip point", MotionTrackingDlog::kNone, MotionTrackingDlog::kFirstPoint,
+         "function LayerScript(si) si:LayerAsBone(si.layer):Skeleton():DeleteBone(0, 0) end\n", 0, 1},
+        {"the tracked point", MotionTrackingDlog::kFirstPoint, MotionTrackingDlog::kNone,
+         "function LayerScript(si)\n"
+         "  local movie = si:LayerAsImage(si.document:LayerByName('Clip'))\n"
+         "  movie:GetTrackingPoint(0).fSelected = true\n"
+         "  movie:DeleteSelectedTrackingPoints()\n"
+         "end\n",
+         1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("Layer 1");
+        AddRig(PF_Vector3(0, 0, 0));
+        AddStillMovie(PF_Vector2(3, 4));
+        fMovie->SetName("Clip");
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(c.script, file);
+        std::fclose(file);
+        ScriptManager scripts;
+        ASSERT_TRUE(scripts.TrustFile(path.c_str()));
+        ZavoScriptHost::Install(&scripts);
+        fRig->SetLayerScript(path.c_str());
+        TrackBone(c.baseItem, c.tipItem);
+        fRig->SetLayerScript("");
+        ZavoScriptHost::Install(nullptr);
+        EXPECT_EQ(fRig->fSkeleton.CountBones(), c.bonesLeft);
+        EXPECT_EQ(fMovie->CountTrackingPoints(), c.pointsLeft);
+        if (M_Bone* bone = fRig->fSkeleton.Bone(0))
+            EXPECT_FALSE(bone->fAnimPos.HasKey(2)) << "the tracking went on past the first frame";
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 TEST_F(MotionTrackingTest, ChoosingAMovieResetsTheSecondaryPointAndItsOptions)
