@@ -157,6 +157,27 @@ std::string SettingsOfAMeshOfPoints(int count)
            std::to_string(count) + ",\"points\":[" + curvePoints + "]}]}";
 }
 
+// The settings of a vector layer whose mesh is one chain of `count` two-point
+// curves, curve c running from point c to point c + 1.
+std::string SettingsOfAChainOfCurves(int count)
+{
+    std::string points, curves;
+    for (int i = 0; i <= count; ++i) {
+        const std::string separator = i > 0 ? "," : "";
+        std::string entries;
+        if (i > 0)
+            entries = "{\"curve\":" + std::to_string(i - 1) + ",\"curve_points\":1}";
+        if (i < count)
+            entries += std::string(i > 0 ? "," : "") + "{\"curve\":" + std::to_string(i) + ",\"curve_points\":0}";
+        points += separator + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" + std::to_string(i) +
+                  ",\"y\":" + std::to_string(i % 2) + "}]},\"curves\":[" + entries + "]}";
+        if (i < count)
+            curves += separator + "{\"type\":\"Curve\",\"num_points\":2,\"points\":[{\"point\":" + std::to_string(i) +
+                      "},{\"point\":" + std::to_string(i + 1) + "}]}";
+    }
+    return ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + points + "],\"curves\":[" + curves + "]}";
+}
+
 // A bone layer of `count` bones, all of them roots, over an empty vector layer.
 std::string OneSkeletonOfBones(int count)
 {
@@ -1020,6 +1041,7 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
 {
     ScratchFolder folder;
     const std::string manyPoints = SettingsOfAMeshOfPoints(20000);
+    const std::string aChain = SettingsOfAChainOfCurves(2000);
     const std::string shaped = OneShapeOfPoints(8);
     const std::size_t mesh = shaped.find("\"mesh\"");
     const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
@@ -1144,6 +1166,12 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  for i = 1, 20000 do mesh:AppendPoint(p, 0) end\n"
          "  for i = 1, 1e9 do mesh:SelectInverse() mesh:PrepMovePoints() mesh:TranslatePoints(p) end\nend\n",
          "the script ran too long and was stopped\n"},
+        // The selection runs back along the chain, one curve further at a time.
+        {"selected-along-a-chain",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local last = mesh:Point(mesh:CountPoints() - 1)\n"
+         "  for i = 1, 1e9 do mesh:SelectNone() last.fSelected = true mesh:SelectConnected() end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aChain.c_str()},
         {"previewed",
          "function LayerScript(si)\n  local preview = ZAVO.MeshPreview(10, 10)\n  local mesh = preview:Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
