@@ -1066,6 +1066,18 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
                "  local c, q = mesh:Curve(0), mesh:Point(19999)\n  " +
                selection + "\n  for i = 1, 1e9 do " + call + " end\nend\n";
     };
+    // A group of a million ids in a mesh of two points, then calls made without end.
+    const auto withALargeGroup = [](const std::string& call) {
+        return "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+               "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n  mesh:AppendPoint(p, 0)\n"
+               "  mesh:SelectAll()\n  mesh:AddGroup('g')\n  local g = mesh:Group(0)\n"
+               "  for i = 1, 1e6 do g:AddPointID(0) end\n  for i = 1, 1e9 do " +
+               call + " end\nend\n";
+    };
+    const std::string grouped[] = {
+        withALargeGroup("mesh:SelectGroup('g')"),
+        withALargeGroup("mesh:AppendPoint(p, 0)"),
+    };
     const std::string walks[] = {
         onALongCurve("mesh:SelectAll()", "c:IsSelected()"),
         onALongCurve("mesh:SelectNone()", "c:IsPartiallySelected()"),
@@ -1166,6 +1178,9 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  for i = 1, 20000 do mesh:AppendPoint(p, 0) end\n"
          "  for i = 1, 1e9 do mesh:SelectInverse() mesh:PrepMovePoints() mesh:TranslatePoints(p) end\nend\n",
          "the script ran too long and was stopped\n"},
+        // Every edit's repair looks over each group's ids.
+        {"group-selected", grouped[0].c_str(), "the script ran too long and was stopped\n"},
+        {"appended-beside-a-group", grouped[1].c_str(), "the script ran too long and was stopped\n"},
         // The selection runs back along the chain, one curve further at a time.
         {"selected-along-a-chain",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
