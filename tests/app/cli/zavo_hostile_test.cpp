@@ -1045,6 +1045,20 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
     const std::string shaped = OneShapeOfPoints(8);
     const std::size_t mesh = shaped.find("\"mesh\"");
     const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
+    // The same shape twice.
+    std::string twoShapes = aShape;
+    const std::size_t shapes = twoShapes.find("\"shapes\":[") + 10;
+    const std::size_t shapesEnd = twoShapes.rfind("]}");
+    twoShapes.insert(shapesEnd, "," + twoShapes.substr(shapes, shapesEnd - shapes));
+    // A style of many keys copied onto the other shape without end.
+    const auto copiedStyle = [](const std::string& copy) {
+        return "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+               "  local a, b = mesh:Shape(0), mesh:Shape(1)\n  local c = a.fMyStyle.fFillCol\n"
+               "  local colour = c:GetValue(0)\n  for f = 1, 10000 do c:SetValue(f, colour) end\n"
+               "  for i = 1, 1e9 do " +
+               copy + " end\nend\n";
+    };
+    const std::string styleCopies[] = {copiedStyle("b.fMyStyle = a.fMyStyle"), copiedStyle("b:CopyStyleProperties(a)")};
     // A point on many curves: the centre of a star of two-point curves.
     std::string starPoints = "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":0,\"y\":0}]},\"curves\":[";
     std::string rays, starCurves;
@@ -1181,6 +1195,12 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         // Every edit's repair looks over each group's ids.
         {"group-selected", grouped[0].c_str(), "the script ran too long and was stopped\n"},
         {"appended-beside-a-group", grouped[1].c_str(), "the script ran too long and was stopped\n"},
+        {"style-copied", styleCopies[0].c_str(),
+         "The script used more memory than untrusted scripts may have and was stopped.\n", "MeshLayer",
+         twoShapes.c_str()},
+        {"style-properties-copied", styleCopies[1].c_str(),
+         "The script used more memory than untrusted scripts may have and was stopped.\n", "MeshLayer",
+         twoShapes.c_str()},
         // The selection runs back along the chain, one curve further at a time.
         {"selected-along-a-chain",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
