@@ -1059,6 +1059,18 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
                copy + " end\nend\n";
     };
     const std::string styleCopies[] = {copiedStyle("b.fMyStyle = a.fMyStyle"), copiedStyle("b:CopyStyleProperties(a)")};
+    // Names of four million letters compared without end.
+    const auto comparedNames = [](const std::string& names, const std::string& compare) {
+        return "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+               "  local a, b = mesh:Shape(0), mesh:Shape(1)\n"
+               "  local name = PF.String:new(string.rep('n', 4000000))\n  " +
+               names + "\n  for i = 1, 1e9 do " + compare + " end\nend\n";
+    };
+    const std::string comparisons[] = {
+        comparedNames("a.fInheritedStyleName = name  b.fInheritedStyleName = name", "a:ArePropertiesEqual(b)"),
+        comparedNames("a.fMyStyle.fBrushName = name  b.fMyStyle.fBrushName = name",
+                      "a.fMyStyle:ArePropertiesEqual(b.fMyStyle)"),
+    };
     // A point on many curves: the centre of a star of two-point curves.
     std::string starPoints = "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":0,\"y\":0}]},\"curves\":[";
     std::string rays, starCurves;
@@ -1200,6 +1212,10 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          twoShapes.c_str()},
         {"style-properties-copied", styleCopies[1].c_str(),
          "The script used more memory than untrusted scripts may have and was stopped.\n", "MeshLayer",
+         twoShapes.c_str()},
+        {"shapes-compared", comparisons[0].c_str(), "the script ran too long and was stopped\n", "MeshLayer",
+         twoShapes.c_str()},
+        {"styles-compared", comparisons[1].c_str(), "the script ran too long and was stopped\n", "MeshLayer",
          twoShapes.c_str()},
         // The selection runs back along the chain, one curve further at a time.
         {"selected-along-a-chain",
