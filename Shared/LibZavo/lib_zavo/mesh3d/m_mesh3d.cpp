@@ -191,6 +191,10 @@ void M_Mesh3D::IndexNewPoints()
 
 void M_Mesh3D::ForgetIndex()
 {
+    // Clearing the grid sweeps every one of its buckets, also when it holds no
+    // point: a grid already empty is left alone.
+    if (fIndexed == 0)
+        return;
     fCells.clear();
     fIndexed = 0;
 }
