@@ -178,6 +178,27 @@ std::string SettingsOfAChainOfCurves(int count)
     return ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + points + "],\"curves\":[" + curves + "]}";
 }
 
+// The settings of a vector layer of `count` outlines, each the first segment
+// of one closed curve of four points.
+std::string SettingsOfOutlines(int count)
+{
+    std::string points, curvePoints, shapes;
+    for (int i = 0; i < 4; ++i) {
+        const std::string separator = i > 0 ? "," : "";
+        points += separator + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
+                  std::to_string(i % 3 > 0 ? 1 : 0) + ",\"y\":" + std::to_string(i / 2) +
+                  "}]},\"curves\":[{\"curve\":0,\"curve_points\":" + std::to_string(i) + "}]}";
+        curvePoints += separator + "{\"point\":" + std::to_string(i) + "}";
+    }
+    for (int s = 0; s < count; ++s)
+        shapes += std::string(s > 0 ? "," : "") +
+                  "{\"type\":\"Shape\",\"has_fill\":false,\"has_outline\":true,"
+                  "\"edges\":{\"curve\":[0],\"segment\":[0],\"flag\":[0]},\"style\":{}}";
+    return ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + points +
+           "],\"curves\":[{\"type\":\"Curve\",\"num_points\":4,\"closed\":true,\"points\":[" + curvePoints +
+           "]}],\"shapes\":[" + shapes + "]}";
+}
+
 // A bone layer of `count` bones, all of them roots, over an empty vector layer.
 std::string OneSkeletonOfBones(int count)
 {
@@ -1042,6 +1063,7 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
     ScratchFolder folder;
     const std::string manyPoints = SettingsOfAMeshOfPoints(20000);
     const std::string aChain = SettingsOfAChainOfCurves(2000);
+    const std::string outlines = SettingsOfOutlines(5000);
     const std::string shaped = OneShapeOfPoints(8);
     const std::size_t mesh = shaped.find("\"mesh\"");
     const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
@@ -1217,6 +1239,10 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          twoShapes.c_str()},
         {"styles-compared", comparisons[1].c_str(), "the script ran too long and was stopped\n", "MeshLayer",
          twoShapes.c_str()},
+        {"shape-order-animated",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  for i = 1, 1e9 do mesh:SetAnimatedShapeOrder(true) mesh:SetAnimatedShapeOrder(false) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", outlines.c_str()},
         // The selection runs back along the chain, one curve further at a time.
         {"selected-along-a-chain",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
