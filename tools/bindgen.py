@@ -67,8 +67,9 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  memory ceiling; C++ expressions over self and
                                  the converted parameters (constructors charge
                                  the size of their object and the texts they
-                                 copy themselves); after an object field, the
-                                 work of assigning it, over self and `value`
+                                 copy themselves); after an object field, or
+                                 a pointer field with a write method, the work
+                                 of assigning it, over self and `value`
     trusted                      the declaration above is for trusted scripts
                                  only: a running untrusted script that calls it
                                  gets a script error and the call is not made
@@ -341,7 +342,9 @@ def parse(path):
                 ctype = Type(" ".join(words[:-1]), package)
                 if or_empty and ctype.kind != "text":
                     raise DeclarationError("field '%s': only a text is emptied" % words[-1])
-                assignment = FieldAssignment(ctype.kind not in ("number", "bool", "text", "pointer"))
+                # A charge reads the value an object field or a write method takes.
+                takes_objects = ctype.kind not in ("number", "bool", "text") and (ctype.kind != "pointer" or write.strip())
+                assignment = FieldAssignment(takes_objects)
                 scope.latest = assignment
                 scope.entries.append(("field", ctype, words[-1], readonly, script_name or words[-1],
                                       write.strip() or None, or_empty, assignment))
@@ -744,6 +747,9 @@ class Writer:
             self.emit('    if (!lua_isnil(L, 2) && !tolua_isobject(L, 2, "%s", &error))' % ctype.script_type())
             self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
             self.emit("    %s = static_cast<%s*>(tolua_tousertype(L, 2));" % (member, ctype.base))
+            if assignment and assignment.charge:
+                self.emit("    if (ScriptBudget::Counting())")
+                self.emit("        ScriptBudget::ChargeWork(L, %s, %s);" % assignment.charge)
         else:
             self.emit('    if (!tolua_isobject(L, 2, "const %s", &error))' % ctype.base)
             self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)

@@ -1,9 +1,11 @@
 #include "stylecopycharge.h"
 
 #include "channelkeycharge.h"
+#include "layertreecharge.h"
 #include "m_shape.h"
 #include "m_shapestyle.h"
 #include "m_style.h"
+#include "zavodoc.h"
 
 namespace {
 
@@ -26,6 +28,15 @@ StyleCopyCharge::StyleCopyCharge(const M_Shape* source)
     fSteps += ChannelKeyCharge::CopySteps(source->f3DThickness);
     fBytes += ChannelKeyCharge::CopyBytes(source->f3DThickness);
     fSteps *= kSnapshotStepsPerStep;
+}
+
+long long StyleCopyCharge::LinkSteps(const M_Style* style)
+{
+    long long steps = 16;
+    if (const ZavoDoc* doc = style ? style->Holder() : nullptr)
+        for (int i = 0; i < doc->CountLayers(); ++i)
+            steps += LayerTreeCharge::VisitSteps(doc->Layer(i));
+    return steps;
 }
 
 void StyleCopyCharge::AddStyle(const M_Style& style)

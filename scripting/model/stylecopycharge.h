@@ -15,6 +15,10 @@ public:
     explicit StyleCopyCharge(const M_Style& style);
     explicit StyleCopyCharge(const M_Shape* source);  // null: nothing is copied
 
+    // What a shape's link to the style costs: whether the shape may take it
+    // is found by walking the layers of the style's document.
+    static long long LinkSteps(const M_Style* style);
+
     long long Steps() const { return fSteps; }
     std::size_t Bytes() const { return fBytes; }
 

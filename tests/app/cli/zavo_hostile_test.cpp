@@ -1319,6 +1319,32 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
     }
 }
 
+// Whether a shape may link a document style is found by walking the style's
+// document: a script linking one in a loop is charged for the walk.
+TEST(ZavoHostileDocuments, StyleLinksInALargeDocumentAreChargedForTheLayers)
+{
+    ScratchFolder folder;
+    const std::string shaped = OneShapeOfPoints(8);
+    const std::size_t mesh = shaped.find("\"mesh\"");
+    const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
+    // As many layers as a document may hold, the script's in the middle.
+    const std::string layers = RepeatedText("{\"type\":\"MeshLayer\"},", 9990);
+    const std::string group = "{\"type\":\"GroupLayer\",\"layers\":[" + layers.substr(0, layers.size() - 1) + "]}";
+    Touch(folder / "linked.lua",
+          "function LayerScript(si)\n  local shape = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
+          "  local style = si.document:StyleByID(0)\n  for i = 1, 1e9 do shape.fInheritedStyle = style end\nend\n");
+    std::string text =
+        HostileDocument(group + ",{\"type\":\"MeshLayer\",\"layer_script_path\":\"linked.lua\"" + aShape + "}," + group);
+    text.insert(text.find("\"layers\""), "\"styles\":[{\"type\":\"Style\",\"name\":\"S\",\"uuid\":\"s1\"}],");
+    const std::string document = folder / "linked.zavoproj";
+    Touch(document, text);
+    const BoundedRun outcome =
+        RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "the script ran too long and was stopped\n");
+}
+
 // Lua runs finalizers without counting their instructions, at any collection
 // and when the program ends: an untrusted script may not set one.
 TEST(ZavoHostileDocuments, AnUntrustedScriptGetsNoFinalizer)
