@@ -199,6 +199,36 @@ std::string SettingsOfOutlines(int count)
            "]}],\"shapes\":[" + shapes + "]}";
 }
 
+// The settings of a vector layer whose point 0 is the centre of a star of
+// `rays` two-point curves, beside a square shape on a curve of its own.
+std::string SettingsOfAStarBesideASquare(int rays)
+{
+    const auto point = [](int x, int y, const std::string& entries) {
+        return "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" + std::to_string(x) +
+               ",\"y\":" + std::to_string(y) + "}]},\"curves\":[" + entries + "]}";
+    };
+    const auto entry = [](int curve, int position) {
+        return "{\"curve\":" + std::to_string(curve) + ",\"curve_points\":" + std::to_string(position) + "}";
+    };
+    std::string centre, points, curves;
+    for (int c = 0; c < rays; ++c) {
+        centre += std::string(c > 0 ? "," : "") + entry(c, 0);
+        points += "," + point(1, c, entry(c, 1));
+        curves += std::string(c > 0 ? "," : "") + "{\"type\":\"Curve\",\"num_points\":2,\"points\":[{\"point\":0},{\"point\":" +
+                  std::to_string(c + 1) + "}]}";
+    }
+    std::string square;
+    for (int k = 0; k < 4; ++k) {
+        points += "," + point(k % 3 > 0 ? -2 : -3, k / 2, entry(rays, k));
+        square += std::string(k > 0 ? "," : "") + "{\"point\":" + std::to_string(rays + 1 + k) + "}";
+    }
+    const std::string r = std::to_string(rays);
+    return ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + point(0, 0, centre) + points + "],\"curves\":[" + curves +
+           ",{\"type\":\"Curve\",\"num_points\":4,\"closed\":true,\"points\":[" + square +
+           "]}],\"shapes\":[{\"type\":\"Shape\",\"has_fill\":true,\"has_outline\":true,\"edges\":{\"curve\":[" + r +
+           "," + r + "," + r + "," + r + "],\"segment\":[0,1,2,3],\"flag\":[0,0,0,0]},\"style\":{}}]}";
+}
+
 // A bone layer of `count` bones, all of them roots, over an empty vector layer.
 std::string OneSkeletonOfBones(int count)
 {
@@ -1064,6 +1094,7 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
     const std::string manyPoints = SettingsOfAMeshOfPoints(20000);
     const std::string aChain = SettingsOfAChainOfCurves(2000);
     const std::string outlines = SettingsOfOutlines(5000);
+    const std::string aStarBesideASquare = SettingsOfAStarBesideASquare(12000);
     const std::string shaped = OneShapeOfPoints(8);
     const std::size_t mesh = shaped.find("\"mesh\"");
     const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
@@ -1220,6 +1251,11 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local q = si:LayerAsVector(si.layer):Mesh():Point(0)\n"
          "  for i = 1, 1e9 do q:IsPointOnCurve(-5) end\nend\n",
          "the script ran too long and was stopped\n", "MeshLayer", aStar.c_str()},
+        // Each edge is looked for among the curves through the point.
+        {"point-of-many-curves-sought",
+         "function LayerScript(si)\n  local shape = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
+         "  for i = 1, 1e9 do shape:ContainsPoint(0) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aStarBesideASquare.c_str()},
         {"selections",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
