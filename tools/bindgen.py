@@ -67,7 +67,9 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  memory ceiling; C++ expressions over self and
                                  the converted parameters (constructors charge
                                  the size of their object and the texts they
-                                 copy themselves)
+                                 copy themselves); after an object field, or
+                                 a pointer field with a write method, the work
+                                 of assigning it, over self and `value`
     trusted                      the declaration above is for trusted scripts
                                  only: a running untrusted script that calls it
                                  gets a script error and the call is not made
@@ -202,6 +204,16 @@ def parse_plain_signature(text, package):
     return match.group(2), result, parameters, bool(match.group(4))
 
 
+class FieldAssignment:
+    """A field's assignment, which a following charge line may price."""
+
+    kind = "field"
+
+    def __init__(self, takes_objects):
+        self.takes_objects = takes_objects
+        self.charge = None  # (steps, bytes): C++ expressions over self and the value
+
+
 class Scope:
     """A module or a class: what it registers, in declaration order."""
 
@@ -330,8 +342,12 @@ def parse(path):
                 ctype = Type(" ".join(words[:-1]), package)
                 if or_empty and ctype.kind != "text":
                     raise DeclarationError("field '%s': only a text is emptied" % words[-1])
+                # A charge reads the value an object field or a write method takes.
+                takes_objects = ctype.kind not in ("number", "bool", "text") and (ctype.kind != "pointer" or write.strip())
+                assignment = FieldAssignment(takes_objects)
+                scope.latest = assignment
                 scope.entries.append(("field", ctype, words[-1], readonly, script_name or words[-1],
-                                      write.strip() or None, or_empty))
+                                      write.strip() or None, or_empty, assignment))
             elif keyword == "staticfield":
                 rest, _, write = rest.partition(" write ")
                 declaration, _, read = rest.partition(" read ")
@@ -362,8 +378,10 @@ def parse(path):
                 body = (rest, [])
             elif keyword == "charge":
                 latest = getattr(scope, "latest", None)
-                if latest is None or latest.kind not in ("function", "method", "static", "classfunction"):
+                if latest is None or latest.kind not in ("function", "method", "static", "classfunction", "field"):
                     raise DeclarationError("'charge' follows no function")
+                if latest.kind == "field" and not latest.takes_objects:
+                    raise DeclarationError("'charge' follows a field that takes no object")
                 steps, _, held = rest.partition(";")
                 latest.charge = (steps.strip(), held.strip() or "0")
             elif keyword == "trusted":
@@ -675,7 +693,7 @@ class Writer:
         self.emit()
         return getter, setter
 
-    def field(self, scope, ctype, name, readonly, script_name, write=None, or_empty=False):
+    def field(self, scope, ctype, name, readonly, script_name, write=None, or_empty=False, assignment=None):
         """A member's getter and setter; their errors name the field as scripts see it."""
         cls = scope.name
         getter = self.accessor_name("get", scope, name, ctype)
@@ -702,17 +720,17 @@ class Writer:
         self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % script_name)
         if write:
             self.emit("    %s value{};" % ctype.text)
-            self.store(ctype, "value", script_name, or_empty)
+            self.store(ctype, "value", script_name, or_empty, assignment)
             self.emit("    if (const char* refusal = self->%s(value))" % write)
             self.emit('        return luaL_error(L, "invalid value in variable assignment \'%s\': %%s", refusal);' % script_name)
         else:
-            self.store(ctype, "self->" + name, script_name, or_empty)
+            self.store(ctype, "self->" + name, script_name, or_empty, assignment)
         self.emit("    return 0;")
         self.emit("}")
         self.emit()
         return getter, setter
 
-    def store(self, ctype, member, name, or_empty=False):
+    def store(self, ctype, member, name, or_empty=False, assignment=None):
         """The body of a setter: the value at 2 into `member`."""
         kind = ctype.kind
         if kind == "text" and or_empty:
@@ -729,6 +747,9 @@ class Writer:
             self.emit('    if (!lua_isnil(L, 2) && !tolua_isobject(L, 2, "%s", &error))' % ctype.script_type())
             self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
             self.emit("    %s = static_cast<%s*>(tolua_tousertype(L, 2));" % (member, ctype.base))
+            if assignment and assignment.charge:
+                self.emit("    if (ScriptBudget::Counting())")
+                self.emit("        ScriptBudget::ChargeWork(L, %s, %s);" % assignment.charge)
         else:
             self.emit('    if (!tolua_isobject(L, 2, "const %s", &error))' % ctype.base)
             self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
@@ -743,6 +764,9 @@ class Writer:
                 # A text member takes its own copy of the text given.
                 self.emit("    ScriptBudget::ChargeWork(L, 16, value == &%s ? 0 : "
                           "static_cast<std::size_t>(value->Length()) + 1);" % member)
+            if assignment and assignment.charge:
+                self.emit("    if (ScriptBudget::Counting())")
+                self.emit("        ScriptBudget::ChargeWork(L, %s, %s);" % assignment.charge)
             self.emit("    if (value != &%s)" % member)
             self.emit("        %s = *value;" % member)
 
@@ -793,7 +817,7 @@ class Writer:
                     for index, function in enumerate(scope.overloads[entry[1]]):
                         self.wrapper(scope, entry[1], index, function)
                 elif entry[0] == "field":
-                    registrations[(id(scope), entry[2])] = self.field(scope, *entry[1:7])
+                    registrations[(id(scope), entry[2])] = self.field(scope, *entry[1:8])
                 elif entry[0] == "staticfield":
                     _, ctype, name, readonly, _, read, write = entry
                     registrations[(id(scope), name)] = self.static_field(scope, ctype, name, readonly, read, write)

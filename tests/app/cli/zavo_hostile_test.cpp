@@ -157,6 +157,78 @@ std::string SettingsOfAMeshOfPoints(int count)
            std::to_string(count) + ",\"points\":[" + curvePoints + "]}]}";
 }
 
+// The settings of a vector layer whose mesh is one chain of `count` two-point
+// curves, curve c running from point c to point c + 1.
+std::string SettingsOfAChainOfCurves(int count)
+{
+    std::string points, curves;
+    for (int i = 0; i <= count; ++i) {
+        const std::string separator = i > 0 ? "," : "";
+        std::string entries;
+        if (i > 0)
+            entries = "{\"curve\":" + std::to_string(i - 1) + ",\"curve_points\":1}";
+        if (i < count)
+            entries += std::string(i > 0 ? "," : "") + "{\"curve\":" + std::to_string(i) + ",\"curve_points\":0}";
+        points += separator + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" + std::to_string(i) +
+                  ",\"y\":" + std::to_string(i % 2) + "}]},\"curves\":[" + entries + "]}";
+        if (i < count)
+            curves += separator + "{\"type\":\"Curve\",\"num_points\":2,\"points\":[{\"point\":" + std::to_string(i) +
+                      "},{\"point\":" + std::to_string(i + 1) + "}]}";
+    }
+    return ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + points + "],\"curves\":[" + curves + "]}";
+}
+
+// The settings of a vector layer of `count` outlines, each the first segment
+// of one closed curve of four points.
+std::string SettingsOfOutlines(int count)
+{
+    std::string points, curvePoints, shapes;
+    for (int i = 0; i < 4; ++i) {
+        const std::string separator = i > 0 ? "," : "";
+        points += separator + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
+                  std::to_string(i % 3 > 0 ? 1 : 0) + ",\"y\":" + std::to_string(i / 2) +
+                  "}]},\"curves\":[{\"curve\":0,\"curve_points\":" + std::to_string(i) + "}]}";
+        curvePoints += separator + "{\"point\":" + std::to_string(i) + "}";
+    }
+    for (int s = 0; s < count; ++s)
+        shapes += std::string(s > 0 ? "," : "") +
+                  "{\"type\":\"Shape\",\"has_fill\":false,\"has_outline\":true,"
+                  "\"edges\":{\"curve\":[0],\"segment\":[0],\"flag\":[0]},\"style\":{}}";
+    return ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + points +
+           "],\"curves\":[{\"type\":\"Curve\",\"num_points\":4,\"closed\":true,\"points\":[" + curvePoints +
+           "]}],\"shapes\":[" + shapes + "]}";
+}
+
+// The settings of a vector layer whose point 0 is the centre of a star of
+// `rays` two-point curves, beside a square shape on a curve of its own.
+std::string SettingsOfAStarBesideASquare(int rays)
+{
+    const auto point = [](int x, int y, const std::string& entries) {
+        return "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" + std::to_string(x) +
+               ",\"y\":" + std::to_string(y) + "}]},\"curves\":[" + entries + "]}";
+    };
+    const auto entry = [](int curve, int position) {
+        return "{\"curve\":" + std::to_string(curve) + ",\"curve_points\":" + std::to_string(position) + "}";
+    };
+    std::string centre, points, curves;
+    for (int c = 0; c < rays; ++c) {
+        centre += std::string(c > 0 ? "," : "") + entry(c, 0);
+        points += "," + point(1, c, entry(c, 1));
+        curves += std::string(c > 0 ? "," : "") + "{\"type\":\"Curve\",\"num_points\":2,\"points\":[{\"point\":0},{\"point\":" +
+                  std::to_string(c + 1) + "}]}";
+    }
+    std::string square;
+    for (int k = 0; k < 4; ++k) {
+        points += "," + point(k % 3 > 0 ? -2 : -3, k / 2, entry(rays, k));
+        square += std::string(k > 0 ? "," : "") + "{\"point\":" + std::to_string(rays + 1 + k) + "}";
+    }
+    const std::string r = std::to_string(rays);
+    return ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + point(0, 0, centre) + points + "],\"curves\":[" + curves +
+           ",{\"type\":\"Curve\",\"num_points\":4,\"closed\":true,\"points\":[" + square +
+           "]}],\"shapes\":[{\"type\":\"Shape\",\"has_fill\":true,\"has_outline\":true,\"edges\":{\"curve\":[" + r +
+           "," + r + "," + r + "," + r + "],\"segment\":[0,1,2,3],\"flag\":[0,0,0,0]},\"style\":{}}]}";
+}
+
 // A bone layer of `count` bones, all of them roots, over an empty vector layer.
 std::string OneSkeletonOfBones(int count)
 {
@@ -1020,9 +1092,38 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
 {
     ScratchFolder folder;
     const std::string manyPoints = SettingsOfAMeshOfPoints(20000);
+    const std::string aChain = SettingsOfAChainOfCurves(2000);
+    const std::string outlines = SettingsOfOutlines(5000);
+    const std::string aStarBesideASquare = SettingsOfAStarBesideASquare(12000);
     const std::string shaped = OneShapeOfPoints(8);
     const std::size_t mesh = shaped.find("\"mesh\"");
     const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
+    // The same shape twice.
+    std::string twoShapes = aShape;
+    const std::size_t shapes = twoShapes.find("\"shapes\":[") + 10;
+    const std::size_t shapesEnd = twoShapes.rfind("]}");
+    twoShapes.insert(shapesEnd, "," + twoShapes.substr(shapes, shapesEnd - shapes));
+    // A style of many keys copied onto the other shape without end.
+    const auto copiedStyle = [](const std::string& copy) {
+        return "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+               "  local a, b = mesh:Shape(0), mesh:Shape(1)\n  local c = a.fMyStyle.fFillCol\n"
+               "  local colour = c:GetValue(0)\n  for f = 1, 10000 do c:SetValue(f, colour) end\n"
+               "  for i = 1, 1e9 do " +
+               copy + " end\nend\n";
+    };
+    const std::string styleCopies[] = {copiedStyle("b.fMyStyle = a.fMyStyle"), copiedStyle("b:CopyStyleProperties(a)")};
+    // Names of four million letters compared without end.
+    const auto comparedNames = [](const std::string& names, const std::string& compare) {
+        return "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+               "  local a, b = mesh:Shape(0), mesh:Shape(1)\n"
+               "  local name = PF.String:new(string.rep('n', 4000000))\n  " +
+               names + "\n  for i = 1, 1e9 do " + compare + " end\nend\n";
+    };
+    const std::string comparisons[] = {
+        comparedNames("a.fInheritedStyleName = name  b.fInheritedStyleName = name", "a:ArePropertiesEqual(b)"),
+        comparedNames("a.fMyStyle.fBrushName = name  b.fMyStyle.fBrushName = name",
+                      "a.fMyStyle:ArePropertiesEqual(b.fMyStyle)"),
+    };
     // A point on many curves: the centre of a star of two-point curves.
     std::string starPoints = "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":0,\"y\":0}]},\"curves\":[";
     std::string rays, starCurves;
@@ -1043,6 +1144,18 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
                "  for i = 1, 20000 do p:Set(i, 0) mesh:AppendPoint(p, 0) end\n"
                "  local c, q = mesh:Curve(0), mesh:Point(19999)\n  " +
                selection + "\n  for i = 1, 1e9 do " + call + " end\nend\n";
+    };
+    // A group of a million ids in a mesh of two points, then calls made without end.
+    const auto withALargeGroup = [](const std::string& call) {
+        return "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+               "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n  mesh:AppendPoint(p, 0)\n"
+               "  mesh:SelectAll()\n  mesh:AddGroup('g')\n  local g = mesh:Group(0)\n"
+               "  for i = 1, 1e6 do g:AddPointID(0) end\n  for i = 1, 1e9 do " +
+               call + " end\nend\n";
+    };
+    const std::string grouped[] = {
+        withALargeGroup("mesh:SelectGroup('g')"),
+        withALargeGroup("mesh:AppendPoint(p, 0)"),
     };
     const std::string walks[] = {
         onALongCurve("mesh:SelectAll()", "c:IsSelected()"),
@@ -1138,12 +1251,40 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local q = si:LayerAsVector(si.layer):Mesh():Point(0)\n"
          "  for i = 1, 1e9 do q:IsPointOnCurve(-5) end\nend\n",
          "the script ran too long and was stopped\n", "MeshLayer", aStar.c_str()},
+        // Each edge is looked for among the curves through the point.
+        {"point-of-many-curves-sought",
+         "function LayerScript(si)\n  local shape = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
+         "  for i = 1, 1e9 do shape:ContainsPoint(0) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aStarBesideASquare.c_str()},
         {"selections",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
          "  for i = 1, 20000 do mesh:AppendPoint(p, 0) end\n"
          "  for i = 1, 1e9 do mesh:SelectInverse() mesh:PrepMovePoints() mesh:TranslatePoints(p) end\nend\n",
          "the script ran too long and was stopped\n"},
+        // Every edit's repair looks over each group's ids.
+        {"group-selected", grouped[0].c_str(), "the script ran too long and was stopped\n"},
+        {"appended-beside-a-group", grouped[1].c_str(), "the script ran too long and was stopped\n"},
+        {"style-copied", styleCopies[0].c_str(),
+         "The script used more memory than untrusted scripts may have and was stopped.\n", "MeshLayer",
+         twoShapes.c_str()},
+        {"style-properties-copied", styleCopies[1].c_str(),
+         "The script used more memory than untrusted scripts may have and was stopped.\n", "MeshLayer",
+         twoShapes.c_str()},
+        {"shapes-compared", comparisons[0].c_str(), "the script ran too long and was stopped\n", "MeshLayer",
+         twoShapes.c_str()},
+        {"styles-compared", comparisons[1].c_str(), "the script ran too long and was stopped\n", "MeshLayer",
+         twoShapes.c_str()},
+        {"shape-order-animated",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  for i = 1, 1e9 do mesh:SetAnimatedShapeOrder(true) mesh:SetAnimatedShapeOrder(false) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", outlines.c_str()},
+        // The selection runs back along the chain, one curve further at a time.
+        {"selected-along-a-chain",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local last = mesh:Point(mesh:CountPoints() - 1)\n"
+         "  for i = 1, 1e9 do mesh:SelectNone() last.fSelected = true mesh:SelectConnected() end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aChain.c_str()},
         {"previewed",
          "function LayerScript(si)\n  local preview = ZAVO.MeshPreview(10, 10)\n  local mesh = preview:Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
@@ -1212,6 +1353,32 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.errors, c.line);
     }
+}
+
+// Whether a shape may link a document style is found by walking the style's
+// document: a script linking one in a loop is charged for the walk.
+TEST(ZavoHostileDocuments, StyleLinksInALargeDocumentAreChargedForTheLayers)
+{
+    ScratchFolder folder;
+    const std::string shaped = OneShapeOfPoints(8);
+    const std::size_t mesh = shaped.find("\"mesh\"");
+    const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
+    // As many layers as a document may hold, the script's in the middle.
+    const std::string layers = RepeatedText("{\"type\":\"MeshLayer\"},", 9990);
+    const std::string group = "{\"type\":\"GroupLayer\",\"layers\":[" + layers.substr(0, layers.size() - 1) + "]}";
+    Touch(folder / "linked.lua",
+          "function LayerScript(si)\n  local shape = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
+          "  local style = si.document:StyleByID(0)\n  for i = 1, 1e9 do shape.fInheritedStyle = style end\nend\n");
+    std::string text =
+        HostileDocument(group + ",{\"type\":\"MeshLayer\",\"layer_script_path\":\"linked.lua\"" + aShape + "}," + group);
+    text.insert(text.find("\"layers\""), "\"styles\":[{\"type\":\"Style\",\"name\":\"S\",\"uuid\":\"s1\"}],");
+    const std::string document = folder / "linked.zavoproj";
+    Touch(document, text);
+    const BoundedRun outcome =
+        RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "the script ran too long and was stopped\n");
 }
 
 // Lua runs finalizers without counting their instructions, at any collection

@@ -1681,6 +1681,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
     const std::string loops[] = {
         "for i = 1, 1e9 do m:CreateNewMaterial() m:RemoveMaterial(1) end",
         "local p = m:Point(0) for i = 1, 1e9 do m:SetPoint(0, p) m:AddUniquePoint(p) end",
+        "local p = m:Point(0) for i = 1, 1e6 do m:AddPoint(p) end for i = 1, 1e9 do m:AddUniquePoint(p) end",
+        "local p = m:Point(0) for i = 1, 1e6 do p.x = -i m:AddPoint(p) end m:AddUniquePoint(p) "
+        "for i = 1, 1e9 do m:SetPoint(0, p) end",
         "for i = 1, 1e9 do m:CreateNewMaterial() end",
         "for i = 1, 1e9 do m:AddFace(0, 1, 2) m:AddFaceWithTexture(0, 1, 2, 3) end",
         "local name = string.rep('n', 1000) for i = 1, 1e9 do m:CreateNewMaterial(name) end",

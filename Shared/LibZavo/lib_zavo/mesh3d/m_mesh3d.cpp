@@ -191,17 +191,19 @@ void M_Mesh3D::IndexNewPoints()
 
 void M_Mesh3D::ForgetIndex()
 {
+    // Clearing the grid sweeps every one of its buckets, also when it holds no
+    // point: a grid already empty is left alone.
+    if (fIndexed == 0)
+        return;
     fCells.clear();
     fIndexed = 0;
 }
 
-int M_Mesh3D::AddUniquePoint(const PF_Vector3& p)
+// Only the cells that the box of twice the tolerance around p reaches: nearly
+// always one. The margin also covers a product and a quotient rounding apart.
+bool M_Mesh3D::NearCells(const PF_Vector3& p, int64_t* low, int64_t* high)
 {
-    IndexNewPoints();
-    // Only the cells that the box of twice the tolerance around p reaches: nearly
-    // always one. The margin also covers a product and a quotient rounding apart.
     const float coordinates[3] = {p.x, p.y, p.z};
-    int64_t low[3], high[3];
     for (int k = 0; k < 3; ++k) {
         const double from = std::floor((coordinates[k] - 2.0 * kTolerance) * (1.0 / kCellSize));
         const double to = std::floor((coordinates[k] + 2.0 * kTolerance) * (1.0 / kCellSize));
@@ -211,23 +213,46 @@ int M_Mesh3D::AddUniquePoint(const PF_Vector3& p)
         } else if (AxisCell(coordinates[k], &low[k])) {
             high[k] = low[k];  // only an equal coordinate is near enough
         } else {
-            return AddPoint(p);  // never indexed, so never matched
+            return false;  // never indexed, so never matched
         }
     }
-    int found = -1;
+    return true;
+}
+
+template <typename Visit>
+void M_Mesh3D::ForEachNearCell(const PF_Vector3& p, Visit visit) const
+{
+    int64_t low[3], high[3];
+    if (!NearCells(p, low, high))
+        return;
     for (int64_t x = low[0]; x <= high[0]; ++x)
         for (int64_t y = low[1]; y <= high[1]; ++y)
             for (int64_t z = low[2]; z <= high[2]; ++z) {
                 const auto cell = fCells.find(KeyOf(x, y, z));
-                if (cell == fCells.end())
-                    continue;
-                for (int i : cell->second) {
-                    const PF_Vector3& q = fPoints[static_cast<size_t>(i)];
-                    if (i > found && std::fabs(q.x - p.x) <= kTolerance && std::fabs(q.y - p.y) <= kTolerance &&
-                        std::fabs(q.z - p.z) <= kTolerance)
-                        found = i;
-                }
+                if (cell != fCells.end())
+                    visit(cell->second);
             }
+}
+
+long long M_Mesh3D::CountUniquePointCandidates(const PF_Vector3& p) const
+{
+    long long candidates = CountUnindexedPoints();
+    ForEachNearCell(p, [&](const std::vector<int>& cell) { candidates += static_cast<long long>(cell.size()); });
+    return candidates;
+}
+
+int M_Mesh3D::AddUniquePoint(const PF_Vector3& p)
+{
+    IndexNewPoints();
+    int found = -1;
+    ForEachNearCell(p, [&](const std::vector<int>& cell) {
+        for (int i : cell) {
+            const PF_Vector3& q = fPoints[static_cast<size_t>(i)];
+            if (i > found && std::fabs(q.x - p.x) <= kTolerance && std::fabs(q.y - p.y) <= kTolerance &&
+                std::fabs(q.z - p.z) <= kTolerance)
+                found = i;
+        }
+    });
     return found >= 0 ? found : AddPoint(p);
 }
 

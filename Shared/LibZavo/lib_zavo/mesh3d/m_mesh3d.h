@@ -170,6 +170,9 @@ public:
     int AddUniquePoint(const PF_Vector3& p);
     // The points the next AddUniquePoint takes into its grid first.
     int CountUnindexedPoints() const { return fIndexed < fPoints.size() ? static_cast<int>(fPoints.size() - fIndexed) : 0; }
+    // The points AddUniquePoint(p) may compare p with: those it takes into
+    // its grid first and those of the cells near p.
+    long long CountUniquePointCandidates(const PF_Vector3& p) const;
     void SetPoint(int i, const PF_Vector3& p);
     void SetNormal(int i, const PF_Vector3& n);  // not normalised
     void AddNormal(const PF_Vector3& n);          // normalised; a zero vector becomes 0, 0, 1
@@ -260,6 +263,11 @@ public:
 private:
     using CellKey = uint64_t;
     static bool CellOf(const PF_Vector3& p, int64_t* cell);
+    // The cells, low to high on each axis, that may hold points near p; false
+    // when p lies in none.
+    static bool NearCells(const PF_Vector3& p, int64_t* low, int64_t* high);
+    template <typename Visit>
+    void ForEachNearCell(const PF_Vector3& p, Visit visit) const;
     static CellKey KeyOf(int64_t x, int64_t y, int64_t z);
     void IndexNewPoints();
     void ForgetIndex();

@@ -281,6 +281,16 @@ M_PointGroup* M_Mesh::Group(int i) const
     return fGroups[i];
 }
 
+long long M_Mesh::CountShapesAndGroupsHeld() const
+{
+    long long held = static_cast<long long>(fNumShapes) + fNumGroups;
+    for (int s = 0; s < fNumShapes; ++s)
+        held += fShapes[s]->fNumEdges;
+    for (int g = 0; g < fNumGroups; ++g)
+        held += fGroups[g]->fNumPoints;
+    return held;
+}
+
 int M_Mesh::CountVisiblePoints() const
 {
     return static_cast<int>(std::count_if(fPoints.begin(), fPoints.begin() + fNumPoints,

@@ -62,11 +62,15 @@ public:
     int CountCurves() const { return fNumCurves; }
     int CountShapes() const { return fNumShapes; }
     int CountGroups() const { return fNumGroups; }
-    // What a walk over the whole mesh visits: its points, curves, shapes and groups.
+    // What a walk over the whole mesh visits: its points and curves, and its
+    // shapes and groups with what they hold.
     long long CountElements() const
     {
-        return static_cast<long long>(fNumPoints) + fNumCurves + fNumShapes + fNumGroups;
+        return static_cast<long long>(fNumPoints) + fNumCurves + CountShapesAndGroupsHeld();
     }
+    // What the repair after every edit looks over, however little the edit
+    // touched: each shape with its edges and each group with its point ids.
+    long long CountShapesAndGroupsHeld() const;
     // Null and a console line for an index out of range.
     M_Point* Point(int i) const;
     M_Curve* Curve(int i) const;

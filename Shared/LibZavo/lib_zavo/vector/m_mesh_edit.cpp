@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +171,41 @@ bool HasEdgeEndingAt(const M_Shape& shape, const M_Curve& curve, int c, int k)
     }
     return false;
 }
+
+// The curves whose point lists name each point, read from the curves
+// themselves: the points' own curve lists may lag behind an edit.
+class CurvesOfPoints {
+public:
+    explicit CurvesOfPoints(const M_Mesh& mesh) : fStart(static_cast<size_t>(mesh.fNumPoints) + 1, 0)
+    {
+        ForEachEntry(mesh, [&](size_t id, int) { ++fStart[id + 1]; });
+        for (size_t i = 1; i < fStart.size(); ++i)
+            fStart[i] += fStart[i - 1];
+        fCurves.resize(fStart.back());
+        std::vector<size_t> next(fStart.begin(), fStart.end() - 1);
+        ForEachEntry(mesh, [&](size_t id, int c) { fCurves[next[id]++] = c; });
+    }
+    // For a point of the mesh.
+    std::span<const int> Of(int id) const
+    {
+        const size_t p = static_cast<size_t>(id);
+        return {fCurves.data() + fStart[p], fStart[p + 1] - fStart[p]};
+    }
+
+private:
+    template <typename Visit>
+    static void ForEachEntry(const M_Mesh& mesh, Visit visit)
+    {
+        for (int c = 0; c < mesh.fNumCurves; ++c) {
+            const M_Curve* curve = mesh.fCurves[c];
+            for (int k = 0; k < curve->fNumPoints; ++k)
+                if (const int id = curve->fPointIDs[k]; id >= 0 && id < mesh.fNumPoints)
+                    visit(static_cast<size_t>(id), c);
+        }
+    }
+    std::vector<size_t> fStart;  // the curves of point p are fCurves[fStart[p], fStart[p + 1])
+    std::vector<int> fCurves;
+};
 
 }  // namespace
 
@@ -707,19 +743,32 @@ void M_Mesh::SelectConnected()
     // While a triangulation grows an outline, only the outline's own segments
     // carry the selection along.
     const M_Shape* outline = UserEdgeShape();
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (int c = 0; c < fNumCurves; ++c) {
-            M_Curve* curve = fCurves[c];
-            if (!curve->IsPartiallySelected())
+    // Each curve is worked once, when the selection first reaches it: passes
+    // over every curve until nothing grew took a pass per curve of a chain.
+    const CurvesOfPoints through(*this);
+    std::vector<char> reached(fNumCurves, 0);
+    std::vector<int> pending;
+    for (int c = 0; c < fNumCurves; ++c) {
+        if (fCurves[c]->IsPartiallySelected()) {
+            reached[c] = 1;
+            pending.push_back(c);
+        }
+    }
+    while (!pending.empty()) {
+        const int c = pending.back();
+        pending.pop_back();
+        const M_Curve* curve = fCurves[c];
+        for (int k = 0; k < curve->fNumPoints; ++k) {
+            M_Point* point = Point(curve->fPointIDs[k]);
+            if (!point || point->fSelected)
                 continue;
-            for (int k = 0; k < curve->fNumPoints; ++k) {
-                M_Point* point = Point(curve->fPointIDs[k]);
-                if (!point || point->fSelected)
-                    continue;
-                if (!outline || outline->ContainsEdge(c, k) || HasEdgeEndingAt(*outline, *curve, c, k)) {
-                    point->fSelected = true;
-                    grew = true;
+            if (outline && !outline->ContainsEdge(c, k) && !HasEdgeEndingAt(*outline, *curve, c, k))
+                continue;
+            point->fSelected = true;
+            for (int d : through.Of(curve->fPointIDs[k])) {
+                if (!reached[d]) {
+                    reached[d] = 1;
+                    pending.push_back(d);
                 }
             }
         }
