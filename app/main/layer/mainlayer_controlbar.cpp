@@ -321,10 +321,15 @@ void MainLayer::DeleteFrame(const CommandContext& context)
     }
     const PF_String name = shown->Name();
     // The output reads a track's sound until it stops, and the tracks are
-    // read again on the next frame: neither may outlive the drawing.
+    // read again on the next frame: neither may outlive the drawing. The
+    // tool hears of the frame the stop shows, and its script may take the
+    // flip book away or put another document in front.
     if (PlaysSoundOf(fAudioMixer.get(), shown)) {
+        ZavoDoc* doc = fDoc;
         SendMessage(MainCommand::kPlayStop);
         SilenceSoundtrackTracks();
+        if (!StillTheFlipBook(fDoc, doc, layer) || !layer->IsLayerValid(shown) || shown->Parent() != layer)
+            return;
     }
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();

@@ -22,6 +22,7 @@
 #include "zavocommands.h"
 
 #include <QTimer>
+#include <lua.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -201,6 +202,67 @@ TEST_F(MainLayerSoundtrackTest, DeletingAFrameWhoseSoundPlaysStopsThePlayFirst)
     EXPECT_EQ(Tracks(), 0);
     Layer()->UpdateAudioLevels(3);
     SendToLayer(MainCommand::kPlayStop);
+}
+
+// The stop lets the tool hear of the frame it shows, and the tool's script
+// may take the flip book away or put another document in front: the frame
+// is then not deleted, neither from freed layers nor through the other
+// document's undo.
+TEST_F(MainLayerSoundtrackTest, AFlipBookTheToolTakesAwayAsThePlayStopsLosesNoFrame)
+{
+    Write(At("scripts/factory/Tool/a.lua"), "ScriptName = \"Taker\"\n"
+                                            "Taker = {}\n"
+                                            "function Taker:OnMouseDown(si, mouseEvent) end\n"
+                                            "function Taker:UpdateWidgets(si)\n"
+                                            "  if armed == 'delete' then armed = nil si:DeleteLayer(si.layer)\n"
+                                            "  elseif armed == 'new' then armed = nil si:FileNew() end\n"
+                                            "end\n");
+    LoadScripts();
+    for (const char* taking : {"delete", "new"}) {
+        SCOPED_TRACE(taking);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        fDoc = doc;
+        auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+        book->SetDoc(doc);
+        book->SetFBFLayer(true);
+        doc->AddLayer(book);
+        ZavoLayer* first = ZavoLayer::CreateLayer(LT_VECTOR);
+        first->SetDoc(doc);
+        first->SetName("Layer 1");
+        book->AddLayer(first);
+        auto* drawing = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        drawing->SetDoc(doc);
+        drawing->SetName("Layer 2");
+        book->AddLayer(drawing);
+        AddSound(drawing);
+        book->SwitchValues()->SetValue(0, "Layer 1");
+        book->SwitchValues()->SetValue(14, "Layer 2");
+        doc->SetSelLayer(book, false, true);
+        doc->SetEndFrame(240);
+        doc->SetCurFrame(14, true, kMuteHonoured);
+        Layer()->UpdateRelevantTools();
+        ASSERT_FALSE(Layer()->RelevantTools().empty());
+        Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+        const int layersBefore = doc->CountLayers();
+        SendToLayer(MainCommand::kPlayOrStop);
+        ASSERT_TRUE(Layer()->fPlaying);
+        ASSERT_EQ(Tracks(), 1);
+        ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), (std::string("armed = '") + taking + "'").c_str()),
+                  LUA_OK);
+        SendToLayer(MainCommand::kDeleteFrame);
+        EXPECT_EQ(Global("armed"), "") << "the tool heard of the stop";
+        EXPECT_FALSE(Layer()->fPlaying);
+        if (std::string(taking) == "delete") {
+            EXPECT_FALSE(doc->IsLayerValid(book));
+            EXPECT_EQ(doc->CountLayers(), layersBefore - 1);
+        } else {
+            EXPECT_NE(Window()->CurrentDocument(), doc);
+            EXPECT_EQ(book->CountLayers(), 2);
+            EXPECT_EQ(book->SwitchValues()->CountKeys(), 2);
+            EXPECT_FALSE(Window()->CurrentDocument()->IsUndoable());
+        }
+    }
 }
 
 // A frame whose drawing has no sound goes without stopping the play.
