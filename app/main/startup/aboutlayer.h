@@ -1,19 +1,13 @@
 #pragma once
+#include "aboutwnd.h"
 #include "pf_baseimage.h"
 #include "pf_layer.h"
 #include "pf_rgbcolor.h"
 #include "pf_string.h"
-#include "pf_wnd.h"
 
 #include <vector>
 
 class PF_Font;
-
-// The About box's window; the layer does all.
-class AboutWnd : public PF_Wnd {
-public:
-    using PF_Wnd::PF_Wnd;
-};
 
 // The splash picture, and in the About mode the version line and the credits,
 // which scroll up one pixel a tick and fade in at the bottom and out at the top.

@@ -4,10 +4,13 @@
 
 #include "zavoapptest.h"
 
+#include "pf_contentview_qt.h"
 #include "pf_font.h"
 #include "pf_screen.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -118,6 +121,28 @@ TEST_F(AboutBoxTest, TheAboutBoxStaysUntilAKey)
     }));
     EXPECT_EQ(AboutBox(nullptr, 0), -1007);
     EXPECT_TRUE(openAfterAMinute);
+}
+
+// A press on the window under the box, which the box keeps from it, is a click
+// outside the box: the About box and the splash both close.
+TEST_F(AboutBoxTest, AClickOnTheWindowUnderItCloses)
+{
+    auto* under = new PF_Wnd("under", PF_Rect(0, 0, 199, 99), false, 0, nullptr);
+    under->Show();
+    auto* underContent = static_cast<QWidget*>(under->fSystemWindow);
+    for (const int seconds : {0, 3}) {
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            QPointer<QWidget> box(AboutWindow());
+            ASSERT_FALSE(box.isNull());
+            Click(underContent, QPoint(20, 20));
+            QTimer::singleShot(0, box, [box] {
+                if (auto* content = dynamic_cast<PFi_ContentView*>(box.data()); content && content->Window())
+                    content->Window()->EndModal(0);  // still open: the click was not seen
+            });
+        }));
+        EXPECT_EQ(AboutBox(under, seconds), -1007) << seconds << " seconds";
+    }
+    under->CloseWhenIdle();
 }
 
 // The box sits in the middle of the screen that shows its owner.

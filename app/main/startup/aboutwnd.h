@@ -1,0 +1,11 @@
+#pragma once
+#include "pf_wnd.h"
+
+// The About box's window; its layer does the drawing and the closing.
+class AboutWnd : public PF_Wnd {
+public:
+    using PF_Wnd::PF_Wnd;
+
+    // A press on a window under the box is a click outside it.
+    void OnPressOnBlockedWindow() override;
+};
