@@ -98,6 +98,8 @@ public:
     // when there is none): the layer settings dialog may change or free the
     // sounds it plays. Does nothing outside the program's window.
     void EmptySoundMixer() const;
+    // Its tracks let go of the sounds they play, then take those of the layers now in the document.
+    void SoundMixerFollowsTheLayers() const;
     // The same for the dialog to call again as it comes to the front, which
     // may outlive this panel; empty outside the program's window.
     std::function<void()> SoundMixerEmptier() const;

@@ -178,6 +178,20 @@ void EvaluateFromStart(ZavoLayer* layer, int frame)
         layer->SetCurFrame(frame, false, kMuteHonoured);
 }
 
+// A layer whose sound, or a child's, the mixer may be playing.
+bool HoldsAnySound(const ZavoLayer& layer)
+{
+    if (LayerWnd::HoldsSound(&layer))
+        return true;
+    if (!layer.IsGroupType())
+        return false;
+    const auto& group = static_cast<const GroupLayer&>(layer);
+    for (int i = 0; i < group.CountLayers(); ++i)
+        if (HoldsAnySound(*group.Layer(i)))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void LayerWnd::ReplaceLayer(ZavoLayer* old, ZavoLayer* replacement)
@@ -199,6 +213,10 @@ void LayerWnd::ReplaceLayer(ZavoLayer* old, ZavoLayer* replacement)
         static_cast<BoneLayer*>(replacement)->SetGrandpaBone(true);
     fDoc->RelinkStyles(replacement, false, true);
     fDoc->SetDirty();
+    // The mixer may be playing the old layer's sounds, read on the audio
+    // thread until its tracks let them go.
+    if (HoldsAnySound(*old))
+        SoundMixerFollowsTheLayers();
     delete old;
 }
 

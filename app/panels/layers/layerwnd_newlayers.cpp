@@ -173,6 +173,14 @@ void LayerWnd::EmptySoundMixer() const
         empty();
 }
 
+void LayerWnd::SoundMixerFollowsTheLayers() const
+{
+    EmptySoundMixer();
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (window && window->fMainLayer)
+        window->fMainLayer->UpdateSoundMixer();
+}
+
 // The window stays while the dialogs over it go; its main layer is asked for
 // at each call.
 std::function<void()> LayerWnd::SoundMixerEmptier() const

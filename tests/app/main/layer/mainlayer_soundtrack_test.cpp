@@ -7,6 +7,7 @@
 #include "audiorecordinglayer.h"
 #include "audiorecordingwnd.h"
 #include "grouplayer.h"
+#include "layerwnd.h"
 #include "pf_audioextractor.h"
 #include "pf_audiomixer.h"
 #include "pf_audiorecorder.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -166,6 +168,38 @@ TEST_F(MainLayerSoundtrackTest, AScriptDeletingSoundsLeavesNoTrackOfThem)
     }
     ASSERT_EQ(Tracks(), 1);
     EXPECT_EQ(Layer()->fAudioMixer->StagedTrack(0).owner, kept);
+    Layer()->UpdateAudioLevels(3);
+}
+
+// A group converted while its sound plays: the tracks let go of the old
+// layers' sounds before they go, and take those of the layers made.
+TEST_F(MainLayerSoundtrackTest, AGroupConvertedWhileItsSoundPlaysLeavesNoTrackOfTheOldLayers)
+{
+    const ShippedResources resources;
+    if (!Window()->fLayerWnd)
+        Send(MainCommand::kWindowLayers);
+    auto* panel = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    ASSERT_NE(panel, nullptr);
+    AudioLayer* kept = AddSound();
+    auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+    group->SetDoc(fDoc);
+    fDoc->Root()->AddLayer(group, false);
+    AddSound(group);
+    Layer()->UpdateSoundMixer();
+    ASSERT_EQ(Tracks(), 2);
+    fDoc->SetSelLayer(group, false, true);
+    PF_Message toSwitch(LayerCommand::kConvertToSwitch);
+    panel->HandleMessage(&toSwitch);
+    ASSERT_EQ(fDoc->SelLayer()->LayerType(), LT_SWITCH);
+    const ZavoLayer* made = static_cast<GroupLayer*>(fDoc->SelLayer())->Layer(0);
+    ASSERT_EQ(Tracks(), 2);
+    std::vector<const void*> owners;
+    for (int t = 0; t < 2; ++t)
+        owners.push_back(Layer()->fAudioMixer->StagedTrack(t).owner);
+    std::sort(owners.begin(), owners.end());
+    std::vector<const void*> expected{kept, made};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(owners, expected);
     Layer()->UpdateAudioLevels(3);
 }
 
