@@ -56,9 +56,14 @@ constexpr Preset kPresets[] = {
 DisplayPopup::DisplayPopup(std::unique_ptr<Views> views)
     : PF_Dialog(AppText("/Popups/DisplayQuality/Title=Display Quality"), nullptr), fViews(std::move(views))
 {
-    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    // The presets in a column beside the boxes they set.
+    auto* row = new PF_LayoutView(0, 8, PF_Point(8, 8), kFollow);
+    row->Push(1, ALIGN_CENTER, 8, PF_Point(0, 0));
+    for (const Preset& preset : kPresets)
+        row->AddChild(new PF_Button(AppText(preset.label), preset.message, 0, false, kFollow));
+    row->Pop();
     auto* box = new PF_Box(AppText("/Popups/DisplayQuality/Details=Details:"), kFollow);
-    auto* details = new PF_LayoutView(1, 4, PF_Point(8, 8), kFollow);
+    auto* details = new PF_LayoutView(1, 0, PF_Point(8, 8), kFollow);
     for (int i = 0; i < kQualityBoxes; ++i) {
         fBoxes[i] = new PF_CheckBox(AppText(kBoxLabels[i]), kBoxChanged, kFollow);
         details->AddChild(fBoxes[i]);
@@ -67,13 +72,9 @@ DisplayPopup::DisplayPopup(std::unique_ptr<Views> views)
     fGPU = new PF_CheckBox(AppText("/Popups/DisplayQuality/GPUAcceleration=GPU acceleration"), kBoxChanged, kFollow);
     details->AddChild(fGPU);
     box->AddChild(details);
-    column->AddChild(box);
-    column->PushH(ALIGN_LEFT, 4);
-    for (const Preset& preset : kPresets)
-        column->AddChild(new PF_Button(AppText(preset.label), preset.message, 0, false, kFollow));
-    column->Pop();
-    column->DoLayout();
-    AddChild(column);
+    row->AddChild(box);
+    row->DoLayout();
+    AddChild(row);
 }
 
 void DisplayPopup::HandleMessage(PF_Message* message)

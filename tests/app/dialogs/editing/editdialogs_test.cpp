@@ -18,6 +18,7 @@
 #include "patchtarget.h"
 #include "pf_angleknob.h"
 #include "pf_box.h"
+#include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_app.h"
 #include "pf_contentview_qt.h"
@@ -422,6 +423,47 @@ TEST_F(EditDialogsTest, DisplayQualityBoxesStandInTheDetailsBox)
         const PF_Box* details = frame(box);
         ASSERT_NE(details, nullptr);
         EXPECT_STREQ(details->Title().Buffer(), "Details:");
+    }
+}
+
+// The presets stand in one column, top to bottom, left of the Details box.
+TEST_F(EditDialogsTest, DisplayQualityPresetsStandInAColumnLeftOfTheDetails)
+{
+    DisplayPopup popup(std::make_unique<FakeViews>());
+    const PF_View* box = popup.QualityBox(0);
+    while (box && !box->IsSubClassOf("PF_Box"))
+        box = box->Parent();
+    ASSERT_NE(box, nullptr);
+    const PF_View* content = box->Parent();
+    ASSERT_NE(content, nullptr);
+    // Frames in the coordinates of the popup's content.
+    const auto inContent = [content](const PF_View* view) {
+        PF_Rect frame = view->Frame();
+        for (const PF_View* up = view->Parent(); up && up != content; up = up->Parent()) {
+            frame.left += up->Frame().left, frame.right += up->Frame().left;
+            frame.top += up->Frame().top, frame.bottom += up->Frame().top;
+        }
+        return frame;
+    };
+    std::vector<PF_Rect> presets;
+    std::function<void(const PF_View*)> collect = [&](const PF_View* view) {
+        if (view->IsSubClassOf("PF_Button")) {
+            const auto* button = static_cast<const PF_Button*>(view);
+            EXPECT_EQ(button->MessageId(), 4001 + static_cast<int>(presets.size())) << button->Label().Buffer();
+            presets.push_back(inContent(view));
+        }
+        for (const PF_View* child : view->Children())
+            collect(child);
+    };
+    collect(content);
+    ASSERT_EQ(presets.size(), 5u);
+    const PF_Rect details = inContent(box);
+    for (size_t i = 0; i < presets.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(presets[i].right, details.left);
+        if (i > 0) {
+            EXPECT_GT(presets[i].top, presets[i - 1].bottom);
+        }
     }
 }
 

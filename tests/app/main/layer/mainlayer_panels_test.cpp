@@ -828,6 +828,12 @@ TEST_F(MainLayerTest, TheDisplayQualityPopupEditsTheCurrentViewAndCancelClosesIt
     button->OnMouseDown(PF_Point(1, 1), 1, 0, nullptr);
     auto* popup = static_cast<DisplayPopup*>(button->Dialog());
     ASSERT_TRUE(popup->IsAttached());
+    // It opens as big as the presets and boxes it shows.
+    const PF_View* content = popup->QualityBox(0);
+    while (content->Parent())
+        content = content->Parent();
+    EXPECT_GE(popup->Width(), content->Frame().right + 1);
+    EXPECT_GE(popup->Height(), content->Frame().bottom + 1);
     PF_Message high(4004);
     popup->HandleMessage(&high);
     popup->QualityBox(4)->SetValue(true, false, false);  // Images
