@@ -34,6 +34,16 @@ bool FitsTheFile(int64_t rows, int64_t columns, int64_t fileSize)
     return rows <= 0 || columns <= 0 || (rows <= fileSize && columns <= (fileSize * 64) / rows);
 }
 
+// Photoshop's own blocks, and those older tools of its family kept beside them
+// (slices, for one): a file holding any of them is read as psd-tools reads it.
+bool IsImageResourceSignature(const char* bytes)
+{
+    for (const char* signature : {"8BIM", "MeSa", "AgHg", "PHUT", "DCSR"})
+        if (std::memcmp(bytes, signature, 4) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 PF_PsdReader::PF_PsdReader() : fPSD(std::make_unique<ytPSD>()) {}
@@ -156,7 +166,7 @@ bool PF_PsdReader::SkipImageResources()
         uint32_t size = 0;
         if (!psd.Read(signature, 4))
             return false;
-        if (std::memcmp(signature, "8BIM", 4) != 0) {
+        if (!IsImageResourceSignature(signature)) {
             psd.Seek(psd.Position() - 4);
             break;
         }

@@ -33,6 +33,7 @@ public:
     uint16_t colorMode = 3;
     uint32_t width = 16, height = 16;
     bool negativeCount = false;
+    std::string imageResources;  // the section's blocks, as stored
     std::vector<PsdLayerSpec> layers;
 
     std::string Bytes() const
@@ -46,7 +47,8 @@ public:
         Put16(out, 8);
         Put16(out, colorMode);
         Put32(out, 0);  // colour-mode data
-        Put32(out, 0);  // image resources
+        Put32(out, static_cast<uint32_t>(imageResources.size()));
+        out += imageResources;
         if (layers.empty()) {
             Put32(out, 0);
             return out;

@@ -108,6 +108,44 @@ TEST_F(PF_PsdReaderTest, LayersOfAnotherToolReadAsPsdToolsReadsThem)
     }
 }
 
+// Image resources may carry the signatures of older tools of Photoshop's family
+// beside "8BIM"; psd-tools reads such files, and so must we. Other bytes still
+// end the section early, which both refuse.
+TEST_F(PF_PsdReaderTest, ImageResourcesOfOtherSignaturesKeepTheFileReadable)
+{
+    if (!media_test::HaveProgram("/usr/bin/python3"))
+        GTEST_SKIP() << "Python missing";
+    const std::string script = std::string(ZAVO_SOURCE_DIR) + "/tests/Shared/PF/pf_media/psd_reference.py";
+    const auto block = [](const char* signature) {
+        // id 4000, an empty name padded to two bytes, three bytes of data padded to four
+        return std::string(signature, 4) + std::string("\x0F\xA0\0\0\0\0\0\x03xyz\0", 12);
+    };
+    const struct {
+        const char* signature;
+        bool readable;
+    } cases[] = {{"8BIM", true}, {"MeSa", true}, {"AgHg", true}, {"PHUT", true}, {"DCSR", true}, {"8BXX", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signature);
+        PsdBuilder builder;
+        builder.imageResources = block("8BIM") + block(c.signature);
+        builder.layers = {Plain("slice", 1, 2, 4, 5)};
+        const std::string path = Write(builder);
+        bool read = false;
+        const std::string reference = media_test::RunProgram({"/usr/bin/python3", script, path}, &read);
+        ASSERT_EQ(read, c.readable) << reference;
+        PF_PsdReader reader;
+        ASSERT_EQ(reader.Open(path.c_str()), c.readable ? 0 : -5);
+        if (!c.readable)
+            continue;
+        const std::vector<std::string> f = media_test::Split(media_test::Split(reference, '\n')[0], '\t');
+        ASSERT_EQ(reader.fPSD->fLayerCount, 1);
+        EXPECT_EQ(reader.LayerName(0).Buffer(), f[0]);
+        PF_BaseImage image;
+        ASSERT_EQ(reader.ReadLayer(0, &image, false), 0);
+        EXPECT_EQ(Hex(image, 0, 0, 3, 3), f[7]);
+    }
+}
+
 TEST_F(PF_PsdReaderTest, GroupsGiveFullNamesAndIdentifiersFindLayersAgain)
 {
     // Bottom to top: divider, x, divider, y, group Inner (open), group Outer (closed).
