@@ -394,13 +394,34 @@ int CheckSize(FIBITMAP* bitmap)
                                                                                          : PF_ImageIo::kOK;
 }
 
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
 // The header alone, before anything is decoded: kOK when the picture's size is
-// within the limits.
-int CheckPixelCount(FILE* file, FREE_IMAGE_FORMAT format)
+// within the limits, which `size` then receives.
+int CheckPixelCount(FILE* file, FREE_IMAGE_FORMAT format, PictureSize* size)
 {
     PF_FreeImageFile::Reading reading{file};
     Bitmap header(LoadFromStart(format, &reading, FIF_LOAD_NOPIXELS));
-    return header ? CheckSize(header.get()) : PF_ImageIo::kErrUnreadable;
+    if (!header)
+        return PF_ImageIo::kErrUnreadable;
+    if (const int result = CheckSize(header.get()); result != PF_ImageIo::kOK)
+        return result;
+    size->width = static_cast<int>(FreeImage_GetWidth(header.get()));
+    size->height = static_cast<int>(FreeImage_GetHeight(header.get()));
+    return PF_ImageIo::kOK;
+}
+
+// A picture read smaller still tells the size of the file's picture, which an
+// image layer's size follows.
+void RecordFileSize(PF_BaseImage* image, const PictureSize& size)
+{
+    if (auto* cached = dynamic_cast<PF_CachedImage*>(image)) {
+        cached->fLoadedWidth = size.width;
+        cached->fLoadedHeight = size.height;
+    }
 }
 
 uint64_t SizeOf(FILE* file)
@@ -460,7 +481,8 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
         (format == FIF_JPEG && !JpegBlocksFitTheFile(file, size)) ||
         (format == FIF_PNG && !PngRowsFitTheFile(file, size)))
         return PF_ImageIo::kErrUnreadable;
-    if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)
+    PictureSize fileSize;
+    if (const int result = CheckPixelCount(file, format, &fileSize); result != PF_ImageIo::kOK)
         return result;
     if (format == FIF_TIFF && !TiffRowsFitTheFile(file, size))
         return PF_ImageIo::kErrUnreadable;
@@ -470,7 +492,11 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
     // picture: its decoder gives the blank it started with for the rows it lacks.
     if (bitmap && reading.missing > size + kReadAhead)
         return PF_ImageIo::kErrUnreadable;
-    return ConvertInto(std::move(bitmap), image);
+    const int result = ConvertInto(std::move(bitmap), image);
+    // A JPEG decoded at a reduced scale.
+    if (result == PF_ImageIo::kOK && LoadFlags(format, maxSize) != 0)
+        RecordFileSize(image, fileSize);
+    return result;
 }
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
@@ -578,16 +604,14 @@ int ReduceToLimit(PF_BaseImage* image, int maxSize)
         return PF_ImageIo::kErrNoMemory;
     }
     PF_ImageOps::StretchBlit(image, &reduced, 0, 0, width, height, true);
-    const int fullWidth = image->fWidth, fullHeight = image->fHeight;
+    const auto* cached = dynamic_cast<const PF_CachedImage*>(image);
+    const bool known = cached && cached->fLoadedWidth > 0 && cached->fLoadedHeight > 0;
+    const PictureSize fileSize{known ? cached->fLoadedWidth : image->fWidth,
+                               known ? cached->fLoadedHeight : image->fHeight};
     if (image->Initialize(width, height, 32) != PF_BaseImage::kOK)
         return PF_ImageIo::kErrNoMemory;
     PF_ImageOps::Blit(&reduced, image, 0, 0);
-    // A picture read smaller still tells the size of the file's picture, which
-    // an image layer's size follows.
-    if (auto* cached = dynamic_cast<PF_CachedImage*>(image)) {
-        cached->fLoadedWidth = fullWidth;
-        cached->fLoadedHeight = fullHeight;
-    }
+    RecordFileSize(image, fileSize);
     return PF_ImageIo::kOK;
 }
 
