@@ -15,6 +15,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -353,9 +354,37 @@ Bitmap FromSixteenBits(FIBITMAP* source, FREE_IMAGE_TYPE type)
     return target;
 }
 
+uint8_t ByteOfUnit(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return value >= 1.0f ? 255 : static_cast<uint8_t>(std::lround(value * 255.0f));
+}
+
+// Tone mapping gives the colours alone: the alpha of a floating-point picture,
+// which needs no mapping, is carried over.
+Bitmap ToneMapped(FIBITMAP* source, FREE_IMAGE_TYPE type)
+{
+    Bitmap mapped(FreeImage_ToneMapping(source, FITMO_REINHARD05, 0.0, 0.0));
+    if (!mapped || type != FIT_RGBAF)
+        return mapped;
+    Bitmap withAlpha(FreeImage_ConvertTo32Bits(mapped.get()));
+    if (!withAlpha)
+        return withAlpha;
+    const unsigned width = FreeImage_GetWidth(source);
+    const unsigned height = FreeImage_GetHeight(source);
+    for (unsigned y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(source, static_cast<int>(y)));
+        uint8_t* out = FreeImage_GetScanLine(withAlpha.get(), static_cast<int>(y));
+        for (unsigned x = 0; x < width; ++x)
+            out[x * 4 + FI_RGBA_ALPHA] = ByteOfUnit(in[x].alpha);
+    }
+    return withAlpha;
+}
+
 // Pictures of more than 8 bits per channel come down to 8: 16-bit integer
 // samples by rounding, alpha kept; floating-point ones, whose values may pass
-// 1, by tone mapping; other sample types scaled to their range.
+// 1, by tone mapping, alpha kept; other sample types scaled to their range.
 Bitmap ToEightBitsPerChannel(Bitmap bitmap)
 {
     switch (const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get())) {
@@ -365,7 +394,7 @@ Bitmap ToEightBitsPerChannel(Bitmap bitmap)
     case FIT_RGBA16: return FromSixteenBits(bitmap.get(), type);
     case FIT_FLOAT:
     case FIT_RGBF:
-    case FIT_RGBAF: return Bitmap(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0.0, 0.0));
+    case FIT_RGBAF: return ToneMapped(bitmap.get(), type);
     default: return Bitmap(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
     }
 }
