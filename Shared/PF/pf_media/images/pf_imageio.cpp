@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -353,9 +354,37 @@ Bitmap FromSixteenBits(FIBITMAP* source, FREE_IMAGE_TYPE type)
     return target;
 }
 
+uint8_t ByteOfUnit(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return value >= 1.0f ? 255 : static_cast<uint8_t>(std::lround(value * 255.0f));
+}
+
+// Tone mapping gives the colours alone: the alpha of a floating-point picture,
+// which needs no mapping, is carried over.
+Bitmap ToneMapped(FIBITMAP* source, FREE_IMAGE_TYPE type)
+{
+    Bitmap mapped(FreeImage_ToneMapping(source, FITMO_REINHARD05, 0.0, 0.0));
+    if (!mapped || type != FIT_RGBAF)
+        return mapped;
+    Bitmap withAlpha(FreeImage_ConvertTo32Bits(mapped.get()));
+    if (!withAlpha)
+        return withAlpha;
+    const unsigned width = FreeImage_GetWidth(source);
+    const unsigned height = FreeImage_GetHeight(source);
+    for (unsigned y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(source, static_cast<int>(y)));
+        uint8_t* out = FreeImage_GetScanLine(withAlpha.get(), static_cast<int>(y));
+        for (unsigned x = 0; x < width; ++x)
+            out[x * 4 + FI_RGBA_ALPHA] = ByteOfUnit(in[x].alpha);
+    }
+    return withAlpha;
+}
+
 // Pictures of more than 8 bits per channel come down to 8: 16-bit integer
 // samples by rounding, alpha kept; floating-point ones, whose values may pass
-// 1, by tone mapping; other sample types scaled to their range.
+// 1, by tone mapping, alpha kept; other sample types scaled to their range.
 Bitmap ToEightBitsPerChannel(Bitmap bitmap)
 {
     switch (const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get())) {
@@ -365,7 +394,7 @@ Bitmap ToEightBitsPerChannel(Bitmap bitmap)
     case FIT_RGBA16: return FromSixteenBits(bitmap.get(), type);
     case FIT_FLOAT:
     case FIT_RGBF:
-    case FIT_RGBAF: return Bitmap(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0.0, 0.0));
+    case FIT_RGBAF: return ToneMapped(bitmap.get(), type);
     default: return Bitmap(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
     }
 }
@@ -394,13 +423,34 @@ int CheckSize(FIBITMAP* bitmap)
                                                                                          : PF_ImageIo::kOK;
 }
 
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
 // The header alone, before anything is decoded: kOK when the picture's size is
-// within the limits.
-int CheckPixelCount(FILE* file, FREE_IMAGE_FORMAT format)
+// within the limits, which `size` then receives.
+int CheckPixelCount(FILE* file, FREE_IMAGE_FORMAT format, PictureSize* size)
 {
     PF_FreeImageFile::Reading reading{file};
     Bitmap header(LoadFromStart(format, &reading, FIF_LOAD_NOPIXELS));
-    return header ? CheckSize(header.get()) : PF_ImageIo::kErrUnreadable;
+    if (!header)
+        return PF_ImageIo::kErrUnreadable;
+    if (const int result = CheckSize(header.get()); result != PF_ImageIo::kOK)
+        return result;
+    size->width = static_cast<int>(FreeImage_GetWidth(header.get()));
+    size->height = static_cast<int>(FreeImage_GetHeight(header.get()));
+    return PF_ImageIo::kOK;
+}
+
+// A picture read smaller still tells the size of the file's picture, which an
+// image layer's size follows.
+void RecordFileSize(PF_BaseImage* image, const PictureSize& size)
+{
+    if (auto* cached = dynamic_cast<PF_CachedImage*>(image)) {
+        cached->fLoadedWidth = size.width;
+        cached->fLoadedHeight = size.height;
+    }
 }
 
 uint64_t SizeOf(FILE* file)
@@ -460,7 +510,8 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
         (format == FIF_JPEG && !JpegBlocksFitTheFile(file, size)) ||
         (format == FIF_PNG && !PngRowsFitTheFile(file, size)))
         return PF_ImageIo::kErrUnreadable;
-    if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)
+    PictureSize fileSize;
+    if (const int result = CheckPixelCount(file, format, &fileSize); result != PF_ImageIo::kOK)
         return result;
     if (format == FIF_TIFF && !TiffRowsFitTheFile(file, size))
         return PF_ImageIo::kErrUnreadable;
@@ -470,7 +521,11 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
     // picture: its decoder gives the blank it started with for the rows it lacks.
     if (bitmap && reading.missing > size + kReadAhead)
         return PF_ImageIo::kErrUnreadable;
-    return ConvertInto(std::move(bitmap), image);
+    const int result = ConvertInto(std::move(bitmap), image);
+    // A JPEG decoded at a reduced scale.
+    if (result == PF_ImageIo::kOK && LoadFlags(format, maxSize) != 0)
+        RecordFileSize(image, fileSize);
+    return result;
 }
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
@@ -578,16 +633,14 @@ int ReduceToLimit(PF_BaseImage* image, int maxSize)
         return PF_ImageIo::kErrNoMemory;
     }
     PF_ImageOps::StretchBlit(image, &reduced, 0, 0, width, height, true);
-    const int fullWidth = image->fWidth, fullHeight = image->fHeight;
+    const auto* cached = dynamic_cast<const PF_CachedImage*>(image);
+    const bool known = cached && cached->fLoadedWidth > 0 && cached->fLoadedHeight > 0;
+    const PictureSize fileSize{known ? cached->fLoadedWidth : image->fWidth,
+                               known ? cached->fLoadedHeight : image->fHeight};
     if (image->Initialize(width, height, 32) != PF_BaseImage::kOK)
         return PF_ImageIo::kErrNoMemory;
     PF_ImageOps::Blit(&reduced, image, 0, 0);
-    // A picture read smaller still tells the size of the file's picture, which
-    // an image layer's size follows.
-    if (auto* cached = dynamic_cast<PF_CachedImage*>(image)) {
-        cached->fLoadedWidth = fullWidth;
-        cached->fLoadedHeight = fullHeight;
-    }
+    RecordFileSize(image, fileSize);
     return PF_ImageIo::kOK;
 }
 

@@ -249,3 +249,23 @@ TEST_F(PF_ImageCacheTest, ThreadsLoadingOneKeyShareOneDecode)
 }
 
 }  // namespace
+
+// A picture read smaller tells the size of the file's picture, which a new
+// image layer's size follows; a JPEG decoded at a reduced scale does too.
+TEST_F(PF_ImageCacheTest, APictureReadSmallerTellsTheFilesSize)
+{
+    const struct {
+        const char* name;
+        int maxSize;
+    } cases[] = {{"wide.png", 400}, {"wide.jpg", 250}, {"wide.jpg", 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at most " + std::to_string(c.maxSize));
+        const std::string path = Picture(c.name, 2000, 1000, 200);
+        auto image = std::make_unique<PF_CachedImage>();
+        ASSERT_EQ(fCache->LoadImage(path.c_str(), image.get(), c.maxSize, true), 0);
+        EXPECT_EQ(image->fWidth, c.maxSize);
+        EXPECT_EQ(image->fHeight, c.maxSize / 2);
+        EXPECT_EQ(image->fLoadedWidth, 2000);
+        EXPECT_EQ(image->fLoadedHeight, 1000);
+    }
+}

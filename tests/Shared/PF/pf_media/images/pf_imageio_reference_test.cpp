@@ -191,3 +191,35 @@ TEST_F(PF_ImageIoReferenceTest, SavedFilesReadBackInImageMagick)
 }
 
 }  // namespace
+
+namespace {
+
+// Colours of floating-point pictures are tone-mapped; their alpha is kept as it is.
+TEST_F(PF_ImageIoReferenceTest, FloatingPointPicturesKeepTheirAlpha)
+{
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(9, 6, 32), 0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 9; ++x) {
+            uint8_t* p = image.PixelAddress(x, y);
+            p[0] = static_cast<uint8_t>(255 - x * 30 - y);
+            p[1] = static_cast<uint8_t>(x * 28);
+            p[2] = static_cast<uint8_t>(y * 40);
+            p[3] = 90;
+        }
+    ASSERT_EQ(PF_ImageIo::SaveImage(At("a.png").c_str(), &image), 0);
+    RunProgram({"convert", At("a.png"), At("a.exr")});
+    ASSERT_EQ(RunProgram({"identify", "-format", "%[channels]", At("a.exr")}), "rgba");
+    const std::string theirs = Decoded(At("a.exr"));
+    ASSERT_EQ(theirs.size(), 9u * 6 * 4);
+    PF_BaseImage loaded;
+    ASSERT_EQ(PF_ImageIo::LoadImage(At("a.exr").c_str(), &loaded, 0, false), 0);
+    ASSERT_EQ(loaded.fWidth, 9);
+    ASSERT_EQ(loaded.fHeight, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_NEAR(loaded.PixelAddress(x, y)[0], static_cast<uint8_t>(theirs[(y * 9 + x) * 4 + 3]), 1)
+                << x << ", " << y;
+}
+
+}  // namespace

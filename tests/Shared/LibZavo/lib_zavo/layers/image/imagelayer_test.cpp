@@ -283,30 +283,39 @@ TEST(ImageLayer, APictureReadWithoutADocumentTakesItsSizeFromTheFirstOne)
     EXPECT_FLOAT_EQ(layer.fWidth, 1.6f);
 }
 
-// The toon effect reads a large picture at most 1024 pixels on its longer side;
-// the layer keeps the size of the whole picture all the same.
+// The toon effect reads a large picture at most 1024 pixels on its longer side
+// (a JPEG decoded at a quarter of its size first); the layer keeps the size of
+// the whole picture all the same.
 TEST(ImageLayer, AToonedPictureTakesTheSizeOfTheWholePicture)
 {
     ScratchFolder folder;
-    const std::string path = WritePicture(folder, "wide.png", 2000, 100);
     ZavoDoc doc;
     doc.fWidth = 200;
     doc.fHeight = 100;
-    // Turned by its metadata too: the whole picture's turned size.
     const struct {
-        const char* turns;
-        float width, height;
-    } cases[] = {{"0", 40.0f, 2.0f}, {"1", 2.0f, 40.0f}, {"-1", 2.0f, 40.0f}, {"2", 40.0f, 2.0f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.turns);
-        ImageLayer layer;
-        layer.SetDoc(&doc);
-        layer.fMetadata.Set("ssImageOrientation", c.turns);
-        layer.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 0);
-        layer.SetSourceImage(path.c_str());
-        EXPECT_EQ(std::max(layer.PixelWidth(), layer.PixelHeight()), 1024);
-        EXPECT_FLOAT_EQ(layer.fHeight, c.height);
-        EXPECT_FLOAT_EQ(layer.fWidth, c.width);
+        const char* name;
+        int pixelsWide;
+    } pictures[] = {{"wide.png", 2000}, {"wide.jpg", 4200}};
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const std::string path = WritePicture(folder, picture.name, picture.pixelsWide, 100);
+        const float wide = 2.0f * static_cast<float>(picture.pixelsWide) / 100.0f;
+        // Turned by its metadata too: the whole picture's turned size.
+        const struct {
+            const char* turns;
+            float width, height;
+        } cases[] = {{"0", wide, 2.0f}, {"1", 2.0f, wide}, {"-1", 2.0f, wide}, {"2", wide, 2.0f}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.turns);
+            ImageLayer layer;
+            layer.SetDoc(&doc);
+            layer.fMetadata.Set("ssImageOrientation", c.turns);
+            layer.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 0);
+            layer.SetSourceImage(path.c_str());
+            EXPECT_EQ(std::max(layer.PixelWidth(), layer.PixelHeight()), 1024);
+            EXPECT_FLOAT_EQ(layer.fHeight, c.height);
+            EXPECT_FLOAT_EQ(layer.fWidth, c.width);
+        }
     }
 }
 
