@@ -1039,15 +1039,19 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
                               "],\"curves\":[" + starCurves + "]}";
     // Many document styles, and many shapes (neither filled nor outlined, so
     // quick to draw) whose style names none of them bears.
-    std::string styles, unstyledShapes;
-    for (int i = 0; i < 4000; ++i) {
-        const std::string separator = i > 0 ? "," : "";
-        styles += separator + "{\"name\":\"style " + std::to_string(i) + "\",\"uuid\":\"u" + std::to_string(i) + "\"}";
-        unstyledShapes += separator + "{\"type\":\"Shape\",\"id\":" + std::to_string(i) +
+    const auto styleSection = [](int count) {
+        std::string styles;
+        for (int i = 0; i < count; ++i)
+            styles += std::string(i > 0 ? "," : "") + "{\"name\":\"style " + std::to_string(i) + "\",\"uuid\":\"u" +
+                      std::to_string(i) + "\"}";
+        return "\"styles\":[" + styles + "],";
+    };
+    const std::string manyStyles = styleSection(4000), moreStyles = styleSection(16000);
+    std::string unstyledShapes;
+    for (int i = 0; i < 4000; ++i)
+        unstyledShapes += std::string(i > 0 ? "," : "") + "{\"type\":\"Shape\",\"id\":" + std::to_string(i) +
                           ",\"has_fill\":false,\"has_outline\":false,\"edges\":{\"curve\":[0,0,0],\"segment\":[0,1,2],\"flag\":[0,0,0]},"
                           "\"style\":{},\"inherited_style_name\":\"none " + std::to_string(i) + "\"}";
-    }
-    const std::string manyStyles = "\"styles\":[" + styles + "],";
     std::string triangle;
     for (int k = 0; k < 3; ++k)
         triangle += std::string(k > 0 ? "," : "") + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
@@ -1186,6 +1190,12 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local doc = si.document\n  local style = doc:StyleByID(0)\n"
          "  for i = 1, 1e9 do doc:RemoveStyle(style) end\nend\n",
          "the script ran too long and was stopped\n", "MeshLayer", manyShapes.c_str(), manyStyles.c_str()},
+        // A style given back is looked for among all those taken out.
+        {"styles-given-back",
+         "function LayerScript(si)\n  local doc = si.document\n  local kept = doc:StyleByID(doc:CountStyles() - 1)\n"
+         "  while doc:CountStyles() > 1 do doc:RemoveStyle(doc:StyleByID(0)) end\n"
+         "  for i = 1, 1e9 do pcall(doc.AddStyle, doc, kept) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", "", moreStyles.c_str()},
         {"selections",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
