@@ -1057,6 +1057,17 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         triangle += std::string(k > 0 ? "," : "") + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
                     std::to_string(k % 2) + ",\"y\":" + std::to_string(k / 2) + "}]},\"curves\":[{\"curve\":0,"
                     "\"curve_points\":" + std::to_string(k) + "}]}";
+    // A triangle whose first point's in-handle angle has a key at each of many frames.
+    std::string frames, angles;
+    for (int f = 0; f < 200000; ++f) {
+        frames += std::string(f > 0 ? "," : "") + std::to_string(f);
+        angles += std::string(f > 0 ? "," : "") + "0.5";
+    }
+    const std::string turnedEveryFrame =
+        ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + triangle +
+        "],\"curves\":[{\"type\":\"Curve\",\"closed\":true,\"num_points\":3,\"points\":[{\"point\":0,"
+        "\"offset_in\":{\"type\":\"Val\",\"when\":[" + frames + "],\"val\":[" + angles +
+        "]}},{\"point\":1},{\"point\":2}]}]}";
     const std::string manyShapes = ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + triangle +
                                    "],\"curves\":[{\"type\":\"Curve\",\"closed\":true,\"num_points\":3,"
                                    "\"points\":[{\"point\":0},{\"point\":1},{\"point\":2}]}],\"shapes\":[" +
@@ -1179,6 +1190,15 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  local p = PF.Vector2:new_local()\n"
          "  for i = 1, 1e9 do c:ClosestPointOnSegment(0, p, false, true) end\nend\n",
          "the script ran too long and was stopped\n", "MeshLayer", aShape.c_str()},
+        // The handle angles corrected at each of their keys.
+        {"angles-at-every-key",
+         "function LayerScript(si)\n  local c = si:LayerAsVector(si.layer):Mesh():Curve(0)\n"
+         "  for i = 1, 1e9 do c:CorrectControlHandleAngles(0, 0, true) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", turnedEveryFrame.c_str()},
+        {"handles-flipped-at-every-key",
+         "function LayerScript(si)\n  local p = si:LayerAsVector(si.layer):Mesh():Point(0)\n"
+         "  for i = 1, 1e9 do p:FlipControlHandles(0) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", turnedEveryFrame.c_str()},
         // Each shape's style names are looked up among all the styles again.
         {"styles-relinked",
          "function LayerScript(si)\n  for i = 1, 1e9 do si.document:RelinkStyles() end\nend\n",
