@@ -1057,9 +1057,10 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         triangle += std::string(k > 0 ? "," : "") + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
                     std::to_string(k % 2) + ",\"y\":" + std::to_string(k / 2) + "}]},\"curves\":[{\"curve\":0,"
                     "\"curve_points\":" + std::to_string(k) + "}]}";
-    // A triangle whose first point's in-handle angle has a key at each of many frames.
+    // A triangle whose first point's in-handle angle has a key at each of many
+    // frames; a layer's opacity with as many keys.
     std::string frames, angles;
-    for (int f = 0; f < 200000; ++f) {
+    for (int f = 0; f < 300000; ++f) {
         frames += std::string(f > 0 ? "," : "") + std::to_string(f);
         angles += std::string(f > 0 ? "," : "") + "0.5";
     }
@@ -1068,6 +1069,8 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         "],\"curves\":[{\"type\":\"Curve\",\"closed\":true,\"num_points\":3,\"points\":[{\"point\":0,"
         "\"offset_in\":{\"type\":\"Val\",\"when\":[" + frames + "],\"val\":[" + angles +
         "]}},{\"point\":1},{\"point\":2}]}]}";
+    const std::string keyedEveryFrame =
+        ",\"layer_effects\":{\"alpha\":{\"type\":\"Val\",\"when\":[" + frames + "],\"val\":[" + angles + "]}}";
     const std::string manyShapes = ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + triangle +
                                    "],\"curves\":[{\"type\":\"Curve\",\"closed\":true,\"num_points\":3,"
                                    "\"points\":[{\"point\":0},{\"point\":1},{\"point\":2}]}],\"shapes\":[" +
@@ -1199,6 +1202,11 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local p = si:LayerAsVector(si.layer):Mesh():Point(0)\n"
          "  for i = 1, 1e9 do p:FlipControlHandles(0) end\nend\n",
          "the script ran too long and was stopped\n", "MeshLayer", turnedEveryFrame.c_str()},
+        // Clearing the keys before a frame takes them out in one pass.
+        {"cleared-before-the-last-key",
+         "function LayerScript(si)\n  local a = si.layer.fAlpha\n  si.document:ClearAnimation(299999, true)\n"
+         "  assert(a:CountKeys() == 2 and a:GetKeyWhen(0) == 0 and a:GetKeyWhen(1) == 299999)\nend\n",
+         "", "MeshLayer", keyedEveryFrame.c_str()},
         // Each shape's style names are looked up among all the styles again.
         {"styles-relinked",
          "function LayerScript(si)\n  for i = 1, 1e9 do si.document:RelinkStyles() end\nend\n",
