@@ -1444,6 +1444,31 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReadingACurvesHandlesIsStopped)
     }
 }
 
+// The camera matrix evaluates the camera's channels at the frame: one playing
+// a copy of a long action costs an untrusted script that copy each time.
+TEST_F(LayerScriptTest, AnUntrustedScriptAskingForTheCameraIsStopped)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "minutes under a sanitizer: the run goes the whole way to the instruction count";
+#endif
+    ZavoDoc doc;
+    AnimVal& zoom = doc.fCameraZoom;
+    zoom.SetActivePose("long");
+    for (int f = 1; f < 40000; ++f)
+        zoom.SetValue(f, 1.0f + static_cast<float>(f % 7));
+    zoom.SetActivePose(nullptr);
+    zoom.SetValue(100, 5.0f);
+    zoom.InsertPoseByReference("long", 200);
+    zoom.SetValue(300, 3.0f);
+    PlainLayer* layer = AddLayer(doc, "L", ScriptTest::Write("camera.lua",
+        "function LayerScript(si) local m = PF.Matrix:new_local() "
+        "for i = 1, 1e9 do si.document:GetCameraMatrix(250, m) end end"));
+    const size_t before = Console().size();
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), before + 1);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+}
+
 // An update copies a reference's source again, read from its file when the
 // source is another document's: a loop of updates is stopped like any other
 // long run.
