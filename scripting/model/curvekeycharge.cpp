@@ -39,6 +39,7 @@ void CurveKeyCharge::AddPosition(const M_Curve* curve, int position, int frame)
     if (position < 0 || position >= curve->CountPoints())
         return;
     Add(curve->fCurvature[position].get(), frame);
+    fInOffsetKeys += curve->fOffsets[2 * position]->CountKeys();
     for (int handle = 2 * position; handle <= 2 * position + 1; ++handle) {
         Add(curve->fWeights[handle].get(), frame);
         Add(curve->fOffsets[handle].get(), frame);

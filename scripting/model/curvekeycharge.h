@@ -22,6 +22,10 @@ public:
 
     // Each channel's keys are searched, and moved to make room.
     long long Steps() const { return 16 + 4 * fChannels + fKeys / 4; }
+    // Steps() of a call that then corrects the handle angles at every key of
+    // the positions' in-offset channels: at each, both offsets are searched,
+    // read, turned and written back.
+    long long StepsCorrectingEveryKey() const { return Steps() + 64 * fInOffsetKeys; }
     std::size_t Bytes() const;
 
 private:
@@ -31,4 +35,5 @@ private:
     long long fChannels = 0;
     long long fKeys = 0;
     long long fNewKeys = 0;
+    long long fInOffsetKeys = 0;
 };

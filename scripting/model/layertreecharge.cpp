@@ -8,8 +8,11 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_vector3.h"
+#include "textlayer.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -50,9 +53,12 @@ void LayerTreeCharge::Add(ZavoLayer* layer)
         const M_Mesh* mesh = vector->Mesh();
         fPoints += mesh->CountPoints();
         fShapes += mesh->CountShapes();
+        fStyledShapes += mesh->CountShapes();
         for (int i = 0; i < mesh->CountCurves(); ++i)
             fCurvePositions += mesh->Curve(i)->CountPoints();
     }
+    if (layer->LayerType() == LT_TEXT)
+        fStyledShapes += static_cast<TextLayer*>(layer)->InnerLayer()->Mesh()->CountShapes();
     if (!layer->IsGroupType())
         return;
     auto* group = static_cast<GroupLayer*>(layer);
@@ -75,6 +81,12 @@ long long LayerTreeCharge::WalkSteps() const
 {
     // A point holds its own channels, a curve position its handle channels.
     return 16 + 16 * fLayers + fChannels + fKeys / 4 + 32 * fPoints + 8 * fCurvePositions + 16 * fShapes;
+}
+
+long long LayerTreeCharge::RelinkSteps(int styles) const
+{
+    // Two references a shape, each compared with every style twice at most.
+    return WalkSteps() + 4 * fStyledShapes * std::max(styles, 0);
 }
 
 long long LayerTreeCharge::RebuildSteps() const

@@ -24,6 +24,10 @@ public:
     static long long VisitSteps(const ZavoLayer* layer);
     // A walk that reads or evaluates each layer and what it holds.
     long long WalkSteps() const;
+    // A walk that also binds each shape's style references to the document's
+    // `styles` styles again, looking every reference up among them by UUID,
+    // then by name.
+    long long RelinkSteps(int styles) const;
     // Making or rebuilding each of them: a snapshot, an undo or a copy of the
     // tree.
     long long RebuildSteps() const;
@@ -41,4 +45,5 @@ private:
     long long fPoints = 0;
     long long fCurvePositions = 0;
     long long fShapes = 0;
+    long long fStyledShapes = 0;  // those of vector layers, and the glyphs of text layers
 };

@@ -42,9 +42,10 @@ const std::string kHeader = "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"v
                             "\"project_data\":{\"width\":64,\"height\":36,\"start_frame\":1,\"end_frame\":1,"
                             "\"fps\":24.0},";
 
-std::string HostileDocument(const std::string& layers)
+// `sections` are more of the document's sections, each followed by a comma.
+std::string HostileDocument(const std::string& layers, const std::string& sections = "")
 {
-    return kHeader + "\"layers\":[" + layers + "]}";
+    return kHeader + sections + "\"layers\":[" + layers + "]}";
 }
 
 std::string RepeatedText(const std::string& text, int count)
@@ -414,7 +415,7 @@ std::string PictureWarpedByQuads(const std::string& picture, int count)
         const std::string c = std::to_string(q);
         curves += std::string(q ? "," : "") + "{\"type\":\"Curve\",\"num_points\":4,\"closed\":true,\"points\":[" +
                   curvePoints + "]}";
-        shapes += std::string(q ? "," : "") + "{\"type\":\"Shape\",\"has_fill\":true,\"edges\":{\"curve\":[" + c + "," +
+        shapes += std::string(q ? "," : "") + "{\"type\":\"Shape\",\"has_fill\":false,\"has_outline\":false,\"edges\":{\"curve\":[" + c + "," +
                   c + "," + c + "," + c + "],\"segment\":[0,1,2,3],\"flag\":[0,0,0,0]},\"style\":{}}";
     }
     return HostileDocument(ImageLayerOf(picture, ",\"distortion_layer_uuid\":\"W\"") +
@@ -1137,6 +1138,44 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
     }
     const std::string aStar = ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + starPoints + "]}" + rays +
                               "],\"curves\":[" + starCurves + "]}";
+    // Many document styles, and many shapes (neither filled nor outlined, so
+    // quick to draw) whose style names none of them bears.
+    const auto styleSection = [](int count) {
+        std::string styles;
+        for (int i = 0; i < count; ++i)
+            styles += std::string(i > 0 ? "," : "") + "{\"name\":\"style " + std::to_string(i) + "\",\"uuid\":\"u" +
+                      std::to_string(i) + "\"}";
+        return "\"styles\":[" + styles + "],";
+    };
+    const std::string manyStyles = styleSection(4000), moreStyles = styleSection(16000);
+    std::string unstyledShapes;
+    for (int i = 0; i < 4000; ++i)
+        unstyledShapes += std::string(i > 0 ? "," : "") + "{\"type\":\"Shape\",\"id\":" + std::to_string(i) +
+                          ",\"has_fill\":false,\"has_outline\":false,\"edges\":{\"curve\":[0,0,0],\"segment\":[0,1,2],\"flag\":[0,0,0]},"
+                          "\"style\":{},\"inherited_style_name\":\"none " + std::to_string(i) + "\"}";
+    std::string triangle;
+    for (int k = 0; k < 3; ++k)
+        triangle += std::string(k > 0 ? "," : "") + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
+                    std::to_string(k % 2) + ",\"y\":" + std::to_string(k / 2) + "}]},\"curves\":[{\"curve\":0,"
+                    "\"curve_points\":" + std::to_string(k) + "}]}";
+    // A triangle whose first point's in-handle angle has a key at each of many
+    // frames; a layer's opacity with as many keys.
+    std::string frames, angles;
+    for (int f = 0; f < 300000; ++f) {
+        frames += std::string(f > 0 ? "," : "") + std::to_string(f);
+        angles += std::string(f > 0 ? "," : "") + "0.5";
+    }
+    const std::string turnedEveryFrame =
+        ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + triangle +
+        "],\"curves\":[{\"type\":\"Curve\",\"closed\":true,\"num_points\":3,\"points\":[{\"point\":0,"
+        "\"offset_in\":{\"type\":\"Val\",\"when\":[" + frames + "],\"val\":[" + angles +
+        "]}},{\"point\":1},{\"point\":2}]}]}";
+    const std::string keyedEveryFrame =
+        ",\"layer_effects\":{\"alpha\":{\"type\":\"Val\",\"when\":[" + frames + "],\"val\":[" + angles + "]}}";
+    const std::string manyShapes = ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + triangle +
+                                   "],\"curves\":[{\"type\":\"Curve\",\"closed\":true,\"num_points\":3,"
+                                   "\"points\":[{\"point\":0},{\"point\":1},{\"point\":2}]}],\"shapes\":[" +
+                                   unstyledShapes + "]}";
     // Calls on a long curve, each walking it or the mesh, made without end.
     const auto onALongCurve = [](const std::string& selection, const std::string& call) {
         return "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
@@ -1174,6 +1213,7 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         const char* line;
         const char* layerType = "MeshLayer";
         const char* settings = "";
+        const char* sections = "";
     } kCases[] = {
         {"forever", "function LayerScript(si)\n  while true do end\nend\n",
          "the script ran too long and was stopped\n"},
@@ -1256,6 +1296,52 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local shape = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
          "  for i = 1, 1e9 do shape:ContainsPoint(0) end\nend\n",
          "the script ran too long and was stopped\n", "MeshLayer", aStarBesideASquare.c_str()},
+        // The end of the first of many curves, and a profile looked up among them.
+        {"end-of-the-first-curve",
+         "function LayerScript(si)\n  local q = si:LayerAsVector(si.layer):Mesh():Point(1)\n"
+         "  for i = 1, 1e9 do q:GetEndpointEdge() end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aStar.c_str()},
+        {"profile-among-many-curves",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local c, profile = mesh:Curve(4999), mesh:Curve(0)\n"
+         "  for i = 1, 1e9 do c:SetProfileCurve(si.layer, profile) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aStar.c_str()},
+        {"closest-of-a-thousand-samples",
+         "function LayerScript(si)\n  local c = si:LayerAsVector(si.layer):Mesh():Curve(0)\n"
+         "  local p = PF.Vector2:new_local()\n"
+         "  for i = 1, 1e9 do c:ClosestPointOnSegment(0, p, false, true) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aShape.c_str()},
+        // The handle angles corrected at each of their keys.
+        {"angles-at-every-key",
+         "function LayerScript(si)\n  local c = si:LayerAsVector(si.layer):Mesh():Curve(0)\n"
+         "  for i = 1, 1e9 do c:CorrectControlHandleAngles(0, 0, true) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", turnedEveryFrame.c_str()},
+        {"handles-flipped-at-every-key",
+         "function LayerScript(si)\n  local p = si:LayerAsVector(si.layer):Mesh():Point(0)\n"
+         "  for i = 1, 1e9 do p:FlipControlHandles(0) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", turnedEveryFrame.c_str()},
+        // Clearing the keys before a frame takes them out in one pass.
+        {"cleared-before-the-last-key",
+         "function LayerScript(si)\n  local a = si.layer.fAlpha\n  si.document:ClearAnimation(299999, true)\n"
+         "  assert(a:CountKeys() == 2 and a:GetKeyWhen(0) == 0 and a:GetKeyWhen(1) == 299999)\nend\n",
+         "", "MeshLayer", keyedEveryFrame.c_str()},
+        // Each shape's style names are looked up among all the styles again.
+        {"styles-relinked",
+         "function LayerScript(si)\n  for i = 1, 1e9 do si.document:RelinkStyles() end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", manyShapes.c_str(), manyStyles.c_str()},
+        {"styles-renamed",
+         "function LayerScript(si)\n  for i = 1, 1e9 do si.document:RenameStyle('a', 'b') end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", manyShapes.c_str(), manyStyles.c_str()},
+        {"styles-removed",
+         "function LayerScript(si)\n  local doc = si.document\n  local style = doc:StyleByID(0)\n"
+         "  for i = 1, 1e9 do doc:RemoveStyle(style) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", manyShapes.c_str(), manyStyles.c_str()},
+        // A style given back is looked for among all those taken out.
+        {"styles-given-back",
+         "function LayerScript(si)\n  local doc = si.document\n  local kept = doc:StyleByID(doc:CountStyles() - 1)\n"
+         "  while doc:CountStyles() > 1 do doc:RemoveStyle(doc:StyleByID(0)) end\n"
+         "  for i = 1, 1e9 do pcall(doc.AddStyle, doc, kept) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", "", moreStyles.c_str()},
         {"selections",
          "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
@@ -1346,7 +1432,8 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         Touch(folder / (std::string(c.name) + ".lua"), c.script);
         const std::string document = folder / (std::string(c.name) + ".zavoproj");
         Touch(document, HostileDocument("{\"type\":\"" + std::string(c.layerType) + "\",\"layer_script_path\":\"" +
-                                         std::string(c.name) + ".lua\"" + c.settings + "}"));
+                                            std::string(c.name) + ".lua\"" + c.settings + "}",
+                                        c.sections));
         const BoundedRun outcome =
             RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
         EXPECT_EQ(outcome.signal, 0);

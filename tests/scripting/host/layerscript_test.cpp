@@ -1532,6 +1532,80 @@ TEST_F(LayerScriptTest, AnUntrustedScriptGoingOverManyKeysIsStopped)
     }
 }
 
+// A curve position's curvature, weights and offsets are read by evaluating
+// their channels, which may play a copy of a long action: each read costs an
+// untrusted script that copy, as the channel's own GetValue does, and a loop of
+// them is stopped like any long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptReadingACurvesHandlesIsStopped)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "minutes under a sanitizer: the run goes the whole way to the instruction count";
+#endif
+    const struct {
+        const char* read;
+        std::function<AnimVal&(M_Curve&)> channel;
+    } cases[] = {
+        {"c:GetCurvature(0, 250)", [](M_Curve& c) -> AnimVal& { return *c.fCurvature[0]; }},
+        {"c:GetWeight(0, 250, true)", [](M_Curve& c) -> AnimVal& { return *c.fWeights[0]; }},
+        {"c:GetOffset(0, 250)", [](M_Curve& c) -> AnimVal& { return *c.fOffsets[1]; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        ZavoDoc doc;
+        const std::string script = "function LayerScript(si) local c = si:LayerAsVector(si.layer):Mesh():Curve(0) "
+                                   "for i = 1, 1e9 do " + std::string(c.read) + " end end";
+        auto* layer = new MeshLayer;
+        doc.AddLayer(layer);
+        for (float x : {0.0f, 10.0f, 20.0f}) {
+            PF_Vector2 at(x, x / 2.0f);
+            if (x == 0.0f)
+                layer->Mesh()->AddLonePoint(at, 0);
+            else
+                layer->Mesh()->AppendPoint(at, 0);
+        }
+        // A pose key at 200 starts the long action from another value, so a
+        // frame after it plays a copy of the action.
+        AnimVal& channel = c.channel(*layer->Mesh()->Curve(0));
+        channel.SetActivePose("long");
+        for (int f = 1; f < 40000; ++f)
+            channel.SetValue(f, static_cast<float>(f % 7) * 0.1f);
+        channel.SetActivePose(nullptr);
+        channel.SetValue(100, 0.5f);
+        channel.InsertPoseByReference("long", 200);
+        channel.SetValue(300, 0.2f);
+        layer->SetLayerScript(ScriptTest::Write("handles.lua", script.c_str()).c_str());
+        const size_t before = Console().size();
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), before + 1);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
+// The camera matrix evaluates the camera's channels at the frame: one playing
+// a copy of a long action costs an untrusted script that copy each time.
+TEST_F(LayerScriptTest, AnUntrustedScriptAskingForTheCameraIsStopped)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "minutes under a sanitizer: the run goes the whole way to the instruction count";
+#endif
+    ZavoDoc doc;
+    AnimVal& zoom = doc.fCameraZoom;
+    zoom.SetActivePose("long");
+    for (int f = 1; f < 40000; ++f)
+        zoom.SetValue(f, 1.0f + static_cast<float>(f % 7));
+    zoom.SetActivePose(nullptr);
+    zoom.SetValue(100, 5.0f);
+    zoom.InsertPoseByReference("long", 200);
+    zoom.SetValue(300, 3.0f);
+    PlainLayer* layer = AddLayer(doc, "L", ScriptTest::Write("camera.lua",
+        "function LayerScript(si) local m = PF.Matrix:new_local() "
+        "for i = 1, 1e9 do si.document:GetCameraMatrix(250, m) end end"));
+    const size_t before = Console().size();
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), before + 1);
+    EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+}
+
 // An update copies a reference's source again, read from its file when the
 // source is another document's: a loop of updates is stopped like any other
 // long run.

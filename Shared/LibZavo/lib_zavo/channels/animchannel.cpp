@@ -543,6 +543,10 @@ void AnimChannel::ClearBefore(int frame)
         return;
     e->fRefClean = false;
     e->AddKey(0);
+    if (!e->SplitCount()) {
+        e->DropKeysBefore(frame);
+        return;
+    }
     int i = 0;
     while (i < e->fNumKeys) {
         const int w = e->fWhen[i];
@@ -558,6 +562,33 @@ void AnimChannel::ClearBefore(int frame)
         if (e->fNumKeys == before)
             ++i;
     }
+}
+
+// Deleting each key in turn moved all the keys after it: a channel of many keys
+// took minutes. The kept keys move down in order instead, and the slots left at
+// the end go, each the last.
+void AnimChannel::DropKeysBefore(int frame)
+{
+    const auto goes = [frame](int when) { return when != 0 && when < frame; };
+    const auto keep = [this](int from, int to) {
+        if (from == to)
+            return;
+        std::swap(fWhen[to], fWhen[from]);
+        std::swap(fInterp[to], fInterp[from]);
+        SwapValueSlots(to, from);
+    };
+    const bool firstGoes = goes(fWhen[0]);
+    int kept = 0;
+    for (int i = 0; i < fNumKeys; ++i)
+        if (!goes(fWhen[i]))
+            keep(i, kept++);
+    // A channel never loses its last key: the latest one stays.
+    if (kept == 0)
+        keep(fNumKeys - 1, kept++);
+    while (fNumKeys > kept)
+        RemoveKeySlot(fNumKeys - 1);
+    if (firstGoes)
+        MirrorFirstValueIntoActions();
 }
 
 // The keys of the dimension channels on the moved key's frame follow it.

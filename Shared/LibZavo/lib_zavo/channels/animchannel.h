@@ -298,6 +298,9 @@ private:
     AnimChannel* InterpChannelForFrame(int frame);
     AnimChannel* InterpChannelForID(int id);
     int KeyOnFrame(int frame) const;  // -1 when no key lies exactly on the frame
+    // The keys before `frame` but the one at 0 go, as deleting them one by one
+    // would leave them, in a single pass over the keys.
+    void DropKeysBefore(int frame);
     void DeriveBezierHandles(int id, InterpSetting& s);
     // New arrays of `capacity` slots holding the first `keptKeys` frames and
     // settings and the first fNumKeys values; fMaxKeys becomes `capacity`.

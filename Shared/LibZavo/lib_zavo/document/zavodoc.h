@@ -23,6 +23,7 @@
 #include <memory>
 #include <utility>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class GroupLayer;
@@ -691,7 +692,7 @@ public:
     // Content.
     std::vector<std::unique_ptr<M_Style>> fStyles;
     std::vector<std::unique_ptr<LayerComp>> fLayerComps;  // sorted by name after loading
-    std::vector<M_Style*> fDetachedStyles;  // given to a script by RemoveScriptStyle; not owned
+    std::unordered_set<M_Style*> fDetachedStyles;  // given to a script by RemoveScriptStyle; not owned
     std::vector<ActionExternalRef> fActionRefs;
     PF_Message fMetadata;
     PF_String fUserComments;

@@ -262,7 +262,7 @@ bool ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
 void ZavoDoc::RemoveScriptStyle(M_Style* style, ZavoLayer* layer)
 {
     if (RemoveStyle(style, layer))
-        fDetachedStyles.push_back(style);
+        fDetachedStyles.insert(style);
 }
 
 void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* layer)
@@ -371,10 +371,9 @@ void ZavoDoc::AddStyle(M_Style* style)
 
 bool ZavoDoc::AdoptDetachedStyle(M_Style* style)
 {
-    const auto detached = std::find(fDetachedStyles.begin(), fDetachedStyles.end(), style);
-    if (!style || detached == fDetachedStyles.end())
+    // A script may hold many styles it took out: each one asked for is found at once.
+    if (!style || fDetachedStyles.erase(style) == 0)
         return false;
-    fDetachedStyles.erase(detached);
     AddStyle(style);
     return true;
 }

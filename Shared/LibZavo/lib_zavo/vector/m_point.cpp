@@ -140,7 +140,9 @@ void M_Point::GetEndpointEdge(int* curveID, int* edgeID) const
     *edgeID = -1;
     if (!IsEndpoint())
         return;
-    *curveID = fMesh->CurveID(fMesh->Curve(fCurveIDs[0]));
+    // The id the point keeps is the curve's place in the mesh: looking the
+    // curve up again would walk the mesh's curves on every call.
+    *curveID = fCurveIDs[0];
     const int j = fCurvePointIndices[0];
     *edgeID = j == 0 ? 0 : j - 1;
 }

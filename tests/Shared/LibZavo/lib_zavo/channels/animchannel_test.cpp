@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,6 +182,40 @@ TEST(AnimChannel, ClearAfterAndBefore)
     AnimVal before = Keys({0, 3, 5, 8});
     before.ClearBefore(8);
     EXPECT_EQ(Frames(before), (std::vector<int>{0, 8}));
+}
+
+// Clearing the keys before a frame leaves each kept key its text and its
+// interpolation, as deleting the keys one at a time leaves them: the key at 0
+// stays, keys before frame 0 go, and a channel keeps one key at least.
+TEST(AnimChannel, ClearBeforeKeepsWhatDeletingEachKeyKeeps)
+{
+    const struct {
+        std::vector<int> frames;
+        int before;
+    } cases[] = {
+        {{0, 3, 5, 8, 9}, 8}, {{-7, -2, 4, 6}, 5}, {{-7, -2, 4}, -3},
+        {{2, 4, 6}, INT_MAX}, {{0, 1}, INT_MIN}, {{-9, -5}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        AnimString cleared, deleted;
+        for (AnimString* channel : {&cleared, &deleted}) {
+            for (int f : c.frames)
+                channel->SetValue(f, ("key " + std::to_string(f)).c_str());
+            for (int i = 0; i < channel->fNumKeys; ++i)
+                channel->fInterp[i].interpMode = i % 4;
+        }
+        cleared.ClearBefore(c.before);
+        deleted.AddKey(0);
+        for (int f : Frames(deleted))
+            if (f != 0 && f < c.before)
+                deleted.DeleteKey(f);
+        ASSERT_EQ(Frames(cleared), Frames(deleted));
+        for (int i = 0; i < cleared.fNumKeys; ++i) {
+            EXPECT_STREQ(cleared.GetValueByID(i), deleted.GetValueByID(i)) << i;
+            EXPECT_EQ(cleared.fInterp[i].interpMode, deleted.fInterp[i].interpMode) << i;
+        }
+    }
 }
 
 TEST(AnimChannel, CopiesNeverCarryAnActiveAction)
