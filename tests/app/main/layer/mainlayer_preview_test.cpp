@@ -361,6 +361,7 @@ function Hush:DrawMe(si) if hush then hush = false si:DeleteLayer(si.document:La
     auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
     group->SetDoc(fDoc);
     fDoc->AddLayer(group);
+    fDoc->FullDepthSort();
     ProcessEvents();
     const int layers = fDoc->CountLayers();
     SendToLayer(MainCommand::kFilePreviewAnimation);
