@@ -97,7 +97,10 @@ void ZavoView::CapturePixels(PF_BaseImage& image, bool)
                 PF_ImageOps::Blit(target, &image, 0, 0);
             else
                 PF_ImageOps::StretchBlit(target, &image, 0, 0, width, height, true);
-        } else if (image.Initialize(kBlankSize, kBlankSize, 32) != PF_BaseImage::kOK) {
+        } else if (image.Initialize(kBlankSize, kBlankSize, 32) == PF_BaseImage::kOK) {
+            // An image of that size keeps its pixels through Initialize.
+            PF_ImageOps::Clear(&image, rgb_color{0, 0, 0, 0});
+        } else {
             return;
         }
     }

@@ -167,8 +167,10 @@ PF_Path MainLayer::PreviewFolder() const
 
 void MainLayer::CapturePreviewFrame()
 {
+    // The read-back draws the waiting pass, whose tool may stop the playback
+    // and with it the recording.
     PF_BaseImage capture;
-    if (fPreviewRecorder && fCurView && CaptureViewPixels(fCurView, &capture))
+    if (fPreviewRecorder && fCurView && CaptureViewPixels(fCurView, &capture) && fPreviewRecorder)
         fPreviewRecorder->AddFrame(capture);
     // A movie that can no longer be written is not played to the range's end
     // before the user hears of it.

@@ -516,6 +516,40 @@ TEST_F(ToolWndBeginnerTest, AHoveredToolsTextStartsAtTheTopWhateverTheCurrentOne
     EXPECT_NE(shown(0, 0), shown(far, 0)) << "the current tool's text";
 }
 
+// The scroll bar is fitted to the current tool's own text: while the tool is
+// not enabled, its disabled text stands at the top however far that was
+// scrolled.
+TEST_F(ToolWndBeginnerTest, ADisabledCurrentToolsTextIsNeverScrolled)
+{
+    Lua("enabled = true PF_PanW = {} function PF_PanW:IsEnabled(si) return enabled end");
+    std::string longText;
+    for (int i = 0; i < 80; ++i)
+        longText += "words that wrap ";
+    fTools[0]->fBeginnerDescription = longText.c_str();
+    ToPalette(21400);
+    PF_ScrollBar* bar = fPalette->fDescriptionScrollBar;
+    ASSERT_NE(bar, nullptr);
+    const PF_Rect area = fPalette->BeginnerDescriptionRect();
+    const auto shown = [&](int scroll) {
+        bar->SetValue(scroll, false, false);
+        ToPalette(ToolWnd::kDescriptionScrolled);
+        PF_Graphics g;
+        EXPECT_EQ(g.AttachToImage(fPalette->ViewImage()), 0);
+        std::vector<uint32_t> pixels;
+        for (int y = area.top + 4; y <= area.bottom - 4; ++y)
+            for (int x = area.left + 4; x < bar->Frame().left - 4; ++x)
+                pixels.push_back(g.PixelColor(x, y, true));
+        return pixels;
+    };
+    const int far = 40;
+    const std::vector<uint32_t> enabledTop = shown(0);
+    EXPECT_NE(enabledTop, shown(far)) << "the enabled text scrolls";
+    Lua("enabled = false");
+    const std::vector<uint32_t> disabledTop = shown(0);
+    EXPECT_NE(disabledTop, enabledTop) << "the disabled text is shown";
+    EXPECT_EQ(shown(far), disabledTop) << "the disabled text stays at the top";
+}
+
 // A rollover naming a command far below the tools', down to the end of the
 // int range, describes the current tool like one that names none.
 TEST_F(ToolWndBeginnerTest, ARolloverFarBelowTheToolCommandsDescribesTheCurrentTool)

@@ -4,6 +4,7 @@
 
 #include "canvasshapes.h"
 #include "pf_baseimage.h"
+#include "pf_imageops.h"
 #include "xgraphicsbands.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -40,14 +41,22 @@ protected:
 
 }  // namespace
 
+// Also into an image that held a picture of that size before.
 TEST_F(ZavoViewCaptureTest, BeforeAnyDrawingTheImageIsSmallAndBlack)
 {
-    PF_BaseImage image;
-    fView->CapturePixels(image, false);
-    ASSERT_EQ(image.fWidth, 32);
-    ASSERT_EQ(image.fHeight, 32);
-    for (const PF_Point& p : {PF_Point(0, 0), PF_Point(31, 31), PF_Point(15, 7)})
-        EXPECT_EQ(At(image, p.x, p.y), (rgb_color{0, 0, 0, 255}));
+    for (const bool heldAPicture : {false, true}) {
+        SCOPED_TRACE(heldAPicture);
+        PF_BaseImage image;
+        if (heldAPicture) {
+            ASSERT_EQ(image.Initialize(32, 32, 32), PF_BaseImage::kOK);
+            PF_ImageOps::Clear(&image, rgb_color{255, 255, 255, 255});
+        }
+        fView->CapturePixels(image, false);
+        ASSERT_EQ(image.fWidth, 32);
+        ASSERT_EQ(image.fHeight, 32);
+        for (const PF_Point& p : {PF_Point(0, 0), PF_Point(31, 31), PF_Point(15, 7)})
+            EXPECT_EQ(At(image, p.x, p.y), (rgb_color{0, 0, 0, 255}));
+    }
 }
 
 // The frame outline lies on the crop's edges; its pen of 3 pixels reaches

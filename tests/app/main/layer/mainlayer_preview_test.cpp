@@ -12,6 +12,7 @@
 #include "pf_path.h"
 #include "squaretone.h"
 #include "standinrecordinginput.h"
+#include "zavolayer.h"
 #include "zavocommands.h"
 
 #include <cerrno>
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <lua.hpp>
 
 namespace {
 
@@ -337,4 +340,36 @@ TEST_F(MainLayerPreviewTest, AMovieThatCannotBeWrittenOnEndsTheRecordingThere)
     ASSERT_EQ(gPreviewAlerts.size(), 1u);
     EXPECT_NE(gPreviewAlerts[0].second.find(std::strerror(EFBIG)), std::string::npos) << gPreviewAlerts[0].second;
     EXPECT_TRUE(std::filesystem::is_empty(Movies()->fFolder));
+}
+
+// The canvas's read-back draws the waiting pass, where the tool's script may
+// stop the playback (a layer it deletes stops the sound): the recording ends
+// there and the frame read back goes into no movie.
+TEST_F(MainLayerPreviewTest, AToolThatStopsThePlaybackWhileAFrameIsReadBackEndsTheRecording)
+{
+    Write(At("scripts/factory/Tool/a.lua"), R"(ScriptName = "Hush"
+Hush = {}
+function Hush:Description() return "Hush" end
+function Hush:OnMouseDown(si, mouseEvent) end
+function Hush:DrawMe(si) if hush then hush = false si:DeleteLayer(si.document:Layer(0)) end end
+)");
+    OpenMovieWindow();
+    LoadScripts();
+    Layer()->UpdateRelevantTools();
+    ASSERT_FALSE(Layer()->RelevantTools().empty());
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    group->SetDoc(fDoc);
+    fDoc->AddLayer(group);
+    fDoc->FullDepthSort();
+    ProcessEvents();
+    const int layers = fDoc->CountLayers();
+    SendToLayer(MainCommand::kFilePreviewAnimation);
+    ASSERT_TRUE(Layer()->fRecordingPreview);
+    ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "hush = true"), LUA_OK);
+    Tick(3);
+    EXPECT_EQ(fDoc->CountLayers(), layers - 1);
+    EXPECT_FALSE(Layer()->fRecordingPreview);
+    EXPECT_FALSE(Layer()->fPlaying);
+    EXPECT_EQ(fDoc->CurrentFrame(), 3);
 }
