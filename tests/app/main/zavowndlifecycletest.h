@@ -19,9 +19,12 @@
 // the check box's state. Without an answer an alert takes its default button.
 struct AlertRecord {
     std::string fMessage, fExplanation, fDetail;
+    int fEscapeButton = 1;
 };
 inline std::vector<AlertRecord> gAlerts;
 inline std::deque<std::pair<int, bool>> gAlertAnswers;
+// An answer that presses the alert's Escape button, whichever it is.
+inline constexpr int kEscapeAnswer = -100;
 // Runs once, while the next alert is shown.
 inline std::function<void()> gWhileAlertShows;
 
@@ -38,7 +41,7 @@ struct QuitRequests {
 
 inline int RecordAlert(PF_AlertInfo& info)
 {
-    gAlerts.push_back({info.fMessage.Buffer(), info.fExplanation.Buffer(), info.fDetail.Buffer()});
+    gAlerts.push_back({info.fMessage.Buffer(), info.fExplanation.Buffer(), info.fDetail.Buffer(), info.fCancelButton});
     if (gWhileAlertShows)
         std::exchange(gWhileAlertShows, nullptr)();
     if (gAlertAnswers.empty())
@@ -46,7 +49,7 @@ inline int RecordAlert(PF_AlertInfo& info)
     const auto [button, box] = gAlertAnswers.front();
     gAlertAnswers.pop_front();
     info.fCheckBoxValue = box;
-    return button;
+    return button == kEscapeAnswer ? info.fCancelButton : button;
 }
 
 class ZavoWndLifeTest : public ZavoWndTest {

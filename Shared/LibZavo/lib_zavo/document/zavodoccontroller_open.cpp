@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kLoadErrorDomain = "ZavoDocError";
 constexpr int kErrNewerVersion = -19;
 constexpr int kErrLoadThrew = -1;
-enum NewerVersionAnswer { kContinue = 0, kCheckForUpdates = 1 };
+enum NewerVersionAnswer { kContinue = 0, kCheckForUpdates = 1, kCancel = 2 };
 
 // The application-wide settings the loaders consult, set for the one open in
 // progress and reset when it ends, whichever way it ends. Photoshop alerts that
@@ -184,6 +184,7 @@ ZavoDoc* ZavoDocController::openDocumentInternal(const PF_Path& path, PF_Wnd* pa
                 question.fButton2 = host.Text("/Menus/Help/CheckForUpdates=Check For Updates...");
                 question.fButton3 = host.Text("/Strings/Cancel=Cancel");
                 question.fButtonCount = 3;
+                question.fCancelButton = kCancel;  // Escape checks for no update
                 const int answer = host.Alert(parent, question);
                 if (answer == kContinue) {
                     result.fDoc.reset();

@@ -265,8 +265,9 @@ TEST_F(ZavoWndLifeTest, ANewerFileAsksAndCancelKeepsThePreviousDocumentCurrent)
         int documents;
         const char* current;
     } kAnswers[] = {
-        {2, 1, "Untitled.zavo"},   // Cancel
-        {0, 2, "newer.zavoproj"},  // Continue
+        {2, 1, "Untitled.zavo"},              // Cancel
+        {kEscapeAnswer, 1, "Untitled.zavo"},  // Escape cancels too, checking for no update
+        {0, 2, "newer.zavoproj"},             // Continue
     };
     for (const auto& entry : kAnswers) {
         SCOPED_TRACE(entry.answer);
@@ -277,6 +278,7 @@ TEST_F(ZavoWndLifeTest, ANewerFileAsksAndCancelKeepsThePreviousDocumentCurrent)
         EXPECT_EQ(gAlerts[0].fMessage, "File version is newer.");
         EXPECT_EQ(Window()->DocumentCount(), entry.documents);
         EXPECT_EQ(CurrentName(), entry.current);
+        EXPECT_EQ(gAlerts[0].fEscapeButton, 2) << "Escape presses Cancel";
     }
 }
 
