@@ -85,6 +85,7 @@ int MainLayer::AskAboutSubLayers(int what, ZavoLayer* layer)
             alert.fExplanation = PF_String(AppText("/Windows/MainLayer/ClearSubLayers2=Do you want to clear the sub-layers too?")) +
                                  "\n" + AppText("/Windows/MainLayer/CancelClearAnimation=Select Cancel to abort this operation.");
             alert.fButton3 = AppText("/Strings/Cancel=Cancel");
+            alert.fCancelIndex = 2;  // Escape aborts, never clears
         }
         // A floating layers panel stays usable while the question is up: the
         // layer may be gone, or its document closed, or the layer locked, by

@@ -483,10 +483,16 @@ TEST_F(MainLayerCommandsTest, CancellingTheSubLayerQuestionChangesNothing)
     group->fTranslation.SetValue(10, PF_Vector3(1, 0, 0));
     doc->SetCurFrame(12, true, kMuteHonoured);
     const int undo = doc->fUndoCount;
-    Answer(PF_ModalAnswer::Button("alert", 2));
-    Command(MainCommand::kClearAnimationFromLayer);
-    EXPECT_EQ(doc->fUndoCount, undo);
-    EXPECT_EQ(group->fTranslation.CountKeys(), 2);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        if (escape)
+            Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) { run.fDismiss(); }));
+        else
+            Answer(PF_ModalAnswer::Button("alert", 2));
+        Command(MainCommand::kClearAnimationFromLayer);
+        EXPECT_EQ(doc->fUndoCount, undo);
+        EXPECT_EQ(group->fTranslation.CountKeys(), 2);
+    }
     Answer(PF_ModalAnswer::Button("alert", 0));
     Command(MainCommand::kClearAnimationFromLayer);
     EXPECT_EQ(doc->fUndoCount, undo + 1);
