@@ -1095,7 +1095,9 @@ TEST_F(PF_DialogTest, AFloatingDialogKeepsItsOwnShortcutsFromTheWindowBelow)
         const bool heard = std::find(gEvents.begin(), gEvents.end(), c.event) != gEvents.end();
         EXPECT_TRUE(c.event.empty() ? gEvents.empty() : heard) << (gEvents.empty() ? "" : gEvents.front());
         EXPECT_EQ(ownerKeys->fKeys, c.keysBelow);
-        if (dialog->DialogWindow())
+        // A dialog its Cancel shortcut ended went with its window.
+        const bool deleted = std::find(gEvents.begin(), gEvents.end(), "deleted") != gEvents.end();
+        if (!deleted && dialog->DialogWindow())
             dialog->DismissDialog();
         ProcessEvents();
         ProcessEvents();
