@@ -2,9 +2,11 @@
 // std::string, and prints the ratios ours / std::string. Our growth is exact
 // (the buffer holds the text and its zero, never more), so every append past the
 // first 32 bytes grows the buffer; the goal is that this stays linear in the text
-// built, as std::string's doubling is. The "amid" runs keep a small allocation
-// alive after every append, as the code around a growing text does, so the
-// buffer cannot simply take the free space behind it.
+// built, as std::string's doubling is: 4 MB in pieces of one byte take at most
+// six times as long as 1 MB (four when linear, sixteen when quadratic). The
+// "amid" runs keep a small allocation alive after every append, as the code
+// around a growing text does, so the buffer cannot simply take the free space
+// behind it.
 #include "pf_string.h"
 #include "benchratio.h"
 
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr size_t kTextSize = 1 << 20;
+constexpr int kMegabyte = 1 << 20;
 const char kPiece[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-0123456789abcdefghijklmnopqrstu";
 
 void Append(PF_String& text, size_t piece)
@@ -40,11 +42,11 @@ size_t Length(const std::string& text)
 }
 
 template <typename Text>
-size_t Build(size_t piece, bool amid)
+size_t Build(size_t size, size_t piece, bool amid)
 {
     Text text;
     std::vector<std::unique_ptr<char[]>> others;
-    for (size_t built = 0; built < kTextSize; built += piece) {
+    for (size_t built = 0; built < size; built += piece) {
         Append(text, piece);
         if (amid)
             others.emplace_back(new char[24]);
@@ -57,9 +59,10 @@ void BuildText(benchmark::State& state)
 {
     const size_t piece = static_cast<size_t>(state.range(0));
     const bool amid = state.range(1) != 0;
+    const size_t size = static_cast<size_t>(state.range(2));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Build<Text>(piece, amid));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTextSize));
+        benchmark::DoNotOptimize(Build<Text>(size, piece, amid));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
 void AppendOurs(benchmark::State& state)
@@ -74,11 +77,20 @@ void AppendStd(benchmark::State& state)
 
 constexpr int kPieces[] = {1, 16, 96};
 
+// Every piece at 1 MB; the smallest pieces at 4 MB too, to show the growth
+// linear.
 void Sizes(benchmark::internal::Benchmark* benchmark)
 {
-    for (int amid : {0, 1})
+    for (int amid : {0, 1}) {
         for (int piece : kPieces)
-            benchmark->Args({piece, amid});
+            benchmark->Args({piece, amid, kMegabyte});
+        benchmark->Args({1, amid, 4 * kMegabyte});
+    }
+}
+
+std::string Arguments(int piece, int amid, int size)
+{
+    return "/" + std::to_string(piece) + "/" + std::to_string(amid) + "/" + std::to_string(size);
 }
 
 }  // namespace
@@ -92,11 +104,15 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int amid : {0, 1}) {
+        const std::string where = amid ? " amid others" : "";
         for (int piece : kPieces) {
-            const std::string args = "/" + std::to_string(piece) + "/" + std::to_string(amid);
-            reporter.PrintRatio("1 MB in pieces of " + std::to_string(piece) + (amid ? " amid others" : ""),
-                                "AppendOurs" + args, "AppendStd" + args);
+            const std::string args = Arguments(piece, amid, kMegabyte);
+            reporter.PrintRatio("1 MB in pieces of " + std::to_string(piece) + where, "AppendOurs" + args,
+                                "AppendStd" + args);
         }
+        reporter.PrintRatio("4 MB / 1 MB in pieces of 1" + where + " (linear: 4, quadratic: 16)",
+                            "AppendOurs" + Arguments(1, amid, 4 * kMegabyte),
+                            "AppendOurs" + Arguments(1, amid, kMegabyte), 6.0);
     }
     benchmark::Shutdown();
     return 0;
