@@ -4,7 +4,7 @@
 // frame (16 ms); one step of dragging every key of a channel of 10^4 and 10^5
 // keys, which must grow no worse than linearly; a press at frame 10^6 (under
 // 1 ms); and copy plus paste of 100,000 keys beside rapidjson alone parsing
-// and writing the same snapshot.
+// and writing the same snapshot as JSON text.
 #include "benchinterfacefonts.h"
 #include "benchratio.h"
 #include "meshlayer.h"
@@ -13,6 +13,7 @@
 #include "pf_colorops.h"
 #include "pf_font.h"
 #include "pf_imageops.h"
+#include "pf_jsonwriter.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_rapidjson_p.h"  // the same rapidjson, with the same checks, as the library
@@ -208,11 +209,40 @@ void BM_CopyAndPaste(benchmark::State& state)
 }
 BENCHMARK(BM_CopyAndPaste)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A snapshot's calls as rapidjson writes them, numbers with at most six
+// decimals as the document text has them.
+class RapidjsonTextSink final : public PF_JSONSink {
+public:
+    RapidjsonTextSink() : fWriter(fBuffer) { fWriter.SetMaxDecimalPlaces(6); }
+    std::string Text() const { return {fBuffer.GetString(), fBuffer.GetSize()}; }
+
+    void startObject() override { fWriter.StartObject(); }
+    void endObject() override { fWriter.EndObject(); }
+    void startArray() override { fWriter.StartArray(); }
+    void endArray() override { fWriter.EndArray(); }
+    void key(const char* name, size_t length) override { fWriter.Key(name, static_cast<rapidjson::SizeType>(length)); }
+    void string(const char* text, size_t length) override
+    {
+        fWriter.String(text, static_cast<rapidjson::SizeType>(length));
+    }
+    void integer(long long value) override { fWriter.Int64(value); }
+    void boolean(bool value) override { fWriter.Bool(value); }
+    void null() override { fWriter.Null(); }
+    void number(double value) override { fWriter.Double(value); }
+
+private:
+    rapidjson::StringBuffer fBuffer;
+    rapidjson::Writer<rapidjson::StringBuffer> fWriter;
+};
+
 void BM_RapidjsonParseAndWrite(benchmark::State& state)
 {
     Scene& scene = ClipboardScene();
     scene.panel->CopyKeys();
-    const std::string text = scene.panel->fKeyClipboard.text();
+    RapidjsonTextSink sink;
+    scene.panel->fKeyClipboard.replay(sink);
+    const std::string text = sink.Text();
+    state.counters["bytes"] = static_cast<double>(text.size());
     for (auto _ : state) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

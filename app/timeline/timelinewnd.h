@@ -171,7 +171,8 @@ public:
     void PasteKeys(bool relative);
     // One undo step for the row owners and every layer a paste writes into.
     void PrepPasteUndo(const std::vector<ZavoLayer*>& targets);
-    PF_Undoer fKeyClipboard;  // the snapshot; empty until the first copy
+    // The snapshot, empty until the first copy; it never leaves the panel.
+    PF_Undoer fKeyClipboard{PF_Undoer::Form::kCalls};
     int fCopyStartFrame = 1000000;
 
     // --- Row operations (timelinewnd_rowops.cpp) ---

@@ -3,14 +3,21 @@
 #include <memory>
 #include <string>
 
+class PF_JSONSink;
 class ZavoDocReader;
+class ZavoDocRecord;
 class ZavoDocWriter;
 
 // The copy buffer of keys and layers: a JSON snapshot in memory that can be
 // pasted any number of times.
 class PF_Undoer {
 public:
-    PF_Undoer();
+    // How the snapshot is kept: as JSON text, which other copy buffers and the
+    // system clipboard take, or as the writer's calls, for a buffer that never
+    // leaves the process (no number formatted only to be parsed again).
+    enum class Form { kText, kCalls };
+
+    explicit PF_Undoer(Form form = Form::kText);
     ~PF_Undoer();
     PF_Undoer(const PF_Undoer&) = delete;
     PF_Undoer& operator=(const PF_Undoer&) = delete;
@@ -24,11 +31,14 @@ public:
     // As read, for layers whose keys alone are wanted: their sounds stay undecoded.
     bool readKeys(const std::function<bool(const ZavoDocReader&)>& function);
 
-    // The snapshot's JSON text, empty without one; another copy buffer (of this
-    // process or another) takes it with setText, unchecked until it is read.
+    // The snapshot's JSON text, empty without one or in the calls form; another
+    // copy buffer (of this process or another) takes it with setText, unchecked
+    // until it is read.
     const std::string& text() const { return fText; }
     void setText(std::string text) { fText = std::move(text); }
-    bool isEmpty() const { return fText.empty(); }
+    bool isEmpty() const;
+    // Hands a snapshot kept in the calls form to `sink`, in their order.
+    void replay(PF_JSONSink& sink) const;
 
     int fVersion = 1040;
     int fRevision = 0;
@@ -36,6 +46,10 @@ public:
 private:
     bool Replay(const std::function<bool(const ZavoDocReader&)>& function, bool keysOnly);
 
+    bool Load(ZavoDocReader& reader) const;
+
+    Form fForm;
     std::unique_ptr<ZavoDocReader> fLastReader;
     std::string fText;
+    std::unique_ptr<ZavoDocRecord> fCalls;  // the calls form's snapshot
 };

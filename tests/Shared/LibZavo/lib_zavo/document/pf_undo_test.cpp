@@ -39,26 +39,39 @@ TEST(PF_UndoJSONAdapter, ReplaysAStateOnceAndKeepsItWhenReadingFails)
     EXPECT_FALSE(adapter.hasState());
 }
 
+// Either form pastes its snapshot any number of times, each number as the text
+// gives it back.
 TEST(PF_Undoer, PastesTheSameSnapshotAgain)
 {
-    PF_Undoer undoer;
-    EXPECT_FALSE(undoer.read([](const ZavoDocReader&) { return true; }));
-    undoer.write([](ZavoDocWriter& writer) { writer.writeValue("name", "Key"); });
-    for (int paste = 0; paste < 2; ++paste) {
-        const char* name = nullptr;
-        EXPECT_TRUE(undoer.read([&](const ZavoDocReader& reader) {
-            EXPECT_FALSE(reader.fUndoState);
-            EXPECT_EQ(reader.fVersion, 1040);
-            return reader.readValue("name", name, true);
+    for (const PF_Undoer::Form form : {PF_Undoer::Form::kText, PF_Undoer::Form::kCalls}) {
+        SCOPED_TRACE(form == PF_Undoer::Form::kText ? "text" : "calls");
+        PF_Undoer undoer(form);
+        EXPECT_TRUE(undoer.isEmpty());
+        EXPECT_FALSE(undoer.read([](const ZavoDocReader&) { return true; }));
+        undoer.write([](ZavoDocWriter& writer) {
+            writer.writeValue("name", "Key");
+            writer.writeValue("weight", 0.12345678f);
+        });
+        EXPECT_FALSE(undoer.isEmpty());
+        EXPECT_EQ(undoer.text().empty(), form == PF_Undoer::Form::kCalls);
+        for (int paste = 0; paste < 2; ++paste) {
+            const char* name = nullptr;
+            float weight = 0;
+            EXPECT_TRUE(undoer.read([&](const ZavoDocReader& reader) {
+                EXPECT_FALSE(reader.fUndoState);
+                EXPECT_EQ(reader.fVersion, 1040);
+                return reader.readValue("name", name, true) && reader.readValue("weight", weight, true);
+            }));
+            EXPECT_STREQ(name, "Key");  // still valid: the reader lives until the next read
+            EXPECT_EQ(weight, 0.123457f);
+        }
+        EXPECT_FALSE(undoer.read([](const ZavoDocReader&) { return false; }));
+        EXPECT_FALSE(undoer.read([](const ZavoDocReader& reader) {
+            float wrongKind = 0;
+            return reader.readValue("name", wrongKind, true);
         }));
-        EXPECT_STREQ(name, "Key");  // still valid: the reader lives until the next read
+        EXPECT_TRUE(undoer.read([](const ZavoDocReader&) { return true; }));
     }
-    EXPECT_FALSE(undoer.read([](const ZavoDocReader&) { return false; }));
-    EXPECT_FALSE(undoer.read([](const ZavoDocReader& reader) {
-        float wrongKind = 0;
-        return reader.readValue("name", wrongKind, true);
-    }));
-    EXPECT_TRUE(undoer.read([](const ZavoDocReader&) { return true; }));
 }
 
 // A snapshot handed over as text (another program's copy) replays as the
