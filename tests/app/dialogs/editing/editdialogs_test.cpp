@@ -1491,8 +1491,9 @@ TEST_F(BoneTrackingTest, ALayerScriptTakingTheBoneOrThePointAwayEndsTheTracking)
         ZavoScriptHost::Install(nullptr);
         EXPECT_EQ(fRig->fSkeleton.CountBones(), c.bonesLeft);
         EXPECT_EQ(fMovie->CountTrackingPoints(), c.pointsLeft);
-        if (M_Bone* bone = fRig->fSkeleton.Bone(0))
+        if (M_Bone* bone = fRig->fSkeleton.Bone(0)) {
             EXPECT_FALSE(bone->fAnimPos.HasKey(2)) << "the tracking went on past the first frame";
+        }
     }
     std::remove(path.c_str());
     rmdir(folder);
