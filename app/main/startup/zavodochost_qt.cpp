@@ -61,10 +61,10 @@ bool ZavoDocHost::FileFormatSelectionMode()
     return PF_AppMode::IsFileFormatSelectionMode();
 }
 
-void ZavoDocHost::BeginProgress(PF_Wnd* parent, const char* title, const char*)
+void ZavoDocHost::BeginProgress(PF_Wnd* parent, const char* title, const char* message)
 {
     EndProgress();
-    fProgress = new PF_ProgressWnd(title, parent, false, 0, nullptr, nullptr);
+    fProgress = new PF_ProgressWnd(title, parent, false, 0, nullptr, nullptr, message);
     fProgress->CenterOnParentScreen(true);
     fProgress->Show();
     fProgress->SetValue(0.0f);

@@ -163,7 +163,7 @@ ZavoDoc* ZavoDocController::openDocumentInternal(const PF_Path& path, PF_Wnd* pa
     {
         const LoaderSettings settings(path);
         if (parent) {
-            const PF_String message = host.Text("/Windows/Main/Opening=Opening: ") + path;
+            const PF_String message = host.Text("/Windows/Main/Opening=Opening: ") + path.Name();
             host.BeginProgress(parent, host.Text("/Windows/Main/OpeningDocument=Opening document").Buffer(),
                                message.Buffer());
         }

@@ -7,6 +7,7 @@
 #include "pf_documentwrapper.h"
 #include "pf_error.h"
 #include "pf_message.h"
+#include "pf_path.h"
 #include "zavodoc.h"
 #include "zavodoccontrollerhost.h"
 #include "zavoglobals.h"
@@ -83,7 +84,7 @@ int ZavoDocController::WriteOnWorker(ZavoDoc* doc, PF_Wnd* parent, const char* p
     if (doc->fSaveTime < kSlowSaveSeconds)
         return SaveOnWorker(doc, path, type, comment, withThumbnail, image, version, writerFlag, [] {}, failure);
     ZavoDocControllerHost& host = Host();
-    const PF_String message = host.Text("/Windows/Main/Saving=Saving: ") + path;
+    const PF_String message = host.Text("/Windows/Main/Saving=Saving: ") + PF_Path(path).Name();
     host.BeginProgress(parent, host.Text("/Windows/Main/SavingDocument=Saving document").Buffer(), message.Buffer());
     const int code =
         SaveOnWorker(doc, path, type, comment, withThumbnail, image, version, writerFlag, ProgressRefresh(), failure);

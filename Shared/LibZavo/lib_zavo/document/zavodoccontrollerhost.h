@@ -54,7 +54,8 @@ public:
     // Whether the developer's file-format selection mode is on.
     virtual bool FileFormatSelectionMode();
 
-    // A modal progress dialog over `parent` (may be null). RunProgressSession
+    // A modal progress dialog over `parent` (may be null) with `message` above its
+    // bar (none when empty). RunProgressSession
     // processes the events waiting for the dialog once and returns.
     virtual void BeginProgress(PF_Wnd* parent, const char* title, const char* message);
     virtual void RunProgressSession();

@@ -1,6 +1,7 @@
 #include "zavodochost_qt.h"
 
 #include "pf_mainthreadhandoff_qt.h"
+#include "pf_progresswnd.h"
 #include "zavowndlifecycletest.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <string>
 #include <thread>
 
 namespace {
@@ -31,7 +33,26 @@ struct CountingTask : PF_MainThreadTask {
     int& fRuns;  // main thread only
 };
 
+// The line of text above the bar of the last progress window made.
+std::string gShownText;
+
+PFi_ProgressWindow* RecordShownText(PF_ProgressWnd& window)
+{
+    gShownText = window.fText.Buffer();
+    return nullptr;
+}
+
 }  // namespace
+
+// The progress window of an open, a save or a gather says what it does.
+TEST_F(ZavoWndLifeTest, TheProgressWindowShowsItsMessage)
+{
+    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(RecordShownText);
+    fHost->BeginProgress(nullptr, "Opening document", "Opening: Scene.zavo");
+    fHost->EndProgress();
+    PF_ProgressWnd::SetPlatformMaker(previous);
+    EXPECT_EQ(gShownText, "Opening: Scene.zavo");
+}
 
 // While a worker loads or saves a document the main thread serves it: the
 // calls workers queue (their questions, their messages) run, and the other

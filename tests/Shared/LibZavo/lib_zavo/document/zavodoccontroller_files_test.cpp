@@ -256,7 +256,7 @@ TEST_F(ZavoDocControllerOpen, WithAWindowTheProgressDialogRuns)
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->CountLayers(), 400);
     ASSERT_EQ(host.fEvents.size(), 2u);
-    EXPECT_EQ(host.fEvents[0], "begin Opening document | Opening: " + path);
+    EXPECT_EQ(host.fEvents[0], "begin Opening document | Opening: Big.zavoproj");  // the file's name alone
     EXPECT_EQ(host.fEvents[1], "end");
     EXPECT_EQ(host.fServes, host.fSessions);  // every round serves the hand-off and the dialog
 }
@@ -371,7 +371,7 @@ TEST_F(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
         ASSERT_TRUE(controller.saveDocument(&doc, nullptr, path.c_str(), 1, "", false, nullptr, 0, false, nullptr));
         EXPECT_EQ(host.fEvents.size(), lastSave >= 3 ? 2u : 0u);
         if (lastSave >= 3) {
-            EXPECT_EQ(host.fEvents[0], "begin Saving document | Saving: " + path);
+            EXPECT_EQ(host.fEvents[0], "begin Saving document | Saving: Scene" + std::to_string(lastSave) + ".zavo");
         }
         EXPECT_EQ(host.fSessions, 0);
         EXPECT_EQ(host.fRefreshes, lastSave >= 3 ? host.fServes : 0);
@@ -400,7 +400,7 @@ TEST_F(ZavoDocControllerSave, ACopyIsWrittenOnTheWorkerAndLeavesTheDocumentAsItW
     const std::string copy = folder.File("Original - Render 1.zavo");
     ASSERT_TRUE(controller.saveCopy(&doc, nullptr, copy.c_str(), 1, "Rendersave"));
     ASSERT_EQ(host.fEvents.size(), 2u);
-    EXPECT_EQ(host.fEvents[0], "begin Saving document | Saving: " + copy);
+    EXPECT_EQ(host.fEvents[0], "begin Saving document | Saving: Original - Render 1.zavo");
     EXPECT_EQ(host.fRefreshes, host.fServes);
     EXPECT_EQ(doc.Path(), "/somewhere/Original.zavo");
     EXPECT_EQ(doc.fSaveTime, 10);
