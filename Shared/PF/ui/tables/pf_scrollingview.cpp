@@ -123,12 +123,14 @@ bool PF_ScrollingView::ApplyRange(PF_ScrollBar* bar, int range, int page, int po
     if (!bar->IsEnabled())
         bar->Enable(true);
     bar->SetRange(0, range);
-    bar->SetValue(bar->Value(), false, false);
+    // The bar reads where the scrolled view shows: a view put in place of a
+    // scrolled one shows its start, and a scroll goes on from there.
+    *clamped = std::clamp(position, -range, 0);
+    bar->SetValue(-*clamped, false, false);
     RedrawBar(bar);
     // A page keeps one step of overlap where it can, but in a small view it
     // never goes past what is visible nor turns round to the other way.
     bar->SetStepSize(kWheelStep, std::max({page - kWheelStep, std::min(page, kWheelStep), 1}));
-    *clamped = std::clamp(position, -range, 0);
     return true;
 }
 

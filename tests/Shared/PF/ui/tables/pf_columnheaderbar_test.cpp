@@ -638,3 +638,45 @@ TEST_F(PF_HeaderTest, TheColumnTheArrowMovesToWhenTheSortColumnGoesLeadsTheSort)
     EXPECT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"})) << "a click on it reverses the order";
 }
 
+
+// The sort column alone shows the arrow at its right end, pointing up while
+// the order ascends and down once a second click reverses it.
+TEST_F(PF_HeaderTest, TheSortColumnsArrowPointsTheWayTheRowsGo)
+{
+    OpenWithHeaders({100, 100, 100});
+    // The widths of the marked runs in the rows of a tab's arrow box, top to
+    // bottom; rows without a mark are left out.
+    const auto arrowRows = [this](int tab) {
+        const PF_Rect bar = Bar()->LayerFrame();
+        const int right = Bar()->TabLeft(tab) + 100;
+        const PF_TestPixel fill = ImagePixel(fWindow->LayerAt(0)->Image(), bar.left + right - 20, bar.top + 2);
+        std::vector<int> widths;
+        for (int y = 1; y < Bar()->TabHeight(); ++y) {
+            int first = -1, last = -1;
+            for (int x = right - 12; x <= right - 3; ++x) {
+                const PF_TestPixel p = ImagePixel(fWindow->LayerAt(0)->Image(), bar.left + x, bar.top + y);
+                if (std::abs(p.r - fill.r) + std::abs(p.g - fill.g) + std::abs(p.b - fill.b) > 60) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            }
+            if (first >= 0)
+                widths.push_back(last - first + 1);
+        }
+        return widths;
+    };
+    const struct {
+        const char* name;
+        bool up;
+    } clicks[] = {{"a first click: ascending", true}, {"a second click: descending", false}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        Click(PF_Point(150, 5));
+        EXPECT_TRUE(arrowRows(0).empty());
+        EXPECT_TRUE(arrowRows(2).empty());
+        const std::vector<int> rows = arrowRows(1);
+        ASSERT_GE(rows.size(), 3u);
+        EXPECT_EQ(rows.front() < rows.back(), c.up) << "the point is narrower than the base";
+        EXPECT_EQ(rows.front() > rows.back(), !c.up);
+    }
+}

@@ -5,6 +5,8 @@
 #include "pf_listview.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_colorops.h"
+#include "pf_keys.h"
 #include "pf_listentry.h"
 #include "pf_scrollbar.h"
 #include "pf_statictext.h"
@@ -431,4 +433,22 @@ TEST_F(PF_ListViewTest, TheBarFollowsTheEntriesOfANewLayout)
     EXPECT_FALSE(bar->IsEnabled());
     EXPECT_EQ(bar->Value(), 0);
     EXPECT_EQ(fList->ShownEntries().front()->LayerFrame().top, fList->fClipView->LayerFrame().top);
+}
+
+// The selection colour shows behind the selected entry alone, as the
+// selection moves by clicks and keys.
+TEST_F(PF_ListViewTest, OnlyTheSelectedEntryShowsTheSelectionColour)
+{
+    Make({"alpha", "beta", "gamma"});
+    const auto shows = [this] {
+        std::vector<bool> coloured;
+        for (PF_ListEntry* entry : fList->ShownEntries())
+            coloured.push_back(PixelOf(entry, entry->Width() - 2, 1) == Opaque(PF_ColorOps::Selection));
+        return coloured;
+    };
+    EXPECT_EQ(shows(), (std::vector<bool> {true, false, false}));
+    ClickEntry(2);
+    EXPECT_EQ(shows(), (std::vector<bool> {false, false, true}));
+    Key(PF_Key::Up);
+    EXPECT_EQ(shows(), (std::vector<bool> {false, true, false}));
 }

@@ -5,6 +5,7 @@
 #include "pf_scrollingview.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_keys.h"
 #include "pf_scrollbar.h"
 #include "pf_textcontrol.h"
 
@@ -313,5 +314,32 @@ TEST_F(PF_ScrollingViewTest, AScrollAfterAShrinkStartsFromTheClampedPlace)
         view->OnKeyDown(c.key, 0, 0);
         EXPECT_EQ(Position(view), c.position);
         EXPECT_EQ(Position(view), PF_Point(-view->fHScrollBar->Value(), -view->fVScrollBar->Value()));
+    }
+}
+
+// An owner that puts a new view in place of a scrolled one (the text options'
+// pose list, rebuilt for another balloon style) shows the new view from its
+// start: the bars read where it shows, and a scroll goes on from there rather
+// than from where the old view had been scrolled to.
+TEST_F(PF_ScrollingViewTest, AViewPutInPlaceOfAScrolledOneScrollsFromItsStart)
+{
+    for (const bool throughNone : {false, true}) {
+        SCOPED_TRACE(throughNone ? "with no view in between" : "replaced at once");
+        PF_ScrollingView* view = Make(PF_ScrollingView::kBothBars, 500, 600);
+        for (int step = 0; step < 3; ++step) {
+            view->OnKeyDown(PF_Key::Down, 0, 0);
+            view->OnKeyDown(PF_Key::Right, 0, 0);
+        }
+        ASSERT_EQ(Position(view), PF_Point(-96, -96));
+        PF_View* old = view->fScrolledView;
+        view->fClipView->RemoveChild(old);
+        delete old;
+        view->fScrolledView = nullptr;
+        if (throughNone)
+            view->UpdateScrollbars();
+        Install(view, 500, 600);
+        EXPECT_EQ(PF_Point(view->fHScrollBar->Value(), view->fVScrollBar->Value()), PF_Point(0, 0));
+        view->OnKeyDown(PF_Key::Down, 0, 0);
+        EXPECT_EQ(Position(view), PF_Point(0, -32));
     }
 }
