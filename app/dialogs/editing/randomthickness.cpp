@@ -12,6 +12,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "scriptinterface.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -122,6 +123,9 @@ void RandomThickness::Apply()
     ZavoLayer* target = fTarget.Get();
     if (!target || target->LayerType() != LT_VECTOR)
         return;
+    // The layers panel stays usable while the dialog is up and may have locked the layer.
+    if (ScriptInterface::CheckIfLocked(target, true))
+        return;
     const float low = static_cast<float>(FieldNumbers::FloatOf(fMinimum) / 100.0);
     const float high = static_cast<float>(FieldNumbers::FloatOf(fMaximum) / 100.0);
     if (std::fabs(low - high) < 0.000001f)
@@ -208,7 +212,10 @@ bool RandomThickness::CorrectRange()
 void RandomThickness::OnEndDialog(int result)
 {
     // Only the preview this dialog opened ends here; another one stays open.
-    if (fPreviewing && result == kCancel) {
+    // A layer locked meanwhile gets back the widths it had, as on Cancel.
+    const ZavoLayer* target = fTarget.Get();
+    const bool locked = target && target->fLocked;
+    if (fPreviewing && (result == kCancel || locked)) {
         fDoc->CancelPreview(true);
     } else if (fPreviewing && result == kOK) {
         fDoc->SetDirty();

@@ -115,8 +115,9 @@ int LeadingInt(const char* text)
 {
     while (std::isspace(static_cast<unsigned char>(*text)))
         ++text;
-    if (*text == '+')
-        ++text;
+    // A sign of its own, as "%d" takes it: "+-5" holds no number.
+    if (*text == '+' && *++text == '-')
+        return 0;
     long long value = 0;
     const char* end = text + strlen(text);
     const auto [stop, problem] = std::from_chars(text, end, value);

@@ -8,12 +8,14 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_nativetextfield_qt.h"
+#include "pf_path.h"
 #include "pf_popupmenu.h"
 #include "pf_shortbutton.h"
 #include "renderoptionsprefs.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -270,6 +272,33 @@ TEST_F(RenderOptionsConfigsDlogTest, CancelledDeletionKeepsTheFile)
     Send(*dialog, RenderOptionsConfigsDlog::kDeleteConfig);
     EXPECT_TRUE(std::filesystem::exists(fFolder + "/Keep.json"));
     EXPECT_EQ(dialog->Selection(), 0);
+}
+
+// A file the system will not remove is explained, and the configuration
+// stays listed, selected and on disk.
+TEST_F(RenderOptionsConfigsDlogTest, AFileThatCannotBeDeletedStaysSelected)
+{
+    AddConfig("Alpha");
+    AddConfig("Keep");
+    StoreDefaultName("Keep");
+    auto dialog = MakeDialog();
+    const PF_Path::UnlinkCall previous = PF_Path::SetUnlinkCall([](const char*) {
+        errno = EACCES;
+        return -1;
+    });
+    AnswerAlert(0);  // Continue
+    AnswerAlert(0);
+    Send(*dialog, RenderOptionsConfigsDlog::kDeleteConfig);
+    PF_Path::SetUnlinkCall(previous);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(fAlerts.size(), 2u);
+    EXPECT_EQ(fAlerts[1], "An system error prevented deleting the selected configuration file!");
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/Keep.json"));
+    EXPECT_EQ(dialog->ConfigCount(), 2);
+    EXPECT_EQ(dialog->Selection(), 1);
+    EXPECT_STREQ(dialog->NameField()->Value(), "Keep");
+    EXPECT_EQ(MenuTexts(*dialog),
+              (std::vector<std::string>{"Factory Defaults", "", "Alpha", "*Keep", "", "Make New Configuration"}));
 }
 
 TEST_F(RenderOptionsConfigsDlogTest, EveryChangeIsOnDiskAtOnce)

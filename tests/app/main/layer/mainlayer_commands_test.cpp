@@ -25,6 +25,7 @@
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
+#include "randomthickness.h"
 #include "scalekeysdlog.h"
 #include "scriptinterface.h"
 #include "shippedresources.h"
@@ -997,6 +998,55 @@ TEST_F(MainLayerCommandsTest, ALayerLockedWhileAKeyDialogIsUpIsLeftAloneAtOK)
         c.layer->fLocked = false;
         ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
     }
+}
+
+// Random Line Width shows its widths on the layer while it is up; a lock
+// the layers panel puts on the layer meanwhile stops further widths (with
+// the lock alert) and OK then gives the layer back the widths it had.
+TEST_F(MainLayerCommandsTest, ALayerLockedWhileRandomLineWidthIsUpGetsItsWidthsBack)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* drawing = FirstVectorLayer();
+    for (const float x : {0.0f, 0.4f, 1.0f}) {
+        PF_Vector2 at(x, x / 2);
+        drawing->Mesh()->AddPoint(at, -1, 0);
+    }
+    const auto widths = [drawing] {
+        std::vector<float> shown;
+        for (int i = 0; i < drawing->Mesh()->CountPoints(); ++i)
+            shown.push_back(drawing->Mesh()->Point(i)->fWidth.GetValue(0));
+        return shown;
+    };
+    for (int i = 0; i < drawing->Mesh()->CountPoints(); ++i)
+        drawing->Mesh()->Point(i)->fSelected = true;
+    const std::vector<float> before = widths();
+    doc->SetSelLayer(drawing, false, true);
+    doc->fDirty = false;
+    const int steps = doc->fUndoCount;
+    std::vector<float> previewed, afterLockedEdit;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        auto* dialog = dynamic_cast<RandomThickness*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        previewed = widths();
+        drawing->fLocked = true;
+        dialog->MaximumField()->SetValue("400", false, false);
+        PF_Message edited(6601);
+        dialog->HandleMessage(&edited);
+        afterLockedEdit = widths();
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the object is locked
+    Command(MainCommand::kDrawRandomLineWidth);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_NE(previewed, before) << "the preview shows on the canvas";
+    EXPECT_EQ(afterLockedEdit, previewed);
+    EXPECT_EQ(widths(), before);
+    EXPECT_EQ(doc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+    EXPECT_FALSE(doc->fDirty);
+    drawing->fLocked = false;
+    ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
 }
 
 // Show 3D Axes says what choosing it does next, in the window's menu bar too,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -409,5 +410,14 @@ TEST(RenderOptionsConfig, SettingValuesFromText)
         PF_String text;
         config.WriteValues(text, 0, true);
         EXPECT_NE(std::string(text.Buffer()).find(std::string(c.expectedLine) + "\r"), std::string::npos) << text.Buffer();
+    }
+    // Integers are read as the C library's "%d" reads them.
+    for (const char* value : {"+-5", "-+5", "--5", "- 5", " \t+7x", "+5", "-0", "12abc", "", "+"}) {
+        SCOPED_TRACE(std::string("startFrame=") + value);
+        int expected = 0;
+        (void)sscanf(value, "%d", &expected);
+        RenderOptionsConfig config;
+        config.Set(PF_String("startFrame"), PF_String(value));
+        EXPECT_EQ(config.startFrame, expected);
     }
 }
