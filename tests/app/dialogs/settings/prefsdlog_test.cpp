@@ -1103,6 +1103,17 @@ TEST_F(PrefsDlogTest, AToolListedAgainShowsOnceInItsFirstPlace)
     InstallTool("move", "Edit");
     auto dialog = MakeDialog();
     EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "2 spacer", "1 Edit", "3 move"}));
+
+    // A script that has become a button is still the one its tool line
+    // places, ungrouped above the first group: it is not listed again.
+    fTools.clear();
+    std::filesystem::remove(At("content/Scripts/Tool/_tool_list.txt"));
+    MakeToolFolders("tool knob\ngroup Draw\ntool pen\n");
+    InstallTool("knob", "Other");
+    fTools.back().fButton = true;
+    InstallTool("pen", "Draw");
+    dialog = MakeDialog();
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"3 knob", "1 Draw", "3 pen"}));
 }
 
 // The tools no group places stay ungrouped after an edit elsewhere: the file
