@@ -304,9 +304,10 @@ void PrefsDlog::UpdateToolListView(bool scrollToTop)
     for (const PrefsInstalledTool& tool : fInstalledTools) {
         if (tool.fGroupMarker || (tool.fGroup != other && ToolGroupNameExists(tool.fGroup)))
             continue;
-        const int type = tool.fButton ? TOOLLIST_BUTTON : TOOLLIST_TOOL;
-        const ToolListEntry entry{type, tool.fPath.BaseName()};
-        if (std::find(entries.begin(), entries.end(), entry) != entries.end())
+        // Listed as either kind, the tool is placed: a script that has become
+        // a button is still the one its tool line names.
+        const ToolListEntry entry{tool.fButton ? TOOLLIST_BUTTON : TOOLLIST_TOOL, tool.fPath.BaseName()};
+        if (!listed.insert(entry.name.Buffer()).second)
             continue;
         if (!otherAdded) {
             entries.push_back({TOOLLIST_GROUP, other});

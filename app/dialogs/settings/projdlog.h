@@ -66,7 +66,10 @@ public:
     PF_TextControl* NoiseField() const { return fNoise; }
     PF_TextControl* PixelationField() const { return fPixelation; }
     PF_TextControl* EyeSeparationField() const { return fEyeSeparation; }
+    PF_CheckBox* DepthSortBox() const { return fDepthSort; }
     PF_CheckBox* DistanceSortBox() const { return fDistanceSort; }
+    PF_CheckBox* AntialiasingBox() const { return fAntialiasing; }
+    PF_CheckBox* MinimizeBox() const { return fMinimize; }
     PF_ColorSwatch* BackgroundSwatch() const { return fBackground; }
     float AspectRatio() const { return fAspect; }
     LayerPreview* StylePreview() const { return fStylePreview; }

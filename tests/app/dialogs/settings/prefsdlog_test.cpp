@@ -1103,6 +1103,17 @@ TEST_F(PrefsDlogTest, AToolListedAgainShowsOnceInItsFirstPlace)
     InstallTool("move", "Edit");
     auto dialog = MakeDialog();
     EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "2 spacer", "1 Edit", "3 move"}));
+
+    // A script that has become a button is still the one its tool line
+    // places, ungrouped above the first group: it is not listed again.
+    fTools.clear();
+    std::filesystem::remove(At("content/Scripts/Tool/_tool_list.txt"));
+    MakeToolFolders("tool knob\ngroup Draw\ntool pen\n");
+    InstallTool("knob", "Other");
+    fTools.back().fButton = true;
+    InstallTool("pen", "Draw");
+    dialog = MakeDialog();
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"3 knob", "1 Draw", "3 pen"}));
 }
 
 // The tools no group places stay ungrouped after an edit elsewhere: the file
@@ -1483,4 +1494,66 @@ TEST_F(PrefsDlogTest, WithoutAnOtherRowEveryRowTakesGroupsAndSpacers)
     Send(*dialog, PrefsDlog::kToolRemove);
     EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "1 Edit", "3 move"}));
     EXPECT_EQ(list->Selection(), std::vector<int>{3});
+}
+
+// Move Up and Move Down carry a tool across the header above or below it, into
+// the next group, and a group with its whole block; Remove of a header gives
+// its tools to the group above.
+TEST_F(PrefsDlogTest, MovesCarryToolsAcrossHeadersAndGroupsWithTheirBlocks)
+{
+    const struct {
+        const char* label;
+        int row;
+        int edit;
+        std::vector<std::string> entries;
+        int selected;
+    } kCases[] = {
+        {"a tool up within its group", 2, PrefsDlog::kToolMoveUp,
+         {"1 Draw", "3 ink", "3 pen", "1 Edit", "3 move", "1 Other", "3 stray"}, 1},
+        {"a tool up into the group above", 4, PrefsDlog::kToolMoveUp,
+         {"1 Draw", "3 pen", "3 ink", "3 move", "1 Edit", "1 Other", "3 stray"}, 3},
+        {"an ungrouped tool up, out of Other", 6, PrefsDlog::kToolMoveUp,
+         {"1 Draw", "3 pen", "3 ink", "1 Edit", "3 move", "3 stray", "1 Other"}, 5},
+        {"a tool down into the group below", 2, PrefsDlog::kToolMoveDown,
+         {"1 Draw", "3 pen", "1 Edit", "3 ink", "3 move", "1 Other", "3 stray"}, 3},
+        {"a group up with its block", 3, PrefsDlog::kToolMoveUp,
+         {"1 Edit", "3 move", "1 Draw", "3 pen", "3 ink", "1 Other", "3 stray"}, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        fTools.clear();
+        MakeToolFolders("group Draw\ntool pen\ntool ink\ngroup Edit\ntool move\n");
+        std::filesystem::remove(At("content/Scripts/Tool/_tool_list.txt"));
+        InstallTool("pen", "Draw");
+        InstallTool("ink", "Draw");
+        InstallTool("move", "Edit");
+        InstallTool("stray", "Other");
+        auto dialog = MakeDialog();
+        PF_ListView* list = dialog->ToolListView();
+        list->SelectOnlyEntry(c.row);
+        Send(*dialog, PrefsDlog::kToolSelection);
+        ASSERT_TRUE(dialog->ToolButton(c.edit)->IsEnabled());
+        Send(*dialog, c.edit);
+        EXPECT_EQ(Entries(*dialog), c.entries);
+        EXPECT_EQ(list->Selection(), std::vector<int>{c.selected});
+        EXPECT_EQ(list->CountEntries(), static_cast<int>(c.entries.size()));
+    }
+
+    auto dialog = MakeDialog();
+    PF_ListView* list = dialog->ToolListView();
+    // The tool right above Other stays out of it.
+    list->SelectOnlyEntry(4);
+    Send(*dialog, PrefsDlog::kToolSelection);
+    EXPECT_FALSE(dialog->ToolButton(PrefsDlog::kToolMoveDown)->IsEnabled());
+    // A new header takes over the rows below it, and gives them back when removed.
+    list->SelectOnlyEntry(0);
+    dialog->GroupNameField()->SetValue("Mine", false, false);
+    Send(*dialog, PrefsDlog::kToolAddGroup);
+    ASSERT_EQ(list->Selection(), std::vector<int>{1});
+    Send(*dialog, PrefsDlog::kToolSelection);
+    ASSERT_TRUE(dialog->ToolButton(PrefsDlog::kToolRemove)->IsEnabled());
+    Send(*dialog, PrefsDlog::kToolRemove);
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "3 ink", "1 Edit", "3 move", "1 Other",
+                                                          "3 stray"}));
+    EXPECT_EQ(list->Selection(), std::vector<int>{1});
 }

@@ -517,3 +517,41 @@ TEST_F(ProjDlogStylePreviewTest, TheUsersOwnCopyComesFirstAndAMissingOrBrokenFil
               At("content/Custom App Resources") + "/" + kRelative);
     EXPECT_NE(MakeDialog()->StylePreviewDocument(), nullptr);
 }
+
+// "Sort by true distance" is offered only with depth sorting; OK stores the
+// sorting, antialiasing, grain and randomness switches.
+TEST_F(ProjDlogTest, TheSortingAndFinishSwitchesReachTheDocumentOnOK)
+{
+    fDoc->fDepthSort = false;
+    fDoc->fDistanceSort = false;
+    fDoc->fAntialiasing = true;
+    fDoc->SetNoiseGrain(0);
+    fDoc->GlobalRenderStyle()->fMinimizeRandomness = false;
+    RunDialog(
+        [](ProjDlog& dialog) {
+            EXPECT_FALSE(dialog.DistanceSortBox()->IsEnabled());
+            dialog.DepthSortBox()->SetValue(true, false, false);
+            Send(dialog, ProjDlog::kDepthSortSwitch);
+            EXPECT_TRUE(dialog.DistanceSortBox()->IsEnabled());
+            dialog.DistanceSortBox()->SetValue(true, false, false);
+            dialog.AntialiasingBox()->SetValue(false, false, false);
+            dialog.MinimizeBox()->SetValue(true, false, false);
+            Type(dialog, dialog.NoiseField(), "5", 0);
+        },
+        PF_Dialog::kOK);
+    EXPECT_TRUE(fDoc->fDepthSort);
+    EXPECT_TRUE(fDoc->fDistanceSort);
+    EXPECT_FALSE(fDoc->fAntialiasing);
+    EXPECT_EQ(fDoc->NoiseGrain(), 5);
+    EXPECT_TRUE(fDoc->GlobalRenderStyle()->fMinimizeRandomness);
+
+    RunDialog(
+        [](ProjDlog& dialog) {
+            EXPECT_TRUE(dialog.DistanceSortBox()->IsEnabled());
+            dialog.DepthSortBox()->SetValue(false, false, false);
+            Send(dialog, ProjDlog::kDepthSortSwitch);
+            EXPECT_FALSE(dialog.DistanceSortBox()->IsEnabled());
+        },
+        PF_Dialog::kCancel);
+    EXPECT_TRUE(fDoc->fDepthSort) << "Cancel keeps what the last OK stored";
+}
