@@ -287,6 +287,54 @@ TEST_F(PF_TableTest, AnEmptyTableShowsItsMessageCentred)
     EXPECT_NEAR((wide.top + wide.bottom) / 2, (room.top + room.bottom) / 2, 1);
 }
 
+namespace {
+
+PF_Point Corner(PF_TextControl* field)
+{
+    const PF_Rect frame = static_cast<PF_View*>(field)->Frame();
+    return PF_Point(frame.left, frame.top);
+}
+
+}  // namespace
+
+// The room below the last row can take the rows out of sight: the table then
+// shows what an empty one shows, and its rows again when scrolled back.
+TEST_F(PF_TableTest, RowsScrolledOutOfSightLeaveTheEmptyStateShown)
+{
+    for (int i = 0; i < 8; ++i)
+        Fill({"row" + std::to_string(i)});
+    for (const char* message : {"Nothing here", ""}) {
+        SCOPED_TRACE(message);
+        PF_Table* table = Open(202, 100);
+        table->SetEmptyMessage(message);
+        table->SetExtraScrollSpace(400);
+        table->SetWantsScrollBars(true, false);
+        table->_UpdateDisplayGeometry();
+        table->Redraw();
+        PF_ScrollBar* bar = table->VerticalScrollBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_GT(table->PreparedRowCount(), 0);
+        EXPECT_EQ(table->EmptyMessageField(), nullptr);
+        bar->SetValue(table->ContentHeight() + 1, true, true);
+        EXPECT_EQ(table->PreparedRowCount(), 0);
+        PF_Rect hit;
+        EXPECT_EQ(table->RowAtPoint(PF_Point(10, table->RowsArea().top), hit), -1);
+        PF_TextControl* field = table->EmptyMessageField();
+        if (*message) {
+            ASSERT_NE(field, nullptr);
+            EXPECT_TRUE(table->RowsArea().Contains(Corner(field)));
+        } else {
+            EXPECT_EQ(field, nullptr);
+        }
+        bar->SetValue(0, true, true);
+        EXPECT_GT(table->PreparedRowCount(), 0);
+        if (*message) {
+            ASSERT_EQ(table->EmptyMessageField(), field) << "the field is kept, out of sight";
+            EXPECT_FALSE(table->RowsArea().Contains(Corner(field)));
+        }
+    }
+}
+
 TEST_F(PF_TableTest, OnlyTheAnchorKeepsTheFullSelectionColourWhenAsked)
 {
     Fill({"r0", "r1", "r2"});
