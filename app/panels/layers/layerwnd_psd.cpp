@@ -256,9 +256,10 @@ bool LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
             if (record.hidden)
                 layer->SetVisible(false);
             place(layer);
-            // A switch tells its children apart by name, so they keep their PSD names.
+            // A switch tells its children apart by their own names, so they keep
+            // their PSD names as their own, which SetName would leave to the PSD layer.
             if (!open.empty() && open.back()->LayerType() == LT_SWITCH) {
-                layer->SetName(reader.LayerName(i).Buffer());
+                layer->ZavoLayer::SetName(reader.LayerName(i).Buffer());
                 layer->SetVisible(true);
                 if (!record.hidden)
                     visibleChild = layer->Name();

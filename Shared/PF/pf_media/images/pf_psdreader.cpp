@@ -444,8 +444,13 @@ int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
         const auto found = map.find(key);
         return found == map.end() ? none : found->second;
     };
-    const std::vector<int>* matches = &layersOf(lookup.withFullName, identifier.fFullName.Buffer());
-    if (matches->empty())
+    // An identifier without a name (an index alone, as a layered import names
+    // each layer) names no unnamed layer: that would give every layer the
+    // picture of the nearest unnamed folder marker.
+    const std::vector<int>* matches = &none;
+    if (!identifier.fFullName.IsEmpty())
+        matches = &layersOf(lookup.withFullName, identifier.fFullName.Buffer());
+    if (matches->empty() && !identifier.fName.IsEmpty())
         matches = &layersOf(lookup.withName, identifier.fName.Buffer());
     int found = Choose(*matches, identifier.fIndex);
     if (found < 0 && LayerIDsAreUnique()) {

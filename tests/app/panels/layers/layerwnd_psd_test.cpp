@@ -120,6 +120,19 @@ TEST_F(PsdImportTest, FoldersBecomeSwitchesWhenOneOfTheirLayersShowsElseGroups)
     const std::string list = top->Metadata()->GetString("psd_layers").Buffer();
     for (const char* name : {"Sw/p1", "Sw/p2", "Sw/p3", "Gr/q1", "Gr/q2", "Gr/q3", "Top"})
         EXPECT_NE(list.find(name), std::string::npos) << name << " in " << list;
+    // Each layer shows its own PSD layer, not the unnamed folder marker nearest
+    // to it; the switch's children keep their names as their own.
+    const auto shows = [](ZavoLayer* layer) {
+        const std::string identifier = static_cast<ImageLayer*>(layer)->fPSDLayerIdentifier.Buffer();
+        return identifier.substr(identifier.rfind('|') + 1);
+    };
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "p" + std::to_string(i + 1);
+        EXPECT_EQ(shows(switchLayer->Layer(i)), "Sw/" + name);
+        EXPECT_EQ(switchLayer->Layer(i)->Name(), name);
+        EXPECT_EQ(shows(group->Layer(i)), "Gr/q" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(shows(top->Layer(2)), "Top");
 }
 
 // The question is answered after another document came forward: the answer

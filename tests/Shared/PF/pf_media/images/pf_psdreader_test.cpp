@@ -251,13 +251,15 @@ TEST_F(PF_PsdReaderTest, IndexAloneAndNearestOfEqualNames)
 {
     PsdBuilder builder;
     builder.layers = {Plain("a", 0, 0, 1, 1), Plain("dup", 0, 0, 1, 1), Plain("b", 0, 0, 1, 1),
-                      Plain("c", 0, 0, 1, 1), Plain("dup", 0, 0, 1, 1)};
+                      Plain("c", 0, 0, 1, 1), Plain("dup", 0, 0, 1, 1), Plain("", 0, 0, 1, 1)};
     PF_PsdReader reader;
     ASSERT_EQ(reader.Open(Write(builder).c_str()), 0);
+    // An index alone is no empty name: the unnamed layer is found by its own index only.
     const struct {
         const char* text;
         int index;
-    } cases[] = {{"3|-2|", 3}, {"7|-2|", -1}, {"3|-2|dup", 4}, {"2|-2|dup", 1}, {"-1|-2|dup", 1}, {"|5|", -1}};
+    } cases[] = {{"3|-2|", 3}, {"3", 3}, {"5", 5}, {"7|-2|", -1}, {"3|-2|dup", 4},
+                 {"2|-2|dup", 1}, {"-1|-2|dup", 1}, {"|5|", -1}};
     for (const auto& c : cases) {
         PF_PsdLayerIdentifier identifier;
         identifier.FromString(c.text);
