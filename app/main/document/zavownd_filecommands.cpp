@@ -159,7 +159,12 @@ void ZavoWnd::SaveAsCommand(PF_Message* message)
         OnFileSave(true);
         return;
     }
-    const PF_Path path(message->GetString("path"));
+    // A script may name the file relative to the folder the program runs in:
+    // the document keeps its whole name, which the next start (the last saved
+    // document) and the recent files take wherever they were started.
+    PF_Path path(message->GetString("path"));
+    if (!path.IsEmpty())
+        path.AbsolutePath();
     if (DocumentIsOpen(path.Buffer()) >= 0) {
         ShowInUseAlert(path);
         return;

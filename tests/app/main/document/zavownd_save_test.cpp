@@ -346,6 +346,30 @@ TEST_F(ZavoWndLifeTest, AScriptsSaveAsWithoutAPathAsksAndKeepsTheDocumentsFile)
         EXPECT_STRNE(Window()->fRecentFiles[i], "") << i;
 }
 
+// A script's Save As to a name relative to the folder the program runs in
+// writes the file there, and the document, the last saved document that the
+// next start may open and the recent files name it whole: a relative name
+// would stand for another file in the next start's folder.
+TEST_F(ZavoWndLifeTest, AScriptsSaveAsToARelativeNameKeepsTheWholeName)
+{
+    Open();
+    std::filesystem::create_directories(At("scripts"));
+    const std::string whole = At("scripts/rel.zavo");
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(At("scripts"));
+    ScriptInterface::FileSaveAs("rel.zavo");
+    std::filesystem::current_path(started);
+    ASSERT_TRUE(std::filesystem::exists(whole)) << Messages();
+    EXPECT_STREQ(doc->Path().Buffer(), whole.c_str());
+    EXPECT_EQ(CurrentName(), "rel.zavo");
+    EXPECT_STREQ(ZavoGlobals::LastSavedDocument.Buffer(), whole.c_str());
+    ASSERT_GT(Window()->fRecentFiles.Count(), 0);
+    EXPECT_STREQ(Window()->fRecentFiles[0], whole.c_str());
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
 // A thumbnail size written by hand into the preferences beyond what the
 // Preferences dialog offers makes previews of the factory size, not pictures
 // of any size a save would have to allocate.
