@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -333,6 +334,57 @@ TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDo
         {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate", "-of", "csv=p=0", path},
         &ok);
     EXPECT_EQ(probe, "pcm_s16le,48000,1\n");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+namespace {
+
+// The saved take as Python hears it: its pitch (upward zero crossings of the
+// 16-bit samples a second) and its length in seconds.
+std::pair<double, double> PitchAndLength(const std::string& path)
+{
+    bool ok = false;
+    const std::string out = media_test::RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import wave, struct, sys\nw = wave.open(sys.argv[1])\nn = w.getnframes()\n"
+         "s = struct.unpack('<%dh' % n, w.readframes(n))\nup = sum(1 for a, b in zip(s, s[1:]) if a < 0 <= b)\n"
+         "print(up * w.getframerate() / n, n / w.getframerate())",
+         path},
+        &ok);
+    double pitch = 0, length = 0;
+    if (ok) {
+        const char* end = out.data() + out.size();
+        const char* next = std::from_chars(out.data(), end, pitch).ptr;
+        if (next < end)
+            (void)std::from_chars(next + 1, end, length);
+    }
+    return {pitch, length};
+}
+
+}  // namespace
+
+// Seventeen steps from an octave down to an octave up, the length kept. A
+// time stretch splices the sound, so crossings are counted within 3 percent:
+// neighbouring steps lie 6 percent and more apart.
+TEST_F(AudioRecordingWndTest, TheSavedTakeIsShiftedByTheSlidersInterval)
+{
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    RecordATake(window, 48000);  // one second of 440 Hz
+    const struct {
+        int step;
+        double pitch;
+    } kCases[] = {{0, 440}, {8, 880}, {-8, 220}, {4, 660}, {-1, 412.5}, {1, 495}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.step);
+        window->Layer()->fPitchSlider->SetValue(c.step, false, false);
+        const std::string path = At("pitch" + std::to_string(c.step + 8) + ".wav");
+        AddTakeAt(window, path);
+        const auto [pitch, length] = PitchAndLength(path);
+        EXPECT_NEAR(pitch, c.pitch, c.pitch * 0.03);
+        EXPECT_NEAR(length, 1.0, 0.05);
+    }
     window->CloseWhenIdle();
     ProcessEvents();
 }
