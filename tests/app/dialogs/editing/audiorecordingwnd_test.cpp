@@ -319,6 +319,33 @@ TEST_F(AudioRecordingWndTest, ATakeIsTimedPlayedAtItsOwnRateAndShiftedOnce)
     EXPECT_EQ(fMixer.TrackCount(), 0);
 }
 
+// The play time follows the sound output, and playback ends at the first tick
+// past the take's end, its last text kept.
+TEST_F(AudioRecordingWndTest, PlaybackShowsItsTimeAndStopsOnceItPassesTheTakesEnd)
+{
+    AudioRecordingWnd* window = Open(nullptr);
+    RecordATake(window, 4800);  // a tenth of a second
+    Send(window, MainCommand::kPlayOrStop);
+    ASSERT_TRUE(window->IsPlaying());
+    const auto output = [&](int frames) {  // as the sound card asks for it
+        std::vector<float> out(static_cast<size_t>(frames) * PF_AudioMixer::kChannels);
+        PF_AudioMixer::AudioCallback(nullptr, out.data(), static_cast<unsigned long>(frames), nullptr, 0, &fMixer);
+    };
+    output(2205);
+    Send(window, AudioRecordingWnd::kTick);
+    EXPECT_STREQ(window->Layer()->fPlayTime->Value().Buffer(), "0.05");
+    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_GT(window->Layer()->fMeter->fRMSLevel, 0.3f);
+    output(4410);
+    Send(window, AudioRecordingWnd::kTick);
+    EXPECT_STREQ(window->Layer()->fPlayTime->Value().Buffer(), "0.15");
+    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_TRUE(window->Layer()->fRecordButton->IsEnabled());
+    EXPECT_EQ(fMixer.TrackCount(), 0);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDocument)
 {
     ZavoDoc doc;
