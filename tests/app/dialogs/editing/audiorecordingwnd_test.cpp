@@ -440,6 +440,34 @@ TEST_F(AudioRecordingWndTest, ATakeAddedAfterAnotherDocumentCameForwardJoinsNone
     }
 }
 
+// The window stays usable while its save panel is up: a take recorded
+// meanwhile, still running or done, replaced the one the panel was for, so
+// the answer writes and adds nothing, not a part of the new take.
+TEST_F(AudioRecordingWndTest, ATakeRecordedWhileTheSavePanelIsUpIsNotSavedInPlaceOfTheFirst)
+{
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "new take stopped" : "new take running");
+        fOwner.fWhats.clear();
+        ZavoDoc doc;
+        AudioRecordingWnd* window = Open(&doc);
+        RecordATake(window, 24000);
+        const std::string path = At(stopped ? "stopped.wav" : "running.wav");
+        Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+            Send(window, AudioRecordingWnd::kRecord);
+            Feed(window, 4800);
+            if (stopped)
+                Send(window, AudioRecordingWnd::kRecord);
+            run.fChoosePath(path.c_str());
+        }));
+        Send(window, AudioRecordingWnd::kAdd);
+        EXPECT_TRUE(fOwner.fWhats.empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(window->IsRecording(), !stopped);
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+}
+
 // A take that cannot be written says so and joins nothing; the file it was
 // to replace stays whole.
 TEST_F(AudioRecordingWndTest, ATakeThatCannotBeWrittenIsReportedAndNotAdded)
