@@ -355,6 +355,7 @@ void AudioRecordingWnd::DiscardTake()
     fClip->LendSamples(nullptr, 0);
     fShifted.clear();
     fAppliedPitch = kNoPitch;
+    ++fTakeNumber;
 }
 
 // --- Recording ---
@@ -389,6 +390,7 @@ void AudioRecordingWnd::StartRecording()
     fStartFrame = doc ? doc->CurrentFrame() : 0;
     fStartDocument = doc;
     fAppliedPitch = kNoPitch;
+    ++fTakeNumber;
     if (fMainLayer)
         fMainLayer->SendMessage(MainCommand::kPlayStop);
     ShowButtonFace(fLayer->fRecordButton, "stop", DialogText("/Windows/AudioRecording/Stop=Stop"));
@@ -625,13 +627,16 @@ void AudioRecordingWnd::AddToProject(PF_Message* message)
     if (!message->HasKey("path")) {
         // The panel answers through this same message, before it returns.
         fAddingTo = doc;
+        fAddingTake = fTakeNumber;
         PF_App::SaveFileDialog(this, DialogText("/Windows/Main/SaveAs=Save As"), this, kAdd, "Untitled.wav",
                                PF_Path(doc->Path()).Parent().Buffer());
         fAddingTo = nullptr;
         return;
     }
-    // Another document brought forward while the panel was up takes nothing.
-    if (fAddingTo && doc != fAddingTo)
+    // Another document brought forward while the panel was up takes nothing;
+    // nor is a take recorded meanwhile (the window stays usable) saved in
+    // place of the one the panel was for, which it replaced.
+    if (fAddingTo && (doc != fAddingTo || fTakeNumber != fAddingTake))
         return;
     const PF_String path = message->GetString("path");
     ApplyPitchShift();

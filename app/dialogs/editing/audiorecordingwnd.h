@@ -122,6 +122,8 @@ private:
     int fStartFrame = 0;
     ZavoDoc* fStartDocument = nullptr;  // whose frame fStartFrame is; compared only, never followed
     ZavoDoc* fAddingTo = nullptr;       // whose save panel is up for the take; compared only
+    unsigned fTakeNumber = 0;           // counts the takes begun or discarded
+    unsigned fAddingTake = 0;           // the take the save panel is up for
     bool fRecording = false;
     bool fPlaying = false;
     int fAppliedPitch = kNoPitch;

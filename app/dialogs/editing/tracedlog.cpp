@@ -42,6 +42,11 @@ extern char** environ;
 
 namespace {
 
+// How the built-in tracer fits its outlines: its defaults but for an error
+// threshold of 0.5, and no speck left out, so that every dark dot of the
+// picture is traced.
+constexpr PF_TraceFitting kFitting{.errorThreshold = 0.5f, .speckArea = 0};
+
 // potrace's outlines come in tenths of a pixel, its default unit.
 constexpr float kExternalTracerUnit = 10.0f;
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
@@ -620,7 +625,7 @@ bool TraceDlog::RunBuiltInTracer(const PF_BaseImage& image, const PF_Path& folde
     PF_Tracer tracer(PF_TraceBitmap{height, width, pixels.data(), 4});
     PF_Path eps = folder;
     eps.Append("tracing_image.eps");
-    return tracer.FitSplines(PF_TraceFitting{}) &&
+    return tracer.FitSplines(kFitting) &&
            tracer.WriteEPS(eps.Buffer(), "trace.eps", 0, 0, width, height) == 0;
 }
 

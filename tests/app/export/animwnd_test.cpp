@@ -64,6 +64,7 @@ TEST_F(ExportWindowTest, TheEncodingBarFillsAtHalfTheFrameRate)
     EXPECT_STREQ(window->EncodeBar()->fBarLabel.Buffer(), "Animated GIF");
     EXPECT_EQ(window->EncodeBar()->Value(), 1.0f);
     CloseWindow(window);
+    EXPECT_EQ(Probe(At("half.gif")), "32,32,4\n");  // every other frame, at the document's size
 }
 
 TEST_F(ExportWindowTest, AWindowOfTheDocumentWindowClosesAndTellsItsOwner)

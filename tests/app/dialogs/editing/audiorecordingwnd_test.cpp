@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -318,6 +319,33 @@ TEST_F(AudioRecordingWndTest, ATakeIsTimedPlayedAtItsOwnRateAndShiftedOnce)
     EXPECT_EQ(fMixer.TrackCount(), 0);
 }
 
+// The play time follows the sound output, and playback ends at the first tick
+// past the take's end, its last text kept.
+TEST_F(AudioRecordingWndTest, PlaybackShowsItsTimeAndStopsOnceItPassesTheTakesEnd)
+{
+    AudioRecordingWnd* window = Open(nullptr);
+    RecordATake(window, 4800);  // a tenth of a second
+    Send(window, MainCommand::kPlayOrStop);
+    ASSERT_TRUE(window->IsPlaying());
+    const auto output = [&](int frames) {  // as the sound card asks for it
+        std::vector<float> out(static_cast<size_t>(frames) * PF_AudioMixer::kChannels);
+        PF_AudioMixer::AudioCallback(nullptr, out.data(), static_cast<unsigned long>(frames), nullptr, 0, &fMixer);
+    };
+    output(2205);
+    Send(window, AudioRecordingWnd::kTick);
+    EXPECT_STREQ(window->Layer()->fPlayTime->Value().Buffer(), "0.05");
+    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_GT(window->Layer()->fMeter->fRMSLevel, 0.3f);
+    output(4410);
+    Send(window, AudioRecordingWnd::kTick);
+    EXPECT_STREQ(window->Layer()->fPlayTime->Value().Buffer(), "0.15");
+    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_TRUE(window->Layer()->fRecordButton->IsEnabled());
+    EXPECT_EQ(fMixer.TrackCount(), 0);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDocument)
 {
     ZavoDoc doc;
@@ -333,6 +361,57 @@ TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDo
         {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate", "-of", "csv=p=0", path},
         &ok);
     EXPECT_EQ(probe, "pcm_s16le,48000,1\n");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+namespace {
+
+// The saved take as Python hears it: its pitch (upward zero crossings of the
+// 16-bit samples a second) and its length in seconds.
+std::pair<double, double> PitchAndLength(const std::string& path)
+{
+    bool ok = false;
+    const std::string out = media_test::RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import wave, struct, sys\nw = wave.open(sys.argv[1])\nn = w.getnframes()\n"
+         "s = struct.unpack('<%dh' % n, w.readframes(n))\nup = sum(1 for a, b in zip(s, s[1:]) if a < 0 <= b)\n"
+         "print(up * w.getframerate() / n, n / w.getframerate())",
+         path},
+        &ok);
+    double pitch = 0, length = 0;
+    if (ok) {
+        const char* end = out.data() + out.size();
+        const char* next = std::from_chars(out.data(), end, pitch).ptr;
+        if (next < end)
+            (void)std::from_chars(next + 1, end, length);
+    }
+    return {pitch, length};
+}
+
+}  // namespace
+
+// Seventeen steps from an octave down to an octave up, the length kept. A
+// time stretch splices the sound, so crossings are counted within 3 percent:
+// neighbouring steps lie 6 percent and more apart.
+TEST_F(AudioRecordingWndTest, TheSavedTakeIsShiftedByTheSlidersInterval)
+{
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    RecordATake(window, 48000);  // one second of 440 Hz
+    const struct {
+        int step;
+        double pitch;
+    } kCases[] = {{0, 440}, {8, 880}, {-8, 220}, {4, 660}, {-1, 412.5}, {1, 495}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.step);
+        window->Layer()->fPitchSlider->SetValue(c.step, false, false);
+        const std::string path = At("pitch" + std::to_string(c.step + 8) + ".wav");
+        AddTakeAt(window, path);
+        const auto [pitch, length] = PitchAndLength(path);
+        EXPECT_NEAR(pitch, c.pitch, c.pitch * 0.03);
+        EXPECT_NEAR(length, 1.0, 0.05);
+    }
     window->CloseWhenIdle();
     ProcessEvents();
 }
@@ -356,6 +435,34 @@ TEST_F(AudioRecordingWndTest, ATakeAddedAfterAnotherDocumentCameForwardJoinsNone
         Send(window, AudioRecordingWnd::kAdd);
         EXPECT_TRUE(fOwner.fWhats.empty());
         EXPECT_FALSE(std::filesystem::exists(path));
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+}
+
+// The window stays usable while its save panel is up: a take recorded
+// meanwhile, still running or done, replaced the one the panel was for, so
+// the answer writes and adds nothing, not a part of the new take.
+TEST_F(AudioRecordingWndTest, ATakeRecordedWhileTheSavePanelIsUpIsNotSavedInPlaceOfTheFirst)
+{
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "new take stopped" : "new take running");
+        fOwner.fWhats.clear();
+        ZavoDoc doc;
+        AudioRecordingWnd* window = Open(&doc);
+        RecordATake(window, 24000);
+        const std::string path = At(stopped ? "stopped.wav" : "running.wav");
+        Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+            Send(window, AudioRecordingWnd::kRecord);
+            Feed(window, 4800);
+            if (stopped)
+                Send(window, AudioRecordingWnd::kRecord);
+            run.fChoosePath(path.c_str());
+        }));
+        Send(window, AudioRecordingWnd::kAdd);
+        EXPECT_TRUE(fOwner.fWhats.empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(window->IsRecording(), !stopped);
         window->CloseWhenIdle();
         ProcessEvents();
     }

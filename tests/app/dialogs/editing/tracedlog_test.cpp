@@ -521,6 +521,36 @@ TEST_F(TraceDlogTest, TheImportShowsItsProgressOverTheOwnerWindow)
 
 // Whichever tracer runs, the outlines lie over the part of the picture they
 // trace, and the traced layer stands where the picture stands.
+// Without the potrace program the built-in tracer leaves out no dark speck:
+// a dot of one pixel beside a square traces as a shape of its own.
+TEST_F(TraceDlogTest, TheBuiltInTracerKeepsEveryDarkSpeck)
+{
+    ImageLayer* layer = AddPicture(40, 40, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(0, 0, 19, 19), rgb_color{0, 0, 0, 255});
+        Fill(p, PF_Rect(30, 30, 30, 30), rgb_color{0, 0, 0, 255});
+    });
+    const std::string searchPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", "", 1);
+    auto* dialog = new TraceDlog(&fDoc, layer, nullptr);
+    setenv("PATH", searchPath.c_str(), 1);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    ASSERT_EQ(fDoc.SelLayer()->LayerType(), LT_VECTOR);
+    M_Mesh* mesh = static_cast<MeshLayer*>(fDoc.SelLayer())->Mesh();
+    ASSERT_EQ(mesh->CountShapes(), 2);
+    // The dot lies where it is in the picture: right of and below the middle.
+    int dots = 0;
+    for (int s = 0; s < 2; ++s) {
+        PF_Vector2 low, high;
+        mesh->Shape(s)->ShapeBounds(&low, &high, 0);
+        dots += low.x > 0 && high.y < 0 ? 1 : 0;
+    }
+    EXPECT_EQ(dots, 1);
+}
+
 TEST_F(TraceDlogTest, TheOutlinesLieOverWhatTheyTraceWithEitherTracer)
 {
     const std::string searchPath = getenv("PATH") ? getenv("PATH") : "";
