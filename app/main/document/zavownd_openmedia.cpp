@@ -132,6 +132,7 @@ static void NameMediaDocument(ZavoWnd& window, ZavoDoc* doc, const PF_Path& path
 void ZavoWnd::OpenMovieFile(const PF_Path& path, bool asTemplate)
 {
     PF_MovieReader reader;
+    reader.fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
     if (!reader.Open(path.Buffer())) {
         OpenAlert(this, "/Windows/Main/UnreadableMovie1=Could not open file.",
                   "/Windows/Main/UnreadableMovie2=This movie file couldn't be opened.");

@@ -126,6 +126,7 @@ bool SS_Texture2::PreparePicture(ZavoDoc* doc, MeshLayer* layer)
             use = std::make_unique<PF_SecureAccess>(*fTextureAccess);
             use->AddUser();
         }
+        m.movie.fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
         // A GIF is a still picture here, however the open panel lists it: the
         // image files do not read GIFs, so its first frame comes from the movie
         // reader.

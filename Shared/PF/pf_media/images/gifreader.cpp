@@ -240,7 +240,23 @@ void GIFReader::ReadFrame(int page, PF_image* target)
         for (int i = ResumeTowards(page); i <= page; ++i)
             ReadFrameInternal(i);
     }
-    PF_ImageOps::Blit(&fComposite, target, 0, 0);
+    CopyCompositeInto(target);
+}
+
+// A canvas of fewer bits a pixel takes the picture in its own pixels, as the
+// other movie sources give it: a copy of 32-bit pixels would leave it blank.
+void GIFReader::CopyCompositeInto(PF_image* target) const
+{
+    switch (target->fBytesPerPixel) {
+    case 1: PF_ImageOps::Dither32To8(&fComposite, target, true, nullptr, -1); break;
+    case 2:
+        if (target->fDepth == 15)
+            PF_ImageOps::Dither32To15(&fComposite, target);
+        else
+            PF_ImageOps::Dither32To16(&fComposite, target);
+        break;
+    default: PF_ImageOps::Blit(&fComposite, target, 0, 0); break;
+    }
 }
 
 // Going back rebuilds from an earlier picture, never drawing a page over a

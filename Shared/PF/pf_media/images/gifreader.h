@@ -19,7 +19,8 @@ public:
 
     [[nodiscard]] bool Open(const char* path);
     void Close();
-    // Composites up to `page` and copies the canvas into `target` at (0, 0).
+    // Composites up to `page` and copies the canvas into `target` at (0, 0), in
+    // the target's own pixels.
     void ReadFrame(int page, PF_image* target);
 
     int PageCount() const { return fPageCount; }
@@ -51,6 +52,7 @@ private:
     };
 
     bool ReadWholeBlocks(long wholeEnd);
+    void CopyCompositeInto(PF_image* target) const;
     void ReadFrameInternal(int page);
     // The area of the page last drawn, cut to the canvas.
     Area PreviousArea() const;

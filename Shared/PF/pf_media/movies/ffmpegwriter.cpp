@@ -318,8 +318,7 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     // The movie is written beside the target and put in place by Close.
     fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     if (const char* refusal = WhyNoMovieGoesAt(fTarget)) {
-        const std::string detail = "'" + std::string(path) + "': " + refusal;
-        SetError(kErrContainer, "could not open video file", "Could not open the video file: %s\n", detail.c_str());
+        RefuseFile(path, refusal);
         Close();
         return false;
     }
@@ -330,8 +329,7 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     // A container that opens its file itself (a picture) would write over the
     // target at once: it writes beside the temporary instead.
     if (container->flags & AVFMT_NOFILE && fTemporary->IsOpen() && !WriteBesideTheTemporary()) {
-        SetError(kErrContainer, "could not open video file", "Could not open the video file: %s\n",
-                 ErrorText(AVERROR(ENOMEM)).c_str());
+        RefuseFile(path, ErrorText(AVERROR(ENOMEM)));
         Close();
         return false;
     }
@@ -340,8 +338,7 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
                                ? avio_open(&fFormat->pb, fTemporary->Path().c_str(), AVIO_FLAG_WRITE)
                                : AVERROR(notMade > 0 ? notMade : EACCES);
         if (opened < 0) {
-            const std::string detail = "'" + std::string(path) + "': " + ErrorText(opened);
-            SetError(kErrContainer, "could not open video file", "Could not open the video file: %s\n", detail.c_str());
+            RefuseFile(path, ErrorText(opened));
             Close();
             return false;
         }
@@ -358,6 +355,14 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         return false;
     }
     return true;
+}
+
+// The record names the path and the reason as its cause; the printed line is
+// "Could not open '<path>': <reason>".
+void FFMPEGWriter::RefuseFile(const char* path, const std::string& reason)
+{
+    const std::string detail = "'" + std::string(path) + "': " + reason;
+    SetErrorWithCause(kErrContainer, "could not open video file", detail.c_str(), "Could not open %s\n", detail.c_str());
 }
 
 bool FFMPEGWriter::WriteBesideTheTemporary()

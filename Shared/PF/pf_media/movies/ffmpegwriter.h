@@ -123,6 +123,8 @@ private:
     // Points a container that opens its file itself at a file beside the
     // temporary; false when no memory is left for its name.
     bool WriteBesideTheTemporary();
+    // The target or the file beside it cannot be written, for `reason`.
+    void RefuseFile(const char* path, const std::string& reason);
 
     float fFrameRate = 0;
     int fMovieWidth = 0;  // the frame's size, or each side rounded down to even

@@ -56,8 +56,14 @@ void PF_MediaBaseIO::SetError(int code, const char* reason, const char* printed,
 {
     const std::string_view line = printed ? printed : "";
     const bool causeFollows = line.ends_with(": %s") || line.ends_with(": %s\n");
-    const PF_String cause = causeFollows && detail ? PF_String(detail) : PF_String();
-    fError.reset(PF_Error::errorWithCodeReasonAndCause(code, PF_String(reason), cause, kErrorDomain));
+    SetErrorWithCause(code, reason, causeFollows ? detail : nullptr, printed, detail);
+}
+
+void PF_MediaBaseIO::SetErrorWithCause(int code, const char* reason, const char* cause, const char* printed,
+                                       const char* detail)
+{
+    fError.reset(PF_Error::errorWithCodeReasonAndCause(code, PF_String(reason), cause ? PF_String(cause) : PF_String(),
+                                                       kErrorDomain));
     if (printed && gLogLevel.load() != LogLevel::kSilent)
         std::fprintf(stderr, printed, detail);
 }

@@ -47,6 +47,9 @@ protected:
     // (a printf format with one text argument, `detail`) unless the log is silent.
     // A `printed` line that ends in ": %s" gives `detail` as the error's cause.
     void SetError(int code, const char* reason, const char* printed = nullptr, const char* detail = "");
+    // As SetError, with the error's cause given outright, for a printed line
+    // that does not end in it.
+    void SetErrorWithCause(int code, const char* reason, const char* cause, const char* printed, const char* detail);
     void ClearError();
 
 private:

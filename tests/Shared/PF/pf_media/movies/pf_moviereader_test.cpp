@@ -552,4 +552,70 @@ TEST_F(PF_MovieReaderTest, SequenceFramesOfAnotherSizeLeaveNothingOfTheFrameBefo
     }
 }
 
+// A canvas of fewer bits a pixel has the frames of every source in its own
+// pixels: a GIF's were copied as 32-bit ones (left blank), and a sequence's
+// 5-5-5 pixels were packed 5-6-5. Checked against ImageMagick's pictures.
+TEST_F(PF_MovieReaderTest, CanvasesOfFewerBitsGetTheFramesInTheirOwnPixels)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick missing";
+    constexpr int kWidth = 20, kHeight = 16;
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    bool made = false;
+    const std::string gif = At("gradients.gif");
+    RunProgram({"convert", "-delay", "4", "-size", size, "gradient:red-blue", "gradient:lime-white", gif}, &made);
+    ASSERT_TRUE(made);
+    auto sequence = std::make_unique<PF_ImageSequenceReader>();
+    std::vector<std::string> stills;
+    for (const char* gradient : {"gradient:yellow-navy", "gradient:cyan-maroon"}) {
+        const std::string path = At("still" + std::to_string(stills.size()) + ".png");
+        RunProgram({"convert", "-size", size, gradient, path}, &made);
+        ASSERT_TRUE(made);
+        stills.push_back(RunProgram({"convert", path, "-depth", "8", "rgba:-"}));
+        sequence->fFrameFiles.push_back(path);
+    }
+    sequence->fFrameCount = 2;
+    sequence->fFrameWidth = kWidth;
+    sequence->fFrameHeight = kHeight;
+    PF_MovieReader sequenceReader, gifReader;
+    sequenceReader.OpenImageSequence(std::move(sequence));
+    ASSERT_TRUE(gifReader.Open(gif.c_str()));
+    const std::vector<std::string> pages = Coalesced(gif, kWidth, kHeight);
+    ASSERT_EQ(pages.size(), 2u);
+    PF_Palette::SystemPalette();
+    const struct {
+        const char* name;
+        PF_MovieReader* reader;
+        const std::vector<std::string>* reference;
+    } sources[] = {{"GIF", &gifReader, &pages}, {"sequence", &sequenceReader, &stills}};
+    for (const auto& source : sources) {
+        for (const int depth : {16, 15, 8}) {
+            SCOPED_TRACE(testing::Message() << source.name << " at " << depth << " bits");
+            PF_BaseImage target;
+            ASSERT_EQ(target.Initialize(kWidth, kHeight, depth), 0);
+            source.reader->ReadFrame(1, &target, false);
+            const auto* rgba = reinterpret_cast<const uint8_t*>((*source.reference)[1].data());
+            int largest = 0;
+            double total = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    rgb_color got{};
+                    ASSERT_TRUE(target.ReadColor(x, y, &got, PF_Palette::gSysPalette.fColors));
+                    const uint8_t* want = rgba + (y * kWidth + x) * 4;
+                    const int channels[3] = {got.r, got.g, got.b};
+                    for (int c = 0; c < 3; ++c) {
+                        const int difference = std::abs(channels[c] - int(want[c]));
+                        largest = std::max(largest, difference);
+                        total += difference;
+                    }
+                }
+            }
+            if (depth == 8)
+                EXPECT_LE(total / (kWidth * kHeight * 3), 12.0);  // dithered to the system palette
+            else
+                EXPECT_LE(largest, 12);  // five or six bits a channel, dithered
+        }
+    }
+}
+
 }  // namespace
