@@ -22,6 +22,7 @@
 #include "pf_font.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_deletionwatch.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_modalanswers.h"
@@ -2082,4 +2083,37 @@ TEST_F(BatchExportWndTest, APausePressedWhileTheFirstRowsRemovalStopsTheRunIsKep
     EXPECT_FALSE(window->RenderRunning()) << "the paused list started again";
     EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
     Close(window);
+}
+
+// Files may come from outside the window's events: those named on the
+// command line, a document the main window hands over. A close asked for
+// while one of them is asked about waits until they are done, and then the
+// window goes; nothing more is asked.
+TEST_F(BatchExportWndTest, AWindowClosedUnderAQuestionAboutFilesGivenFromOutsideGoesOnceTheyAreDone)
+{
+    const std::string profile = At("two.zavoexport");
+    std::ofstream(profile) << "{\"exportDir\": \"" << At("gone") << "\", \"Items\": [{\"docPath\": \"" << At("x.zavo")
+                           << "\"}, {\"docPath\": \"" << At("y.zavo") << "\"}]}";
+    const std::function<void(BatchExportWnd*)> kWaysIn[] = {
+        [&](BatchExportWnd* window) {
+            PF_StringList paths;
+            paths.Add(profile.c_str());
+            window->OnFileDrop(paths, PF_Point(8, 8), 0);
+        },
+        [&](BatchExportWnd* window) { window->AddExportProfile(PF_Path(profile.c_str())); },
+    };
+    for (const auto& wayIn : kWaysIn) {
+        BatchExportWnd* window = Open();
+        const PF_DeletionWatch watch(window);
+        bool goneUnderQuestion = true;
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun&) {
+            window->CloseWhenIdle();
+            goneUnderQuestion = watch.Gone();
+        }));
+        wayIn(window);
+        EXPECT_FALSE(goneUnderQuestion);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);  // a further question, unanswered, would fail the test
+        ProcessEvents();
+        EXPECT_TRUE(watch.Gone());
+    }
 }
