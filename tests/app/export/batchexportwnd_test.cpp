@@ -842,6 +842,28 @@ TEST_F(BatchExportWndTest, ProfilesOpenWithClampedFramesTheirFolderAndTheirComps
     Close(window);
 }
 
+// A profile without items is no failure: the list and the output folder stay
+// as they were, and the profile heads the recent profiles.
+TEST_F(BatchExportWndTest, AProfileWithoutItemsChangesNothingButHeadsTheRecentProfiles)
+{
+    std::filesystem::create_directories(At("out"));
+    std::filesystem::create_directories(At("elsewhere"));
+    std::ofstream(At("one.zavoexport")) << "{\"exportDir\": \"" << At("out") << "\", \"Items\": [{\"docPath\": \""
+                                        << At("a.zavo") << "\"}]}";
+    std::ofstream(At("empty.zavoexport")) << "{\"exportDir\": \"" << At("elsewhere") << "\"}";
+    Touch(At("a.zavo"));
+    BatchExportWnd* window = Open();
+    window->AddExportProfile(PF_Path(At("one.zavoexport").c_str()));
+    window->AddExportProfile(PF_Path(At("empty.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "a.zavo");
+    EXPECT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    EXPECT_TRUE(window->fToFolderRadio->Value());
+    EXPECT_EQ(RecentProfiles(window).rfind(At("empty.zavoexport") + ";" + At("one.zavoexport") + ";", 0), 0u)
+        << RecentProfiles(window);
+    Close(window);
+}
+
 // A profile made for other versions of its projects may name many comps they
 // lack: one alert names each project with its comp, rather than one for each.
 TEST_F(BatchExportWndTest, LayerCompsNotFoundInSeveralProjectsAreNamedInOneAlert)
