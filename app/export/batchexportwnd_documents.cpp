@@ -58,6 +58,22 @@ public:
     PF_String fPath;
 };
 
+// Held by the ways in from outside the window's events (the files named on
+// the command line, another window handing a document over): a close asked
+// for under one of their questions or progress dialogs waits until they have
+// returned, as it waits for the window's own events, instead of deleting the
+// window under them. Constructed first, so that the window is left last.
+class WindowEventHeld {
+public:
+    explicit WindowEventHeld(PF_Wnd* window) : fWindow(window) { fWindow->BeginEvent(); }
+    ~WindowEventHeld() { fWindow->EndEvent(); }  // may close and delete the window
+    WindowEventHeld(const WindowEventHeld&) = delete;
+    WindowEventHeld& operator=(const WindowEventHeld&) = delete;
+
+private:
+    PF_Wnd* fWindow;
+};
+
 // While many documents are listed, their rows join the list and it is drawn
 // once, not once for each row: a profile of thousands of documents would hold
 // the window for long. Rows must have joined (Flush) before anything else may
@@ -153,6 +169,7 @@ int BatchExportWnd::AddSpaceForItemData(int count)
 // in one alert; profiles open in their place in the list.
 void BatchExportWnd::OnFileDrop(PF_StringList& paths, PF_Point, unsigned int)
 {
+    const WindowEventHeld held(this);
     AddPaths(paths);
     TakeHeldPaths();
 }
@@ -249,6 +266,7 @@ void BatchExportWnd::ShowUnreadableProjects(const std::vector<PF_Path>& paths)
 
 void BatchExportWnd::AddExportProfile(const PF_Path& path)
 {
+    const WindowEventHeld held(this);
     if (!IsProfileType(path.Buffer()) && !IsExistingFile(path))
         return;
     PF_Message request(kOpenProfile);
@@ -258,6 +276,7 @@ void BatchExportWnd::AddExportProfile(const PF_Path& path)
 
 bool BatchExportWnd::AddDocumentToExportList(const PF_Path& path)
 {
+    const WindowEventHeld held(this);
     std::vector<ExportDocumentFacts> facts;
     if (!ReadDocuments({path}, &facts) || !facts.front().fRead)
         return false;

@@ -22,6 +22,7 @@
 #include "pf_font.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_deletionwatch.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_modalanswers.h"
@@ -838,6 +839,28 @@ TEST_F(BatchExportWndTest, ProfilesOpenWithClampedFramesTheirFolderAndTheirComps
     window->AddExportProfile(PF_Path(At("damaged.zavoexport").c_str()));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(window->ItemCount(), 6);
+    Close(window);
+}
+
+// A profile without items is no failure: the list and the output folder stay
+// as they were, and the profile heads the recent profiles.
+TEST_F(BatchExportWndTest, AProfileWithoutItemsChangesNothingButHeadsTheRecentProfiles)
+{
+    std::filesystem::create_directories(At("out"));
+    std::filesystem::create_directories(At("elsewhere"));
+    std::ofstream(At("one.zavoexport")) << "{\"exportDir\": \"" << At("out") << "\", \"Items\": [{\"docPath\": \""
+                                        << At("a.zavo") << "\"}]}";
+    std::ofstream(At("empty.zavoexport")) << "{\"exportDir\": \"" << At("elsewhere") << "\"}";
+    Touch(At("a.zavo"));
+    BatchExportWnd* window = Open();
+    window->AddExportProfile(PF_Path(At("one.zavoexport").c_str()));
+    window->AddExportProfile(PF_Path(At("empty.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "a.zavo");
+    EXPECT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    EXPECT_TRUE(window->fToFolderRadio->Value());
+    EXPECT_EQ(RecentProfiles(window).rfind(At("empty.zavoexport") + ";" + At("one.zavoexport") + ";", 0), 0u)
+        << RecentProfiles(window);
     Close(window);
 }
 
@@ -2082,4 +2105,37 @@ TEST_F(BatchExportWndTest, APausePressedWhileTheFirstRowsRemovalStopsTheRunIsKep
     EXPECT_FALSE(window->RenderRunning()) << "the paused list started again";
     EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
     Close(window);
+}
+
+// Files may come from outside the window's events: those named on the
+// command line, a document the main window hands over. A close asked for
+// while one of them is asked about waits until they are done, and then the
+// window goes; nothing more is asked.
+TEST_F(BatchExportWndTest, AWindowClosedUnderAQuestionAboutFilesGivenFromOutsideGoesOnceTheyAreDone)
+{
+    const std::string profile = At("two.zavoexport");
+    std::ofstream(profile) << "{\"exportDir\": \"" << At("gone") << "\", \"Items\": [{\"docPath\": \"" << At("x.zavo")
+                           << "\"}, {\"docPath\": \"" << At("y.zavo") << "\"}]}";
+    const std::function<void(BatchExportWnd*)> kWaysIn[] = {
+        [&](BatchExportWnd* window) {
+            PF_StringList paths;
+            paths.Add(profile.c_str());
+            window->OnFileDrop(paths, PF_Point(8, 8), 0);
+        },
+        [&](BatchExportWnd* window) { window->AddExportProfile(PF_Path(profile.c_str())); },
+    };
+    for (const auto& wayIn : kWaysIn) {
+        BatchExportWnd* window = Open();
+        const PF_DeletionWatch watch(window);
+        bool goneUnderQuestion = true;
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun&) {
+            window->CloseWhenIdle();
+            goneUnderQuestion = watch.Gone();
+        }));
+        wayIn(window);
+        EXPECT_FALSE(goneUnderQuestion);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);  // a further question, unanswered, would fail the test
+        ProcessEvents();
+        EXPECT_TRUE(watch.Gone());
+    }
 }
