@@ -160,8 +160,9 @@ void BatchExportWnd::UpdateRenderOptions(bool toOptions)
     }
 
     if (row >= 0) {
-        const PF_String path =
-            Replaced(FitText(PF_String(fItemData[static_cast<size_t>(row)]->fDocPath.Buffer()), 391), "\\", "/");
+        // Shown as it is: a backslash is part of a file's name here, and as a
+        // slash it would name a folder the document is not in.
+        const PF_String path = FitText(PF_String(fItemData[static_cast<size_t>(row)]->fDocPath.Buffer()), 391);
         fPathLabel->SetValue(path.Buffer(), true, true);
     } else {
         fPathLabel->SetValue(ExportText("/Windows/BatchExport/NoProjectSelected=(No project selected)"), true, true);

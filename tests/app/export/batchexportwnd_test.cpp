@@ -788,6 +788,86 @@ TEST_F(BatchExportWndTest, ALongPathIsCutInTheMiddleTwoCharactersAtATime)
     PF_App::gRegularFont = saved;
 }
 
+// The path text names the selected document as its file is named, cut in the
+// middle when wider than its room; the folder text names the chosen folder,
+// cut to fit beside its caption; each says so when there is nothing to name.
+TEST_F(BatchExportWndTest, ThePathAndFolderTextsNameTheSelectedDocumentAndTheChosenFolder)
+{
+    std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+    PF_Font* saved = PF_App::gRegularFont;
+    PF_App::gRegularFont = font.get();
+    const std::string longName = std::string(120, 'w') + ".zavo";
+    const std::string longFolder = "out/" + std::string(150, 'f');
+    std::filesystem::create_directories(At(longFolder));
+    BatchExportWnd* window = Open();
+    const auto width = [&](const std::string& text) { return font->StringWidth(text.c_str(), false); };
+    const auto pathText = [&] { return std::string(window->fPathLabel->Value().Buffer()); };
+    const auto folderText = [&] { return std::string(window->fFolderLabel->Value().Buffer()); };
+    EXPECT_EQ(pathText(), "(No project selected)");
+    EXPECT_EQ(folderText(), "Selected folder: (No Selection)");
+
+    Drop(window, {"scene\\1.zavo", longName});
+    window->DocList()->SetSelItem(0, false, true);
+    Send(window, BatchExportWnd::kSelectionChanged);
+    EXPECT_EQ(pathText(), At("scene\\1.zavo"));  // a name's backslash is no folder
+    window->DocList()->SetSelItem(1, false, true);
+    Send(window, BatchExportWnd::kSelectionChanged);
+    const std::string cutPath = pathText();
+    EXPECT_LT(width(cutPath), 391) << cutPath;
+    EXPECT_NE(cutPath.find("\u2026"), std::string::npos) << cutPath;
+    EXPECT_EQ(cutPath.substr(0, 5), At(longName).substr(0, 5));
+    EXPECT_TRUE(cutPath.ends_with("w.zavo")) << cutPath;
+
+    PF_Message chosen(BatchExportWnd::kDestination);
+    chosen.Set("path", At("out").c_str());
+    window->HandleMessage(&chosen);
+    EXPECT_EQ(folderText(), "Selected folder: " + At("out"));
+    chosen.Set("path", At(longFolder).c_str());
+    window->HandleMessage(&chosen);
+    const std::string cutFolder = folderText();
+    EXPECT_EQ(cutFolder.substr(0, 17 + 5), "Selected folder: " + At("").substr(0, 5));
+    EXPECT_NE(cutFolder.find("\u2026"), std::string::npos) << cutFolder;
+    EXPECT_TRUE(cutFolder.ends_with("ff")) << cutFolder;
+    // The folder takes at most the room its caption leaves of 392 pixels.
+    EXPECT_LE(width(cutFolder), 392 - width("%s")) << cutFolder;
+    window->fToProjectFolderRadio->SetValue(true, true, false);
+    window->fToFolderRadio->SetValue(false, true, false);
+    Send(window, BatchExportWnd::kDestination);
+    EXPECT_EQ(folderText(), "Selected folder: (No Selection)");
+    Close(window);
+    PF_App::gRegularFont = saved;
+}
+
+// A document's layer comp menu lists its comps and then All (Independently),
+// which a document without comps offers alone, its comp switch unusable.
+TEST_F(BatchExportWndTest, TheLayerCompMenuListsTheCompsAndThenAll)
+{
+    const struct {
+        std::vector<std::string> comps;
+        const char* menu;
+        bool usable;
+    } kCases[] = {
+        {{}, "|All (Independently)|", false},
+        {{"Arm", "Leg"}, "Arm|Leg||All (Independently)|", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.menu);
+        fDocuments.fComps = c.comps;
+        BatchExportWnd* window = Open();
+        Drop(window, {"walk.zavo"});
+        window->DocList()->SetSelItem(0, false, true);
+        Send(window, BatchExportWnd::kSelectionChanged);
+        const PF_Menu* menu = window->fLayerCompPopup->Menu();
+        std::string items;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            items += std::string(menu->ItemAt(i)->fText.Buffer()) + "|";
+        EXPECT_EQ(items, c.menu);
+        EXPECT_EQ(window->fLayerCompCheck->IsEnabled(), c.usable);
+        EXPECT_EQ(window->fSplitButton->IsEnabled(), c.usable);
+        Close(window);
+    }
+}
+
 // --- Profiles ---
 
 TEST_F(BatchExportWndTest, ProfilesOpenWithClampedFramesTheirFolderAndTheirComps)
