@@ -353,9 +353,12 @@ bool ZavoRenderSession::End(Ending ending)
     fFinished = true;
     if (fManager) {
         fManager->EndRendering();
+        // A run that failed part way ends as a stopped one: its part of a movie
+        // or GIF takes the place of no finished file.
         if (fManager->Failed() && ending == Ending::kWhole) {
             fFailure = fManager->Error()->Reason();
             fFailed = true;
+            ending = Ending::kStopped;
         }
         fManager.reset();
     }
@@ -374,9 +377,9 @@ void ZavoRenderSession::Abandon()
     ClearOptions();
 }
 
-// A stopped movie or GIF is still a whole file, but only where the user had
-// none: the writers build theirs aside, so a finished one already at the path
-// stays rather than give way to a part of the new one.
+// A stopped (or failed) movie or GIF is still a whole file, but only where the
+// user had none: the writers build theirs aside, so a finished one already at
+// the path stays rather than give way to a part of the new one.
 void ZavoRenderSession::FinishWriters(Ending ending)
 {
     std::error_code error;

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/stat.h>
@@ -185,5 +187,34 @@ TEST(ZavoRenderSession, AnAnimatedGIFWithNoFileToReplaceIsNotOpened)
         ZavoRenderSession session(doc.get(), options, ZavoRenderSession::MovieLayers::kIgnore);
         EXPECT_EQ(session.Open(), ZavoRenderSession::kGIFNotCreated);
         EXPECT_EQ(std::string(session.Failure().Buffer()), path + ": " + (c.cause ? c.cause : std::strerror(EISDIR)));
+    }
+}
+
+// A frame that fails part way ends the run as a stop does: the finished movie
+// or GIF already at the path stays as it was.
+TEST(ZavoRenderSession, ARunFailingPartWayLeavesTheFileItWasToReplace)
+{
+    for (const char* format : {"Preset|MP4 (MPEG4-AAC)", "Movie|Animated GIF"}) {
+        SCOPED_TRACE(format);
+        ScratchFolder folder;
+        const std::string path = folder / (std::string("finished.") + ZavoExportFormat::FromString(format).Extension().Buffer());
+        std::ofstream(path) << "finished";
+        auto doc = MakeFrameDocument(32, 16, 1);
+        static_cast<FrameLayer*>(doc->Layer(0))->fFailAt = 2;
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.outputFormat = ZavoExportFormat::FromString(format);
+        options.savePath = PF_Path(path.c_str());
+        options.startFrame = 0;
+        options.endFrame = 4;
+        options.enableMultithreading = false;
+        ZavoRenderSession session(doc.get(), options, ZavoRenderSession::MovieLayers::kIgnore);
+        ASSERT_EQ(session.Open(), ZavoRenderSession::kOpened);
+        session.Run(nullptr, nullptr);
+        EXPECT_FALSE(session.Finish(false));
+        EXPECT_NE(std::string(session.Failure().Buffer()).find("Frame 2"), std::string::npos) << session.Failure().Buffer();
+        std::ifstream in(path);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, "finished") << "the part rendered took its place";
     }
 }
