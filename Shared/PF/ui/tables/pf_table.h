@@ -503,6 +503,7 @@ private:
     PF_Point fDeferredPoint;
     bool fDisclosurePressed = false;
     PF_TextControl* fPendingEdit = nullptr;
+    PF_Object* fPendingEditObject = nullptr;  // the pressed row's; compared, never used
     unsigned int fDelayedFocusTimer = 0;
     unsigned int fAutoScrollTimer = 0;
     PF_Wnd* fTimerWindow = nullptr;  // the window the timers run in

@@ -494,8 +494,10 @@ bool PF_Table::PressCell(int row, PF_Point where, int button, unsigned int modif
             fDeferredPoint = where;
             qualifies = true;
         }
-        if (qualifies && fSelection.size() == 1 && (!fDelegate || fDelegate->CanEditItem(this, where, item->fObject)))
+        if (qualifies && fSelection.size() == 1 && (!fDelegate || fDelegate->CanEditItem(this, where, item->fObject))) {
             fPendingEdit = text;
+            fPendingEditObject = item->fObject;
+        }
         return true;
     }
     const PF_Point inCell(inContainer.x - view->fCellView->Frame().left, inContainer.y - view->fCellView->Frame().top);

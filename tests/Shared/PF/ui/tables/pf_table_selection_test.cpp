@@ -464,6 +464,34 @@ TEST_F(PF_TableTest, ATextCellDroppedBeforeItsPauseEndsDoesNotTakeTheFocus)
     EXPECT_EQ(gFocusedTextControl, nullptr);
 }
 
+// Row views are kept as the list scrolls and show other rows: a text cell
+// waiting for the focus must not start editing a row that was never pressed.
+TEST_F(PF_TableTest, ATextCellScrolledToAnotherRowBeforeItsPauseEndsDoesNotTakeTheFocus)
+{
+    for (int i = 0; i < 40; ++i)
+        Fill({"r" + std::to_string(i)});
+    PF_Table* table = Open(220, 200);
+    table->SetWantsScrollBars(true, false);
+    table->_UpdateDisplayGeometry();
+    table->Redraw();
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    ASSERT_EQ(table->PreparedRowIndex(1), 1);
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    ASSERT_EQ(table->PendingEditControl(), field);
+    table->Redraw();
+    EXPECT_EQ(table->PendingEditControl(), field) << "a drawing of the same rows keeps it";
+    PF_Message details;
+    fWindow->OnMouseWheel(-1.0f, inside, 0, &details);
+    ASSERT_EQ(table->PreparedRowIndex(1), 2) << "the row view now shows the next row";
+    ASSERT_TRUE(field->LayerFrame().Contains(inside));
+    Advance(0.6);
+    EXPECT_FALSE(field->HasFocus());
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+}
+
 TEST_F(PF_TableTest, ATableDeletedWhileItsTimersRunIsNotCalledAgain)
 {
     for (const char* which : {"auto-scroll", "delayed focus"}) {
