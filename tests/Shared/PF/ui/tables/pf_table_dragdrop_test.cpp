@@ -225,6 +225,35 @@ TEST_F(PF_TableTest, AutoScrollStepsEveryPeriodInTheEdgeZones)
     fWindow->OnMouseUp(PF_Point(50, 100), 1, 0, &details);
 }
 
+// The toolkit's drag takes the pointer's events from the window: a drag held
+// still in a zone goes on scrolling by what the drag reports.
+TEST_F(PF_TableTest, ADragHeldInAnEdgeZoneScrollsEveryPeriod)
+{
+    for (int i = 0; i < 40; ++i)
+        Fill({"r" + std::to_string(i)});
+    PF_Table* table = Open(220, 200);
+    table->SetWantsScrollBars(true, false);
+    table->_UpdateDisplayGeometry();
+    PF_ScrollBar* bar = table->VerticalScrollBar();
+    const int step = bar->LineStep();
+    Click(RowPoint(3));
+    PF_DragData payload;
+    fSource.fPayload = &payload;
+    ASSERT_TRUE(fWindow->HandleBeginDrag(table, RowPoint(3), 0, nullptr));
+    fWindow->HandleDragMoved(PF_Point(50, table->RowsArea().bottom - 2));
+    EXPECT_EQ(bar->Value(), step);
+    Advance(0.26);
+    EXPECT_EQ(bar->Value(), 2 * step);
+    Advance(0.25);
+    EXPECT_EQ(bar->Value(), 3 * step);
+    fWindow->HandleDragMoved(PF_Point(50, 100));
+    Advance(0.25);
+    EXPECT_EQ(table->AutoScrollTimer(), 0u) << "out of the zones the timer stops itself";
+    EXPECT_EQ(bar->Value(), 3 * step);
+    PF_Wnd::HandleEndDrag(PF_Point(50, 100), 0);
+    fSource.fPayload = nullptr;
+}
+
 TEST_F(PF_TableTest, TheSelectionIsDraggedWithoutRowsInsideSelectedRows)
 {
     DraggingSource source;
