@@ -384,6 +384,8 @@ private:
     bool PressCell(int row, PF_Point where, int button, unsigned int modifiers, PF_Message* details, bool wasSelected);
     bool QualifiesForDelayedEdit(PF_Point where) const;
     void KillTimer(unsigned int& id);
+    void DeferClick(int row, PF_Point where);
+    int TakeDeferredRow();
     void EndPress(int button);
     void ShowCellToolTip(int row, PF_Point where);
 
@@ -500,6 +502,7 @@ private:
     int fReleasedRow = -1;
     PF_Rect fPressedRowRect;
     int fDeferredRow = -1;
+    PF_Object* fDeferredObject = nullptr;  // the deferred row's; compared, never used
     PF_Point fDeferredPoint;
     bool fDisclosurePressed = false;
     PF_TextControl* fPendingEdit = nullptr;

@@ -427,8 +427,7 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
         item = VisibleRowAt(row);
     } else {
         fAnchor = item;
-        fDeferredRow = row;
-        fDeferredPoint = where;
+        DeferClick(row, where);
     }
     if (!doubleClick)
         PressCell(row, where, button, modifiers, details, wasSelected);
@@ -490,8 +489,7 @@ bool PF_Table::PressCell(int row, PF_Point where, int button, unsigned int modif
         bool qualifies = wasSelected;
         if (!fEditOnlySelected) {
             fAnchor = item;
-            fDeferredRow = row;
-            fDeferredPoint = where;
+            DeferClick(row, where);
             qualifies = true;
         }
         if (qualifies && fSelection.size() == 1 && (!fDelegate || fDelegate->CanEditItem(this, where, item->fObject))) {
@@ -546,7 +544,7 @@ void PF_Table::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
     } else if (fMouseDownInRow) {
         const bool outsideBand = where.y < fPressedRowRect.top || where.y > fPressedRowRect.bottom;
         if (!PF_Wnd::fCurDragData && outsideBand) {
-            const int deferred = std::exchange(fDeferredRow, -1);
+            const int deferred = TakeDeferredRow();
             if (deferred >= 0 && !_UpdateSelection(deferred, fDeferredPoint, modifiers, false, button))
                 return;
             if (!_UpdateSelection(row, where, modifiers, false, button))
@@ -596,6 +594,24 @@ void PF_Table::ShowCellToolTip(int row, PF_Point where)
         }
     }
     SetToolTip("");
+}
+
+void PF_Table::DeferClick(int row, PF_Point where)
+{
+    fDeferredRow = row;
+    fDeferredObject = VisibleRowAt(row)->fObject;
+    fDeferredPoint = where;
+}
+
+// Rows reloaded or sorted while the button was down moved the pressed row:
+// it is found again by its object, and the click dropped when it went.
+int PF_Table::TakeDeferredRow()
+{
+    const int row = std::exchange(fDeferredRow, -1);
+    if (row < 0)
+        return -1;
+    const PF_TableItem* item = VisibleRowAt(row);
+    return item && item->fObject == fDeferredObject ? row : RowForItem(fDeferredObject);
 }
 
 void PF_Table::KillTimer(unsigned int& id)
@@ -648,7 +664,7 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
         }
         fPendingEdit = nullptr;
     }
-    const int deferred = std::exchange(fDeferredRow, -1);
+    const int deferred = TakeDeferredRow();
     if (deferred >= 0 && !_UpdateSelection(deferred, fDeferredPoint, modifiers, false, button))
         return;
     if (fOutline && fFilter.IsEmpty() && row >= 0 && fDisclosurePressed) {

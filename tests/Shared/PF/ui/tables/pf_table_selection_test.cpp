@@ -66,6 +66,32 @@ TEST_F(PF_TableTest, APressOnAMultipleSelectionWaitsForTheRelease)
     EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed twice"}));
 }
 
+// Rows reloaded while the button is down (a file added to a listed folder)
+// move the pressed row: the release selects it where it went, and changes
+// nothing when it went away.
+TEST_F(PF_TableTest, APressOnAMultipleSelectionKeepsItsRowWhenTheRowsChangeBeforeTheRelease)
+{
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the pressed row removed" : "a row added above");
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2", "r3"});
+        PF_Table* table = Open(220, 300);
+        Click(RowPoint(1));
+        Click(RowPoint(3), kShift);
+        ASSERT_EQ(SelectedNames(), (std::vector<std::string> {"r1", "r2", "r3"}));
+        fWindow->OnMouseDown(RowPoint(2), 1, 0, nullptr);
+        auto& rows = fSource.fRoot.fChildren;
+        if (removed)
+            rows.erase(rows.begin() + 2);
+        else
+            rows.insert(rows.begin(), std::make_unique<TableNode>("added"));
+        table->ReloadData();
+        const std::vector<std::string> reloaded = SelectedNames();
+        fWindow->OnMouseUp(RowPoint(2), 1, 0, nullptr);
+        EXPECT_EQ(SelectedNames(), removed ? reloaded : (std::vector<std::string> {"r2"}));
+    }
+}
+
 TEST_F(PF_TableTest, WithoutEmptySelectionARemovedRowIsSelectedAgain)
 {
     Fill({"r0", "r1", "r2"});
