@@ -499,6 +499,7 @@ private:
     int fTypeSelectRow = -1;
     bool fMouseDownInRow = false;
     int fPressedRow = -1;
+    int fDragSelectedRow = -1;  // the row drag-selection last applied the click rule to
     int fReleasedRow = -1;
     PF_Rect fPressedRowRect;
     int fDeferredRow = -1;

@@ -351,6 +351,7 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     if (fDropOperation != kNoDrop)
         fDropOperation = kNoDrop;
     fPressedRow = -1;
+    fDragSelectedRow = -1;
     fReleasedRow = -2;
     if (!fRowsArea.Contains(where)) {
         PF_View::_OnMouseDown(where, button, modifiers, details);
@@ -543,7 +544,10 @@ void PF_Table::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
             SetToolTip("");
     } else if (fMouseDownInRow) {
         const bool outsideBand = where.y < fPressedRowRect.top || where.y > fPressedRowRect.bottom;
-        if (!PF_Wnd::fCurDragData && outsideBand) {
+        // Once per row entered: with Command held the rule toggles the row,
+        // and every small move within it would toggle it again.
+        if (!PF_Wnd::fCurDragData && outsideBand && row != fDragSelectedRow) {
+            fDragSelectedRow = row;
             const int deferred = TakeDeferredRow();
             if (deferred >= 0 && !_UpdateSelection(deferred, fDeferredPoint, modifiers, false, button))
                 return;

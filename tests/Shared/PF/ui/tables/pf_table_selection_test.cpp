@@ -92,6 +92,39 @@ TEST_F(PF_TableTest, APressOnAMultipleSelectionKeepsItsRowWhenTheRowsChangeBefor
     }
 }
 
+// Moving the pressed pointer over the rows applies the click rule to each row
+// it enters, once: with Command held that toggles the row, and a small move
+// within the row must not toggle it back.
+TEST_F(PF_TableTest, DragSelectionAppliesTheClickRuleOncePerRowEntered)
+{
+    struct Case {
+        const char* name;
+        unsigned int modifiers;
+        std::vector<std::string> selected;
+    };
+    const Case cases[] = {
+        {"plain", 0, {"r3"}},
+        {"shift", kShift, {"r0", "r1", "r2", "r3"}},
+        {"command", kCommand, {"r0", "r1", "r2", "r3", "r4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2", "r3", "r4"});
+        Open(220, 300);
+        Click(RowPoint(4));
+        PF_Message details;
+        details.Set("button", 1);
+        fWindow->OnMouseDown(RowPoint(0), 1, c.modifiers, &details);
+        for (int row = 1; row <= 3; ++row) {
+            for (int dy = 0; dy < 2; ++dy)
+                fWindow->OnMouseMove(PF_Point(150, RowPoint(row).y + dy), c.modifiers, &details);
+        }
+        fWindow->OnMouseUp(PF_Point(150, RowPoint(3).y + 1), 1, c.modifiers, &details);
+        EXPECT_EQ(SelectedNames(), c.selected);
+    }
+}
+
 TEST_F(PF_TableTest, WithoutEmptySelectionARemovedRowIsSelectedAgain)
 {
     Fill({"r0", "r1", "r2"});
