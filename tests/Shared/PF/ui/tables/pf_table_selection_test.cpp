@@ -551,6 +551,29 @@ TEST_F(PF_TableTest, ATextCellScrolledToAnotherRowBeforeItsPauseEndsDoesNotTakeT
     EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
 }
 
+// A press on a selected row's name that went on to select other rows by
+// dragging is no click on the name: back on it, the release edits nothing.
+TEST_F(PF_TableTest, ATextCellPressThatDragSelectedOtherRowsDoesNotTakeTheFocus)
+{
+    Fill({"r0", "r1", "r2", "r3"});
+    PF_Table* table = Open(220, 300);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    PF_Message details;
+    details.Set("button", 1);
+    fWindow->OnMouseDown(inside, 1, 0, &details);
+    ASSERT_EQ(table->PendingEditControl(), field);
+    fWindow->OnMouseMove(RowPoint(3), 0, &details);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r3"}));
+    fWindow->OnMouseMove(inside, 0, &details);
+    fWindow->OnMouseUp(inside, 1, 0, &details);
+    Advance(0.6);
+    EXPECT_FALSE(field->HasFocus());
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r3"}));
+}
+
 TEST_F(PF_TableTest, ATableDeletedWhileItsTimersRunIsNotCalledAgain)
 {
     for (const char* which : {"auto-scroll", "delayed focus"}) {
