@@ -390,6 +390,7 @@ TEST_F(PF_TableTest, EndingMultipleSelectionSurvivesADelegateThatReloadsOnTheNot
 TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
 {
     Fill({"a", "a/a1", "b", "b/b1"});
+    Node("a1")->Add("a1x");
     PF_Table* table = Open(220, 300);
     PF_Disclosure* triangle = table->PreparedDisclosure(0);
     ASSERT_NE(triangle, nullptr);
@@ -408,6 +409,9 @@ TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
     Click(RowPoint(0));
     Key(-10);
     EXPECT_EQ(table->CountVisibleRows(), 3) << "Left collapses the selected row";
+    fWindow->OnMouseDown(on, 1, kOption, nullptr);
+    fWindow->OnMouseUp(on, 1, kOption, nullptr);
+    EXPECT_EQ(table->CountVisibleRows(), 5) << "with Option, with its descendants";
 }
 
 // A delegate that sorts by what it heard of expansions finds the rows a key
@@ -448,6 +452,13 @@ TEST_F(PF_TableTest, ASelectedTextCellTakesTheFocusAfterHalfASecond)
     Advance(0.2);
     EXPECT_TRUE(field->HasFocus());
     EXPECT_EQ(table->DelayedFocusTimer(), 0u);
+    fWindow->LayerAt(0)->SetFocus(nullptr);
+    ASSERT_FALSE(field->HasFocus());
+    Click(inside);
+    Click(inside, 0, true);
+    EXPECT_EQ(table->PendingEditControl(), nullptr);
+    Advance(0.6);
+    EXPECT_FALSE(field->HasFocus()) << "a double click never edits";
 }
 
 // A text cell cut by the table's edges starts editing when at least 16
