@@ -403,6 +403,9 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     if (columnIndex >= 0 &&
         _PointInDisclosureRect(where, row, columnIndex, CellRect(columnStart, columnIndex, rowRect), item)) {
         fDisclosurePressed = true;
+        // The press only opens or closes the row: moved on, it neither drags
+        // the selection away nor selects the rows it passes.
+        fMouseDownInRow = false;
         return;
     }
     fRowsReloaded = false;

@@ -4,6 +4,7 @@
 #include "pf_table_fixture.h"
 
 #include "pf_disclosure.h"
+#include "pf_dragdata.h"
 #include "pf_scrollbar.h"
 
 #include <cmath>
@@ -412,6 +413,38 @@ TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
     fWindow->OnMouseDown(on, 1, kOption, nullptr);
     fWindow->OnMouseUp(on, 1, kOption, nullptr);
     EXPECT_EQ(table->CountVisibleRows(), 5) << "with Option, with its descendants";
+}
+
+// A press on a triangle only opens or closes its row: moved off the row, it
+// neither drags the selection away nor selects the rows it passes.
+TEST_F(PF_TableTest, APressOnATriangleNeitherDragsNorSelects)
+{
+    for (const bool drags : {false, true}) {
+        SCOPED_TRACE(drags ? "a source that drags" : "no drags");
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "a", "a/a1", "r3", "r4"});
+        PF_DragData payload;
+        fSource.fDrags = drags;
+        fSource.fPayload = &payload;
+        PF_Table* table = Open(220, 300);
+        Click(RowPoint(0));
+        const PF_Rect t = table->PreparedDisclosure(2)->LayerFrame();
+        const PF_Point on((t.left + t.right) / 2, (t.top + t.bottom) / 2);
+        PF_Message details;
+        details.Set("button", 1);
+        fSource.fLog.clear();
+        fWindow->OnMouseDown(on, 1, 0, &details);
+        fWindow->OnMouseMove(RowPoint(4), 0, &details);
+        EXPECT_EQ(PF_Wnd::fCurDragData, nullptr) << "no drag";
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r0"}));
+        fWindow->OnMouseUp(RowPoint(4), 1, 0, &details);
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r0"}));
+        EXPECT_EQ(table->CountVisibleRows(), 5) << "released off the triangle: nothing opens";
+        PF_Wnd::HandleEndDrag(RowPoint(4), 0);
+        fSource.fPayload = nullptr;
+        fSource.fDrags = false;
+    }
 }
 
 // A delegate that sorts by what it heard of expansions finds the rows a key
