@@ -466,6 +466,9 @@ bool PF_Table::PressCell(int row, PF_Point where, int button, unsigned int modif
     if (button == 2 && fDelegate && IsInWindow()) {
         if (PF_Menu* menu = fDelegate->ContextMenuForItem(this, item->fObject, column)) {
             fDeferredRow = -1;
+            // The menu takes the rest of the press, which must not drag or
+            // select behind it.
+            fMouseDownInRow = false;
             PF_Rect point(where.x, where.y, where.x, where.y);
             ViewToWnd(point);
             menu->Go(Layer()->Window(), PF_Point(point.left, point.top), 0);

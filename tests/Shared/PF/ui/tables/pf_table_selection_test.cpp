@@ -672,6 +672,41 @@ TEST_F(PF_TableTest, SecondaryClicksOpenTheDelegatesMenusAndCellsShowTheirTips)
     EXPECT_STREQ(table->ToolTip().Buffer(), "r0 in c1");
 }
 
+// The menu a secondary press opened takes the rest of the press: moved off
+// the row (and off the menu) with the button down, it neither drags the
+// selection nor selects other rows.
+TEST_F(PF_TableTest, APressThatOpenedARowsMenuNeitherDragsNorSelects)
+{
+    for (const bool drags : {false, true}) {
+        SCOPED_TRACE(drags ? "a source that drags" : "no drags");
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2", "r3", "r4"});
+        PF_DragData payload;
+        fSource.fDrags = drags;
+        fSource.fPayload = &payload;
+        Open(220, 300);
+        PF_Menu menu("Row");
+        menu.AddItem("Rename", 0, 5, 0, nullptr);
+        fSource.fMenu = &menu;
+        Click(RowPoint(0));
+        PF_Message details;
+        details.Set("button", 2);
+        fWindow->OnMouseDown(RowPoint(1), 2, 0, &details);
+        ASSERT_TRUE(menu.IsShown());
+        const PF_Point away(5, RowPoint(4).y);
+        fWindow->OnMouseMove(away, 0, &details);
+        EXPECT_EQ(PF_Wnd::fCurDragData, nullptr) << "no drag";
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+        PF_Wnd::HandleEndDrag(away, 0);
+        fWindow->OnMouseUp(away, 2, 0, &details);
+        menu.RemoveMe();
+        fSource.fMenu = nullptr;
+        fSource.fPayload = nullptr;
+        fSource.fDrags = false;
+    }
+}
+
 TEST_F(PF_TableTest, ASecondaryClickThatDeselectsStillOpensTheMenuForNoSelection)
 {
     Fill({"r0", "r1"});
