@@ -505,6 +505,10 @@ bool PF_Table::PressCell(int row, PF_Point where, int button, unsigned int modif
         }
         return true;
     }
+    // A field being edited takes the press to select its text: the rows
+    // neither drag nor select under it.
+    if (text)
+        fMouseDownInRow = false;
     const PF_Point inCell(inContainer.x - view->fCellView->Frame().left, inContainer.y - view->fCellView->Frame().top);
     view->fCellView->_OnMouseDown(inCell, button, modifiers, details);
     return true;

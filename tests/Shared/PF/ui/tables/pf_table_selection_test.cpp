@@ -547,6 +547,41 @@ TEST_F(PF_TableTest, ATextCellCutAtTheSidesStillEditsButNotOneCutAtTheBottom)
     }
 }
 
+// A press in the name being edited selects its text: dragged off the row, it
+// neither drags the rows away nor selects others under the edit.
+TEST_F(PF_TableTest, APressInTheNameBeingEditedNeitherDragsNorSelects)
+{
+    for (const bool drags : {false, true}) {
+        SCOPED_TRACE(drags ? "a source that drags" : "no drags");
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2", "r3", "r4"});
+        PF_DragData payload;
+        fSource.fDrags = drags;
+        fSource.fPayload = &payload;
+        PF_Table* table = Open(220, 300);
+        auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+        const PF_Rect f = field->LayerFrame();
+        const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+        Click(inside);
+        Click(inside);
+        Advance(0.6);
+        ASSERT_TRUE(field->HasFocus());
+        PF_Message details;
+        details.Set("button", 1);
+        fWindow->OnMouseDown(PF_Point(f.left + 3, inside.y), 1, 0, &details);
+        const PF_Point below(f.left + 20, RowPoint(3).y);
+        fWindow->OnMouseMove(below, 0, &details);
+        EXPECT_EQ(PF_Wnd::fCurDragData, nullptr) << "no drag";
+        fWindow->OnMouseUp(below, 1, 0, &details);
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+        EXPECT_TRUE(field->HasFocus());
+        PF_Wnd::HandleEndDrag(below, 0);
+        fSource.fPayload = nullptr;
+        fSource.fDrags = false;
+    }
+}
+
 // A text cell waiting for the focus that goes with its row view, as when the
 // table shrinks before the pause ends, is not reached by the timer.
 TEST_F(PF_TableTest, ATextCellDroppedBeforeItsPauseEndsDoesNotTakeTheFocus)
