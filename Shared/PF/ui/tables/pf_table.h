@@ -503,11 +503,11 @@ private:
     int fReleasedRow = -1;
     PF_Rect fPressedRowRect;
     int fDeferredRow = -1;
-    PF_Object* fDeferredObject = nullptr;  // the deferred row's; compared, never used
+    PF_Object* fDeferredObject = nullptr;  // the deferred row's; only compared, it may be gone
     PF_Point fDeferredPoint;
     bool fDisclosurePressed = false;
     PF_TextControl* fPendingEdit = nullptr;
-    PF_Object* fPendingEditObject = nullptr;  // the pressed row's; compared, never used
+    PF_Object* fPendingEditObject = nullptr;  // the pressed row's; only compared, it may be gone
     unsigned int fDelayedFocusTimer = 0;
     unsigned int fAutoScrollTimer = 0;
     PF_Wnd* fTimerWindow = nullptr;  // the window the timers run in
