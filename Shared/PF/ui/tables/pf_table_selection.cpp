@@ -721,7 +721,11 @@ void PF_Table::_OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id)
     table->KillTimer(table->fDelayedFocusTimer);
     PF_TextControl* edit = table->fPendingEdit;
     table->fPendingEdit = nullptr;
-    if (!edit || !table->fTimerWindow)
+    // Only the row pressed, still selected alone, edits: a key or a script
+    // that moved the selection meanwhile would have the typing rename it.
+    const auto& selection = table->fSelection;
+    if (!edit || !table->fTimerWindow || selection.size() != 1 ||
+        selection.front()->fObject != table->fPendingEditObject)
         return;
     PF_Rect pointer(table->fTimerWindow->LastMousePoint().x, table->fTimerWindow->LastMousePoint().y, 0, 0);
     edit->WndToView(pointer);

@@ -547,6 +547,24 @@ TEST_F(PF_TableTest, ATextCellCutAtTheSidesStillEditsButNotOneCutAtTheBottom)
     }
 }
 
+// The name waits half a second for the focus; a key that moved the selection
+// to another row meanwhile calls the edit off.
+TEST_F(PF_TableTest, ATextCellWhoseRowLostTheSelectionBeforeItsPauseEndsDoesNotTakeTheFocus)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 300);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    ASSERT_EQ(table->PendingEditControl(), field);
+    Key(-13);
+    ASSERT_EQ(SelectedNames(), (std::vector<std::string> {"r2"}));
+    Advance(0.6);
+    EXPECT_FALSE(field->HasFocus());
+}
+
 // A press in the name being edited selects its text: dragged off the row, it
 // neither drags the rows away nor selects others under the edit.
 TEST_F(PF_TableTest, APressInTheNameBeingEditedNeitherDragsNorSelects)
