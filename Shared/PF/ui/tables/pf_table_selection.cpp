@@ -558,7 +558,6 @@ void PF_Table::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
         // and every small move within it would toggle it again.
         if (!PF_Wnd::fCurDragData && outsideBand && row != fDragSelectedRow) {
             fDragSelectedRow = row;
-            fPendingEdit = nullptr;  // a press that selects by dragging is no click on a name
             const int deferred = TakeDeferredRow();
             if (deferred >= 0 && !_UpdateSelection(deferred, fDeferredPoint, modifiers, false, button))
                 return;
