@@ -384,6 +384,8 @@ private:
     bool PressCell(int row, PF_Point where, int button, unsigned int modifiers, PF_Message* details, bool wasSelected);
     bool QualifiesForDelayedEdit(PF_Point where) const;
     void KillTimer(unsigned int& id);
+    void DeferClick(int row, PF_Point where);
+    int TakeDeferredRow();
     void EndPress(int button);
     void ShowCellToolTip(int row, PF_Point where);
 
@@ -497,12 +499,15 @@ private:
     int fTypeSelectRow = -1;
     bool fMouseDownInRow = false;
     int fPressedRow = -1;
+    int fDragSelectedRow = -1;  // the row drag-selection last applied the click rule to
     int fReleasedRow = -1;
     PF_Rect fPressedRowRect;
     int fDeferredRow = -1;
+    PF_Object* fDeferredObject = nullptr;  // the deferred row's; only compared, it may be gone
     PF_Point fDeferredPoint;
     bool fDisclosurePressed = false;
     PF_TextControl* fPendingEdit = nullptr;
+    PF_Object* fPendingEditObject = nullptr;  // the pressed row's; only compared, it may be gone
     unsigned int fDelayedFocusTimer = 0;
     unsigned int fAutoScrollTimer = 0;
     PF_Wnd* fTimerWindow = nullptr;  // the window the timers run in

@@ -541,7 +541,9 @@ void PF_Table::_PrepareRowViews(int first, int count)
 }
 
 // The text cell waiting for the delayed focus may have gone with a row view
-// that the drawing dropped or rebuilt; the timer must not reach it then.
+// that the drawing dropped or rebuilt; the timer must not reach it then. A
+// row view kept for another row (the list scrolled or reloaded under the
+// pointer) would start editing a row that was never pressed.
 void PF_Table::ForgetPendingEditIfGone()
 {
     if (!fPendingEdit)
@@ -550,8 +552,12 @@ void PF_Table::ForgetPendingEditIfGone()
         for (int j = 0; j < PreparedRowCount(); ++j) {
             PF_BaseWidget* widget = column->WidgetAt(j);
             auto* picture = dynamic_cast<PF_StaticPicture*>(widget);
-            if (widget == fPendingEdit || (picture && picture->TextField() == fPendingEdit))
-                return;
+            if (widget != fPendingEdit && !(picture && picture->TextField() == fPendingEdit))
+                continue;
+            const PF_TableItem* shown = VisibleRowAt(PreparedRowIndex(j));
+            if (!shown || shown->fObject != fPendingEditObject)
+                fPendingEdit = nullptr;
+            return;
         }
     }
     fPendingEdit = nullptr;

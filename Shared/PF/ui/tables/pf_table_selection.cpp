@@ -351,6 +351,7 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     if (fDropOperation != kNoDrop)
         fDropOperation = kNoDrop;
     fPressedRow = -1;
+    fDragSelectedRow = -1;
     fReleasedRow = -2;
     if (!fRowsArea.Contains(where)) {
         PF_View::_OnMouseDown(where, button, modifiers, details);
@@ -402,6 +403,9 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     if (columnIndex >= 0 &&
         _PointInDisclosureRect(where, row, columnIndex, CellRect(columnStart, columnIndex, rowRect), item)) {
         fDisclosurePressed = true;
+        // The press only opens or closes the row: moved on, it neither drags
+        // the selection away nor selects the rows it passes.
+        fMouseDownInRow = false;
         return;
     }
     fRowsReloaded = false;
@@ -427,8 +431,7 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
         item = VisibleRowAt(row);
     } else {
         fAnchor = item;
-        fDeferredRow = row;
-        fDeferredPoint = where;
+        DeferClick(row, where);
     }
     if (!doubleClick)
         PressCell(row, where, button, modifiers, details, wasSelected);
@@ -463,6 +466,9 @@ bool PF_Table::PressCell(int row, PF_Point where, int button, unsigned int modif
     if (button == 2 && fDelegate && IsInWindow()) {
         if (PF_Menu* menu = fDelegate->ContextMenuForItem(this, item->fObject, column)) {
             fDeferredRow = -1;
+            // The menu takes the rest of the press, which must not drag or
+            // select behind it.
+            fMouseDownInRow = false;
             PF_Rect point(where.x, where.y, where.x, where.y);
             ViewToWnd(point);
             menu->Go(Layer()->Window(), PF_Point(point.left, point.top), 0);
@@ -490,14 +496,19 @@ bool PF_Table::PressCell(int row, PF_Point where, int button, unsigned int modif
         bool qualifies = wasSelected;
         if (!fEditOnlySelected) {
             fAnchor = item;
-            fDeferredRow = row;
-            fDeferredPoint = where;
+            DeferClick(row, where);
             qualifies = true;
         }
-        if (qualifies && fSelection.size() == 1 && (!fDelegate || fDelegate->CanEditItem(this, where, item->fObject)))
+        if (qualifies && fSelection.size() == 1 && (!fDelegate || fDelegate->CanEditItem(this, where, item->fObject))) {
             fPendingEdit = text;
+            fPendingEditObject = item->fObject;
+        }
         return true;
     }
+    // A field being edited takes the press to select its text: the rows
+    // neither drag nor select under it.
+    if (text)
+        fMouseDownInRow = false;
     const PF_Point inCell(inContainer.x - view->fCellView->Frame().left, inContainer.y - view->fCellView->Frame().top);
     view->fCellView->_OnMouseDown(inCell, button, modifiers, details);
     return true;
@@ -543,8 +554,11 @@ void PF_Table::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
             SetToolTip("");
     } else if (fMouseDownInRow) {
         const bool outsideBand = where.y < fPressedRowRect.top || where.y > fPressedRowRect.bottom;
-        if (!PF_Wnd::fCurDragData && outsideBand) {
-            const int deferred = std::exchange(fDeferredRow, -1);
+        // Once per row entered: with Command held the rule toggles the row,
+        // and every small move within it would toggle it again.
+        if (!PF_Wnd::fCurDragData && outsideBand && row != fDragSelectedRow) {
+            fDragSelectedRow = row;
+            const int deferred = TakeDeferredRow();
             if (deferred >= 0 && !_UpdateSelection(deferred, fDeferredPoint, modifiers, false, button))
                 return;
             if (!_UpdateSelection(row, where, modifiers, false, button))
@@ -594,6 +608,24 @@ void PF_Table::ShowCellToolTip(int row, PF_Point where)
         }
     }
     SetToolTip("");
+}
+
+void PF_Table::DeferClick(int row, PF_Point where)
+{
+    fDeferredRow = row;
+    fDeferredObject = VisibleRowAt(row)->fObject;
+    fDeferredPoint = where;
+}
+
+// Rows reloaded or sorted while the button was down moved the pressed row:
+// it is found again by its object, and the click dropped when it went.
+int PF_Table::TakeDeferredRow()
+{
+    const int row = std::exchange(fDeferredRow, -1);
+    if (row < 0)
+        return -1;
+    const PF_TableItem* item = VisibleRowAt(row);
+    return item && item->fObject == fDeferredObject ? row : RowForItem(fDeferredObject);
 }
 
 void PF_Table::KillTimer(unsigned int& id)
@@ -646,7 +678,7 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
         }
         fPendingEdit = nullptr;
     }
-    const int deferred = std::exchange(fDeferredRow, -1);
+    const int deferred = TakeDeferredRow();
     if (deferred >= 0 && !_UpdateSelection(deferred, fDeferredPoint, modifiers, false, button))
         return;
     if (fOutline && fFilter.IsEmpty() && row >= 0 && fDisclosurePressed) {
@@ -688,7 +720,11 @@ void PF_Table::_OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id)
     table->KillTimer(table->fDelayedFocusTimer);
     PF_TextControl* edit = table->fPendingEdit;
     table->fPendingEdit = nullptr;
-    if (!edit || !table->fTimerWindow)
+    // Only the row pressed, still selected alone, edits: a key or a script
+    // that moved the selection meanwhile would have the typing rename it.
+    const auto& selection = table->fSelection;
+    if (!edit || !table->fTimerWindow || selection.size() != 1 ||
+        selection.front()->fObject != table->fPendingEditObject)
         return;
     PF_Rect pointer(table->fTimerWindow->LastMousePoint().x, table->fTimerWindow->LastMousePoint().y, 0, 0);
     edit->WndToView(pointer);

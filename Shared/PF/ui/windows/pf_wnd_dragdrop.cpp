@@ -105,6 +105,9 @@ bool PF_Wnd::HandleBeginDrag(PF_Handler* source, PF_Point where, unsigned int mo
 
 void PF_Wnd::HandleDragMoved(PF_Point where)
 {
+    // The toolkit's drag takes the pointer's events from the window, so the
+    // drag reports where it is: timers reading it (auto-scroll) follow it.
+    fLastMousePoint = where;
     if (fCurDragData && fCurDragSource)
         fCurDragSource->DragSourceDragMoved(where, fCurDragData);
 }

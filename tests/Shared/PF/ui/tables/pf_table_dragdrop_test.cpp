@@ -3,6 +3,7 @@
 // auto-scroll every period near the edges, dragging out and moving rows.
 #include "pf_table_fixture.h"
 
+#include "pf_colorops.h"
 #include "pf_dragdata.h"
 #include "pf_font.h"
 #include "pf_scrollbar.h"
@@ -166,6 +167,46 @@ TEST_F(PF_TableTest, TheDataSourceIsOfferedThePositionAndTakesTheDrop)
 
 // Over the lower half of a last row inside a parent: its lowest pixels give
 // the end of the top level, higher up the place after it inside its parent.
+// Where a drop would land shows in the highlight colour: a line along the
+// top of the row it goes before, a box round the row it goes into, a line
+// under the last row for the end of the table.
+TEST_F(PF_TableTest, TheDropHighlightShowsWhereTheDropLands)
+{
+    Fill({"folder", "folder/inside", "leaf", "last"});
+    PF_Table* table = Open(220, 300);
+    const PF_Rect folder = table->RectForRow(0), leaf = table->RectForRow(1), last = table->RectForRow(2);
+    const auto marked = [this](int x, int y) {
+        const PF_image& image = fWindow->LayerAt(0)->Image();
+        const uint8_t* p = image.fPixels + static_cast<ptrdiff_t>(y) * image.fRowBytes + x * 4;
+        const rgb_color& c = PF_ColorOps::HighlightColor;
+        return p[1] == c.r && p[2] == c.g && p[3] == c.b;
+    };
+    struct Case {
+        const char* name;
+        int y;  // where the pointer is
+        std::vector<PF_Point> marks, plain;
+    };
+    const int middle = (folder.top + folder.bottom) / 2;
+    const Case cases[] = {
+        {"before leaf", leaf.top + 2, {{100, leaf.top}}, {{100, leaf.bottom}, {100, last.bottom}}},
+        {"into folder", middle, {{100, folder.top}, {100, folder.bottom}, {table->RowsArea().left, middle}},
+         {{100, leaf.top + 3}, {100, last.bottom}}},
+        {"the end of the table", 250, {{100, last.bottom}}, {{100, leaf.top}, {100, folder.top}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(table->DropTargetDragOpForPoint(AnyDrag(), PF_Point(50, c.y), 0), 0);
+        table->Redraw();
+        for (PF_Point p : c.marks)
+            EXPECT_TRUE(marked(p.x, p.y)) << p.x << ", " << p.y;
+        for (PF_Point p : c.plain)
+            EXPECT_FALSE(marked(p.x, p.y)) << p.x << ", " << p.y;
+    }
+    EXPECT_FALSE(table->DropTargetDoDrop(AnyDrag(), PF_Point(500, 20), 0));
+    table->Redraw();
+    EXPECT_FALSE(marked(100, last.bottom)) << "cleared";
+}
+
 TEST_F(PF_TableTest, TheLowestPixelsOfALastChildRowDropAtTheEndOfTheTopLevel)
 {
     Fill({"a", "a/a1"});
@@ -223,6 +264,35 @@ TEST_F(PF_TableTest, AutoScrollStepsEveryPeriodInTheEdgeZones)
     Advance(0.5);
     EXPECT_EQ(bar->Value(), value);
     fWindow->OnMouseUp(PF_Point(50, 100), 1, 0, &details);
+}
+
+// The toolkit's drag takes the pointer's events from the window: a drag held
+// still in a zone goes on scrolling by what the drag reports.
+TEST_F(PF_TableTest, ADragHeldInAnEdgeZoneScrollsEveryPeriod)
+{
+    for (int i = 0; i < 40; ++i)
+        Fill({"r" + std::to_string(i)});
+    PF_Table* table = Open(220, 200);
+    table->SetWantsScrollBars(true, false);
+    table->_UpdateDisplayGeometry();
+    PF_ScrollBar* bar = table->VerticalScrollBar();
+    const int step = bar->LineStep();
+    Click(RowPoint(3));
+    PF_DragData payload;
+    fSource.fPayload = &payload;
+    ASSERT_TRUE(fWindow->HandleBeginDrag(table, RowPoint(3), 0, nullptr));
+    fWindow->HandleDragMoved(PF_Point(50, table->RowsArea().bottom - 2));
+    EXPECT_EQ(bar->Value(), step);
+    Advance(0.26);
+    EXPECT_EQ(bar->Value(), 2 * step);
+    Advance(0.25);
+    EXPECT_EQ(bar->Value(), 3 * step);
+    fWindow->HandleDragMoved(PF_Point(50, 100));
+    Advance(0.25);
+    EXPECT_EQ(table->AutoScrollTimer(), 0u) << "out of the zones the timer stops itself";
+    EXPECT_EQ(bar->Value(), 3 * step);
+    PF_Wnd::HandleEndDrag(PF_Point(50, 100), 0);
+    fSource.fPayload = nullptr;
 }
 
 TEST_F(PF_TableTest, TheSelectionIsDraggedWithoutRowsInsideSelectedRows)

@@ -4,6 +4,7 @@
 #include "pf_table_fixture.h"
 
 #include "pf_disclosure.h"
+#include "pf_dragdata.h"
 #include "pf_scrollbar.h"
 
 #include <cmath>
@@ -64,6 +65,65 @@ TEST_F(PF_TableTest, APressOnAMultipleSelectionWaitsForTheRelease)
     fSource.fLog.clear();
     Click(RowPoint(1), 0, true);
     EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed twice"}));
+}
+
+// Rows reloaded while the button is down (a file added to a listed folder)
+// move the pressed row: the release selects it where it went, and changes
+// nothing when it went away.
+TEST_F(PF_TableTest, APressOnAMultipleSelectionKeepsItsRowWhenTheRowsChangeBeforeTheRelease)
+{
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the pressed row removed" : "a row added above");
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2", "r3"});
+        PF_Table* table = Open(220, 300);
+        Click(RowPoint(1));
+        Click(RowPoint(3), kShift);
+        ASSERT_EQ(SelectedNames(), (std::vector<std::string> {"r1", "r2", "r3"}));
+        fWindow->OnMouseDown(RowPoint(2), 1, 0, nullptr);
+        auto& rows = fSource.fRoot.fChildren;
+        if (removed)
+            rows.erase(rows.begin() + 2);
+        else
+            rows.insert(rows.begin(), std::make_unique<TableNode>("added"));
+        table->ReloadData();
+        const std::vector<std::string> reloaded = SelectedNames();
+        fWindow->OnMouseUp(RowPoint(2), 1, 0, nullptr);
+        EXPECT_EQ(SelectedNames(), removed ? reloaded : (std::vector<std::string> {"r2"}));
+    }
+}
+
+// Moving the pressed pointer over the rows applies the click rule to each row
+// it enters, once: with Command held that toggles the row, and a small move
+// within the row must not toggle it back.
+TEST_F(PF_TableTest, DragSelectionAppliesTheClickRuleOncePerRowEntered)
+{
+    struct Case {
+        const char* name;
+        unsigned int modifiers;
+        std::vector<std::string> selected;
+    };
+    const Case cases[] = {
+        {"plain", 0, {"r3"}},
+        {"shift", kShift, {"r0", "r1", "r2", "r3"}},
+        {"command", kCommand, {"r0", "r1", "r2", "r3", "r4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2", "r3", "r4"});
+        Open(220, 300);
+        Click(RowPoint(4));
+        PF_Message details;
+        details.Set("button", 1);
+        fWindow->OnMouseDown(RowPoint(0), 1, c.modifiers, &details);
+        for (int row = 1; row <= 3; ++row) {
+            for (int dy = 0; dy < 2; ++dy)
+                fWindow->OnMouseMove(PF_Point(150, RowPoint(row).y + dy), c.modifiers, &details);
+        }
+        fWindow->OnMouseUp(PF_Point(150, RowPoint(3).y + 1), 1, c.modifiers, &details);
+        EXPECT_EQ(SelectedNames(), c.selected);
+    }
 }
 
 TEST_F(PF_TableTest, WithoutEmptySelectionARemovedRowIsSelectedAgain)
@@ -331,6 +391,7 @@ TEST_F(PF_TableTest, EndingMultipleSelectionSurvivesADelegateThatReloadsOnTheNot
 TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
 {
     Fill({"a", "a/a1", "b", "b/b1"});
+    Node("a1")->Add("a1x");
     PF_Table* table = Open(220, 300);
     PF_Disclosure* triangle = table->PreparedDisclosure(0);
     ASSERT_NE(triangle, nullptr);
@@ -349,6 +410,41 @@ TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
     Click(RowPoint(0));
     Key(-10);
     EXPECT_EQ(table->CountVisibleRows(), 3) << "Left collapses the selected row";
+    fWindow->OnMouseDown(on, 1, kOption, nullptr);
+    fWindow->OnMouseUp(on, 1, kOption, nullptr);
+    EXPECT_EQ(table->CountVisibleRows(), 5) << "with Option, with its descendants";
+}
+
+// A press on a triangle only opens or closes its row: moved off the row, it
+// neither drags the selection away nor selects the rows it passes.
+TEST_F(PF_TableTest, APressOnATriangleNeitherDragsNorSelects)
+{
+    for (const bool drags : {false, true}) {
+        SCOPED_TRACE(drags ? "a source that drags" : "no drags");
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "a", "a/a1", "r3", "r4"});
+        PF_DragData payload;
+        fSource.fDrags = drags;
+        fSource.fPayload = &payload;
+        PF_Table* table = Open(220, 300);
+        Click(RowPoint(0));
+        const PF_Rect t = table->PreparedDisclosure(2)->LayerFrame();
+        const PF_Point on((t.left + t.right) / 2, (t.top + t.bottom) / 2);
+        PF_Message details;
+        details.Set("button", 1);
+        fSource.fLog.clear();
+        fWindow->OnMouseDown(on, 1, 0, &details);
+        fWindow->OnMouseMove(RowPoint(4), 0, &details);
+        EXPECT_EQ(PF_Wnd::fCurDragData, nullptr) << "no drag";
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r0"}));
+        fWindow->OnMouseUp(RowPoint(4), 1, 0, &details);
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r0"}));
+        EXPECT_EQ(table->CountVisibleRows(), 5) << "released off the triangle: nothing opens";
+        PF_Wnd::HandleEndDrag(RowPoint(4), 0);
+        fSource.fPayload = nullptr;
+        fSource.fDrags = false;
+    }
 }
 
 // A delegate that sorts by what it heard of expansions finds the rows a key
@@ -389,6 +485,13 @@ TEST_F(PF_TableTest, ASelectedTextCellTakesTheFocusAfterHalfASecond)
     Advance(0.2);
     EXPECT_TRUE(field->HasFocus());
     EXPECT_EQ(table->DelayedFocusTimer(), 0u);
+    fWindow->LayerAt(0)->SetFocus(nullptr);
+    ASSERT_FALSE(field->HasFocus());
+    Click(inside);
+    Click(inside, 0, true);
+    EXPECT_EQ(table->PendingEditControl(), nullptr);
+    Advance(0.6);
+    EXPECT_FALSE(field->HasFocus()) << "a double click never edits";
 }
 
 // A text cell cut by the table's edges starts editing when at least 16
@@ -444,6 +547,59 @@ TEST_F(PF_TableTest, ATextCellCutAtTheSidesStillEditsButNotOneCutAtTheBottom)
     }
 }
 
+// The name waits half a second for the focus; a key that moved the selection
+// to another row meanwhile calls the edit off.
+TEST_F(PF_TableTest, ATextCellWhoseRowLostTheSelectionBeforeItsPauseEndsDoesNotTakeTheFocus)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 300);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    ASSERT_EQ(table->PendingEditControl(), field);
+    Key(-13);
+    ASSERT_EQ(SelectedNames(), (std::vector<std::string> {"r2"}));
+    Advance(0.6);
+    EXPECT_FALSE(field->HasFocus());
+}
+
+// A press in the name being edited selects its text: dragged off the row, it
+// neither drags the rows away nor selects others under the edit.
+TEST_F(PF_TableTest, APressInTheNameBeingEditedNeitherDragsNorSelects)
+{
+    for (const bool drags : {false, true}) {
+        SCOPED_TRACE(drags ? "a source that drags" : "no drags");
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2", "r3", "r4"});
+        PF_DragData payload;
+        fSource.fDrags = drags;
+        fSource.fPayload = &payload;
+        PF_Table* table = Open(220, 300);
+        auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+        const PF_Rect f = field->LayerFrame();
+        const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+        Click(inside);
+        Click(inside);
+        Advance(0.6);
+        ASSERT_TRUE(field->HasFocus());
+        PF_Message details;
+        details.Set("button", 1);
+        fWindow->OnMouseDown(PF_Point(f.left + 3, inside.y), 1, 0, &details);
+        const PF_Point below(f.left + 20, RowPoint(3).y);
+        fWindow->OnMouseMove(below, 0, &details);
+        EXPECT_EQ(PF_Wnd::fCurDragData, nullptr) << "no drag";
+        fWindow->OnMouseUp(below, 1, 0, &details);
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+        EXPECT_TRUE(field->HasFocus());
+        PF_Wnd::HandleEndDrag(below, 0);
+        fSource.fPayload = nullptr;
+        fSource.fDrags = false;
+    }
+}
+
 // A text cell waiting for the focus that goes with its row view, as when the
 // table shrinks before the pause ends, is not reached by the timer.
 TEST_F(PF_TableTest, ATextCellDroppedBeforeItsPauseEndsDoesNotTakeTheFocus)
@@ -462,6 +618,57 @@ TEST_F(PF_TableTest, ATextCellDroppedBeforeItsPauseEndsDoesNotTakeTheFocus)
     EXPECT_EQ(table->PendingEditControl(), nullptr);
     Advance(0.6);
     EXPECT_EQ(gFocusedTextControl, nullptr);
+}
+
+// Row views are kept as the list scrolls and show other rows: a text cell
+// waiting for the focus must not start editing a row that was never pressed.
+TEST_F(PF_TableTest, ATextCellScrolledToAnotherRowBeforeItsPauseEndsDoesNotTakeTheFocus)
+{
+    for (int i = 0; i < 40; ++i)
+        Fill({"r" + std::to_string(i)});
+    PF_Table* table = Open(220, 200);
+    table->SetWantsScrollBars(true, false);
+    table->_UpdateDisplayGeometry();
+    table->Redraw();
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    ASSERT_EQ(table->PreparedRowIndex(1), 1);
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    ASSERT_EQ(table->PendingEditControl(), field);
+    table->Redraw();
+    EXPECT_EQ(table->PendingEditControl(), field) << "a drawing of the same rows keeps it";
+    PF_Message details;
+    fWindow->OnMouseWheel(-1.0f, inside, 0, &details);
+    ASSERT_EQ(table->PreparedRowIndex(1), 2) << "the row view now shows the next row";
+    ASSERT_TRUE(field->LayerFrame().Contains(inside));
+    Advance(0.6);
+    EXPECT_FALSE(field->HasFocus());
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+}
+
+// A press on a selected row's name that went on to select other rows by
+// dragging is no click on the name: back on it, the release edits nothing.
+TEST_F(PF_TableTest, ATextCellPressThatDragSelectedOtherRowsDoesNotTakeTheFocus)
+{
+    Fill({"r0", "r1", "r2", "r3"});
+    PF_Table* table = Open(220, 300);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    PF_Message details;
+    details.Set("button", 1);
+    fWindow->OnMouseDown(inside, 1, 0, &details);
+    ASSERT_EQ(table->PendingEditControl(), field);
+    fWindow->OnMouseMove(RowPoint(3), 0, &details);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r3"}));
+    fWindow->OnMouseMove(inside, 0, &details);
+    fWindow->OnMouseUp(inside, 1, 0, &details);
+    Advance(0.6);
+    EXPECT_FALSE(field->HasFocus());
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r3"}));
 }
 
 TEST_F(PF_TableTest, ATableDeletedWhileItsTimersRunIsNotCalledAgain)
@@ -516,6 +723,41 @@ TEST_F(PF_TableTest, SecondaryClicksOpenTheDelegatesMenusAndCellsShowTheirTips)
     EXPECT_STREQ(table->ToolTip().Buffer(), "r0 in c0");
     fWindow->OnMouseMove(RowPoint(0, 150), 0, nullptr);
     EXPECT_STREQ(table->ToolTip().Buffer(), "r0 in c1");
+}
+
+// The menu a secondary press opened takes the rest of the press: moved off
+// the row (and off the menu) with the button down, it neither drags the
+// selection nor selects other rows.
+TEST_F(PF_TableTest, APressThatOpenedARowsMenuNeitherDragsNorSelects)
+{
+    for (const bool drags : {false, true}) {
+        SCOPED_TRACE(drags ? "a source that drags" : "no drags");
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2", "r3", "r4"});
+        PF_DragData payload;
+        fSource.fDrags = drags;
+        fSource.fPayload = &payload;
+        Open(220, 300);
+        PF_Menu menu("Row");
+        menu.AddItem("Rename", 0, 5, 0, nullptr);
+        fSource.fMenu = &menu;
+        Click(RowPoint(0));
+        PF_Message details;
+        details.Set("button", 2);
+        fWindow->OnMouseDown(RowPoint(1), 2, 0, &details);
+        ASSERT_TRUE(menu.IsShown());
+        const PF_Point away(5, RowPoint(4).y);
+        fWindow->OnMouseMove(away, 0, &details);
+        EXPECT_EQ(PF_Wnd::fCurDragData, nullptr) << "no drag";
+        EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+        PF_Wnd::HandleEndDrag(away, 0);
+        fWindow->OnMouseUp(away, 2, 0, &details);
+        menu.RemoveMe();
+        fSource.fMenu = nullptr;
+        fSource.fPayload = nullptr;
+        fSource.fDrags = false;
+    }
 }
 
 TEST_F(PF_TableTest, ASecondaryClickThatDeselectsStillOpensTheMenuForNoSelection)
