@@ -326,6 +326,42 @@ TEST_F(PF_DialogTest, ThePopupButtonOpensItsDialogAndIgnoresTheClickThatClosedIt
     EXPECT_EQ(gEvents, std::vector<std::string>({"deleted"}));
 }
 
+// A pop-up that would stick out past its window's right or bottom edge moves
+// left or up to end on it; elsewhere it opens under its button.
+TEST_F(PF_DialogTest, APopupEndsOnItsWindowsRightAndBottomEdges)
+{
+    const struct {
+        const char* name;
+        PF_Point button;
+        bool keptLeft, keptUp;
+    } cases[] = {
+        {"top left", {10, 10}, false, false},
+        {"at the right edge", {370, 10}, true, false},
+        {"at the bottom edge", {10, 280}, false, true},
+        {"in the corner", {370, 280}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+        auto* layer = new PF_LoggingLayer(400, 300);
+        auto* button = QualityButton();
+        ShowWithButton(window, layer, button);
+        button->MoveTo(c.button.x, c.button.y);
+        auto* dialog = new LoggingDialog;
+        button->SetDialog(dialog);
+        window.OnMouseDown(PF_Point(c.button.x + 5, c.button.y + 5), 1, 0, nullptr);
+        window.OnMouseUp(PF_Point(c.button.x + 5, c.button.y + 5), 1, 0, nullptr);
+        ASSERT_TRUE(button->IsOpen());
+        const PF_Point under(c.button.x, c.button.y + button->Height() - 1);
+        const PF_Point expected(c.keptLeft ? 400 - dialog->Width() : under.x,
+                                c.keptUp ? 300 - dialog->Height() : under.y);
+        EXPECT_EQ(dialog->HomeLocation(), expected);
+        EXPECT_EQ(dialog->Window()->GetLocation(), window.GetLocation() + expected) << "its own window stands there";
+        dialog->DismissDialog();
+        EXPECT_FALSE(button->IsOpen());
+    }
+}
+
 // A button taken out of its window while its pop-up is shown takes the pop-up
 // with it and comes back closed: one click opens the pop-up again.
 TEST_F(PF_DialogTest, APopupButtonTakenOutWhileOpenComesBackClosed)
