@@ -362,6 +362,42 @@ TEST_F(PF_DialogTest, APopupEndsOnItsWindowsRightAndBottomEdges)
     }
 }
 
+// A pop-up dialog is drawn on the window background inside a one-pixel
+// outline; a dialog in a window of its own has no outline.
+TEST_F(PF_DialogTest, APopupIsOutlinedAndADialogWindowIsNot)
+{
+    const auto edgesAndInside = [](const PF_Layer* dialog) {
+        const int w = dialog->Width(), h = dialog->Height();
+        const PF_image& image = dialog->Image();
+        std::vector<PF_TestPixel> edges;
+        for (const PF_Point& p : {PF_Point(0, 0), PF_Point(w / 2, 0), PF_Point(w - 1, 0), PF_Point(w - 1, h / 2),
+                                  PF_Point(w - 1, h - 1), PF_Point(w / 2, h - 1), PF_Point(0, h - 1), PF_Point(0, h / 2)})
+            edges.push_back(ImagePixel(image, p.x, p.y));
+        return std::make_pair(edges, ImagePixel(image, 2, 2));
+    };
+    const PF_TestPixel outline = Opaque(PF_ColorOps::WidgetOutline), background = Opaque(PF_ColorOps::WindowBackground);
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    window.AddLayer(new PF_LoggingLayer(400, 300));
+    window.Show();
+    auto* popup = new LoggingDialog;
+    popup->DoPopup(&window, PF_Point(20, 20), false);
+    const auto [popupEdges, popupInside] = edgesAndInside(popup);
+    EXPECT_EQ(popupEdges, std::vector<PF_TestPixel>(8, outline));
+    EXPECT_EQ(popupInside, background);
+    window.RemoveLayer(popup);
+    delete popup;
+
+    auto* dialog = new LoggingDialog;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        const auto [edges, inside] = edgesAndInside(dialog);
+        EXPECT_EQ(edges, std::vector<PF_TestPixel>(8, background));
+        EXPECT_EQ(inside, background);
+        dialog->DismissDialog();
+    }));
+    EXPECT_EQ(dialog->DoModal(), 0);
+    ProcessEvents();
+}
+
 // A button taken out of its window while its pop-up is shown takes the pop-up
 // with it and comes back closed: one click opens the pop-up again.
 TEST_F(PF_DialogTest, APopupButtonTakenOutWhileOpenComesBackClosed)
