@@ -362,6 +362,39 @@ TEST_F(PF_DialogTest, APopupEndsOnItsWindowsRightAndBottomEdges)
     }
 }
 
+// The standard row: Cancel left of OK, 8 pixels apart, each at least 64 wide,
+// ending at the right of a wider column; OK is the default button.
+TEST_F(PF_DialogTest, TheStandardButtonsStandRightAlignedWithCancelBeforeOK)
+{
+    PF_Dialog dialog("Row", nullptr);
+    auto* layout = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
+    dialog.AddChild(layout);
+    auto* wide = new PF_StaticText("A line of text well wider than the two buttons together", TEXT_LEFT,
+                                   FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+    layout->AddChild(wide);
+    dialog.AddStandardOKAndCancelButtons(layout);
+    const PF_Point size = layout->PreferredSize();
+    layout->SetShape(size.x, size.y);
+    layout->DoLayout();
+    PF_Button* ok = dialog.fDefaultButton;
+    PF_Button* cancel = dialog.fCancelButton;
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_STREQ(ok->Label().Buffer(), "OK");
+    EXPECT_STREQ(cancel->Label().Buffer(), "Cancel");
+    EXPECT_TRUE(ok->fDefaultButton);
+    EXPECT_FALSE(cancel->fDefaultButton);
+    EXPECT_GE(ok->Width(), 64);
+    EXPECT_GE(cancel->Width(), 64);
+    const PF_Rect okAt = ok->LayerFrame(), cancelAt = cancel->LayerFrame(), textAt = wide->LayerFrame();
+    EXPECT_EQ(okAt.left - cancelAt.right - 1, 8) << "8 pixels between Cancel and OK";
+    EXPECT_EQ(okAt.right, textAt.right) << "the row ends where the widest line does";
+    EXPECT_GT(cancelAt.left, textAt.left);
+    EXPECT_EQ(okAt.top, cancelAt.top);
+    EXPECT_EQ(ok->MessageId(), PF_Dialog::kOK);
+    EXPECT_EQ(cancel->MessageId(), PF_Dialog::kCancel);
+}
+
 // A pop-up dialog is drawn on the window background inside a one-pixel
 // outline; a dialog in a window of its own has no outline.
 TEST_F(PF_DialogTest, APopupIsOutlinedAndADialogWindowIsNot)
