@@ -174,6 +174,7 @@ void PF_Dialog::DoPopup(PF_Wnd* window, PF_Point where, bool staysOpen)
     const PF_Point placed =
         KeepOnScreen(screenPoint, Frame().right - Frame().left, Frame().bottom - Frame().top, screens);
     SetLocation(placed.x - origin.x, placed.y - origin.y);
+    KeepInWindow(window->ContentBounds());
     fOpening = true;
     window->AddLayer(this, true, false, false);
     fOpening = false;
@@ -211,18 +212,22 @@ void PF_Dialog::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
         *maximum = PF_Point(10000, 10000);
 }
 
+// The pop-up's own window is made where the layer stands in its host window,
+// so the host's edges are kept before it is made: past them, the pop-up moves
+// left and up to end on them (its left and top edges are not kept).
+void PF_Dialog::KeepInWindow(const PF_Rect& bounds)
+{
+    int x = Frame().left, y = Frame().top;
+    if (Frame().right > bounds.right)
+        x -= Frame().right - bounds.right;
+    if (Frame().bottom > bounds.bottom)
+        y -= Frame().bottom - bounds.bottom;
+    SetLocation(x, y);
+}
+
 void PF_Dialog::AttachedToWindow()
 {
     PF_Layer::AttachedToWindow();
-    if (fIsPopup && Window()) {
-        const PF_Rect bounds = Window()->ContentBounds();
-        int x = Frame().left, y = Frame().top;
-        if (Frame().right > bounds.right)
-            x -= Frame().right - bounds.right;
-        if (Frame().bottom > bounds.bottom)
-            y -= Frame().bottom - bounds.bottom;
-        SetLocation(x, y);
-    }
     if (fFocusView && fFocusView->AcceptsFocus())
         SetFocus(fFocusView);
 }

@@ -90,6 +90,7 @@ private:
     int RunModal(Placement placement, bool upperThird);
     void PrepareToRun(bool modal, bool popup);
     PF_Rect ContentRect() const;
+    void KeepInWindow(const PF_Rect& bounds);  // the host window's content bounds
     bool FocusedViewTakesReturn();
     void Press(PF_Button* button);
     void HandlePopupKey(int key, unsigned int modifiers);

@@ -326,6 +326,111 @@ TEST_F(PF_DialogTest, ThePopupButtonOpensItsDialogAndIgnoresTheClickThatClosedIt
     EXPECT_EQ(gEvents, std::vector<std::string>({"deleted"}));
 }
 
+// A pop-up that would stick out past its window's right or bottom edge moves
+// left or up to end on it; elsewhere it opens under its button.
+TEST_F(PF_DialogTest, APopupEndsOnItsWindowsRightAndBottomEdges)
+{
+    const struct {
+        const char* name;
+        PF_Point button;
+        bool keptLeft, keptUp;
+    } cases[] = {
+        {"top left", {10, 10}, false, false},
+        {"at the right edge", {370, 10}, true, false},
+        {"at the bottom edge", {10, 280}, false, true},
+        {"in the corner", {370, 280}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+        auto* layer = new PF_LoggingLayer(400, 300);
+        auto* button = QualityButton();
+        ShowWithButton(window, layer, button);
+        button->MoveTo(c.button.x, c.button.y);
+        auto* dialog = new LoggingDialog;
+        button->SetDialog(dialog);
+        window.OnMouseDown(PF_Point(c.button.x + 5, c.button.y + 5), 1, 0, nullptr);
+        window.OnMouseUp(PF_Point(c.button.x + 5, c.button.y + 5), 1, 0, nullptr);
+        ASSERT_TRUE(button->IsOpen());
+        const PF_Point under(c.button.x, c.button.y + button->Height() - 1);
+        const PF_Point expected(c.keptLeft ? 400 - dialog->Width() : under.x,
+                                c.keptUp ? 300 - dialog->Height() : under.y);
+        EXPECT_EQ(dialog->HomeLocation(), expected);
+        EXPECT_EQ(dialog->Window()->GetLocation(), window.GetLocation() + expected) << "its own window stands there";
+        dialog->DismissDialog();
+        EXPECT_FALSE(button->IsOpen());
+    }
+}
+
+// The standard row: Cancel left of OK, 8 pixels apart, each at least 64 wide,
+// ending at the right of a wider column; OK is the default button.
+TEST_F(PF_DialogTest, TheStandardButtonsStandRightAlignedWithCancelBeforeOK)
+{
+    PF_Dialog dialog("Row", nullptr);
+    auto* layout = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
+    dialog.AddChild(layout);
+    auto* wide = new PF_StaticText("A line of text well wider than the two buttons together", TEXT_LEFT,
+                                   FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+    layout->AddChild(wide);
+    dialog.AddStandardOKAndCancelButtons(layout);
+    const PF_Point size = layout->PreferredSize();
+    layout->SetShape(size.x, size.y);
+    layout->DoLayout();
+    PF_Button* ok = dialog.fDefaultButton;
+    PF_Button* cancel = dialog.fCancelButton;
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_STREQ(ok->Label().Buffer(), "OK");
+    EXPECT_STREQ(cancel->Label().Buffer(), "Cancel");
+    EXPECT_TRUE(ok->fDefaultButton);
+    EXPECT_FALSE(cancel->fDefaultButton);
+    EXPECT_GE(ok->Width(), 64);
+    EXPECT_GE(cancel->Width(), 64);
+    const PF_Rect okAt = ok->LayerFrame(), cancelAt = cancel->LayerFrame(), textAt = wide->LayerFrame();
+    EXPECT_EQ(okAt.left - cancelAt.right - 1, 8) << "8 pixels between Cancel and OK";
+    EXPECT_EQ(okAt.right, textAt.right) << "the row ends where the widest line does";
+    EXPECT_GT(cancelAt.left, textAt.left);
+    EXPECT_EQ(okAt.top, cancelAt.top);
+    EXPECT_EQ(ok->MessageId(), PF_Dialog::kOK);
+    EXPECT_EQ(cancel->MessageId(), PF_Dialog::kCancel);
+}
+
+// A pop-up dialog is drawn on the window background inside a one-pixel
+// outline; a dialog in a window of its own has no outline.
+TEST_F(PF_DialogTest, APopupIsOutlinedAndADialogWindowIsNot)
+{
+    const auto edgesAndInside = [](const PF_Layer* dialog) {
+        const int w = dialog->Width(), h = dialog->Height();
+        const PF_image& image = dialog->Image();
+        std::vector<PF_TestPixel> edges;
+        for (const PF_Point& p : {PF_Point(0, 0), PF_Point(w / 2, 0), PF_Point(w - 1, 0), PF_Point(w - 1, h / 2),
+                                  PF_Point(w - 1, h - 1), PF_Point(w / 2, h - 1), PF_Point(0, h - 1), PF_Point(0, h / 2)})
+            edges.push_back(ImagePixel(image, p.x, p.y));
+        return std::make_pair(edges, ImagePixel(image, 2, 2));
+    };
+    const PF_TestPixel outline = Opaque(PF_ColorOps::WidgetOutline), background = Opaque(PF_ColorOps::WindowBackground);
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    window.AddLayer(new PF_LoggingLayer(400, 300));
+    window.Show();
+    auto* popup = new LoggingDialog;
+    popup->DoPopup(&window, PF_Point(20, 20), false);
+    const auto [popupEdges, popupInside] = edgesAndInside(popup);
+    EXPECT_EQ(popupEdges, std::vector<PF_TestPixel>(8, outline));
+    EXPECT_EQ(popupInside, background);
+    window.RemoveLayer(popup);
+    delete popup;
+
+    auto* dialog = new LoggingDialog;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        const auto [edges, inside] = edgesAndInside(dialog);
+        EXPECT_EQ(edges, std::vector<PF_TestPixel>(8, background));
+        EXPECT_EQ(inside, background);
+        dialog->DismissDialog();
+    }));
+    EXPECT_EQ(dialog->DoModal(), 0);
+    ProcessEvents();
+}
+
 // A button taken out of its window while its pop-up is shown takes the pop-up
 // with it and comes back closed: one click opens the pop-up again.
 TEST_F(PF_DialogTest, APopupButtonTakenOutWhileOpenComesBackClosed)
