@@ -52,7 +52,7 @@ public:
     // Sets the bar's value and redraws at once.
     void SetValue(float value);
     float Value() const { return fValue; }
-    // Draws the window at once: for callers that keep the event loop from running.
+    // Draws the window at once, its bar pulsing on: for callers that keep the event loop from running.
     void RefreshNow();
     // The cancel button was pressed.
     void CancelPressed();
