@@ -102,6 +102,12 @@ public:
             window->CenterOnParentScreen(upperThird);
     }
 
+    void CenterOnParentWindow(bool upperThird) override
+    {
+        if (PF_Wnd* window = Window())
+            window->CenterOnParentWindow(upperThird);
+    }
+
     void SetValue(float value) override
     {
         if (!Window() || std::isnan(value))
