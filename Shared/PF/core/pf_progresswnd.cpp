@@ -17,6 +17,8 @@ void PFi_ProgressWindow::Show() {}
 
 void PFi_ProgressWindow::CenterOnParentScreen(bool) {}
 
+void PFi_ProgressWindow::CenterOnParentWindow(bool) {}
+
 void PFi_ProgressWindow::SetValue(float) {}
 
 void PFi_ProgressWindow::RefreshNow() {}
@@ -72,6 +74,12 @@ void PF_ProgressWnd::CenterOnParentScreen(bool flag)
 {
     if (fPlatformWindow)
         fPlatformWindow->CenterOnParentScreen(flag);
+}
+
+void PF_ProgressWnd::CenterOnParentWindow(bool upperThird)
+{
+    if (fPlatformWindow)
+        fPlatformWindow->CenterOnParentWindow(upperThird);
 }
 
 void PF_ProgressWnd::SetValue(float value)

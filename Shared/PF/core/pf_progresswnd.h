@@ -15,6 +15,7 @@ public:
     virtual ~PFi_ProgressWindow();
     virtual void Show();
     virtual void CenterOnParentScreen(bool);
+    virtual void CenterOnParentWindow(bool);
     virtual void SetValue(float value);
     // Draws the whole window before it returns, while the event loop is kept from running.
     virtual void RefreshNow();
@@ -49,10 +50,13 @@ public:
     void Show();
     // Centres the window on the screen that shows its parent (the main window's without one).
     void CenterOnParentScreen(bool flag);
+    // Centres the window over its parent, a third down it when `upperThird`
+    // (on the screen without a parent).
+    void CenterOnParentWindow(bool upperThird);
     // Sets the bar's value and redraws at once.
     void SetValue(float value);
     float Value() const { return fValue; }
-    // Draws the window at once: for callers that keep the event loop from running.
+    // Draws the window at once, its bar pulsing on: for callers that keep the event loop from running.
     void RefreshNow();
     // The cancel button was pressed.
     void CancelPressed();

@@ -65,7 +65,8 @@ void ZavoDocHost::BeginProgress(PF_Wnd* parent, const char* title, const char* m
 {
     EndProgress();
     fProgress = new PF_ProgressWnd(title, parent, false, 0, nullptr, nullptr, message);
-    fProgress->CenterOnParentScreen(true);
+    // Over the document window, a third down it, where a progress dialog stands.
+    fProgress->CenterOnParentWindow(true);
     fProgress->Show();
     fProgress->SetValue(0.0f);
 }

@@ -6,11 +6,14 @@
 #include "pf_qtapplication_fixture.h"
 
 #include "pf_button.h"
+#include "pf_colorops.h"
 #include "pf_contentview_qt.h"
 #include "pf_layer.h"
 #include "pf_progressbar.h"
 #include "pf_wnd.h"
 
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <string>
@@ -114,6 +117,38 @@ TEST_F(PF_QtProgressWindowTest, CancelShowsOnlyWithACodeAndAHandler)
         ProcessEvents();
     }
     EXPECT_TRUE(handler.fCodes.empty());
+}
+
+// A caller that waits for a worker redraws the window without turning the
+// event loop (a slow save): the bar's empty part goes on fading between
+// blue and the theme colour, every 2 seconds, as if its timer ticked.
+TEST_F(PF_QtProgressWindowTest, AWindowRedrawnWhileTheLoopWaitsGoesOnPulsing)
+{
+    auto* progress = new PF_ProgressWnd("Saving", nullptr, false, 0, nullptr, nullptr);
+    progress->Show();
+    QWidget* window = ShownWindow("Saving");
+    ASSERT_NE(window, nullptr);
+    PF_View* root = static_cast<PFi_ContentView*>(window)->Window()->LayerAt(0)->Views().front();
+    auto* bar = static_cast<PF_ProgressBar*>(root->Children().front()->Children().front());
+    const PF_Rect frame = bar->LayerFrame();
+    const QPoint empty(frame.right - 20, (frame.top + frame.bottom) / 2);
+    const rgb_color theme = PF_ColorOps::ProgressBackground1;
+    const struct {
+        double seconds;  // since the bar started
+        rgb_color shown;
+    } cases[] = {{2.0, {94, 143, 255, theme.a}}, {3.0, theme}, {4.0, {94, 143, 255, theme.a}}};
+    double now = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        fClock.Advance(c.seconds - now);  // no turn of the loop: no timer ticks
+        now = c.seconds;
+        progress->RefreshNow();
+        EXPECT_EQ(bar->BackgroundColor(), c.shown);
+        const QColor pixel = window->grab().toImage().pixelColor(empty);
+        EXPECT_EQ(pixel, QColor(c.shown.r, c.shown.g, c.shown.b));
+    }
+    progress->Close();
+    ProcessEvents();
 }
 
 // The user closes the window while the work goes on: the framework window is

@@ -1,13 +1,18 @@
 #include "zavodochost_qt.h"
 
+#include "pf_contentview_qt.h"
 #include "pf_mainthreadhandoff_qt.h"
 #include "pf_progresswnd.h"
+#include "pf_progresswnd_qt.h"
+#include "pf_wnd.h"
 #include "zavowndlifecycletest.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QObject>
+#include <QWidget>
 
 #include <string>
 #include <thread>
@@ -52,6 +57,28 @@ TEST_F(ZavoWndLifeTest, TheProgressWindowShowsItsMessage)
     fHost->EndProgress();
     PF_ProgressWnd::SetPlatformMaker(previous);
     EXPECT_EQ(gShownText, "Opening: Scene.zavo");
+}
+
+// The progress window of an open or a save stands over the document window
+// it serves, a third down it, wherever that window is on the screen.
+TEST_F(ZavoWndLifeTest, TheProgressWindowStandsAThirdDownItsWindow)
+{
+    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(PFi_MakeQtProgressWindow);
+    PF_Wnd document("Scene", PF_Rect(0, 0, 699, 299), false, 1, nullptr);
+    document.MoveTo(PF_Point(200, 100));
+    document.Show();
+    fHost->BeginProgress(&document, "Opening document", "Opening: Scene.zavo");
+    const QWidget* progress = nullptr;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowTitle() == "Opening document")
+            progress = window;
+    }
+    ASSERT_NE(progress, nullptr);
+    const PF_Point at = static_cast<const PFi_ContentView*>(progress)->Window()->GetLocation();
+    EXPECT_NEAR(at.x + progress->width() / 2, 200 + 700 / 2, 1) << "centred across the window";
+    EXPECT_NEAR(at.y + progress->height() / 2, 100 + 300 / 3, 1) << "a third down the window";
+    fHost->EndProgress();
+    PF_ProgressWnd::SetPlatformMaker(previous);
 }
 
 // While a worker loads or saves a document the main thread serves it: the

@@ -102,6 +102,12 @@ public:
             window->CenterOnParentScreen(upperThird);
     }
 
+    void CenterOnParentWindow(bool upperThird) override
+    {
+        if (PF_Wnd* window = Window())
+            window->CenterOnParentWindow(upperThird);
+    }
+
     void SetValue(float value) override
     {
         if (!Window() || std::isnan(value))
@@ -111,10 +117,17 @@ public:
         fBar->RefreshNow();  // seen at once, even while the caller keeps the loop busy
     }
 
+    // The caller keeps the loop, and with it the bar's frame timer, from
+    // running (it waits for a worker): the pulse moves on with each redraw.
     void RefreshNow() override
     {
-        if (Window())
-            fView->repaint();
+        if (!Window())
+            return;
+        if (fBar->IsRunning()) {
+            PF_Message tick(kWidgetTickCode);
+            fBar->HandleMessage(&tick);
+        }
+        fView->repaint();
     }
 
     void StoreWindowLocation() override
