@@ -188,7 +188,7 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
                             &options);
             return 1;
         },
-        AppText("/Windows/Main/Exporting=Exporting"));
+        path, AppText("/Windows/Main/Exporting=Exporting"), AppText("/Windows/Main/Writing=Writing: "));
     // A failed write keeps the old file; the stream warns of it as it happens,
     // the export's alert then names the file and the system's reason.
     PF_Error* rawError = nullptr;

@@ -88,10 +88,13 @@ PF_Path ChosenVersion11Path(const ZavoDoc& doc)
 // the progress window of a save. Meanwhile the main thread only answers what
 // the worker asks of it; drawing, timers and scripts would read or edit the
 // document under the writer.
-int ZavoWnd::WriteBehindProgress(const std::function<int()>& write, const char* title)
+int ZavoWnd::WriteBehindProgress(const std::function<int()>& write, const PF_Path& path, const char* title,
+                                 const char* doing)
 {
     ZavoDocControllerHost& host = ZavoDocControllerHost::Installed();
-    host.BeginProgress(this, title ? title : AppText("/Windows/Main/SavingDocument=Saving document"), "");
+    PF_String message(doing ? doing : AppText("/Windows/Main/Saving=Saving: "));
+    message += path.Name();
+    host.BeginProgress(this, title ? title : AppText("/Windows/Main/SavingDocument=Saving document"), message.Buffer());
     const int result = RunOnWorker(write, [&host] {
         host.ServeMainThread();
         host.RefreshProgress();
@@ -121,9 +124,11 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
         ShowInUseAlert(path);
     } else if (!chosen.IsEmpty()) {
         PF_Error* rawError = nullptr;
-        const int written = WriteBehindProgress([doc, &path, &creator, &rawError, version] {
-            return WriteLegacyDocument(*doc, path, creator, version, &rawError);
-        });
+        const int written = WriteBehindProgress(
+            [doc, &path, &creator, &rawError, version] {
+                return WriteLegacyDocument(*doc, path, creator, version, &rawError);
+            },
+            path);
         const std::unique_ptr<PF_Error> failure(rawError);
         if (written == 0)
             ShowFailedSaveAlert(path, failure.get());
@@ -147,9 +152,11 @@ void ZavoWnd::ExportVersion11Command()
         const PF_String ownName = doc->Name();
         const bool wasDirty = doc->fDirty;
         PF_Error* rawError = nullptr;
-        const int failed = WriteBehindProgress([doc, &path, &rawError] {
-            return doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
-        });
+        const int failed = WriteBehindProgress(
+            [doc, &path, &rawError] {
+                return doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
+            },
+            path);
         const std::unique_ptr<PF_Error> failure(rawError);
         doc->SetPath(ownPath.Buffer());
         doc->SetName(ownName.Buffer());

@@ -558,9 +558,11 @@ private:
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
     void ExportVersion11Command();
-    // Writes from the document on a worker behind a progress window with
-    // `title`, drawing and timers held (the save's own title without one).
-    int WriteBehindProgress(const std::function<int()>& write, const char* title = nullptr);
+    // Writes from the document to `path` on a worker behind a progress window
+    // with `title` and `doing` followed by the file's name as its line of text,
+    // drawing and timers held (a save's own title and "Saving: " without them).
+    int WriteBehindProgress(const std::function<int()>& write, const PF_Path& path, const char* title = nullptr,
+                            const char* doing = nullptr);
     bool MakeCurrent(ZavoDoc* doc);
     void FocusCurrentView();
     void DropFiles(PF_Message* message);

@@ -10,6 +10,7 @@
 #include "pf_mainthreadqueue.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
+#include "pf_progresswnd.h"
 #include "scriptinterface.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
@@ -298,6 +299,23 @@ TEST_F(ZavoWndLifeTest, ADocumentHandedOverWhileACopyFailsToSaveOpensAfterIt)
 // A Save As by message in the document's own format that fails on a full
 // disk leaves the document naming the file it had, which stays whole, with
 // its title and its changes.
+// The progress window of a write from the document names the file written.
+TEST_F(ZavoWndLifeTest, TheProgressOfAnExportNamesItsFile)
+{
+    Open();
+    Send(MainCommand::kFileNew);
+    static std::string shown;
+    const PF_ProgressWnd::PlatformMaker previous =
+        PF_ProgressWnd::SetPlatformMaker([](PF_ProgressWnd& window) -> PFi_ProgressWindow* {
+            shown = window.fText.Buffer();
+            return nullptr;
+        });
+    SendWithPath(MainCommand::kFileExportPOV, At("scene.pov"));
+    PF_ProgressWnd::SetPlatformMaker(previous);
+    EXPECT_EQ(shown, "Writing: scene.pov");
+    EXPECT_TRUE(std::filesystem::exists(At("scene.pov")));
+}
+
 TEST_F(ZavoWndLifeTest, AFailedSaveAsByMessageKeepsThePreviousFileAndName)
 {
     Open();

@@ -67,7 +67,7 @@ TEST_F(PF_SmartAlertTest, ShortcutLettersGiveWayWhenTheyClash)
         // Letters are whole characters: two that share a first byte do not clash.
         {{"\xC3\x9C" "ber", "\xC3\x84ndern", "Abbrechen", ""}, {0xFC, 0xE4, 'a', 0}},
         // Capitals of every script: Cyrillic De and En, Greek Omega, Polish L with stroke.
-        {{"\xD0\x94\xD0\xB0", "\xD0\x9D\xD0\xB5\xD1\x82", "\xCE\xA9", "\xC5\x81\xC4\x85cz"}, {0x434, 0x43D, 0x3C9, 0x142}},
+        {{"\xD0\x94\xD0\xB0", "\xD0\x9D\xD0\xB5\xD1\x82", "\xCE\xA9", "\xC5\x81\xC4\x85" "cz"}, {0x434, 0x43D, 0x3C9, 0x142}},
         {{"\xC3", "\xFFx", "", ""}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
