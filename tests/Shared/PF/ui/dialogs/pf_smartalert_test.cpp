@@ -734,3 +734,25 @@ TEST_F(PF_SmartAlertTest, APanelClosedUnderItsDialogsQuestionWaitsForTheDialogsE
     if (!gone)
         delete panel;
 }
+
+// A process with no toolkit application to show windows (a command-line
+// mode) has nobody to ask: every kind of alert is refused rather than taken
+// as answered, and a refused text entry leaves the text as it was.
+TEST(PF_SmartAlertRefusal, WithoutAnApplicationToShowItNoAlertCountsAsAnswered)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    PF_SmartAlert alert;
+    alert.fMessageText = "Delete the selected layers?";
+    alert.fButton2 = "Cancel";
+    alert.fBeep = false;
+    EXPECT_EQ(alert.DoAlert(nullptr), -1);
+    EXPECT_EQ(PF_SmartAlert::QuickAlert(nullptr, "Replace the file?", PF_ALERT_WARNING, nullptr, "Replace", "Cancel"),
+              -1);
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(4, 4, 32), 0);
+    EXPECT_EQ(PF_SmartAlert::DoImageAlert(nullptr, &picture, false), -1);
+    PF_String text("kept");
+    EXPECT_FALSE(PF_SmartAlert::DoTextEntryAlert(nullptr, "Name?", text, false, nullptr));
+    EXPECT_FALSE(PF_DoTextEntryAlert(nullptr, "Name?", text, true));
+    EXPECT_EQ(text, "kept");
+}
