@@ -170,6 +170,18 @@ TEST_F(PF_ToolTipTest, LongTextsSplitIntoTwoLinesOrWrap)
     EXPECT_GE(tip.FirstLine().Length(), wide.size() / 2) << "split at the first space after the middle";
     EXPECT_EQ(tip.Height(), 2 * line + 4);
 
+    // The middle is counted in characters: 79 Latin ones, a space, 79 Cyrillic
+    // ones (two bytes each), split at the space in between.
+    std::string latin, cyrillic;
+    for (int i = 0; i < 10; ++i) {
+        latin += i ? " abcdefg" : "abcdefg";
+        cyrillic += i ? " жжжжжжж" : "жжжжжжж";
+    }
+    tip.Go(fWindow.get(), PF_Point(5, 5), (latin + " " + cyrillic).c_str(), -1);
+    ASSERT_TRUE(tip.IsTwoLines());
+    EXPECT_EQ(tip.FirstLine(), latin.c_str());
+    EXPECT_EQ(tip.SecondLine(), cyrillic.c_str());
+
     const std::string noSpace(80, 'm');
     tip.Go(fWindow.get(), PF_Point(5, 5), noSpace.c_str(), -1);
     EXPECT_FALSE(tip.IsTwoLines()) << "no space: neither split nor shortened";
