@@ -756,3 +756,39 @@ TEST(PF_SmartAlertRefusal, WithoutAnApplicationToShowItNoAlertCountsAsAnswered)
     EXPECT_FALSE(PF_DoTextEntryAlert(nullptr, "Name?", text, true));
     EXPECT_EQ(text, "kept");
 }
+
+// Return presses the default button, Alt+Return the alternative one when the
+// alert names one; an alert without a default (a confirmation to delete) is
+// not answered by Return at all.
+TEST_F(PF_SmartAlertTest, ReturnAndAltReturnPressTheDefaultAndTheAlternative)
+{
+    const struct {
+        const char* name;
+        int defaultIndex, altIndex;
+        Qt::KeyboardModifiers modifiers;
+        int answer;  // 1 (the cancel button pressed afterwards): Return pressed nothing
+    } kCases[] = {
+        {"Return", 0, 2, Qt::NoModifier, 0},
+        {"Alt+Return", 0, 2, Qt::AltModifier, 2},
+        {"Alt+Return without an alternative", 0, -1, Qt::AltModifier, 0},
+        {"Return without a default", -1, 2, Qt::NoModifier, 1},
+        {"Alt+Return without a default", -1, 2, Qt::AltModifier, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_SmartAlert alert;
+        alert.fMessageText = "Delete the selected items?";
+        alert.fButton1 = "Delete";
+        alert.fButton2 = "Cancel";
+        alert.fButton3 = "Move to Trash";
+        alert.fDefaultIndex = c.defaultIndex;
+        alert.fAltIndex = c.altIndex;
+        alert.fBeep = false;
+        AnswerWithLayer([&c](SmartAlertLayer* layer) {
+            EXPECT_EQ(layer->Button(0)->fDefaultButton, c.defaultIndex == 0);
+            Key(static_cast<QWidget*>(layer->Window()->fSystemWindow), Qt::Key_Return, c.modifiers);
+            layer->Press(1);  // unless Return has ended the run already
+        });
+        EXPECT_EQ(alert.DoAlert(nullptr), c.answer);
+    }
+}
