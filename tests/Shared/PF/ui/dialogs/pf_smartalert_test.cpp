@@ -792,3 +792,51 @@ TEST_F(PF_SmartAlertTest, ReturnAndAltReturnPressTheDefaultAndTheAlternative)
         EXPECT_EQ(alert.DoAlert(nullptr), c.answer);
     }
 }
+
+// Everything an alert can hold, stacked 17 pixels apart: the message, the
+// explanation, a field stretched over the text column, the check box, and
+// the row of buttons, the first at the right, the second and third to its
+// left 9 pixels apart, the fourth at the left edge.
+TEST_F(PF_SmartAlertTest, AFullAlertStacksItsTextsFieldAndCheckBoxAboveARowOfFourButtons)
+{
+    const auto W = [](const PF_View* v) { return v->Frame().right - v->Frame().left; };
+    const auto H = [](const PF_View* v) { return v->Frame().bottom - v->Frame().top; };
+    PF_SmartAlert alert;
+    alert.fAlertType = PF_ALERT_BLANK;
+    alert.fMessageText = "Tags differ between the projects.";
+    alert.fExplanation = "Choose which tags the merged project keeps.";
+    alert.fButton1 = "Merge";
+    alert.fButton2 = "Cancel";
+    alert.fButton3 = "Keep Mine";
+    alert.fButton4 = "Remove Tags";
+    alert.fHasTextField = true;
+    alert.fTextFieldWidth = 0;
+    alert.fCheckBoxTitle = "Apply to all";
+    alert.fBeep = false;
+    AnswerWithLayer([&](SmartAlertLayer* layer) {
+        const PF_View* message = layer->Message();
+        const PF_View* explanation = layer->Views()[1];
+        const PF_View* field = layer->TextField();
+        const PF_View* box = layer->CheckBox();
+        ASSERT_TRUE(field && box);
+        EXPECT_EQ(message->Frame().left, 16);
+        EXPECT_EQ(message->Frame().top, 16);
+        EXPECT_EQ(explanation->Frame().left, 16);
+        EXPECT_EQ(explanation->Frame().top, message->Frame().top + H(message) + 17);
+        EXPECT_EQ(field->Frame().left, 16);
+        EXPECT_EQ(field->Frame().top, explanation->Frame().top + H(explanation) + 17);
+        EXPECT_EQ(field->Width(), layer->Width() - 16 - 16) << "stretched over the text column";
+        EXPECT_EQ(box->Frame().left, 16);
+        EXPECT_EQ(box->Frame().top, field->Frame().top + H(field) + 17);
+        const int row = box->Frame().top + H(box) + 17;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(layer->Button(i)->Frame().top, row) << i;
+        EXPECT_EQ(layer->Button(0)->Frame().left, layer->Width() - W(layer->Button(0)) - 17);
+        EXPECT_EQ(layer->Button(1)->Frame().left, layer->Button(0)->Frame().left - W(layer->Button(1)) - 9);
+        EXPECT_EQ(layer->Button(2)->Frame().left, layer->Button(1)->Frame().left - W(layer->Button(2)) - 9);
+        EXPECT_EQ(layer->Button(3)->Frame().left, 16);
+        EXPECT_EQ(layer->Height(), row + H(layer->Button(0)) + 17);
+        layer->Press(3);
+    });
+    EXPECT_EQ(alert.DoAlert(nullptr), 3);
+}
