@@ -13,11 +13,13 @@
 #include "pf_controls_fixture.h"
 #include "pf_dynamictext.h"
 #include "pf_layoutview.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_screen.h"
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 
@@ -839,4 +841,33 @@ TEST_F(PF_SmartAlertTest, AFullAlertStacksItsTextsFieldAndCheckBoxAboveARowOfFou
         layer->Press(3);
     });
     EXPECT_EQ(alert.DoAlert(nullptr), 3);
+}
+
+// The field of an alert that asks for a name has the keyboard from the
+// start, its whole text selected, so that what is typed replaces the text.
+TEST_F(PF_SmartAlertTest, TheFieldStartsWithTheKeyboardAndItsTextSelected)
+{
+    PF_SmartAlert alert;
+    alert.fAlertType = PF_ALERT_BLANK;
+    alert.fMessageText = "Rename the folder:";
+    alert.fButton2 = "Cancel";
+    alert.fHasTextField = true;
+    alert.fEnteredText = "Characters";
+    alert.fBeep = false;
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        PF_TextControl* field = layer->TextField();
+        ASSERT_NE(field->NativeField(), nullptr) << "the field is being edited";
+        auto* editor = qobject_cast<QLineEdit*>(static_cast<QWidget*>(field->NativeField()->Widget()));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->selectedText(), QStringLiteral("Characters"));
+        EXPECT_EQ(gFocusedTextControl, field);
+        Key(editor, Qt::Key_P, Qt::NoModifier, "P");
+        Key(editor, Qt::Key_R, Qt::NoModifier, "r");
+        Key(editor, Qt::Key_O, Qt::NoModifier, "o");
+        Key(editor, Qt::Key_P, Qt::NoModifier, "p");
+        Key(editor, Qt::Key_S, Qt::NoModifier, "s");
+        Key(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(alert.DoAlert(nullptr), 0);
+    EXPECT_EQ(alert.fEnteredText, "Props");
 }
