@@ -165,12 +165,25 @@ int PF_SmartAlert::DoAlert(PF_Wnd* parent)
     if (!PF_MainThreadHandoff::IsMainThread() || fMessageText.IsEmpty() || fButton1.IsEmpty())
         return -1;
     fParentWnd = DefaultParent(parent);
-    return Run(new SmartAlertLayer(*this, ScreenWidthFor(fParentWnd), ScreenHeightFor(fParentWnd)));
+    SmartAlertWnd* window = OpenWindow();
+    if (!window)
+        return -1;
+    return Run(window, new SmartAlertLayer(*this, ScreenWidthFor(fParentWnd), ScreenHeightFor(fParentWnd)));
 }
 
-int PF_SmartAlert::Run(SmartAlertLayer* layer)
+// Without an application that shows windows nobody sees the alert, and a
+// run of it would end at once with the first button as its answer.
+SmartAlertWnd* PF_SmartAlert::OpenWindow()
 {
     auto* window = new SmartAlertWnd(*this, fParentWnd);
+    if (window->fSystemWindow)
+        return window;
+    delete window;
+    return nullptr;
+}
+
+int PF_SmartAlert::Run(SmartAlertWnd* window, SmartAlertLayer* layer)
+{
     layer->DoLayout();
     window->SetLayer(layer);
     window->SetContentSize(layer->Width(), layer->Height());
@@ -188,7 +201,10 @@ int PF_SmartAlert::DoImageAlert(PF_Wnd* parent, const PF_image* image, bool cent
     alert.fCancelIndex = 0;
     alert.fCenterVertically = centerVertically;
     alert.fParentWnd = DefaultParent(parent);
-    return alert.Run(new SmartAlertLayer(alert, image));
+    SmartAlertWnd* window = alert.OpenWindow();
+    if (!window)
+        return -1;
+    return alert.Run(window, new SmartAlertLayer(alert, image));
 }
 
 bool PF_SmartAlert::DoTextEntryAlert(PF_Wnd* parent, const char* message, PF_String& text, bool, const char* title)

@@ -4,6 +4,7 @@
 struct PF_AlertInfo;
 class PF_Wnd;
 class SmartAlertLayer;
+class SmartAlertWnd;
 struct PF_image;
 
 enum : int { PF_ALERT_INFO = 0, PF_ALERT_WARNING = 1, PF_ALERT_QUESTION = 2, PF_ALERT_BLANK = 3 };
@@ -11,9 +12,9 @@ enum : int { PF_ALERT_INFO = 0, PF_ALERT_WARNING = 1, PF_ALERT_QUESTION = 2, PF_
 // What an alert shows: a kind, a title, a message and explanation, up to four
 // buttons (button 1 right-most), an optional check box and text field. DoAlert
 // runs it modally and answers the chosen button's index, or -1 when it refuses
-// (off the main thread, with no message or no first button). The record must
-// live until DoAlert returns; it keeps the results (fEnteredText,
-// fCheckBoxValue). Main thread only.
+// (off the main thread, with no message or no first button, or with no
+// application that shows windows). The record must live until DoAlert
+// returns; it keeps the results (fEnteredText, fCheckBoxValue). Main thread only.
 class PF_SmartAlert {
 public:
     PF_SmartAlert();
@@ -76,8 +77,10 @@ private:
     static int FirstLetter(const PF_String& title);
     // The parent an alert without one gets: the key window, else the main window.
     static PF_Wnd* DefaultParent(PF_Wnd* parent);
-    // Runs the layer (taken over by the alert's window) modally over fParentWnd.
-    int Run(SmartAlertLayer* layer);
+    // The alert's window over fParentWnd; null when no window can be shown.
+    SmartAlertWnd* OpenWindow();
+    // Runs the layer (taken over by the window) modally.
+    int Run(SmartAlertWnd* window, SmartAlertLayer* layer);
 };
 
 // Asks for text, on one line or (with `multiLine`) in a 128-pixel field; true,

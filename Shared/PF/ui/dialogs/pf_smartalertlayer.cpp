@@ -177,7 +177,7 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth, int scre
         y = std::max(y, H(fPicture) + 25);
     if (fTextField) {
         if (alert.fTextFieldWidth <= 0)
-            fTextField->SetShape(layerW - x0 - 16, fTextField->Height());
+            fTextField->SetShapeForced(layerW - x0 - 16, fTextField->Height());
         fTextField->MoveTo(x0, y);
         y += H(fTextField) + kGap;
     }

@@ -36,12 +36,31 @@ bool HasLineBreak(const char* text)
     return std::strpbrk(text, "\r\n") != nullptr;
 }
 
+bool StartsCharacter(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+
+// Where the middle character starts: characters, not bytes, so that a text in
+// a script of several bytes a letter splits into halves as long as in any other.
+const char* MiddleCharacter(const char* text)
+{
+    const long characters = std::count_if(text, text + std::strlen(text), StartsCharacter);
+    long index = -1;
+    const char* at = text;
+    for (; *at; ++at) {
+        if (StartsCharacter(*at) && ++index == characters / 2)
+            break;
+    }
+    return at;
+}
+
 // The split point of a two-line tip: the first space at or after the middle,
 // else the first space; -1 without a space.
 int SplitIndex(const PF_String& text)
 {
     const char* buffer = text.Buffer();
-    const char* middle = std::strchr(buffer + text.Length() / 2, ' ');
+    const char* middle = std::strchr(MiddleCharacter(buffer), ' ');
     const char* space = middle ? middle : std::strchr(buffer, ' ');
     return space ? static_cast<int>(space - buffer) : -1;
 }

@@ -13,11 +13,13 @@
 #include "pf_controls_fixture.h"
 #include "pf_dynamictext.h"
 #include "pf_layoutview.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_screen.h"
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 
@@ -733,4 +735,139 @@ TEST_F(PF_SmartAlertTest, APanelClosedUnderItsDialogsQuestionWaitsForTheDialogsE
     EXPECT_TRUE(gone);
     if (!gone)
         delete panel;
+}
+
+// A process with no toolkit application to show windows (a command-line
+// mode) has nobody to ask: every kind of alert is refused rather than taken
+// as answered, and a refused text entry leaves the text as it was.
+TEST(PF_SmartAlertRefusal, WithoutAnApplicationToShowItNoAlertCountsAsAnswered)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    PF_SmartAlert alert;
+    alert.fMessageText = "Delete the selected layers?";
+    alert.fButton2 = "Cancel";
+    alert.fBeep = false;
+    EXPECT_EQ(alert.DoAlert(nullptr), -1);
+    EXPECT_EQ(PF_SmartAlert::QuickAlert(nullptr, "Replace the file?", PF_ALERT_WARNING, nullptr, "Replace", "Cancel"),
+              -1);
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(4, 4, 32), 0);
+    EXPECT_EQ(PF_SmartAlert::DoImageAlert(nullptr, &picture, false), -1);
+    PF_String text("kept");
+    EXPECT_FALSE(PF_SmartAlert::DoTextEntryAlert(nullptr, "Name?", text, false, nullptr));
+    EXPECT_FALSE(PF_DoTextEntryAlert(nullptr, "Name?", text, true));
+    EXPECT_EQ(text, "kept");
+}
+
+// Return presses the default button, Alt+Return the alternative one when the
+// alert names one; an alert without a default (a confirmation to delete) is
+// not answered by Return at all.
+TEST_F(PF_SmartAlertTest, ReturnAndAltReturnPressTheDefaultAndTheAlternative)
+{
+    const struct {
+        const char* name;
+        int defaultIndex, altIndex;
+        Qt::KeyboardModifiers modifiers;
+        int answer;  // 1 (the cancel button pressed afterwards): Return pressed nothing
+    } kCases[] = {
+        {"Return", 0, 2, Qt::NoModifier, 0},
+        {"Alt+Return", 0, 2, Qt::AltModifier, 2},
+        {"Alt+Return without an alternative", 0, -1, Qt::AltModifier, 0},
+        {"Return without a default", -1, 2, Qt::NoModifier, 1},
+        {"Alt+Return without a default", -1, 2, Qt::AltModifier, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_SmartAlert alert;
+        alert.fMessageText = "Delete the selected items?";
+        alert.fButton1 = "Delete";
+        alert.fButton2 = "Cancel";
+        alert.fButton3 = "Move to Trash";
+        alert.fDefaultIndex = c.defaultIndex;
+        alert.fAltIndex = c.altIndex;
+        alert.fBeep = false;
+        AnswerWithLayer([&c](SmartAlertLayer* layer) {
+            EXPECT_EQ(layer->Button(0)->fDefaultButton, c.defaultIndex == 0);
+            Key(static_cast<QWidget*>(layer->Window()->fSystemWindow), Qt::Key_Return, c.modifiers);
+            layer->Press(1);  // unless Return has ended the run already
+        });
+        EXPECT_EQ(alert.DoAlert(nullptr), c.answer);
+    }
+}
+
+// Everything an alert can hold, stacked 17 pixels apart: the message, the
+// explanation, a field stretched over the text column, the check box, and
+// the row of buttons, the first at the right, the second and third to its
+// left 9 pixels apart, the fourth at the left edge.
+TEST_F(PF_SmartAlertTest, AFullAlertStacksItsTextsFieldAndCheckBoxAboveARowOfFourButtons)
+{
+    const auto W = [](const PF_View* v) { return v->Frame().right - v->Frame().left; };
+    const auto H = [](const PF_View* v) { return v->Frame().bottom - v->Frame().top; };
+    PF_SmartAlert alert;
+    alert.fAlertType = PF_ALERT_BLANK;
+    alert.fMessageText = "Tags differ between the projects.";
+    alert.fExplanation = "Choose which tags the merged project keeps.";
+    alert.fButton1 = "Merge";
+    alert.fButton2 = "Cancel";
+    alert.fButton3 = "Keep Mine";
+    alert.fButton4 = "Remove Tags";
+    alert.fHasTextField = true;
+    alert.fTextFieldWidth = 0;
+    alert.fCheckBoxTitle = "Apply to all";
+    alert.fBeep = false;
+    AnswerWithLayer([&](SmartAlertLayer* layer) {
+        const PF_View* message = layer->Message();
+        const PF_View* explanation = layer->Views()[1];
+        const PF_View* field = layer->TextField();
+        const PF_View* box = layer->CheckBox();
+        ASSERT_TRUE(field && box);
+        EXPECT_EQ(message->Frame().left, 16);
+        EXPECT_EQ(message->Frame().top, 16);
+        EXPECT_EQ(explanation->Frame().left, 16);
+        EXPECT_EQ(explanation->Frame().top, message->Frame().top + H(message) + 17);
+        EXPECT_EQ(field->Frame().left, 16);
+        EXPECT_EQ(field->Frame().top, explanation->Frame().top + H(explanation) + 17);
+        EXPECT_EQ(field->Width(), layer->Width() - 16 - 16) << "stretched over the text column";
+        EXPECT_EQ(box->Frame().left, 16);
+        EXPECT_EQ(box->Frame().top, field->Frame().top + H(field) + 17);
+        const int row = box->Frame().top + H(box) + 17;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(layer->Button(i)->Frame().top, row) << i;
+        EXPECT_EQ(layer->Button(0)->Frame().left, layer->Width() - W(layer->Button(0)) - 17);
+        EXPECT_EQ(layer->Button(1)->Frame().left, layer->Button(0)->Frame().left - W(layer->Button(1)) - 9);
+        EXPECT_EQ(layer->Button(2)->Frame().left, layer->Button(1)->Frame().left - W(layer->Button(2)) - 9);
+        EXPECT_EQ(layer->Button(3)->Frame().left, 16);
+        EXPECT_EQ(layer->Height(), row + H(layer->Button(0)) + 17);
+        layer->Press(3);
+    });
+    EXPECT_EQ(alert.DoAlert(nullptr), 3);
+}
+
+// The field of an alert that asks for a name has the keyboard from the
+// start, its whole text selected, so that what is typed replaces the text.
+TEST_F(PF_SmartAlertTest, TheFieldStartsWithTheKeyboardAndItsTextSelected)
+{
+    PF_SmartAlert alert;
+    alert.fAlertType = PF_ALERT_BLANK;
+    alert.fMessageText = "Rename the folder:";
+    alert.fButton2 = "Cancel";
+    alert.fHasTextField = true;
+    alert.fEnteredText = "Characters";
+    alert.fBeep = false;
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        PF_TextControl* field = layer->TextField();
+        ASSERT_NE(field->NativeField(), nullptr) << "the field is being edited";
+        auto* editor = qobject_cast<QLineEdit*>(static_cast<QWidget*>(field->NativeField()->Widget()));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->selectedText(), QStringLiteral("Characters"));
+        EXPECT_EQ(gFocusedTextControl, field);
+        Key(editor, Qt::Key_P, Qt::NoModifier, "P");
+        Key(editor, Qt::Key_R, Qt::NoModifier, "r");
+        Key(editor, Qt::Key_O, Qt::NoModifier, "o");
+        Key(editor, Qt::Key_P, Qt::NoModifier, "p");
+        Key(editor, Qt::Key_S, Qt::NoModifier, "s");
+        Key(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(alert.DoAlert(nullptr), 0);
+    EXPECT_EQ(alert.fEnteredText, "Props");
 }

@@ -170,6 +170,18 @@ TEST_F(PF_ToolTipTest, LongTextsSplitIntoTwoLinesOrWrap)
     EXPECT_GE(tip.FirstLine().Length(), wide.size() / 2) << "split at the first space after the middle";
     EXPECT_EQ(tip.Height(), 2 * line + 4);
 
+    // The middle is counted in characters: 79 Latin ones, a space, 79 Cyrillic
+    // ones (two bytes each), split at the space in between.
+    std::string latin, cyrillic;
+    for (int i = 0; i < 10; ++i) {
+        latin += i ? " abcdefg" : "abcdefg";
+        cyrillic += i ? " жжжжжжж" : "жжжжжжж";
+    }
+    tip.Go(fWindow.get(), PF_Point(5, 5), (latin + " " + cyrillic).c_str(), -1);
+    ASSERT_TRUE(tip.IsTwoLines());
+    EXPECT_EQ(tip.FirstLine(), latin.c_str());
+    EXPECT_EQ(tip.SecondLine(), cyrillic.c_str());
+
     const std::string noSpace(80, 'm');
     tip.Go(fWindow.get(), PF_Point(5, 5), noSpace.c_str(), -1);
     EXPECT_FALSE(tip.IsTwoLines()) << "no space: neither split nor shortened";
@@ -182,6 +194,62 @@ TEST_F(PF_ToolTipTest, LongTextsSplitIntoTwoLinesOrWrap)
     EXPECT_TRUE(tip.IsWrapped());
     EXPECT_LE(tip.Width(), 256 + 16);
     EXPECT_GT(tip.Height(), line + 4);
+}
+
+// The tip as it shows: its colour with a one-pixel outline, a line of text
+// centred in it, and two lines each left-aligned 7 pixels in, one above the other.
+TEST_F(PF_ToolTipTest, TheTipShowsItsTextInItsColoursCentredOrOnTwoLines)
+{
+    const auto is = [](PF_TestPixel p, rgb_color c) { return p.r == c.r && p.g == c.g && p.b == c.b; };
+    const int line = PF_App::gRegularFont->LineToLineHeight();
+    std::string wide;
+    for (int i = 0; i < 12; ++i)
+        wide += (i ? " word" : "word") + std::to_string(i);
+    for (const std::string& text : {std::string("Zoom in"), wide}) {
+        SCOPED_TRACE(text);
+        fView->SetToolTip(text.c_str());
+        Hover(20, 20);
+        Advance(0.8);
+        PF_ToolTip& tip = *Tip();
+        ASSERT_TRUE(tip.IsShowing());
+        EXPECT_EQ(tip.IsTwoLines(), text == wide);
+        ProcessEvents();
+        auto* shown = static_cast<QWidget*>(tip.Window()->fSystemWindow);
+        const int right = tip.Width() - 1, bottom = tip.Height() - 1;
+        for (const PF_Point edge : {PF_Point(0, bottom / 2), PF_Point(right, bottom / 2), PF_Point(right / 2, 0),
+                                    PF_Point(right / 2, bottom), PF_Point(0, 0), PF_Point(right, bottom)})
+            EXPECT_TRUE(is(PixelAt(shown, edge.x, edge.y), PF_ColorOps::WidgetOutline)) << edge.x << "," << edge.y;
+        EXPECT_TRUE(is(PixelAt(shown, 1, 1), PF_ColorOps::ToolTipBackground));
+        EXPECT_TRUE(is(PixelAt(shown, right - 1, bottom - 1), PF_ColorOps::ToolTipBackground));
+        // The inked columns of a band of rows, in the text's colour.
+        const auto ink = [&](int top, int end) {
+            int first = -1, last = -1;
+            for (int x = 1; x < right; ++x)
+                for (int y = top; y < end; ++y)
+                    if (PixelAt(shown, x, y).r < 60) {
+                        first = first < 0 ? x : first;
+                        last = x;
+                        break;
+                    }
+            return std::pair(first, last);
+        };
+        if (!tip.IsTwoLines()) {
+            const auto [first, last] = ink(1, bottom);
+            ASSERT_GE(first, 0);
+            EXPECT_LE(std::abs(first - (right - last)), 3) << "centred: " << first << " to " << last;
+            tip.RemoveMe();
+            Advance(1.1);
+            continue;
+        }
+        const auto [top1, top2] = ink(2, 2 + line);
+        const auto [low1, low2] = ink(2 + line, 2 + 2 * line);
+        ASSERT_GE(top1, 0);
+        ASSERT_GE(low1, 0);
+        EXPECT_GE(top1, 7);
+        EXPECT_LE(top1, 9) << "left-aligned 7 pixels in";
+        EXPECT_LE(std::abs(low1 - top1), 1) << "both lines start at the same edge";
+        EXPECT_EQ(tip.Height(), 2 * line + 4);
+    }
 }
 
 // A script may give a view a tip of megabytes: the tip that comes up stays

@@ -247,6 +247,68 @@ TEST_F(PF_MenuPopupTest, CheckedItemsShowTheirMarkUnlessTheMenuDrawsNone)
     }
 }
 
+// Each kind of row draws as itself: a separator as two outline lines kept 8
+// pixels from the row's ends, a disabled label in the disabled colour, a
+// submenu's item with a filled arrow in the label's colour; the menu has an
+// outline, and columns are parted by a double line.
+TEST_F(PF_MenuPopupTest, SeparatorsDisabledItemsArrowsAndColumnsDrawAsTheirKind)
+{
+    const auto is = [](PF_TestPixel p, rgb_color c) { return p.r == c.r && p.g == c.g && p.b == c.b; };
+    QWidget* popup = OpenMenu();
+    ProcessEvents();
+    const PF_Point at(fMenu.Frame().left, fMenu.Frame().top);
+    const auto pixel = [&](int x, int y) { return PixelAt(popup, at.x + x, at.y + y); };
+    const int w = fMenu.Width() - 1, h = fMenu.Height() - 1;
+    for (const PF_Point corner : {PF_Point(0, 0), PF_Point(w, 0), PF_Point(0, h), PF_Point(w, h), PF_Point(w / 2, h)})
+        EXPECT_TRUE(is(pixel(corner.x, corner.y), PF_ColorOps::WidgetOutline)) << corner.x << "," << corner.y;
+
+    const PF_Rect separator = fMenu.ItemRect(2);
+    const int mid = separator.top + (separator.bottom - separator.top + 1) / 2;
+    for (int y : {mid, mid + 1}) {
+        EXPECT_TRUE(is(pixel(separator.left + 8, y), PF_ColorOps::WidgetOutline)) << y;
+        EXPECT_TRUE(is(pixel((separator.left + separator.right) / 2, y), PF_ColorOps::WidgetOutline)) << y;
+        EXPECT_TRUE(is(pixel(separator.right - 8, y), PF_ColorOps::WidgetOutline)) << y;
+        EXPECT_TRUE(is(pixel(separator.left + 4, y), PF_ColorOps::WidgetFill)) << y;
+        EXPECT_TRUE(is(pixel(separator.right - 4, y), PF_ColorOps::WidgetFill)) << y;
+    }
+    EXPECT_TRUE(is(pixel(separator.left + 8, mid - 1), PF_ColorOps::WidgetFill));
+
+    // The darkest ink of a row: black for a label, the disabled grey for a disabled one.
+    const auto darkest = [&](int index) {
+        const PF_Rect r = fMenu.ItemRect(index);
+        int least = 255;
+        for (int x = r.left; x <= r.right; ++x)
+            for (int y = r.top; y <= r.bottom; ++y)
+                least = std::min(least, static_cast<int>(pixel(x, y).r));
+        return least;
+    };
+    EXPECT_LT(darkest(1), 40) << "Save";
+    EXPECT_GE(darkest(3), PF_ColorOps::DisabledText.r - 2) << "Disabled";
+    EXPECT_LT(darkest(3), PF_ColorOps::WidgetFill.r - 40) << "Disabled still shows its label";
+
+    const PF_Rect recent = fMenu.ItemRect(5);
+    const int side = recent.bottom - recent.top + 1;
+    const int cx = recent.right - side / 2, cy = recent.top + side / 2, s = side / 5;
+    EXPECT_TRUE(is(pixel(cx - s / 2, cy), PF_ColorOps::Text)) << "inside the arrow";
+    EXPECT_TRUE(is(pixel(cx + s + 2, cy), PF_ColorOps::WidgetFill)) << "right of its tip";
+    fMenu.Stop();
+
+    PF_Menu tall("Tall");
+    for (int i = 0; i < 200; ++i)
+        tall.AddItem(("Item " + std::to_string(i)).c_str(), 0, 100 + i, 0, nullptr);
+    tall.Go(fWindow, PF_Point(10, 10), 0);
+    ProcessEvents();
+    ASSERT_GE(tall.Columns(), 2);
+    QWidget* tallPopup = Content(tall.Window());
+    const int column = tall.ColumnWidth(), half = tall.Height() / 2;
+    const PF_Point tallAt(tall.Frame().left, tall.Frame().top);
+    for (int x : {column - 1, column})
+        EXPECT_TRUE(is(PixelAt(tallPopup, tallAt.x + x, tallAt.y + half), PF_ColorOps::WidgetOutline)) << x;
+    EXPECT_TRUE(is(PixelAt(tallPopup, tallAt.x + column, tallAt.y + 2), PF_ColorOps::WidgetFill)) << "4 from the top";
+    EXPECT_TRUE(is(PixelAt(tallPopup, tallAt.x + column + 1, tallAt.y + half), PF_ColorOps::WidgetFill));
+    tall.Stop();
+}
+
 // Keys from key bindings reach menus too: function keys are named (alone too,
 // as they bind without a modifier), characters
 // beyond ASCII are written whole, and codes that name nothing show no label
