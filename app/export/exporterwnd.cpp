@@ -1283,6 +1283,9 @@ bool ExporterWnd::CloseOK()
         if (answer != 1)
             return false;
     }
+    // The wait for the run serves events: documents handed over meanwhile
+    // would join a window about to go, and show it again.
+    StopListeningForHandOver();
     Hide();
     fStoppingToClose = true;
     StopRendering();
@@ -1292,10 +1295,7 @@ bool ExporterWnd::CloseOK()
 
 void ExporterWnd::OnClose()
 {
-    if (fListenTimer != 0)
-        KillTimer(fListenTimer);
-    fListenTimer = 0;
-    fHandOver.reset();
+    StopListeningForHandOver();
     StopRendering();
     PF_Wnd::OnClose();
     if (fOnClosed)

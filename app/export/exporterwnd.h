@@ -141,6 +141,7 @@ private:
     void ChooseFilesToAdd();
     void ChooseProfileFile();
     void ListenForHandOver();  // exporterwnd_handover_qt.cpp
+    void StopListeningForHandOver();
     void ReceiveHandOver(const PF_StringList& paths);
     void QuitApplication();
     ExportQueueItem* HeadQueueItem() const;

@@ -33,6 +33,15 @@ void ExporterWnd::ListenForHandOver()
         });
 }
 
+// Another instance then finds no exporter and starts one of its own.
+void ExporterWnd::StopListeningForHandOver()
+{
+    if (fListenTimer != 0)
+        KillTimer(fListenTimer);
+    fListenTimer = 0;
+    fHandOver.reset();
+}
+
 bool ExporterWnd::ReceivesHandOvers() const
 {
     return fHandOver && fHandOver->IsListening();

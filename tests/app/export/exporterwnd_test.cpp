@@ -3117,6 +3117,36 @@ TEST_F(ExporterWndTest, AQuitWhileTheStoppedRunEndsIsLeftToTheClose)
     ProcessEvents();
 }
 
+// An exporter that is closing takes no more documents: handed over while it
+// waits for its run to stop, they would vanish with it. They go to a new one.
+TEST_F(ExporterWndTest, DocumentsHandedOverWhileTheExporterClosesGoToANewOne)
+{
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->RenderRunning());
+    Touch(At("late.zavo"));
+    PF_StringList late;
+    late.Add(At("late.zavo").c_str());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, close
+    bool handedOver = false;
+    ExporterWnd::sWaitingForTheStop = [&] {
+        if (std::exchange(handedOver, true))
+            return;
+        ExporterLauncher launcher;
+        launcher.fPaths = &late;
+        launcher.Launch();
+    };
+    EXPECT_TRUE(window->CloseOK());
+    ExporterWnd::sWaitingForTheStop = nullptr;
+    EXPECT_TRUE(handedOver);
+    ProcessEvents();
+    EXPECT_FALSE(static_cast<QWidget*>(window->fSystemWindow)->isVisible()) << "shown again by the hand-off";
+    ASSERT_EQ(fStarted.size(), 1u);
+    EXPECT_EQ(fStarted[0], "-exporter " + At("late.zavo"));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A window closed while the documents of a profile or of the selected items
 // are read shows nothing more: neither the unreadable projects nor the
 // settings dialog.
