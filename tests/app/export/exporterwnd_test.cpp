@@ -636,6 +636,33 @@ TEST_F(ExporterWndTest, DocumentsGoToTheRunningExporterElseToANewOne)
     ProcessEvents();
 }
 
+// Documents handed to a minimised exporter bring it back to the front.
+TEST_F(ExporterWndTest, DocumentsHandedOverBringAMinimisedExporterBack)
+{
+    Touch(At("a.zavo"));
+    PF_StringList paths;
+    paths.Add(At("a.zavo").c_str());
+    ExporterWnd* window = OpenExporter();
+    auto* view = static_cast<QWidget*>(window->fSystemWindow);
+    view->showMinimized();
+    ProcessEvents();
+    ASSERT_TRUE(view->isMinimized());
+    ExporterLauncher launcher;
+    launcher.fPaths = &paths;
+    launcher.Launch();
+    QElapsedTimer timer;
+    timer.start();
+    while (window->Layer()->Table()->CountItems() < 1 && timer.elapsed() < 10000)
+        ProcessEvents();
+    ProcessEvents();
+    EXPECT_EQ(window->Layer()->Table()->CountItems(), 1);
+    EXPECT_FALSE(view->isMinimized());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(fStarted.empty());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A second exporter cannot have the name while the first has it; once the
 // first is gone, its socket left behind, the second takes the hand-offs over.
 TEST_F(ExporterWndTest, ASecondExporterTakesTheHandOffsOverWhenTheFirstEnds)
