@@ -1166,11 +1166,7 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         ShowProgress(*message);
         return;
     case kShow:
-        // As the main window does for documents handed over: a minimised
-        // window would take them out of sight.
-        PF_RestoreMinimizedWindows();
-        Show();
-        BringToFront();
+        ComeForward();
         return;
     case kHeadRequest:
         if (ExportQueueItem* head = HeadQueueItem()) {

@@ -4,6 +4,8 @@
 #include "exporterlauncher.h"
 #include "pf_documenthandover_qt.h"
 
+#include <QWidget>
+
 namespace {
 
 // How often an exporter that found the name taken looks again.
@@ -40,6 +42,16 @@ void ExporterWnd::StopListeningForHandOver()
         KillTimer(fListenTimer);
     fListenTimer = 0;
     fHandOver.reset();
+}
+
+// Showing leaves a minimised window minimised, and the documents handed
+// over out of sight.
+void ExporterWnd::ComeForward()
+{
+    if (auto* view = static_cast<QWidget*>(fSystemWindow); view && view->isMinimized())
+        view->showNormal();
+    Show();
+    BringToFront();
 }
 
 bool ExporterWnd::ReceivesHandOvers() const
