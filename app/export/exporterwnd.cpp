@@ -1166,8 +1166,7 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         ShowProgress(*message);
         return;
     case kShow:
-        Show();
-        BringToFront();
+        ComeForward();
         return;
     case kHeadRequest:
         if (ExportQueueItem* head = HeadQueueItem()) {
@@ -1283,6 +1282,9 @@ bool ExporterWnd::CloseOK()
         if (answer != 1)
             return false;
     }
+    // The wait for the run serves events: documents handed over meanwhile
+    // would join a window about to go, and show it again.
+    StopListeningForHandOver();
     Hide();
     fStoppingToClose = true;
     StopRendering();
@@ -1292,10 +1294,7 @@ bool ExporterWnd::CloseOK()
 
 void ExporterWnd::OnClose()
 {
-    if (fListenTimer != 0)
-        KillTimer(fListenTimer);
-    fListenTimer = 0;
-    fHandOver.reset();
+    StopListeningForHandOver();
     StopRendering();
     PF_Wnd::OnClose();
     if (fOnClosed)

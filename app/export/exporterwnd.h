@@ -141,6 +141,8 @@ private:
     void ChooseFilesToAdd();
     void ChooseProfileFile();
     void ListenForHandOver();  // exporterwnd_handover_qt.cpp
+    void StopListeningForHandOver();
+    void ComeForward();  // shown, restored when minimised, in front
     void ReceiveHandOver(const PF_StringList& paths);
     void QuitApplication();
     ExportQueueItem* HeadQueueItem() const;

@@ -4,6 +4,8 @@
 #include "exporterlauncher.h"
 #include "pf_documenthandover_qt.h"
 
+#include <QWidget>
+
 namespace {
 
 // How often an exporter that found the name taken looks again.
@@ -31,6 +33,25 @@ void ExporterWnd::ListenForHandOver()
         fListenTimer = SetTimer(kListenRetrySeconds, this, 0, [](PF_Handler* handler, unsigned int) {
             static_cast<ExporterWnd*>(handler)->ListenForHandOver();
         });
+}
+
+// Another instance then finds no exporter and starts one of its own.
+void ExporterWnd::StopListeningForHandOver()
+{
+    if (fListenTimer != 0)
+        KillTimer(fListenTimer);
+    fListenTimer = 0;
+    fHandOver.reset();
+}
+
+// Showing leaves a minimised window minimised, and the documents handed
+// over out of sight.
+void ExporterWnd::ComeForward()
+{
+    if (auto* view = static_cast<QWidget*>(fSystemWindow); view && view->isMinimized())
+        view->showNormal();
+    Show();
+    BringToFront();
 }
 
 bool ExporterWnd::ReceivesHandOvers() const

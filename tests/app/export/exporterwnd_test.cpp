@@ -636,6 +636,33 @@ TEST_F(ExporterWndTest, DocumentsGoToTheRunningExporterElseToANewOne)
     ProcessEvents();
 }
 
+// Documents handed to a minimised exporter bring it back to the front.
+TEST_F(ExporterWndTest, DocumentsHandedOverBringAMinimisedExporterBack)
+{
+    Touch(At("a.zavo"));
+    PF_StringList paths;
+    paths.Add(At("a.zavo").c_str());
+    ExporterWnd* window = OpenExporter();
+    auto* view = static_cast<QWidget*>(window->fSystemWindow);
+    view->showMinimized();
+    ProcessEvents();
+    ASSERT_TRUE(view->isMinimized());
+    ExporterLauncher launcher;
+    launcher.fPaths = &paths;
+    launcher.Launch();
+    QElapsedTimer timer;
+    timer.start();
+    while (window->Layer()->Table()->CountItems() < 1 && timer.elapsed() < 10000)
+        ProcessEvents();
+    ProcessEvents();
+    EXPECT_EQ(window->Layer()->Table()->CountItems(), 1);
+    EXPECT_FALSE(view->isMinimized());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(fStarted.empty());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A second exporter cannot have the name while the first has it; once the
 // first is gone, its socket left behind, the second takes the hand-offs over.
 TEST_F(ExporterWndTest, ASecondExporterTakesTheHandOffsOverWhenTheFirstEnds)
@@ -3113,6 +3140,36 @@ TEST_F(ExporterWndTest, AQuitWhileTheStoppedRunEndsIsLeftToTheClose)
     EXPECT_FALSE(closedMeanwhile);
     EXPECT_EQ(questions, 1);
     EXPECT_FALSE(window->RenderRunning());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// An exporter that is closing takes no more documents: handed over while it
+// waits for its run to stop, they would vanish with it. They go to a new one.
+TEST_F(ExporterWndTest, DocumentsHandedOverWhileTheExporterClosesGoToANewOne)
+{
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->RenderRunning());
+    Touch(At("late.zavo"));
+    PF_StringList late;
+    late.Add(At("late.zavo").c_str());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, close
+    bool handedOver = false;
+    ExporterWnd::sWaitingForTheStop = [&] {
+        if (std::exchange(handedOver, true))
+            return;
+        ExporterLauncher launcher;
+        launcher.fPaths = &late;
+        launcher.Launch();
+    };
+    EXPECT_TRUE(window->CloseOK());
+    ExporterWnd::sWaitingForTheStop = nullptr;
+    EXPECT_TRUE(handedOver);
+    ProcessEvents();
+    EXPECT_FALSE(static_cast<QWidget*>(window->fSystemWindow)->isVisible()) << "shown again by the hand-off";
+    ASSERT_EQ(fStarted.size(), 1u);
+    EXPECT_EQ(fStarted[0], "-exporter " + At("late.zavo"));
     window->CloseWhenIdle();
     ProcessEvents();
 }
