@@ -28,6 +28,7 @@
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
+#include "windoweventheld.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoexportformat.h"
@@ -180,12 +181,14 @@ void ExporterWnd::SetWindowTitle(const char* text)
 
 void ExporterWnd::OnFileDrop(PF_StringList& paths, PF_Point, unsigned int)
 {
+    const WindowEventHeld held(this);
     (void)AddPaths(paths);
     TakeHeldPaths();
 }
 
 bool ExporterWnd::AddPath(const char* path)
 {
+    const WindowEventHeld held(this);
     PF_StringList paths;
     if (path && *path)
         paths.Add(path);
@@ -265,6 +268,7 @@ void ExporterWnd::ShowUnreadableProjects(const std::vector<PF_Path>& paths)
 
 bool ExporterWnd::AddDocumentToExportList(const PF_Path& path)
 {
+    const WindowEventHeld held(this);
     std::vector<ExportDocumentFacts> facts;
     if (!fLayer || !ReadDocuments({path}, &facts) || !facts.front().fRead)
         return false;
@@ -296,6 +300,7 @@ void ExporterWnd::QueueDocument(const PF_Path& path, const ExportDocumentFacts& 
 
 void ExporterWnd::AddExportProfile(const PF_Path& path)
 {
+    const WindowEventHeld held(this);
     if (!IsProfileType(path.Buffer()) && !IsExistingFile(path))
         return;
     PF_Message request(kOpenProfile);

@@ -20,6 +20,7 @@
 #include "pf_smartalertlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_deletionwatch.h"
 #include "pf_button.h"
 #include "pf_documenthandover_qt.h"
 #include "pf_font.h"
@@ -3234,4 +3235,61 @@ TEST_F(ExporterWndTest, ARecentProfileRemovedSinceShowsAsGoneWhenTheMenuOpens)
     EXPECT_TRUE(entries[1]->isEnabled());
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+// Files may come from outside the window's events: those named on the
+// command line, a document the main window hands over. A close asked for
+// while one of them is asked about, or read behind its progress dialog, waits
+// until they are done, and then the window goes; nothing more is asked.
+TEST_F(ExporterWndTest, AWindowClosedUnderFilesGivenFromOutsideGoesOnceTheyAreDone)
+{
+    const std::string profile = At("two.zavoexport");
+    const auto drop = [](ExporterWnd* window, const std::string& path) {
+        PF_StringList paths;
+        paths.Add(path.c_str());
+        window->OnFileDrop(paths, PF_Point(8, 8), 0);
+    };
+    const struct {
+        const char* way;
+        bool whileReading;  // else under the missing-project question
+        std::function<void(ExporterWnd*)> in;
+    } kWaysIn[] = {
+        {"dropped profile", false, [&](ExporterWnd* window) { drop(window, profile); }},
+        {"dropped project", true, [&](ExporterWnd* window) { drop(window, At("c.zavo")); }},
+        {"profile", false, [&](ExporterWnd* window) { window->AddExportProfile(PF_Path(profile.c_str())); }},
+        {"path", false, [&](ExporterWnd* window) { (void)window->AddPath(profile.c_str()); }},
+        {"project", true, [&](ExporterWnd* window) { (void)window->AddDocumentToExportList(PF_Path(At("c.zavo").c_str())); }},
+    };
+    for (const auto& wayIn : kWaysIn) {
+        SCOPED_TRACE(wayIn.way);
+        for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
+            Touch(At(file));
+        ExporterWnd* window = OpenExporter();
+        for (const char* file : {"a.zavo", "b.zavo"})
+            ASSERT_TRUE(window->AddPath(At(file).c_str()));
+        SaveProfile(window, "two");
+        for (const char* file : {"a.zavo", "b.zavo"})
+            std::filesystem::remove(At(file));
+        const PF_DeletionWatch watch(window);
+        bool goneUnderQuestion = true;
+        const auto closeNow = [&] {
+            window->CloseWhenIdle();
+            goneUnderQuestion = watch.Gone();
+        };
+        std::function<void()> closeWhileReading = [&] {
+            if (ShownProgressDialog())
+                closeNow();
+            else
+                QTimer::singleShot(0, closeWhileReading);
+        };
+        if (wayIn.whileReading)
+            QTimer::singleShot(0, closeWhileReading);
+        else
+            Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun&) { closeNow(); }));
+        wayIn.in(window);
+        EXPECT_FALSE(goneUnderQuestion);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);  // a further question, unanswered, would fail the test
+        ProcessEvents();
+        EXPECT_TRUE(watch.Gone());
+    }
 }
