@@ -1219,10 +1219,9 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     }
     if (what >= ExportQueueTable::kFirstRecentFolder && what < ExportQueueTable::kFirstRecentFolder + 20) {
-        const int index = what - ExportQueueTable::kFirstRecentFolder;
-        HandleChooseDestination(index < fSettingsDatabase->fExportFolders.Count()
-                                    ? PF_Path(fSettingsDatabase->fExportFolders[index])
-                                    : PF_Path());
+        // The folder the entry shows: the recent folders may have been taken
+        // up from the settings file while the menu was open.
+        HandleChooseDestination(PF_Path(table->RecentFolderForCommand(what).Buffer()));
         return;
     }
     if (const char* column = ExportQueueTable::ColumnForCommand(what)) {

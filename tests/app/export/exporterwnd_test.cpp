@@ -1061,6 +1061,45 @@ TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRen
     ProcessEvents();
 }
 
+// A recent folder of the item menu sends the outputs into the folder the
+// entry shows, also when the recent folders were taken up from the settings
+// file while the menu was open; an entry the menu does not have changes nothing.
+TEST_F(ExporterWndTest, ARecentFolderOfTheItemMenuIsTheFolderItShows)
+{
+    for (const char* folder : {"shown", "stored"})
+        std::filesystem::create_directories(At(folder));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 1);
+    table->ItemAt(0)->fOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    PF_Message chosen(ExportQueueTable::kChooseFolder);
+    chosen.Set("path", At("shown").c_str());
+    window->HandleMessage(&chosen);
+    table->ItemAt(0)->fOptions.savePath = PF_Path("/docs/0.png");
+    PF_Menu* menu = table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), table->InnerTable()->ColumnAt(0));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->FindItem(ExportQueueTable::kFirstRecentFolder), nullptr);
+    // Export Animation's settings dialog stores a folder of its own meanwhile.
+    ZavoExportSettingsDatabase elsewhere(fApp->ExporterSettingsPath().Buffer());
+    elsewhere.Load();
+    elsewhere.fExportFolders.Add(At("stored").c_str(), 0);
+    elsewhere.fDirty = true;
+    ASSERT_TRUE(elsewhere.Save());
+    PF_Message changed(AppNotice::kExportDefaultsChanged);
+    window->HandleMessage(&changed);
+    ASSERT_EQ(std::string(window->Layer()->fDatabase->fExportFolders[0]), At("stored"));
+    ASSERT_EQ(menu->FindItem(ExportQueueTable::kFirstRecentFolder + 1), nullptr);
+    PF_Message missing(ExportQueueTable::kFirstRecentFolder + 1);
+    menu->Target()->HandleMessage(&missing);
+    EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.png");
+    PF_Message entry(ExportQueueTable::kFirstRecentFolder);
+    menu->Target()->HandleMessage(&entry);
+    EXPECT_EQ(std::string(table->ItemAt(0)->fOptions.savePath.Buffer()), At("shown/0.png"));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A run whose thread cannot be made leaves the queue as it was: the head row
 // can still be changed and Stop has nothing to stop.
 TEST_F(ExporterWndTest, ARunThatCannotStartKeepsNoRowLocked)
