@@ -16,6 +16,7 @@
 #include "pf_smartalert.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
+#include "windoweventheld.h"
 #include "zavoexportformat.h"
 
 #include <algorithm>
@@ -56,22 +57,6 @@ public:
             fPath = message->GetString("path");
     }
     PF_String fPath;
-};
-
-// Held by the ways in from outside the window's events (the files named on
-// the command line, another window handing a document over): a close asked
-// for under one of their questions or progress dialogs waits until they have
-// returned, as it waits for the window's own events, instead of deleting the
-// window under them. Constructed first, so that the window is left last.
-class WindowEventHeld {
-public:
-    explicit WindowEventHeld(PF_Wnd* window) : fWindow(window) { fWindow->BeginEvent(); }
-    ~WindowEventHeld() { fWindow->EndEvent(); }  // may close and delete the window
-    WindowEventHeld(const WindowEventHeld&) = delete;
-    WindowEventHeld& operator=(const WindowEventHeld&) = delete;
-
-private:
-    PF_Wnd* fWindow;
 };
 
 // While many documents are listed, their rows join the list and it is drawn

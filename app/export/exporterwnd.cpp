@@ -28,6 +28,7 @@
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
+#include "windoweventheld.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoexportformat.h"
@@ -180,12 +181,14 @@ void ExporterWnd::SetWindowTitle(const char* text)
 
 void ExporterWnd::OnFileDrop(PF_StringList& paths, PF_Point, unsigned int)
 {
+    const WindowEventHeld held(this);
     (void)AddPaths(paths);
     TakeHeldPaths();
 }
 
 bool ExporterWnd::AddPath(const char* path)
 {
+    const WindowEventHeld held(this);
     PF_StringList paths;
     if (path && *path)
         paths.Add(path);
@@ -265,6 +268,7 @@ void ExporterWnd::ShowUnreadableProjects(const std::vector<PF_Path>& paths)
 
 bool ExporterWnd::AddDocumentToExportList(const PF_Path& path)
 {
+    const WindowEventHeld held(this);
     std::vector<ExportDocumentFacts> facts;
     if (!fLayer || !ReadDocuments({path}, &facts) || !facts.front().fRead)
         return false;
@@ -296,6 +300,7 @@ void ExporterWnd::QueueDocument(const PF_Path& path, const ExportDocumentFacts& 
 
 void ExporterWnd::AddExportProfile(const PF_Path& path)
 {
+    const WindowEventHeld held(this);
     if (!IsProfileType(path.Buffer()) && !IsExistingFile(path))
         return;
     PF_Message request(kOpenProfile);
@@ -1213,10 +1218,9 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     }
     if (what >= ExportQueueTable::kFirstRecentFolder && what < ExportQueueTable::kFirstRecentFolder + 20) {
-        const int index = what - ExportQueueTable::kFirstRecentFolder;
-        HandleChooseDestination(index < fSettingsDatabase->fExportFolders.Count()
-                                    ? PF_Path(fSettingsDatabase->fExportFolders[index])
-                                    : PF_Path());
+        // The folder the entry shows: the recent folders may have been taken
+        // up from the settings file while the menu was open.
+        HandleChooseDestination(PF_Path(table->RecentFolderForCommand(what).Buffer()));
         return;
     }
     if (const char* column = ExportQueueTable::ColumnForCommand(what)) {

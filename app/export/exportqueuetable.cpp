@@ -701,6 +701,12 @@ PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_T
     return menu;
 }
 
+PF_String ExportQueueTable::RecentFolderForCommand(int command) const
+{
+    const PF_MenuItem* entry = fItemMenu ? fItemMenu->FindItem(command) : nullptr;
+    return entry ? entry->fText : PF_String();
+}
+
 PF_Menu* ExportQueueTable::ContextMenuForEmptySelection(PF_Table*)
 {
     if (!fEmptyMenu)

@@ -80,6 +80,9 @@ public:
     // The format of a format command, or null.
     static const ZavoExportFormat* FormatForCommand(int command);
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
+    // The folder that a recent-folder entry of the item menu shows, as it was
+    // when the menu was made; empty when the menu has no such entry.
+    PF_String RecentFolderForCommand(int command) const;
     PF_Menu* ContextMenuForEmptySelection(PF_Table* table) override;
     ZavoExportSettingsDatabase* fDatabase = nullptr;  // recent export folders; not owned
     const std::atomic<int>* fRenderState = nullptr;   // 0 idle, 1 rendering, 2 paused; not owned

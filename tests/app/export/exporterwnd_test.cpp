@@ -20,6 +20,7 @@
 #include "pf_smartalertlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_deletionwatch.h"
 #include "pf_button.h"
 #include "pf_documenthandover_qt.h"
 #include "pf_font.h"
@@ -1083,6 +1084,45 @@ TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRen
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(std::string(table->ItemAt(1)->fOptions.savePath.Buffer()), At("out/1.gif"));
     EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.mp4");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A recent folder of the item menu sends the outputs into the folder the
+// entry shows, also when the recent folders were taken up from the settings
+// file while the menu was open; an entry the menu does not have changes nothing.
+TEST_F(ExporterWndTest, ARecentFolderOfTheItemMenuIsTheFolderItShows)
+{
+    for (const char* folder : {"shown", "stored"})
+        std::filesystem::create_directories(At(folder));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 1);
+    table->ItemAt(0)->fOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    PF_Message chosen(ExportQueueTable::kChooseFolder);
+    chosen.Set("path", At("shown").c_str());
+    window->HandleMessage(&chosen);
+    table->ItemAt(0)->fOptions.savePath = PF_Path("/docs/0.png");
+    PF_Menu* menu = table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), table->InnerTable()->ColumnAt(0));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->FindItem(ExportQueueTable::kFirstRecentFolder), nullptr);
+    // Export Animation's settings dialog stores a folder of its own meanwhile.
+    ZavoExportSettingsDatabase elsewhere(fApp->ExporterSettingsPath().Buffer());
+    elsewhere.Load();
+    elsewhere.fExportFolders.Add(At("stored").c_str(), 0);
+    elsewhere.fDirty = true;
+    ASSERT_TRUE(elsewhere.Save());
+    PF_Message changed(AppNotice::kExportDefaultsChanged);
+    window->HandleMessage(&changed);
+    ASSERT_EQ(std::string(window->Layer()->fDatabase->fExportFolders[0]), At("stored"));
+    ASSERT_EQ(menu->FindItem(ExportQueueTable::kFirstRecentFolder + 1), nullptr);
+    PF_Message missing(ExportQueueTable::kFirstRecentFolder + 1);
+    menu->Target()->HandleMessage(&missing);
+    EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.png");
+    PF_Message entry(ExportQueueTable::kFirstRecentFolder);
+    menu->Target()->HandleMessage(&entry);
+    EXPECT_EQ(std::string(table->ItemAt(0)->fOptions.savePath.Buffer()), At("shown/0.png"));
     window->CloseWhenIdle();
     ProcessEvents();
 }
@@ -3291,4 +3331,61 @@ TEST_F(ExporterWndTest, ARecentProfileRemovedSinceShowsAsGoneWhenTheMenuOpens)
     EXPECT_TRUE(entries[1]->isEnabled());
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+// Files may come from outside the window's events: those named on the
+// command line, a document the main window hands over. A close asked for
+// while one of them is asked about, or read behind its progress dialog, waits
+// until they are done, and then the window goes; nothing more is asked.
+TEST_F(ExporterWndTest, AWindowClosedUnderFilesGivenFromOutsideGoesOnceTheyAreDone)
+{
+    const std::string profile = At("two.zavoexport");
+    const auto drop = [](ExporterWnd* window, const std::string& path) {
+        PF_StringList paths;
+        paths.Add(path.c_str());
+        window->OnFileDrop(paths, PF_Point(8, 8), 0);
+    };
+    const struct {
+        const char* way;
+        bool whileReading;  // else under the missing-project question
+        std::function<void(ExporterWnd*)> in;
+    } kWaysIn[] = {
+        {"dropped profile", false, [&](ExporterWnd* window) { drop(window, profile); }},
+        {"dropped project", true, [&](ExporterWnd* window) { drop(window, At("c.zavo")); }},
+        {"profile", false, [&](ExporterWnd* window) { window->AddExportProfile(PF_Path(profile.c_str())); }},
+        {"path", false, [&](ExporterWnd* window) { (void)window->AddPath(profile.c_str()); }},
+        {"project", true, [&](ExporterWnd* window) { (void)window->AddDocumentToExportList(PF_Path(At("c.zavo").c_str())); }},
+    };
+    for (const auto& wayIn : kWaysIn) {
+        SCOPED_TRACE(wayIn.way);
+        for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
+            Touch(At(file));
+        ExporterWnd* window = OpenExporter();
+        for (const char* file : {"a.zavo", "b.zavo"})
+            ASSERT_TRUE(window->AddPath(At(file).c_str()));
+        SaveProfile(window, "two");
+        for (const char* file : {"a.zavo", "b.zavo"})
+            std::filesystem::remove(At(file));
+        const PF_DeletionWatch watch(window);
+        bool goneUnderQuestion = true;
+        const auto closeNow = [&] {
+            window->CloseWhenIdle();
+            goneUnderQuestion = watch.Gone();
+        };
+        std::function<void()> closeWhileReading = [&] {
+            if (ShownProgressDialog())
+                closeNow();
+            else
+                QTimer::singleShot(0, closeWhileReading);
+        };
+        if (wayIn.whileReading)
+            QTimer::singleShot(0, closeWhileReading);
+        else
+            Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun&) { closeNow(); }));
+        wayIn.in(window);
+        EXPECT_FALSE(goneUnderQuestion);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);  // a further question, unanswered, would fail the test
+        ProcessEvents();
+        EXPECT_TRUE(watch.Gone());
+    }
 }
