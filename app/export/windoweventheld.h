@@ -8,8 +8,8 @@
 // window under them. Constructed first, so that the window is left last.
 class WindowEventHeld {
 public:
-    explicit WindowEventHeld(PF_Wnd* window) : fWindow(window) { fWindow->BeginEvent(); }
-    ~WindowEventHeld() { fWindow->EndEvent(); }  // may close and delete the window
+    explicit WindowEventHeld(PF_Wnd* window) : fWindow(window) { fWindow->BeginOutsideCall(); }
+    ~WindowEventHeld() { fWindow->EndOutsideCall(); }  // may close and delete the window
     WindowEventHeld(const WindowEventHeld&) = delete;
     WindowEventHeld& operator=(const WindowEventHeld&) = delete;
 

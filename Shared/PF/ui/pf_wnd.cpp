@@ -182,6 +182,16 @@ void PF_Wnd::BeginEvent()
 
 void PF_Wnd::EndEvent()
 {
+    LeaveEvent(true);
+}
+
+void PF_Wnd::EndOutsideCall()
+{
+    LeaveEvent(false);
+}
+
+void PF_Wnd::LeaveEvent(bool locked)
+{
     --fEventDepth;
     const bool closeNow = fEventDepth == 0 && fClosePending;
     // A window this one stands on may have waited for this event to close.
@@ -190,7 +200,7 @@ void PF_Wnd::EndEvent()
         if (owner->fClosePending)
             waitingOwner = owner;
     }
-    if (fWndLock)
+    if (locked && fWndLock)
         fWndLock->unlock();
     // This window's close hook may close the owner at once, as nothing of
     // this window runs any more: the owner is closed only while it lives.

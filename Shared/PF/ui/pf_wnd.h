@@ -67,6 +67,12 @@ public:
     // asked for meanwhile.
     void BeginEvent();
     void EndEvent();
+    // A call into the window from outside its events (files named on the
+    // command line, another window's hand-over) that may ask questions: a
+    // close meanwhile waits for its end as for an event's, without the window
+    // lock, which the events its questions run take as they come.
+    void BeginOutsideCall() { ++fEventDepth; }
+    void EndOutsideCall();
     int EventDepth() const { return fEventDepth; }
     // An event of this window, or of a window standing on it (its dialog, its
     // alert), is running now: the window must stay until it has returned.
@@ -364,6 +370,9 @@ private:
     // have taken it out); and an event handed to it, true when the layers
     // below it should hear it too.
     bool HoldsLayer(const PF_Layer* layer) const;
+    // The end of an event or an outside call (`locked`: an event, which holds
+    // the window lock): the outermost carries out a close asked for meanwhile.
+    void LeaveEvent(bool locked);
     bool OfferToLayer(PF_Layer* layer, PF_Point where, const std::function<void(PF_Layer*, PF_Point)>& handle);
     bool PlatformChildInEvent() const;
     void PlatformShowViewCursor();

@@ -68,7 +68,7 @@ struct KeyCounter {
 struct BarDeleter {
     BarDeleter(PF_TabBar*& bar, const char* key, bool prior) : fBar(bar), fPrior(prior)
     {
-        bar->AddKeyValueObserver(Notify, prior ? PFKeyValueObservingOptionPrior : 0, key, this);
+        bar->AddKeyValueObserver(Notify, prior ? unsigned{PFKeyValueObservingOptionPrior} : 0u, key, this);
     }
     static void Notify(PF_Object*, const char*, void* context, PF_Message* change)
     {

@@ -160,7 +160,7 @@ TEST_F(PF_TextsTest, ADynamicTextDeletedByItsObserverTakesNoValue)
     for (bool prior : {true, false}) {
         SCOPED_TRACE(prior ? "before" : "after");
         Deleter deleter{Add(new PF_DynamicText("old", 120, TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP)), prior};
-        deleter.text->AddKeyValueObserver(Deleter::Notify, prior ? PFKeyValueObservingOptionPrior : 0,
+        deleter.text->AddKeyValueObserver(Deleter::Notify, prior ? unsigned{PFKeyValueObservingOptionPrior} : 0u,
                                           PF_BaseWidget::WidgetValueKey.Buffer(), &deleter);
         deleter.text->SetValue("a new value that is longer than the old one", true, true);
         EXPECT_EQ(deleter.text, nullptr);

@@ -216,7 +216,7 @@ TEST_F(PF_ToolTipTest, TheTipShowsItsTextInItsColoursCentredOrOnTwoLines)
         ProcessEvents();
         auto* shown = static_cast<QWidget*>(tip.Window()->fSystemWindow);
         const int right = tip.Width() - 1, bottom = tip.Height() - 1;
-        for (const PF_Point edge : {PF_Point(0, bottom / 2), PF_Point(right, bottom / 2), PF_Point(right / 2, 0),
+        for (const PF_Point& edge : {PF_Point(0, bottom / 2), PF_Point(right, bottom / 2), PF_Point(right / 2, 0),
                                     PF_Point(right / 2, bottom), PF_Point(0, 0), PF_Point(right, bottom)})
             EXPECT_TRUE(is(PixelAt(shown, edge.x, edge.y), PF_ColorOps::WidgetOutline)) << edge.x << "," << edge.y;
         EXPECT_TRUE(is(PixelAt(shown, 1, 1), PF_ColorOps::ToolTipBackground));

@@ -259,7 +259,7 @@ TEST_F(PF_MenuPopupTest, SeparatorsDisabledItemsArrowsAndColumnsDrawAsTheirKind)
     const PF_Point at(fMenu.Frame().left, fMenu.Frame().top);
     const auto pixel = [&](int x, int y) { return PixelAt(popup, at.x + x, at.y + y); };
     const int w = fMenu.Width() - 1, h = fMenu.Height() - 1;
-    for (const PF_Point corner : {PF_Point(0, 0), PF_Point(w, 0), PF_Point(0, h), PF_Point(w, h), PF_Point(w / 2, h)})
+    for (const PF_Point& corner : {PF_Point(0, 0), PF_Point(w, 0), PF_Point(0, h), PF_Point(w, h), PF_Point(w / 2, h)})
         EXPECT_TRUE(is(pixel(corner.x, corner.y), PF_ColorOps::WidgetOutline)) << corner.x << "," << corner.y;
 
     const PF_Rect separator = fMenu.ItemRect(2);
