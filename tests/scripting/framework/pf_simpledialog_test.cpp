@@ -665,6 +665,7 @@ list = PF.GUI.TextList(200, 100, 7)
 list:AddItem("one") list:AddItem("2") list:AddItem("three")
 images = PF.GUI.ImageTextList(150, 80, 8)
 images:AddItem("red") images:AddItemAlphabetically("blue")
+empty = PF.GUI.TextList(100, 50, 9)
 )"),
               "");
     auto* menu = Global<PF_Menu>("menu");
@@ -684,12 +685,14 @@ images:AddItem("red") images:AddItemAlphabetically("blue")
         // Without an argument only the index form applies, with its row 0.
         {"(list:SetSelItem())", "nil"}, {"list:SelItem()", "0"},
         {"(images:SetSelItem())", "nil"}, {"images:SelItemLabel()", "blue"},
+        {"list:GetItem(-1) .. list:GetItem(list:CountItems())", ""},
+        {"empty:SelItem()", "-1"}, {"empty:SelItemLabel()", ""}, {"empty:SetSelItem('x')", "false"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
     ASSERT_EQ(Run("menu:UncheckAll()"), "");
     EXPECT_EQ(Eval("menu:FirstChecked()"), "-1");
-    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({popup, list, images}) do "
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({popup, list, images, empty}) do "
                   "dlog:GetLayout():AddChild(c) end dlog:delete()"),
               "");
 }

@@ -660,3 +660,48 @@ TEST_F(PF_ListsTest, ScatteredRowsAreNotDroppedOnOneOfThemselves)
     ASSERT_TRUE(list->AcceptDrop(table, PF_Point(0, 0), 0, nullptr, list->ItemAtRow(4), true, OwnDrag(list)));
     EXPECT_EQ(shownAndLoaded(), (std::vector<std::string> {"r1", "r3", "r0", "r2", "r4"}));
 }
+
+// A row given a new label shows it at once in either list, and an index
+// outside the rows changes nothing; a row asked into view is scrolled to.
+TEST_F(PF_ListsTest, ARelabelledRowShowsItsTextAndARowAskedForComesIntoView)
+{
+    PF_TextList* text = TextList({"a", "b", "c"});
+    text->Table()->Redraw();
+    std::vector<std::string> images;
+    for (int i = 0; i < 40; ++i)
+        images.push_back("row " + std::to_string(i));
+    PF_ImageTextList* image = ImageList(images);
+    const auto shown = [](PF_Table* table, int row) -> std::string {
+        PF_BaseWidget* cell = table->ColumnAt(0)->WidgetAt(row);
+        if (auto* picture = dynamic_cast<PF_StaticPicture*>(cell))
+            return picture->TextField()->Value();
+        auto* field = dynamic_cast<PF_TextControl*>(cell);
+        return field ? field->Value() : "";
+    };
+    for (const int row : {-1, 3, 1}) {
+        SCOPED_TRACE(row);
+        text->SetItemLabel(row, "new");
+        image->SetItemLabel(row == 3 ? 40 : row, "new");
+    }
+    EXPECT_EQ(Rows(text), (std::vector<std::string> {"a", "new", "c"}));
+    EXPECT_EQ(shown(text->Table(), 1), "new");
+    EXPECT_EQ(image->GetItem(1), std::string("new"));
+    EXPECT_EQ(shown(image->Table(), 1), "new");
+
+    PF_Table* table = image->Table();
+    const auto inView = [table](int row) {
+        const PF_Rect rect = table->RectForRow(row);
+        return rect.top >= table->RowsArea().top && rect.bottom <= table->RowsArea().bottom;
+    };
+    ASSERT_FALSE(inView(35));
+    image->ScrollItemIntoView(35, false);
+    EXPECT_TRUE(inView(35));
+    image->ScrollItemIntoView(0, false);
+    EXPECT_TRUE(inView(0));
+    image->ScrollItemIntoView(40, false);
+    EXPECT_TRUE(inView(0));
+    fPanel->RemoveChild(text);
+    delete text;
+    fPanel->RemoveChild(image);
+    delete image;
+}
