@@ -40,9 +40,22 @@ LibraryItem& LibraryItem::operator=(const LibraryItem& other)
             children->push_back(std::move(copy));
         }
     }
+    // Taken from inside its own tree, the entry keeps its place: the source's
+    // parent is this entry or one of the children about to go.
+    LibraryItem* const parent = other.LiesBelow(this) ? fParent : other.fParent;
     CopyFields(other);
+    fParent = parent;
     fChildren = std::move(children);
     return *this;
+}
+
+bool LibraryItem::LiesBelow(const LibraryItem* ancestor) const
+{
+    for (const LibraryItem* above = fParent; above; above = above->fParent) {
+        if (above == ancestor)
+            return true;
+    }
+    return false;
 }
 
 std::unique_ptr<LibraryItem> LibraryItem::CopyWithoutChildren() const

@@ -34,8 +34,8 @@ public:
     LibraryItem(const LibraryItem&) = delete;
     ~LibraryItem() override;
     // Makes this entry a deep copy of `other`: the children are copied anew and
-    // point at their new parents; this entry keeps `other`'s parent. The document
-    // identifier is not copied.
+    // point at their new parents; this entry takes `other`'s parent, unless
+    // `other` lies below it. The document identifier is not copied.
     LibraryItem& operator=(const LibraryItem& other);
     // A new entry with every field but the children and the document identifier.
     std::unique_ptr<LibraryItem> CopyWithoutChildren() const;
@@ -79,6 +79,8 @@ public:
 
 private:
     void CopyFields(const LibraryItem& other);
+    // Whether `ancestor` is found going up from this entry's parent.
+    bool LiesBelow(const LibraryItem* ancestor) const;
 
     std::unique_ptr<Children> fChildren;  // owns the list and every entry in it
 };

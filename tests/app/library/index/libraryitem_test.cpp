@@ -74,6 +74,29 @@ TEST(LibraryItem, TakesTheCopyOfAnEntryFromItsOwnTree)
     EXPECT_EQ((*folder.ChildList())[0]->fParent, &folder);
 }
 
+// Taken from a child or a grandchild, an entry stays where it was in the tree:
+// the source's parent is the entry itself or a child the copy destroys.
+TEST(LibraryItem, KeepsItsParentWhenCopiedFromBelow)
+{
+    for (const int depth : {1, 2}) {
+        SCOPED_TRACE(depth);
+        LibraryItem top;
+        auto folder = Item("/lib/a", LibraryItem::LIBITEM_FOLDER);
+        auto inner = Item("/lib/a/b", LibraryItem::LIBITEM_FOLDER);
+        inner->AddChild(Item("/lib/a/b/c", LibraryItem::LIBITEM_FOLDER));
+        folder->AddChild(std::move(inner));
+        top.AddChild(std::move(folder));
+        LibraryItem& entry = *(*top.ChildList())[0];
+        LibraryItem* source = (*entry.ChildList())[0].get();
+        if (depth == 2)
+            source = (*source->ChildList())[0].get();
+
+        entry = *source;
+        EXPECT_EQ(entry.fParent, &top);
+        EXPECT_STREQ(entry.fPath.Buffer(), depth == 1 ? "/lib/a/b" : "/lib/a/b/c");
+    }
+}
+
 TEST(LibraryItem, ComparesSlotsNullFirstThenByPath)
 {
     auto a = Item("/a", 2);
