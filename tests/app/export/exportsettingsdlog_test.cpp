@@ -283,6 +283,7 @@ TEST_F(ExportSettingsDlogTest, AnUnsavedDocumentExportsToTheDesktopTheUserFolder
         "XDG_DOCUMENTS_DIR=\"$HOME/Schreibtisch\"\nXDG_DESKTOP_DIR=\"" + At("elsewhere") + "\"\n",
         "XDG_DOCUMENTS_DIR=\"$HOME/Schreibtisch\"\n",  // no desktop listed, and no home/Desktop
         "XDG_DESKTOP_DIR=\"$HOME/Gone\"\n",
+        "XDG_DESKTOP_DIR=\"$HOME\"\n",
     };
     for (const std::string& list : kLists) {
         SCOPED_TRACE(list);
