@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -147,19 +148,17 @@ PF_Path UserDirFromList(const char* variable)
 {
     const PF_Path home = Home();
     PF_Path list = PF_UserFolders::ConfigHome();
-    FILE* file = list.IsEmpty() ? nullptr : fopen(list.Append("user-dirs.dirs").Buffer(), "r");
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(
+        list.IsEmpty() ? nullptr : fopen(list.Append("user-dirs.dirs").Buffer(), "r"), fclose);
     if (!file)
         return PF_Path();
     std::string folder;
     char line[4096];
-    while (fgets(line, sizeof line, file))
+    while (fgets(line, sizeof line, file.get()))
         if (const std::string value = UserDirValue(line, variable, home.Buffer()); !value.empty())
             folder = value;
-    fclose(file);
     return PF_Path(folder.c_str());
 }
-
-
 
 // The framework's own alerts speak the language of the application's strings.
 const char* AlertStringFromApp(const char* keyAndDefault)
