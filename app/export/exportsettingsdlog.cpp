@@ -89,11 +89,8 @@ std::function<bool(const char*)> ExportSettingsDlog::sFolderIsWritable = ProbeFo
 
 PF_String ExportSettingsDlog::DesktopFolder()
 {
-    const PF_Path home = PF_Path::HomeFolder();
-    if (home.IsEmpty())
-        return PF_String();
-    const PF_String desktop = PF_String(home.Buffer()) + "/Desktop";
-    return IsFolder(desktop.Buffer()) ? desktop : PF_String();
+    const PF_Path desktop = PF_App::DesktopFolder();
+    return IsFolder(desktop.Buffer()) ? PF_String(desktop.Buffer()) : PF_String();
 }
 
 int ExportSettingsDlog::FrameFromText(const char* text)

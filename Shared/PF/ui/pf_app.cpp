@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -141,7 +142,23 @@ std::string UserDirValue(const char* line, const char* name, const char* home)
     return value[0] == '/' ? value : std::string();
 }
 
-
+// The folder user-dirs.dirs names for `variable`, the last definition holding
+// as in a shell; empty when the list names none.
+PF_Path UserDirFromList(const char* variable)
+{
+    const PF_Path home = Home();
+    PF_Path list = PF_UserFolders::ConfigHome();
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(
+        list.IsEmpty() ? nullptr : fopen(list.Append("user-dirs.dirs").Buffer(), "r"), fclose);
+    if (!file)
+        return PF_Path();
+    std::string folder;
+    char line[4096];
+    while (fgets(line, sizeof line, file.get()))
+        if (const std::string value = UserDirValue(line, variable, home.Buffer()); !value.empty())
+            folder = value;
+    return PF_Path(folder.c_str());
+}
 
 // The framework's own alerts speak the language of the application's strings.
 const char* AlertStringFromApp(const char* keyAndDefault)
@@ -292,19 +309,17 @@ PF_PathList* PF_App::FactorySupportDirs(const char* kind, const char* subfolder)
 
 PF_Path PF_App::DocumentsFolder()
 {
-    const PF_Path home = Home();
-    PF_Path list = PF_UserFolders::ConfigHome();
-    if (FILE* file = list.IsEmpty() ? nullptr : fopen(list.Append("user-dirs.dirs").Buffer(), "r")) {
-        std::string documents;
-        char line[4096];
-        while (fgets(line, sizeof line, file))
-            if (const std::string value = UserDirValue(line, "XDG_DOCUMENTS_DIR", home.Buffer()); !value.empty())
-                documents = value;  // the last definition holds, as in a shell
-        fclose(file);
-        if (!documents.empty())
-            return PF_Path(documents.c_str());
-    }
-    return home;
+    const PF_Path documents = UserDirFromList("XDG_DOCUMENTS_DIR");
+    return documents.IsEmpty() ? Home() : documents;
+}
+
+PF_Path PF_App::DesktopFolder()
+{
+    const PF_Path desktop = UserDirFromList("XDG_DESKTOP_DIR");
+    if (!desktop.IsEmpty())
+        return desktop;
+    PF_Path home = Home();
+    return home.IsEmpty() ? home : home.Append("Desktop");
 }
 
 PF_Path PF_App::PanelStartFolder(const char* preferred)

@@ -76,6 +76,9 @@ public:
     // The user's documents folder as `xdg-user-dir DOCUMENTS` names it
     // ($XDG_CONFIG_HOME/user-dirs.dirs), else the home folder.
     static PF_Path DocumentsFolder();
+    // The user's desktop folder as `xdg-user-dir DESKTOP` names it, else
+    // Desktop in the home folder; it may not exist.
+    static PF_Path DesktopFolder();
     // Where a file panel starts: `preferred` when it is a folder, else the
     // current document's folder, else the folder of the last panel's choice,
     // else the documents folder; never the working folder.

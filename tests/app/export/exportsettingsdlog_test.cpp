@@ -14,6 +14,7 @@
 #include "pf_nativetextfield_qt.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
+#include "pf_tempfile.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "renderoptionsconfig.h"
@@ -267,6 +268,35 @@ TEST_F(ExportSettingsDlogTest, AnUnsavedDocumentExportsToTheDesktop)
     auto dialog = MakeDialog();
     dialog->UpdateData(true);
     EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("home/Desktop/walk.mp4"));
+}
+
+// The desktop is the folder `xdg-user-dir DESKTOP` names, which the user's
+// list of folders may put anywhere (under a translated name, say); where it
+// is not there, the output goes to the temporary folder.
+TEST_F(ExportSettingsDlogTest, AnUnsavedDocumentExportsToTheDesktopTheUserFoldersName)
+{
+    fDoc->SetPath("");
+    for (const char* folder : {"config", "home/Schreibtisch", "elsewhere"})
+        std::filesystem::create_directories(At(folder));
+    const std::string kLists[] = {
+        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+        "XDG_DOCUMENTS_DIR=\"$HOME/Schreibtisch\"\nXDG_DESKTOP_DIR=\"" + At("elsewhere") + "\"\n",
+        "XDG_DOCUMENTS_DIR=\"$HOME/Schreibtisch\"\n",  // no desktop listed, and no home/Desktop
+        "XDG_DESKTOP_DIR=\"$HOME/Gone\"\n",
+        "XDG_DESKTOP_DIR=\"$HOME\"\n",
+    };
+    for (const std::string& list : kLists) {
+        SCOPED_TRACE(list);
+        WriteFile("config/user-dirs.dirs", list);
+        std::string desktop = media_test::RunProgram({"xdg-user-dir", "DESKTOP"});
+        ASSERT_FALSE(desktop.empty()) << "xdg-user-dir (xdg-user-dirs) is needed";
+        desktop.pop_back();  // its line's end
+        const std::string folder =
+            std::filesystem::is_directory(desktop) ? desktop : std::string(PF_TempFolder().Buffer());
+        auto dialog = MakeDialog();
+        dialog->UpdateData(true);
+        EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), folder + "/walk.mp4");
+    }
 }
 
 // The start frame is selected for typing over when the dialog opens, and
