@@ -42,6 +42,10 @@ constexpr const char* kStyleLine = "/Library/StyleXName=Style %d: %s";
 constexpr const char* kStylesNotListed = "/Library/XMoreStylesNotListed=%d more styles not listed";
 constexpr const char* kAssetsCount = "/Library/DocumentAssetsCount=Document assets count: %d";
 constexpr const char* kNoTags = "/Dialogs/LayerSettings/NoTagsDefined=<No Tags Defined>";
+constexpr const char* kBytesFormat = "/Application/bytesformatmac=%zu bytes";
+constexpr const char* kKBUnit = "/Application/kbstring=KB";
+constexpr const char* kMBUnit = "/Application/mbstring=MB";
+constexpr const char* kGBUnit = "/Application/gbstring=GB";
 
 std::string Fixed(double value, int decimals)
 {
@@ -311,16 +315,22 @@ void LibraryPreview::OnResize(PF_Point oldSize, PF_Point newSize)
 
 // --- Texts ---
 
+// The application's own unit texts: a strings file that translates them
+// translates every size shown.
 std::string LibraryPreview::FormatFileSize(int64_t bytes)
 {
     const double size = static_cast<double>(bytes);
-    if (bytes < 1000)
-        return std::to_string(std::max<int64_t>(bytes, 0)) + " " + AppText("/Strings/Bytes=bytes");
+    if (bytes < 1000) {
+        std::string text = AppText(kBytesFormat);
+        if (const size_t at = text.find("%zu"); at != std::string::npos)
+            text.replace(at, 3, std::to_string(std::max<int64_t>(bytes, 0)));
+        return text;
+    }
     if (bytes < 1000000)
-        return Fixed(size / 1000.0, 1) + " " + AppText("/Strings/KB=KB");
+        return Fixed(size / 1000.0, 1) + " " + AppText(kKBUnit);
     if (bytes < 1000000000)
-        return Fixed(size / 1000000.0, 2) + " " + AppText("/Strings/MB=MB");
-    return Fixed(size / 1000000000.0, 1) + " " + AppText("/Strings/GB=GB");
+        return Fixed(size / 1000000.0, 2) + " " + AppText(kMBUnit);
+    return Fixed(size / 1000000000.0, 1) + " " + AppText(kGBUnit);
 }
 
 std::vector<std::string> LibraryPreview::TagsMenuItems(const std::string& generalTags)

@@ -411,6 +411,28 @@ TEST_F(LibraryPreviewPane, AMissingFileOrAFolderShownAsAFileHasTheSizeZero)
     }
 }
 
+// A strings file that translates the application's units translates the sizes shown.
+TEST_F(LibraryPreviewPane, SizesAreWrittenWithTheApplicationsUnitTexts)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    fApp->DefineAppString("/Application/bytesformatmac", "%zu octets");
+    fApp->DefineAppString("/Application/kbstring", "Ko");
+    fApp->DefineAppString("/Application/mbstring", "Mo");
+    fApp->DefineAppString("/Application/gbstring", "Go");
+    const struct {
+        int64_t bytes;
+        const char* shown;
+    } cases[] = {{999, "999 octets"}, {1000, "1.0 Ko"}, {1536000, "1.54 Mo"}, {2500000000, "2.5 Go"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        auto entry = MakeEntry(UserLibrary() + "/Walk.zavo", LibraryItem::LIBITEM_DOCUMENT);
+        entry->fFileSize = c.bytes;  // known already: the file is not asked
+        Show(Pane(), entry.get(), true);
+        EXPECT_EQ(std::string(Pane().SizeText().Buffer()), c.shown);
+    }
+}
+
 TEST_F(LibraryPreviewPane, ThePropertyTableServesThePanelsDescriptors)
 {
     Touch(UserLibrary() + "/Walk.zavo");
