@@ -1272,6 +1272,39 @@ TEST_F(LibraryPanelTest, MovingToTheTrashTakesTheFileItsThumbnailsAndItsIndexRow
     EXPECT_EQ(Entry(UserLibrary() + "/Bob's walk.zavo"), nullptr);
 }
 
+// A selected entry inside another selected one goes with it to the Trash,
+// unless that one stays: a root is never trashed, and what is chosen inside
+// it still is.
+TEST_F(LibraryPanelTest, AnEntryInsideAnotherChosenOneGoesWithItOrAlone)
+{
+    const struct {
+        const char* outer;
+        const char* trashed;  // what the Trash holds afterwards
+    } kCases[] = {{"/Walk", "Walk/a.zavo"}, {"", "a.zavo"}};
+    fs::create_directories(At("data"));
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(*test.outer ? test.outer : "the root");
+        fs::remove_all(At("data/Trash"));
+        Touch(UserLibrary() + "/Walk/a.zavo");
+        MakePanel();
+        PF_Table* table = View().Table();
+        table->ExpandItem(Listed(UserLibrary()), true, false);
+        table->ExpandItem(Listed(UserLibrary() + "/Walk"), true, false);
+        WaitForListings();
+        table->SelectItem(Entry(UserLibrary() + test.outer), false, false);
+        table->SelectItem(Entry(UserLibrary() + "/Walk/a.zavo"), true, false);
+        fPanel->SelectionChanged(table, false);
+        ASSERT_EQ(fPanel->SelectedItems().size(), 2u);
+        Answer(PF_ModalAnswer::Button("alert", 1));
+        fPanel->MoveToTrash();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert says it could not be removed";
+        EXPECT_TRUE(fs::exists(At("data/Trash/files/") + test.trashed));
+        EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk/a.zavo"));
+        EXPECT_TRUE(fs::is_directory(UserLibrary()));
+        fs::remove_all(UserLibrary() + "/Walk");
+    }
+}
+
 // Escape answers each question before the library trashes, deletes or
 // replaces files with its Cancel button, wherever that button stands.
 TEST_F(LibraryPanelTest, EscapeCancelsTheQuestionsBeforeFilesAreTrashedDeletedOrReplaced)
