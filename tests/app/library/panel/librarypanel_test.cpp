@@ -1714,6 +1714,42 @@ TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
     EXPECT_FALSE(fPanel->TrashButton()->IsEnabled());
 }
 
+// Without a row the buttons and the Actions pop-up are off; an open
+// document's entry, read-only, is only opened as a template or exported.
+TEST_F(LibraryPanelTest, NoRowOffersNothingAndAnOpenDocumentOnlyItsCopies)
+{
+    Touch(At("docs/Walk.zavo"));
+    ZavoDoc walk;
+    walk.SetPath(At("docs/Walk.zavo").c_str());
+    MakePanel();
+    fPanel->SetDoc(&walk, false);
+    fPanel->DocumentAdded(&walk, 100.0);
+    const auto offered = [&] {
+        std::vector<int> commands;
+        for (int i = 0; i < fPanel->ActionsMenu()->CountItems(); ++i)
+            commands.push_back(fPanel->ActionsMenu()->ItemAt(i)->fCommand);
+        return commands;
+    };
+    const auto buttonsOff = [&] {
+        return !fPanel->ImportButton()->IsEnabled() && !fPanel->AddButton()->IsEnabled() &&
+               !fPanel->NewFolderButton()->IsEnabled() && !fPanel->TrashButton()->IsEnabled();
+    };
+    fPanel->SelectionChanged(View().Table(), false);
+    ASSERT_EQ(fPanel->SelectedItem(), nullptr);
+    EXPECT_TRUE(buttonsOff());
+    EXPECT_TRUE(offered().empty());
+    EXPECT_FALSE(fPanel->ActionsPopup()->IsEnabled());
+
+    View().TabView()->ActivateTab(1);
+    PF_Table* table = View().OpenDocsTable();
+    table->SelectItem(View().OpenDocItems()[0].get(), false, false);
+    fPanel->SelectionChanged(table, false);
+    ASSERT_EQ(fPanel->SelectedItem(), View().OpenDocItems()[0].get());
+    EXPECT_TRUE(buttonsOff());
+    EXPECT_EQ(offered(), (std::vector<int>{LibraryDockingView::kOpenAsTemplate, LibraryDockingView::kToExporter}));
+    EXPECT_TRUE(fPanel->ActionsPopup()->IsEnabled());
+}
+
 TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
 {
     SearchWalks(620);
