@@ -776,16 +776,16 @@ void LibraryDockingView::MoveToTrash()
         if (prefs)
             prefs->Set("Library_ConfirmMoveToTrash", !alert.fCheckBoxValue);
     }
-    // Entries inside another selected entry go with it.
-    std::vector<LibraryItem*> selected = SelectedItems();
+    // Entries inside another entry that goes to the Trash go with it; inside
+    // one that stays (a root), they go alone.
+    std::vector<LibraryItem*> movable = SelectedItems();
+    std::erase_if(movable, [this](LibraryItem* item) { return !CanMoveToTrash(item); });
     std::vector<ChosenEntry> chosen;
-    for (LibraryItem* item : selected) {
-        if (!CanMoveToTrash(item))
-            continue;
-        bool insideSelected = false;
-        for (LibraryItem* parent = item->fParent; parent && !insideSelected; parent = parent->fParent)
-            insideSelected = std::find(selected.begin(), selected.end(), parent) != selected.end();
-        if (!insideSelected)
+    for (LibraryItem* item : movable) {
+        bool insideMovable = false;
+        for (LibraryItem* parent = item->fParent; parent && !insideMovable; parent = parent->fParent)
+            insideMovable = std::find(movable.begin(), movable.end(), parent) != movable.end();
+        if (!insideMovable)
             chosen.push_back({item->fPath.Buffer(), item->fParent ? item->fParent->fPath.Buffer() : ""});
     }
     bool deleteTheRest = false;

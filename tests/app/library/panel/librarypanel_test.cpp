@@ -1272,6 +1272,39 @@ TEST_F(LibraryPanelTest, MovingToTheTrashTakesTheFileItsThumbnailsAndItsIndexRow
     EXPECT_EQ(Entry(UserLibrary() + "/Bob's walk.zavo"), nullptr);
 }
 
+// A selected entry inside another selected one goes with it to the Trash,
+// unless that one stays: a root is never trashed, and what is chosen inside
+// it still is.
+TEST_F(LibraryPanelTest, AnEntryInsideAnotherChosenOneGoesWithItOrAlone)
+{
+    const struct {
+        const char* outer;
+        const char* trashed;  // what the Trash holds afterwards
+    } kCases[] = {{"/Walk", "Walk/a.zavo"}, {"", "a.zavo"}};
+    fs::create_directories(At("data"));
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(*test.outer ? test.outer : "the root");
+        fs::remove_all(At("data/Trash"));
+        Touch(UserLibrary() + "/Walk/a.zavo");
+        MakePanel();
+        PF_Table* table = View().Table();
+        table->ExpandItem(Listed(UserLibrary()), true, false);
+        table->ExpandItem(Listed(UserLibrary() + "/Walk"), true, false);
+        WaitForListings();
+        table->SelectItem(Entry(UserLibrary() + test.outer), false, false);
+        table->SelectItem(Entry(UserLibrary() + "/Walk/a.zavo"), true, false);
+        fPanel->SelectionChanged(table, false);
+        ASSERT_EQ(fPanel->SelectedItems().size(), 2u);
+        Answer(PF_ModalAnswer::Button("alert", 1));
+        fPanel->MoveToTrash();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert says it could not be removed";
+        EXPECT_TRUE(fs::exists(At("data/Trash/files/") + test.trashed));
+        EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk/a.zavo"));
+        EXPECT_TRUE(fs::is_directory(UserLibrary()));
+        fs::remove_all(UserLibrary() + "/Walk");
+    }
+}
+
 // Escape answers each question before the library trashes, deletes or
 // replaces files with its Cancel button, wherever that button stands.
 TEST_F(LibraryPanelTest, EscapeCancelsTheQuestionsBeforeFilesAreTrashedDeletedOrReplaced)
@@ -1679,6 +1712,42 @@ TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
     EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kOpenProject));
     EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenAsTemplate));
     EXPECT_FALSE(fPanel->TrashButton()->IsEnabled());
+}
+
+// Without a row the buttons and the Actions pop-up are off; an open
+// document's entry, read-only, is only opened as a template or exported.
+TEST_F(LibraryPanelTest, NoRowOffersNothingAndAnOpenDocumentOnlyItsCopies)
+{
+    Touch(At("docs/Walk.zavo"));
+    ZavoDoc walk;
+    walk.SetPath(At("docs/Walk.zavo").c_str());
+    MakePanel();
+    fPanel->SetDoc(&walk, false);
+    fPanel->DocumentAdded(&walk, 100.0);
+    const auto offered = [&] {
+        std::vector<int> commands;
+        for (int i = 0; i < fPanel->ActionsMenu()->CountItems(); ++i)
+            commands.push_back(fPanel->ActionsMenu()->ItemAt(i)->fCommand);
+        return commands;
+    };
+    const auto buttonsOff = [&] {
+        return !fPanel->ImportButton()->IsEnabled() && !fPanel->AddButton()->IsEnabled() &&
+               !fPanel->NewFolderButton()->IsEnabled() && !fPanel->TrashButton()->IsEnabled();
+    };
+    fPanel->SelectionChanged(View().Table(), false);
+    ASSERT_EQ(fPanel->SelectedItem(), nullptr);
+    EXPECT_TRUE(buttonsOff());
+    EXPECT_TRUE(offered().empty());
+    EXPECT_FALSE(fPanel->ActionsPopup()->IsEnabled());
+
+    View().TabView()->ActivateTab(1);
+    PF_Table* table = View().OpenDocsTable();
+    table->SelectItem(View().OpenDocItems()[0].get(), false, false);
+    fPanel->SelectionChanged(table, false);
+    ASSERT_EQ(fPanel->SelectedItem(), View().OpenDocItems()[0].get());
+    EXPECT_TRUE(buttonsOff());
+    EXPECT_EQ(offered(), (std::vector<int>{LibraryDockingView::kOpenAsTemplate, LibraryDockingView::kToExporter}));
+    EXPECT_TRUE(fPanel->ActionsPopup()->IsEnabled());
 }
 
 TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
