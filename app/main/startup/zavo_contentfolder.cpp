@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -64,6 +65,16 @@ PF_Path Child(const PF_Path& folder, const char* name)
     PF_Path child = folder;
     child.Append(name);
     return child;
+}
+
+// Slashes at the end name the same folder; without them the folder's name is
+// its last part, which decides where the content folder lies inside it.
+PF_Path WithoutTrailingSlashes(const PF_String& folder)
+{
+    std::string text(folder.Buffer());
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return PF_Path(text.c_str());
 }
 
 PF_String UpdatedForVersionKey()
@@ -180,9 +191,9 @@ void Zavo::ChooseContentFolderLocation()
 
 void Zavo::SetUpContentFolder(const PF_String& chosen)
 {
-    PF_Path location(chosen.Buffer());
+    PF_Path location = WithoutTrailingSlashes(chosen);
     std::error_code error;
-    if (!std::filesystem::is_directory(chosen.Buffer(), error) || !location.IsWritablePath()) {
+    if (!std::filesystem::is_directory(location.Buffer(), error) || !location.IsWritablePath()) {
         PF_DoAlert(nullptr, 1,
                    AppString("/Dialogs/FindEditableContent/YouDoNotHaveWriteAccess=You do not have permission to write "
                              "files to the folder you selected."),

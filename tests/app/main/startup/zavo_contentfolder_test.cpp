@@ -372,28 +372,33 @@ TEST_F(ZavoContentFolder, AQuitDuringTheRenameQuestionSetsNoFolderUp)
 }
 
 // A content folder made by an earlier version is offered an update once; with
-// or without it the folder gets its "Shared Resources".
+// or without it the folder gets its "Shared Resources". A folder written with
+// a slash at its end (as an administrator may set it) is the same folder.
 TEST_F(ZavoContentFolder, AnExistingFolderIsOfferedAnUpdateOncePerVersion)
 {
     const struct {
         int answer;
         bool refreshed;
-    } kCases[] = {{1, false}, {0, true}};
+        const char* folder;
+    } kCases[] = {{1, false, "mine/Zavo"}, {0, true, "mine/Zavo"}, {0, true, "mine/Zavo//"}};
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(std::to_string(c.answer) + " " + c.folder);
         std::filesystem::remove_all(At("mine"));
         std::filesystem::remove(UserPrefsFile());
         Write(At("mine/Zavo/Samples/s.txt"), "mine");
         fWindows.Reset();
         Zavo& app = MakeApp();
         app.fPrefs.Set("ZavoVersion", "20200101");
-        ZavoGlobals::EditableFilesDir = At("mine/Zavo").c_str();
+        ZavoGlobals::EditableFilesDir = At(c.folder).c_str();
         Answer(PF_ModalAnswer::Button("alert", c.answer));
         app.ReadyToRun(nullptr);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_TRUE(app.fPrefs.GetBool("UserFolderUpdatedForVersion_0.1.0"));
         EXPECT_TRUE(IsFolder(At("mine/Zavo/Shared Resources")));
         EXPECT_FALSE(std::filesystem::exists(At("mine/Zavo/Zavo")));
+        if (c.refreshed) {
+            EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("mine/Zavo").c_str());
+        }
         EXPECT_EQ(Read(At("mine/Zavo/Samples/s.txt")), c.refreshed ? "factory Rez/Samples/s.txt" : "mine");
         app.ReadyToRun(nullptr);  // asked once: no second question
         fApp.reset();

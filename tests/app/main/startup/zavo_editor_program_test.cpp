@@ -592,6 +592,34 @@ TEST_F(ZavoEditorProgram, StartsWithItsWindowAndQuitsOnceWritingBothPreferenceFi
     EXPECT_EQ(Read(At("err.txt")).find("FreeImage"), std::string::npos) << Read(At("err.txt"));
 }
 
+// A script named first at launch runs on a new document, and what it prints
+// goes to the terminal the program was started from as well. The script is
+// trusted already (its SHA-256 as sha256sum gives it), so no question waits
+// for a person.
+TEST_F(ZavoEditorProgram, AScriptNamedFirstPrintsToTheStandardOutput)
+{
+    const std::string script = At("hello.lua");
+    Write(script, "print('printed by hello.lua')\n");
+    const std::string digest = Output("sha256sum '" + script + "' | cut -d' ' -f1");
+    ASSERT_EQ(digest.size(), 64u);
+    Write(At("resources/Support/Zavo0.default.settings"),
+          "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
+          "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"TrustedScript:" +
+              script + "\"\t\"" + digest + "\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    bool printed = false;
+    ASSERT_EQ(RunAndQuit(
+                  1,
+                  [&] {
+                      printed = WaitFor([&] {
+                          return Read(At("out.txt")).find("printed by hello.lua\n") != std::string::npos;
+                      });
+                  },
+                  {script}),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_TRUE(printed) << Read(At("out.txt")) << Read(At("err.txt"));
+}
+
 // On a screen the start-up splash comes first; the window shows once it has
 // closed by itself. Offscreen nobody could see it, and it ends at once.
 TEST_F(ZavoEditorProgram, TheSplashShowsOnTheScreenBeforeTheWindow)

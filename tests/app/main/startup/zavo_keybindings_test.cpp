@@ -19,7 +19,11 @@
 #include <QWidget>
 
 #include <chrono>
+#include <csignal>
+#include <iterator>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -220,6 +224,41 @@ TEST_F(ZavoKeyBindings, ADamagedFileIsSetAsideAndTheFactoryShortcutsStay)
     EXPECT_EQ(Read(fUserFile + ".bad"), "{ not json");
     EXPECT_TRUE(ZavoGlobals::KeyBindingsFileName.IsEmpty());
     EXPECT_STREQ(PF_KeyBindingManager::sSharedMgr->fBindingsPath.Buffer(), At("resources/Text/KeyBindings.json").c_str());
+}
+
+// An update that cannot be written (the disk full) says so, leaves the file as
+// it was, without the half-written update beside it, and the factory
+// shortcuts stay; the setting is emptied, so the question is not asked again.
+TEST_F(ZavoKeyBindings, AnUpdateThatCannotBeWrittenKeepsTheFileAndUsesTheDefaults)
+{
+    Write(fUserFile, BindingsFile(1, "k"));
+    Zavo& app = Start("Mine.json");
+    static std::vector<std::string> alerts;
+    alerts.clear();
+    const PF_AlertHook previousHook = PF_SetAlertHook([](PF_AlertInfo& info) {
+        alerts.emplace_back(info.fMessage.Buffer());
+        return 0;  // "Update", then "OK"
+    });
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 16;  // far less than the updated file
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    app.LoadCustomKeyBindings();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousSignal);
+    PF_SetAlertHook(previousHook);
+    EXPECT_EQ(alerts, (std::vector<std::string>{
+                          "Your custom keyboard shortcuts are not in sync with the current application state.",
+                          "An error occurred trying to update your keyboard shortcuts."}));
+    EXPECT_EQ(Read(fUserFile), BindingsFile(1, "k"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(At("content/Zavo/Keyboard Shortcuts")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_TRUE(ZavoGlobals::KeyBindingsFileName.IsEmpty());
+    EXPECT_STREQ(PF_KeyBindingManager::sSharedMgr->fBindingsPath.Buffer(), At("resources/Text/KeyBindings.json").c_str());
+    EXPECT_TRUE(app.fWatchedKeyBindingsFile.IsEmpty());
 }
 
 // A stored name that leads out of the shortcut folders is no set: the file
