@@ -351,10 +351,14 @@ int MainLayer::NewImageLayerFromClipboard(const char* path, bool notifyLibrary, 
 int MainLayer::SaveAndImport(const char* path, PF_BaseImage* image, bool notifyLibrary)
 {
     ZavoWnd* window = DocumentWindow();
-    // A big picture takes seconds to encode: the window waits behind a progress dialog meanwhile.
-    const int saved = ModalProgressRun::RunWriteBehindDialog(
-        window, AppText("/Windows/MainLayer/PastingImage=Pasting Image"), path,
-        [path, image] { return PF_ImageIo::SaveImage(path, image); });
+    // A big picture takes seconds to encode: the window waits behind a
+    // progress dialog meanwhile. The floating tabs stay usable then, so the
+    // documents are held, or a tab chosen would take the picture's layer; the
+    // import waits for them to be let go.
+    const int saved = RunHoldingDocuments([window, path, image] {
+        return ModalProgressRun::RunWriteBehindDialog(window, AppText("/Windows/MainLayer/PastingImage=Pasting Image"),
+                                                      path, [path, image] { return PF_ImageIo::SaveImage(path, image); });
+    });
     if (saved != PF_ImageIo::kOK)
         return -7;
     PF_Message import(MainCommand::kImportImage);

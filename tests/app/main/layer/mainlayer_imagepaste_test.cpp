@@ -307,6 +307,44 @@ TEST_F(ImagePasteTest, ATabChosenWhileTheSavePanelIsUpLeavesThePasteInItsDocumen
     }
 }
 
+// And while the picture is written behind its progress: the events that come
+// in meanwhile, a tab chosen or closed among them, are served then.
+TEST_F(ImagePasteTest, ATabChosenWhileThePictureIsWrittenLeavesThePasteInItsDocument)
+{
+    const struct {
+        const char* name;
+        int notice;
+    } kCases[] = {{"another tab chosen", AppNotice::kDocumentActivated}, {"another tab closed", AppNotice::kDocumentClosed}};
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(PastedFolder());
+        NewDocument()->fDirty = false;
+        ZavoDoc* pasted = NewDocument();
+        pasted->fDirty = false;
+        ZavoDoc* other = Window()->DocumentAt(0);
+        bool served = false;
+        // Queued now, it is served by the first events the paste lets in: the progress's.
+        QTimer::singleShot(0, [&entry, other, &served] {
+            PF_Message notice(entry.notice);
+            notice.SetPtr("ZavoDoc", other);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            served = true;
+        });
+        Command(MainCommand::kEditPaste);
+        EXPECT_TRUE(served);
+        ProcessEvents();
+        EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / ("Image_" + Today() + ".png")));
+        EXPECT_EQ(pasted->CountLayers(), 2);
+        EXPECT_EQ(Window()->CurrentDocument(), pasted);
+        while (Window()->CurrentDocument()) {
+            Window()->CurrentDocument()->fDirty = false;
+            PF_Message close(MainCommand::kFileClose);
+            Window()->HandleMessage(&close);
+        }
+    }
+}
+
 // A paste that writes no picture says so and leaves no file: without a
 // picture on the clipboard, with one of no pixels, and when the disk takes no
 // more than a few bytes.
