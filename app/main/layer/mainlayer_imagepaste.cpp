@@ -352,19 +352,20 @@ int MainLayer::SaveAndImport(const char* path, PF_BaseImage* image, bool notifyL
 {
     ZavoWnd* window = DocumentWindow();
     // A big picture takes seconds to encode: the window waits behind a
-    // progress dialog meanwhile. The floating tabs stay usable then, so the
-    // documents are held, or a tab chosen would take the picture's layer; the
-    // import waits for them to be let go.
-    const int saved = RunHoldingDocuments([window, path, image] {
+    // progress dialog meanwhile. The floating tabs stay usable then: the
+    // documents are held until the picture's layer is in the document it was
+    // pasted in, and what was asked for meanwhile follows.
+    const int saved = window->AskHoldingDocuments([window, path, image] {
         return ModalProgressRun::RunWriteBehindDialog(window, AppText("/Windows/MainLayer/PastingImage=Pasting Image"),
                                                       path, [path, image] { return PF_ImageIo::SaveImage(path, image); });
     });
-    if (saved != PF_ImageIo::kOK)
-        return -7;
-    PF_Message import(MainCommand::kImportImage);
-    import.Set("path", path);
-    window->HandleMessage(&import);
-    if (notifyLibrary && window->fLibraryView)
-        window->fLibraryView->DidModifyPath(PF_Path(path).Parent().Buffer());
-    return 0;
+    if (saved == PF_ImageIo::kOK) {
+        PF_Message import(MainCommand::kImportImage);
+        import.Set("path", path);
+        window->HandleMessage(&import);
+        if (notifyLibrary && window->fLibraryView)
+            window->fLibraryView->DidModifyPath(PF_Path(path).Parent().Buffer());
+    }
+    window->OpenDeferredFiles();
+    return saved == PF_ImageIo::kOK ? 0 : -7;
 }

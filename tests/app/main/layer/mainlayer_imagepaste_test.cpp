@@ -308,13 +308,17 @@ TEST_F(ImagePasteTest, ATabChosenWhileTheSavePanelIsUpLeavesThePasteInItsDocumen
 }
 
 // And while the picture is written behind its progress: the events that come
-// in meanwhile, a tab chosen or closed among them, are served then.
+// in meanwhile, a tab chosen or closed among them, are served then. A close of
+// the pasted document itself follows the paste, and asks to save it.
 TEST_F(ImagePasteTest, ATabChosenWhileThePictureIsWrittenLeavesThePasteInItsDocument)
 {
     const struct {
         const char* name;
         int notice;
-    } kCases[] = {{"another tab chosen", AppNotice::kDocumentActivated}, {"another tab closed", AppNotice::kDocumentClosed}};
+        bool itsOwn;
+    } kCases[] = {{"another tab chosen", AppNotice::kDocumentActivated, false},
+                  {"another tab closed", AppNotice::kDocumentClosed, false},
+                  {"its own tab closed", AppNotice::kDocumentClosed, true}};
     OpenCommandWindow();
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.name);
@@ -322,21 +326,24 @@ TEST_F(ImagePasteTest, ATabChosenWhileThePictureIsWrittenLeavesThePasteInItsDocu
         NewDocument()->fDirty = false;
         ZavoDoc* pasted = NewDocument();
         pasted->fDirty = false;
-        ZavoDoc* other = Window()->DocumentAt(0);
+        ZavoDoc* named = entry.itsOwn ? pasted : Window()->DocumentAt(0);
         bool served = false;
         // Queued now, it is served by the first events the paste lets in: the progress's.
-        QTimer::singleShot(0, [&entry, other, &served] {
+        QTimer::singleShot(0, [&entry, named, &served] {
             PF_Message notice(entry.notice);
-            notice.SetPtr("ZavoDoc", other);
+            notice.SetPtr("ZavoDoc", named);
             PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
             served = true;
         });
+        if (entry.itsOwn)
+            Answer(PF_ModalAnswer::Button("alert", 2));  // Cancel, when the close asks to save the pasted picture
         Command(MainCommand::kEditPaste);
         EXPECT_TRUE(served);
         ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / ("Image_" + Today() + ".png")));
+        ASSERT_EQ(Window()->CurrentDocument(), pasted);
         EXPECT_EQ(pasted->CountLayers(), 2);
-        EXPECT_EQ(Window()->CurrentDocument(), pasted);
         while (Window()->CurrentDocument()) {
             Window()->CurrentDocument()->fDirty = false;
             PF_Message close(MainCommand::kFileClose);
