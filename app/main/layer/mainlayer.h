@@ -300,6 +300,7 @@ public:
     // tracks are back in the mixer.
     void PlayClick();
     std::unique_ptr<PF_AudioMixer> fAudioMixer;
+    std::unique_ptr<PF_AudioMixer> fSetAsideMixer;  // the mixer while the stop's refresh runs without sound
 
     // --- Menu key bindings, dock menu, scripts menu (mainlayer_menus.cpp) ---
     static constexpr int kFirstMenuScript = 3400;

@@ -351,16 +351,21 @@ int MainLayer::NewImageLayerFromClipboard(const char* path, bool notifyLibrary, 
 int MainLayer::SaveAndImport(const char* path, PF_BaseImage* image, bool notifyLibrary)
 {
     ZavoWnd* window = DocumentWindow();
-    // A big picture takes seconds to encode: the window waits behind a progress dialog meanwhile.
-    const int saved = ModalProgressRun::RunWriteBehindDialog(
-        window, AppText("/Windows/MainLayer/PastingImage=Pasting Image"), path,
-        [path, image] { return PF_ImageIo::SaveImage(path, image); });
-    if (saved != PF_ImageIo::kOK)
-        return -7;
-    PF_Message import(MainCommand::kImportImage);
-    import.Set("path", path);
-    window->HandleMessage(&import);
-    if (notifyLibrary && window->fLibraryView)
-        window->fLibraryView->DidModifyPath(PF_Path(path).Parent().Buffer());
-    return 0;
+    // A big picture takes seconds to encode: the window waits behind a
+    // progress dialog meanwhile. The floating tabs stay usable then: the
+    // documents are held until the picture's layer is in the document it was
+    // pasted in, and what was asked for meanwhile follows.
+    const int saved = window->AskHoldingDocuments([window, path, image] {
+        return ModalProgressRun::RunWriteBehindDialog(window, AppText("/Windows/MainLayer/PastingImage=Pasting Image"),
+                                                      path, [path, image] { return PF_ImageIo::SaveImage(path, image); });
+    });
+    if (saved == PF_ImageIo::kOK) {
+        PF_Message import(MainCommand::kImportImage);
+        import.Set("path", path);
+        window->HandleMessage(&import);
+        if (notifyLibrary && window->fLibraryView)
+            window->fLibraryView->DidModifyPath(PF_Path(path).Parent().Buffer());
+    }
+    window->OpenDeferredFiles();
+    return saved == PF_ImageIo::kOK ? 0 : -7;
 }

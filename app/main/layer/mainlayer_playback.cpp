@@ -383,11 +383,11 @@ void MainLayer::StopPlayback()
             fPlayRate = fDoc->Fps();
         }
         // The refresh after stopping must not sound the frame it lands on.
-        std::unique_ptr<PF_AudioMixer> hidden = std::move(fAudioMixer);
+        fSetAsideMixer = std::move(fAudioMixer);
         if (ZavoWnd* window = DocumentWindow())
             window->PaletteRedraw(true);
         SendMessage(AppMessage::kCurrentFrameChanged);
-        fAudioMixer = std::move(hidden);
+        fAudioMixer = std::move(fSetAsideMixer);
     }
     fStoppingPlayback = false;
 }

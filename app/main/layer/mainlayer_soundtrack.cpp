@@ -51,10 +51,14 @@ void StopLibrarySoundPreview(ZavoWnd* window)
 
 }  // namespace
 
+// The sounds may go as soon as this returns: the mixer set aside lets go of
+// them too, as it comes back after the stop's refresh.
 void MainLayer::SilenceSoundtrackTracks()
 {
-    if (fAudioMixer)
-        fAudioMixer->ReleaseTracks();  // the sounds may go as soon as this returns
+    for (PF_AudioMixer* mixer : {fAudioMixer.get(), fSetAsideMixer.get()}) {
+        if (mixer)
+            mixer->ReleaseTracks();
+    }
 }
 
 void MainLayer::StopSoundtrackOutput()

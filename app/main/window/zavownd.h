@@ -110,6 +110,13 @@ public:
     // close asked for from a tab meanwhile is dropped, and files handed over
     // or a quit follow once it has ended; its answer.
     int RunHoldingDocuments(const std::function<int()>& run);
+    // Runs the modal question `ask` with the documents held open: a switch
+    // asked for from a tab meanwhile is dropped, and closes, files handed over
+    // or a quit wait for the caller; its answer.
+    int AskHoldingDocuments(const std::function<int()>& ask);
+    // What was asked for while an open or save waited: the closes and
+    // reverts, the files, then a quit.
+    void OpenDeferredFiles();
     ZavoDoc* DocumentAt(int index) const;
     ZavoDoc* CurrentDocument() const { return fDoc; }
     int CurrentIndex() const { return fCurDocIndex; }
@@ -514,9 +521,6 @@ private:
     ZavoDoc* NewBlankDocument();
     void ShowOpenAlerts(ZavoDoc* doc, bool pathsUpdated);
     void RepairDuplicateLayerIDs(ZavoDoc* doc);
-    // What was asked for while an open or save waited: the closes and
-    // reverts, the files, then a quit.
-    void OpenDeferredFiles();
     // --- Saving and closing ---
     void RenumberAutosaves(int closedIndex);
     // --- File commands ---
@@ -576,10 +580,6 @@ private:
     // Files handed over meanwhile wait for the caller to open them.
     int RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
                                std::atomic<bool>* cancel = nullptr);
-    // Runs the modal question `ask` with the documents held open: a switch
-    // asked for from a tab meanwhile is dropped, and closes, files handed over
-    // or a quit wait for the caller; its answer.
-    int AskHoldingDocuments(const std::function<int()>& ask);
     // Runs `work` on a worker, calling `pump` until it is done; its result.
     int RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump);
     void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);

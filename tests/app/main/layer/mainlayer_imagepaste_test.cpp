@@ -307,6 +307,51 @@ TEST_F(ImagePasteTest, ATabChosenWhileTheSavePanelIsUpLeavesThePasteInItsDocumen
     }
 }
 
+// And while the picture is written behind its progress: the events that come
+// in meanwhile, a tab chosen or closed among them, are served then. A close of
+// the pasted document itself follows the paste, and asks to save it.
+TEST_F(ImagePasteTest, ATabChosenWhileThePictureIsWrittenLeavesThePasteInItsDocument)
+{
+    const struct {
+        const char* name;
+        int notice;
+        bool itsOwn;
+    } kCases[] = {{"another tab chosen", AppNotice::kDocumentActivated, false},
+                  {"another tab closed", AppNotice::kDocumentClosed, false},
+                  {"its own tab closed", AppNotice::kDocumentClosed, true}};
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(PastedFolder());
+        NewDocument()->fDirty = false;
+        ZavoDoc* pasted = NewDocument();
+        pasted->fDirty = false;
+        ZavoDoc* named = entry.itsOwn ? pasted : Window()->DocumentAt(0);
+        bool served = false;
+        // Queued now, it is served by the first events the paste lets in: the progress's.
+        QTimer::singleShot(0, [&entry, named, &served] {
+            PF_Message notice(entry.notice);
+            notice.SetPtr("ZavoDoc", named);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            served = true;
+        });
+        if (entry.itsOwn)
+            Answer(PF_ModalAnswer::Button("alert", 2));  // Cancel, when the close asks to save the pasted picture
+        Command(MainCommand::kEditPaste);
+        EXPECT_TRUE(served);
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / ("Image_" + Today() + ".png")));
+        ASSERT_EQ(Window()->CurrentDocument(), pasted);
+        EXPECT_EQ(pasted->CountLayers(), 2);
+        while (Window()->CurrentDocument()) {
+            Window()->CurrentDocument()->fDirty = false;
+            PF_Message close(MainCommand::kFileClose);
+            Window()->HandleMessage(&close);
+        }
+    }
+}
+
 // A paste that writes no picture says so and leaves no file: without a
 // picture on the clipboard, with one of no pixels, and when the disk takes no
 // more than a few bytes.

@@ -299,6 +299,43 @@ TEST_F(MainLayerSoundtrackTest, AFlipBookTheToolTakesAwayAsThePlayStopsLosesNoFr
     }
 }
 
+// The stop's refresh runs with the mixer set aside, so that it sounds nothing;
+// a sound the tool deletes then is let go by that mixer too, or the frames
+// scrubbed afterwards would read the deleted layer.
+TEST_F(MainLayerSoundtrackTest, ASoundTheToolDeletesAsThePlayStopsLeavesNoTrack)
+{
+    Write(At("scripts/factory/Tool/a.lua"), "ScriptName = \"Taker\"\n"
+                                            "Taker = {}\n"
+                                            "function Taker:OnMouseDown(si, mouseEvent) end\n"
+                                            "function Taker:UpdateWidgets(si)\n"
+                                            "  if armed then armed = nil si:DeleteLayer(si.layer) end\n"
+                                            "end\n");
+    LoadScripts();
+    AudioLayer* kept = AddSound();
+    AudioLayer* gone = AddSound();
+    const void* goneAddress = gone;
+    fDoc->SetSelLayer(gone, false, true);
+    fDoc->SetEndFrame(240);
+    Layer()->UpdateRelevantTools();
+    ASSERT_FALSE(Layer()->RelevantTools().empty());
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    SendToLayer(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    ASSERT_EQ(Tracks(), 2);
+    ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "armed = true"), LUA_OK);
+    SendToLayer(MainCommand::kPlayStop);
+    EXPECT_EQ(Global("armed"), "") << "the tool heard of the stop";
+    ASSERT_FALSE(fDoc->IsLayerValid(gone));
+    ASSERT_NE(Layer()->fAudioMixer, nullptr);
+    for (int i = 0; i < Tracks(); ++i)
+        EXPECT_NE(Layer()->fAudioMixer->StagedTrack(i).owner, goneAddress);
+    SendToLayer(MainCommand::kPlayStepForward);
+    SendToLayer(MainCommand::kPlayOrStop);
+    ASSERT_EQ(Tracks(), 1);
+    EXPECT_EQ(Layer()->fAudioMixer->StagedTrack(0).owner, kept);
+    SendToLayer(MainCommand::kPlayStop);
+}
+
 // A frame whose drawing has no sound goes without stopping the play.
 TEST_F(MainLayerSoundtrackTest, DeletingAFrameWithoutSoundKeepsPlaying)
 {
