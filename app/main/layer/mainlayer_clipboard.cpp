@@ -20,6 +20,7 @@
 #include "mainclipboard.h"
 #include "particlelayer.h"
 #include "pf_app.h"
+#include "pf_deletionwatch.h"
 #include "pf_keys.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -217,16 +218,25 @@ void MainLayer::CutOrCopy(bool cut, PF_Message* message, const CommandContext& c
         fKeysOnClipboard = true;
         return;
     }
+    // Clear hands the cut's delete key to the tool, whose script may close
+    // the window or the document, or delete the layer whose bones come next.
+    const PF_DeletionWatch self(this);
     M_Mesh* mesh = message && message->HasKey("mesh") ? static_cast<M_Mesh*>(message->GetPtr("mesh")) : context.Mesh();
     if (fDoc && mesh) {
         if (CopyPoints(*mesh, alternate, context.DrawingLayer()) && cut && !alternate)
             SendMessage(MainCommand::kEditClear);
+        if (self.Gone())
+            return;
         RedrawViewports();
         SendMessage(AppMessage::kRefreshMainLayer);
     }
-    if (M_Skeleton* skeleton = context.LayerSkeleton()) {
+    const bool layerStays = fDoc && fDoc == context.Document() && fDoc->IsLayerValid(context.CurrentLayer());
+    M_Skeleton* skeleton = layerStays ? context.LayerSkeleton() : nullptr;
+    if (skeleton) {
         if (CopyBones(*skeleton) && cut)
             SendMessage(MainCommand::kEditClear);
+        if (self.Gone())
+            return;
         RedrawViewports();
         SendMessage(AppMessage::kRefreshMainLayer);
     }
