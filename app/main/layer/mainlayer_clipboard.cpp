@@ -233,7 +233,7 @@ void MainLayer::CutOrCopy(bool cut, PF_Message* message, const CommandContext& c
     const bool layerStays = fDoc && fDoc == context.Document() && fDoc->IsLayerValid(context.CurrentLayer());
     M_Skeleton* skeleton = layerStays ? context.LayerSkeleton() : nullptr;
     if (skeleton) {
-        if (CopyBones(*skeleton) && cut)
+        if (CopyBones(*skeleton, alternate) && cut)
             SendMessage(MainCommand::kEditClear);
         if (self.Gone())
             return;
@@ -274,7 +274,8 @@ bool MainLayer::CopyPoints(const M_Mesh& mesh, bool alternate, ZavoLayer* drawin
     return true;
 }
 
-bool MainLayer::CopyBones(const M_Skeleton& skeleton)
+// A script's copy leaves the system clipboard to the user.
+bool MainLayer::CopyBones(const M_Skeleton& skeleton, bool alternate)
 {
     M_Skeleton copy;
     copy = skeleton;
@@ -300,7 +301,8 @@ bool MainLayer::CopyBones(const M_Skeleton& skeleton)
         copy.Save(writer);
     });
     fKeysOnClipboard = false;
-    MainClipboard::Add(MainClipboard::kBonesType, fBoneClipboard.text());
+    if (!alternate)
+        MainClipboard::Add(MainClipboard::kBonesType, fBoneClipboard.text());
     return true;
 }
 

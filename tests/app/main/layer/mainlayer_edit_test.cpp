@@ -609,6 +609,32 @@ TEST_F(MainLayerCommandsTest, TheScriptsClipboardIsTheirsAlone)
     QGuiApplication::clipboard()->clear();
 }
 
+// A script's copy in a flip book with bones takes its points and bones, and
+// leaves what the user put on the system clipboard there alone.
+TEST_F(MainLayerCommandsTest, AScriptsCopyOfBonesLeavesTheSystemClipboardAlone)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    book->Skeleton()->AddBone(0);
+    book->Skeleton()->Bone(0)->fSelected = true;
+    M_Mesh* mesh = CommandContext::FromDocument(doc).Mesh();
+    ASSERT_NE(mesh, nullptr);
+    AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+    SelectPoints(*mesh, {0, 1});
+    QGuiApplication::clipboard()->setText("the user's");
+    PF_Message copy(MainCommand::kEditCopy);
+    copy.Set("alternate", true);
+    Layer()->HandleMessage(&copy);
+    EXPECT_FALSE(Layer()->fScriptPointClipboard.isEmpty());
+    EXPECT_FALSE(Layer()->fBoneClipboard.isEmpty());
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(held->hasFormat(MainClipboard::kBonesType));
+    EXPECT_EQ(held->text().toStdString(), "the user's");
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST_F(MainLayerCommandsTest, CopiedPointsTravelOnTheSystemClipboard)
 {
     OpenCommandWindow();
