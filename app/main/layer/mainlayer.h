@@ -551,7 +551,7 @@ private:
     void Paste(int what, PF_Message* message, const CommandContext& context);
     void PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer);
     void RebindPastedPoints(M_Mesh& mesh, int firstPasted, BoneLayer* binder) const;
-    void PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer);
+    void PasteBones(M_Skeleton& skeleton, bool alternate, bool abbreviated, ZavoLayer* layer);
     void AdoptChannelActions(ZavoLayer* layer);
     void CopyLayer(ZavoLayer* layer);
     void PasteLayer();

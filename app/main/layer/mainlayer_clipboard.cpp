@@ -341,7 +341,7 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
     if (mesh && !locked)
         PastePoints(*mesh, alternate, abbreviated, context.DrawingLayer());
     if (M_Skeleton* skeleton = context.LayerSkeleton(); skeleton && !locked)
-        PasteBones(*skeleton, abbreviated, context.CurrentLayer());
+        PasteBones(*skeleton, alternate, abbreviated, context.CurrentLayer());
     if (fDoc) {
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
         if (!abbreviated)
@@ -399,9 +399,11 @@ void MainLayer::RebindPastedPoints(M_Mesh& mesh, int firstPasted, BoneLayer* bin
     }
 }
 
-void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer)
+// A script's paste takes its own copy, never the user's on the system clipboard.
+void MainLayer::PasteBones(M_Skeleton& skeleton, bool alternate, bool abbreviated, ZavoLayer* layer)
 {
-    TakeFromSystemClipboard(fBoneClipboard, MainClipboard::kBonesType);
+    if (!alternate)
+        TakeFromSystemClipboard(fBoneClipboard, MainClipboard::kBonesType);
     if (!fDoc || !layer || fBoneClipboard.isEmpty() || !BoneSnapshotReadsWhole(fBoneClipboard))
         return;
     if (!abbreviated) {

@@ -609,29 +609,37 @@ TEST_F(MainLayerCommandsTest, TheScriptsClipboardIsTheirsAlone)
     QGuiApplication::clipboard()->clear();
 }
 
-// A script's copy in a flip book with bones takes its points and bones, and
-// leaves what the user put on the system clipboard there alone.
-TEST_F(MainLayerCommandsTest, AScriptsCopyOfBonesLeavesTheSystemClipboardAlone)
+// A script's copy and paste in a flip book with bones keep to their own
+// bones: the user's copy on the system clipboard stays there, and is not what
+// the script pastes.
+TEST_F(MainLayerCommandsTest, AScriptsCopyAndPasteOfBonesLeaveTheSystemClipboardAlone)
 {
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
     SwitchLayer* book = FlipBook(doc);
-    book->Skeleton()->AddBone(0);
-    book->Skeleton()->Bone(0)->fSelected = true;
+    M_Skeleton* skeleton = book->Skeleton();
+    skeleton->AddBone(0);
+    skeleton->Bone(0)->fSelected = true;
     M_Mesh* mesh = CommandContext::FromDocument(doc).Mesh();
     ASSERT_NE(mesh, nullptr);
     AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
     SelectPoints(*mesh, {0, 1});
-    QGuiApplication::clipboard()->setText("the user's");
+    skeleton->Bone(0)->fName = "Users";
+    Command(MainCommand::kEditCopy);
+    const std::string users = MainClipboard::Get(MainClipboard::kBonesType);
+    ASSERT_NE(users.find("Users"), std::string::npos);
+    skeleton->Bone(0)->fName = "Scripts";
     PF_Message copy(MainCommand::kEditCopy);
     copy.Set("alternate", true);
     Layer()->HandleMessage(&copy);
-    EXPECT_FALSE(Layer()->fScriptPointClipboard.isEmpty());
-    EXPECT_FALSE(Layer()->fBoneClipboard.isEmpty());
-    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
-    ASSERT_NE(held, nullptr);
-    EXPECT_FALSE(held->hasFormat(MainClipboard::kBonesType));
-    EXPECT_EQ(held->text().toStdString(), "the user's");
+    EXPECT_EQ(MainClipboard::Get(MainClipboard::kBonesType), users);
+    skeleton->Bone(0)->fName = "Kept";  // a pasted bone keeps a name nobody has
+    PF_Message paste(MainCommand::kEditPaste);
+    paste.Set("alternate", true);
+    paste.Set("abbreviatedPaste", true);
+    Layer()->HandleMessage(&paste);
+    ASSERT_EQ(skeleton->CountBones(), 2);
+    EXPECT_STREQ(skeleton->Bone(1)->Name().Buffer(), "Scripts");
     QGuiApplication::clipboard()->clear();
 }
 
