@@ -19,5 +19,7 @@ void Clear();
 void Add(const char* type, const std::string& data);
 // What the clipboard holds under `type`; empty when nothing.
 std::string Get(const char* type);
+// Whether the clipboard offers `type`, without taking its data.
+bool Holds(const char* type);
 
 }  // namespace MainClipboard

@@ -46,3 +46,10 @@ std::string MainClipboard::Get(const char* type)
     const QByteArray bytes = held->data(QString::fromLatin1(type));
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
+
+bool MainClipboard::Holds(const char* type)
+{
+    QClipboard* clipboard = SystemClipboard();
+    const QMimeData* held = clipboard ? clipboard->mimeData() : nullptr;
+    return held && held->hasFormat(QString::fromLatin1(type));
+}

@@ -548,11 +548,11 @@ private:
     void LockCurrentLayer(bool locked, ZavoLayer* layer);
     void CutOrCopy(bool cut, PF_Message* message, const CommandContext& context);
     bool CopyPoints(const M_Mesh& mesh, bool alternate, ZavoLayer* drawingLayer);
-    bool CopyBones(const M_Skeleton& skeleton);
+    bool CopyBones(const M_Skeleton& skeleton, bool alternate);
     void Paste(int what, PF_Message* message, const CommandContext& context);
     void PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer);
     void RebindPastedPoints(M_Mesh& mesh, int firstPasted, BoneLayer* binder) const;
-    void PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer);
+    void PasteBones(M_Skeleton& skeleton, bool alternate, bool abbreviated, ZavoLayer* layer);
     void AdoptChannelActions(ZavoLayer* layer);
     void CopyLayer(ZavoLayer* layer);
     void PasteLayer();

@@ -20,6 +20,7 @@
 #include "mainclipboard.h"
 #include "particlelayer.h"
 #include "pf_app.h"
+#include "pf_deletionwatch.h"
 #include "pf_keys.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -217,16 +218,25 @@ void MainLayer::CutOrCopy(bool cut, PF_Message* message, const CommandContext& c
         fKeysOnClipboard = true;
         return;
     }
+    // Clear hands the cut's delete key to the tool, whose script may close
+    // the window or the document, or delete the layer whose bones come next.
+    const PF_DeletionWatch self(this);
     M_Mesh* mesh = message && message->HasKey("mesh") ? static_cast<M_Mesh*>(message->GetPtr("mesh")) : context.Mesh();
     if (fDoc && mesh) {
         if (CopyPoints(*mesh, alternate, context.DrawingLayer()) && cut && !alternate)
             SendMessage(MainCommand::kEditClear);
+        if (self.Gone())
+            return;
         RedrawViewports();
         SendMessage(AppMessage::kRefreshMainLayer);
     }
-    if (M_Skeleton* skeleton = context.LayerSkeleton()) {
-        if (CopyBones(*skeleton) && cut)
+    const bool layerStays = fDoc && fDoc == context.Document() && fDoc->IsLayerValid(context.CurrentLayer());
+    M_Skeleton* skeleton = layerStays ? context.LayerSkeleton() : nullptr;
+    if (skeleton) {
+        if (CopyBones(*skeleton, alternate) && cut)
             SendMessage(MainCommand::kEditClear);
+        if (self.Gone())
+            return;
         RedrawViewports();
         SendMessage(AppMessage::kRefreshMainLayer);
     }
@@ -264,7 +274,8 @@ bool MainLayer::CopyPoints(const M_Mesh& mesh, bool alternate, ZavoLayer* drawin
     return true;
 }
 
-bool MainLayer::CopyBones(const M_Skeleton& skeleton)
+// A script's copy leaves the system clipboard to the user.
+bool MainLayer::CopyBones(const M_Skeleton& skeleton, bool alternate)
 {
     M_Skeleton copy;
     copy = skeleton;
@@ -290,7 +301,8 @@ bool MainLayer::CopyBones(const M_Skeleton& skeleton)
         copy.Save(writer);
     });
     fKeysOnClipboard = false;
-    MainClipboard::Add(MainClipboard::kBonesType, fBoneClipboard.text());
+    if (!alternate)
+        MainClipboard::Add(MainClipboard::kBonesType, fBoneClipboard.text());
     return true;
 }
 
@@ -329,7 +341,7 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
     if (mesh && !locked)
         PastePoints(*mesh, alternate, abbreviated, context.DrawingLayer());
     if (M_Skeleton* skeleton = context.LayerSkeleton(); skeleton && !locked)
-        PasteBones(*skeleton, abbreviated, context.CurrentLayer());
+        PasteBones(*skeleton, alternate, abbreviated, context.CurrentLayer());
     if (fDoc) {
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
         if (!abbreviated)
@@ -387,9 +399,11 @@ void MainLayer::RebindPastedPoints(M_Mesh& mesh, int firstPasted, BoneLayer* bin
     }
 }
 
-void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer)
+// A script's paste takes its own copy, never the user's on the system clipboard.
+void MainLayer::PasteBones(M_Skeleton& skeleton, bool alternate, bool abbreviated, ZavoLayer* layer)
 {
-    TakeFromSystemClipboard(fBoneClipboard, MainClipboard::kBonesType);
+    if (!alternate)
+        TakeFromSystemClipboard(fBoneClipboard, MainClipboard::kBonesType);
     if (!fDoc || !layer || fBoneClipboard.isEmpty() || !BoneSnapshotReadsWhole(fBoneClipboard))
         return;
     if (!abbreviated) {

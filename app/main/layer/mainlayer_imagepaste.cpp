@@ -7,6 +7,7 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_skeleton.h"
+#include "mainclipboard.h"
 #include "meshlayer.h"
 #include "modalprogressrun.h"
 #include "pf_app.h"
@@ -162,13 +163,15 @@ bool MainLayer::IsPasteable() const
         return true;
     if (ClipboardHoldsImage())
         return true;
+    // Another instance's copy waits on the system clipboard.
+    const bool points = !fPointClipboard.isEmpty() || MainClipboard::Holds(MainClipboard::kPointsType);
     if (layer->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(layer)->IsFBFLayer())
-        return !fPointClipboard.isEmpty();
+        return points;
     if (fDoc->CurrentFrame() != 0 && ZavoGlobals::DisableDrawingToolsNonZero)
         return false;
     if (drawing->LayerType() == LT_VECTOR)
-        return !fPointClipboard.isEmpty();
-    return drawing->IsBoneType() && !fBoneClipboard.isEmpty();
+        return points;
+    return drawing->IsBoneType() && (!fBoneClipboard.isEmpty() || MainClipboard::Holds(MainClipboard::kBonesType));
 }
 
 void MainLayer::_OnMessagePasteImage(PF_Message* message)

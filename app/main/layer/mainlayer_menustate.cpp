@@ -3,6 +3,7 @@
 // menus are validated. Nothing is kept between runs.
 #include "mainlayer.h"
 
+
 #include "animval.h"
 #include "bonelayer.h"
 #include "commandcontext.h"
@@ -13,6 +14,7 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_skeleton.h"
+#include "mainclipboard.h"
 #include "menuscript.h"
 #include "meshlayer.h"
 #include "pf_anglewrap.h"
@@ -358,7 +360,9 @@ void MainLayer::UpdateEditMenu(const MenuFlags& flags, const CommandContext& con
     flags.Enable({MainCommand::kEditClear, MainCommand::kEditCopyLayer, MainCommand::kEditNormalizeLayerScale,
                   MainCommand::kEditSelectNone},
                  true);
-    flags.Enable(MainCommand::kEditPasteLayer, !fLayerClipboard.isEmpty());
+    // Another instance's copied layer waits on the system clipboard.
+    flags.Enable(MainCommand::kEditPasteLayer,
+                 !fLayerClipboard.isEmpty() || MainClipboard::Holds(MainClipboard::kLayerType));
     flags.Enable(MainCommand::kEditResetLayerScaleNormalization,
                  layer && std::fabs(layer->ScaleNormalization() - 1.0f) > 0.0001f);
     const bool any = counts.CountPoints() > 0 || counts.CountBones() > 0;

@@ -13,7 +13,9 @@
 #include "pf_undoer.h"
 #include "scriptinterface.h"
 #include "scriptlock.h"
+#include "scriptmanager.h"
 #include "shippedresources.h"
+#include "toolscript.h"
 #include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodoc.h"
@@ -28,8 +30,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <lua.hpp>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <ostream>
 
@@ -603,6 +609,40 @@ TEST_F(MainLayerCommandsTest, TheScriptsClipboardIsTheirsAlone)
     QGuiApplication::clipboard()->clear();
 }
 
+// A script's copy and paste in a flip book with bones keep to their own
+// bones: the user's copy on the system clipboard stays there, and is not what
+// the script pastes.
+TEST_F(MainLayerCommandsTest, AScriptsCopyAndPasteOfBonesLeaveTheSystemClipboardAlone)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    M_Skeleton* skeleton = book->Skeleton();
+    skeleton->AddBone(0);
+    skeleton->Bone(0)->fSelected = true;
+    M_Mesh* mesh = CommandContext::FromDocument(doc).Mesh();
+    ASSERT_NE(mesh, nullptr);
+    AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+    SelectPoints(*mesh, {0, 1});
+    skeleton->Bone(0)->fName = "Users";
+    Command(MainCommand::kEditCopy);
+    const std::string users = MainClipboard::Get(MainClipboard::kBonesType);
+    ASSERT_NE(users.find("Users"), std::string::npos);
+    skeleton->Bone(0)->fName = "Scripts";
+    PF_Message copy(MainCommand::kEditCopy);
+    copy.Set("alternate", true);
+    Layer()->HandleMessage(&copy);
+    EXPECT_EQ(MainClipboard::Get(MainClipboard::kBonesType), users);
+    skeleton->Bone(0)->fName = "Kept";  // a pasted bone keeps a name nobody has
+    PF_Message paste(MainCommand::kEditPaste);
+    paste.Set("alternate", true);
+    paste.Set("abbreviatedPaste", true);
+    Layer()->HandleMessage(&paste);
+    ASSERT_EQ(skeleton->CountBones(), 2);
+    EXPECT_STREQ(skeleton->Bone(1)->Name().Buffer(), "Scripts");
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST_F(MainLayerCommandsTest, CopiedPointsTravelOnTheSystemClipboard)
 {
     OpenCommandWindow();
@@ -785,6 +825,47 @@ TEST_F(MainLayerCommandsTest, SelectConnectedOnBonesSelectsWholeTrees)
 
 // A frame-by-frame switch layer with bones: the selection commands reach the
 // points of the drawing it shows and its own bones alike.
+// Cut hands its delete key to the current tool, whose script may delete the
+// layer: the bones of a layer gone from the document are not read. The layer
+// taken out is kept here only to see whether it would be.
+TEST_F(MainLayerCommandsTest, ACutWhoseToolDeletesTheLayerCopiesNoBonesFromIt)
+{
+    OpenCommandWindow();
+    static ZavoDoc* doc = nullptr;
+    static SwitchLayer* book = nullptr;
+    static std::unique_ptr<ZavoLayer> takenOut;
+    doc = NewDocument();
+    book = FlipBook(doc);
+    book->Skeleton()->AddBone(0);
+    book->Skeleton()->Bone(0)->fSelected = true;
+    M_Mesh* mesh = CommandContext::FromDocument(doc).Mesh();
+    ASSERT_NE(mesh, nullptr);
+    AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+    mesh->Point(0)->fSelected = mesh->Point(1)->fSelected = true;
+    const lua_CFunction deleteLayer = [](lua_State*) {
+        doc->Root()->RemoveLayer(book, true);
+        takenOut.reset(book);
+        doc->SetSelLayer(doc->Layer(0), false, true);
+        return 0;
+    };
+    ScriptManager scripts;
+    lua_register(scripts.State(), "deleteLayer", deleteLayer);
+    const std::string path = "/tmp/zavo_cuttingtool_" + std::to_string(getpid()) + ".lua";
+    std::ofstream(path) << "ScriptName = \"CuttingTool\"\nCuttingTool = {}\n"
+                           "function CuttingTool:OnMouseDown(si, ev) end\n"
+                           "function CuttingTool:OnKeyDown(si, ev) deleteLayer() return true end\n";
+    const std::unique_ptr<ToolScript> tool = scripts.LoadToolScript(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_TRUE(tool);
+    Layer()->ActivateTool(tool.get());
+    Command(MainCommand::kEditCut);
+    Layer()->ActivateTool(nullptr);
+    EXPECT_TRUE(takenOut);
+    EXPECT_FALSE(Layer()->fPointClipboard.isEmpty());
+    EXPECT_TRUE(Layer()->fBoneClipboard.isEmpty());
+    takenOut.reset();
+}
+
 TEST_F(MainLayerCommandsTest, SelectionCommandsReachTheDrawingAndTheBonesOfAFlipBook)
 {
     const struct {

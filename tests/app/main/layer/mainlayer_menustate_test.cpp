@@ -2,6 +2,7 @@
 #include "mainlayercommandstest.h"
 
 #include "animval.h"
+#include "mainclipboard.h"
 #include "pf_appmode.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
@@ -10,7 +11,11 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <numbers>
@@ -248,4 +253,47 @@ TEST_F(MainLayerCommandsTest, CutFollowsTheSelectedKeysOrTheCopyableDrawing)
         EXPECT_EQ(Enabled(Layer(), MainCommand::kEditCut), c.offered);
     }
     Window()->fTimelineWnd = nullptr;
+}
+
+// Points or a layer copied in another instance wait on the system clipboard:
+// their paste is offered though this instance copied nothing, and pastes them.
+TEST_F(MainLayerCommandsTest, PasteOffersWhatAnotherInstanceCopied)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+    const struct {
+        const char* name;
+        int copy, paste;
+        const char* type;
+        PF_Undoer MainLayer::*own;
+        std::function<int()> count;
+    } kCases[] = {
+        {"points", MainCommand::kEditCopy, MainCommand::kEditPaste, MainClipboard::kPointsType,
+         &MainLayer::fPointClipboard, [mesh] { return mesh->CountPoints(); }},
+        {"layer", MainCommand::kEditCopyLayer, MainCommand::kEditPasteLayer, MainClipboard::kLayerType,
+         &MainLayer::fLayerClipboard, [doc] { return doc->CountLayers(); }},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        doc->SetSelLayer(FirstVectorLayer(), false, true);
+        for (int i = 0; i < 2; ++i)
+            mesh->Point(i)->fSelected = true;
+        Command(entry.copy);
+        PF_Undoer& own = Layer()->*entry.own;
+        const std::string copied = own.text();
+        ASSERT_FALSE(copied.empty());
+        own.setText("");  // as in an instance that copied nothing
+        MainClipboard::Clear();
+        Layer()->UpdateMenus();
+        EXPECT_FALSE(Enabled(Layer(), entry.paste));
+        MainClipboard::Add(entry.type, copied);
+        Layer()->UpdateMenus();
+        ASSERT_TRUE(Enabled(Layer(), entry.paste));
+        const int before = entry.count();
+        Command(entry.paste);
+        EXPECT_GT(entry.count(), before);
+    }
+    QGuiApplication::clipboard()->clear();
 }
