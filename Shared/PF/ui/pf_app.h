@@ -151,9 +151,11 @@ public:
                                const char* defaultName, const char* startFolder);
     static bool ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what);
     // Starts in `startFolder` (as PanelStartFolder takes it) with the entry
-    // `selectedName` of it selected, when there is one.
+    // `selectedName` of it selected, when there is one; `places` head the
+    // panel's list of places, where picking one goes to that folder.
     static bool ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
-                                   const char* startFolder, const char* selectedName);
+                                   const char* startFolder, const char* selectedName,
+                                   const std::vector<std::string>& places = {});
 
     // Resource images (main thread): the PNG files "Images/<name>.png" of the
     // user's custom resources, else of the program's data, loaded once and kept

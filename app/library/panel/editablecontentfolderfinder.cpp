@@ -132,12 +132,13 @@ std::string EditableContentFolderFinder::FindEditableContentFolder(const std::st
     fDoNotAskAgain = alert.fCheckBoxValue;
     if (answer != 0)
         return "";
-    // The chooser opens beside the proposed folder, on it.
+    // The chooser opens beside the proposed folder, on it, with the folders
+    // found among its places, so that picking one goes there.
     const auto [parentFolder, name] = SplitProposed(proposed);
     for (;;) {
         fChosen.clear();
         PF_App::ChooseFolderDialog(parent, alert.fMessageText.Buffer(), this, kChosen, parentFolder.c_str(),
-                                   name.c_str());
+                                   name.c_str(), found);
         if (fChosen.empty() || CanWriteInFolder(fChosen))
             return fChosen;
         PF_SmartAlert::QuickAlert(parent,

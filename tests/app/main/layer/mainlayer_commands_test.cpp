@@ -15,6 +15,7 @@
 #include "m_bonegroup.h"
 #include "m_shape.h"
 #include "patchlayer.h"
+#include "pf_audiomixer.h"
 #include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
@@ -458,6 +459,29 @@ TEST_F(MainLayerCommandsTest, AllowFrameSkippingDuringPlaybackRestartsPlayback)
     Command(MainCommand::kAnimationAllowFrameSkipping);
     EXPECT_TRUE(gLog.empty()) << "stopped, it stays stopped: " << Joined(gLog);
     EXPECT_FALSE(Layer()->fPlaying);
+}
+
+// Muting while a soundtrack plays silences the mixer at once, and un-muting
+// brings it back; the menu item shows the setting.
+TEST_F(MainLayerCommandsTest, MuteAudioSilencesTheMixerThatPlays)
+{
+    OpenCommandWindow();
+    NewDocument();
+    const bool muted = ZavoGlobals::MuteSoundtrack;
+    ZavoGlobals::MuteSoundtrack = false;
+    Layer()->fAudioMixer = std::make_unique<PF_AudioMixer>();
+    for (bool mute : {true, false}) {
+        SCOPED_TRACE(mute);
+        Command(MainCommand::kAnimationMuteAudio);
+        EXPECT_EQ(ZavoGlobals::MuteSoundtrack, mute);
+        EXPECT_EQ(Layer()->fAudioMixer->fMute.load(), mute);
+        Layer()->UpdateMenus();
+        const PF_MenuItem* item = Layer()->fMenuBar->FindItem(MainCommand::kAnimationMuteAudio);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->fChecked, mute);
+    }
+    Layer()->fAudioMixer.reset();
+    ZavoGlobals::MuteSoundtrack = muted;
 }
 
 TEST_F(MainLayerCommandsTest, SetLayerStartTimeGivesOneOffsetAtFramesZeroAndOne)

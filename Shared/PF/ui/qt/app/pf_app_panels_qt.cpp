@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cstring>
 #include <memory>
@@ -65,6 +66,18 @@ QStringList ResolvedLinks(const QStringList& paths)
         resolved << (original.isEmpty() ? path : original);
     }
     return resolved;
+}
+
+// The caller's folders first, then the panel's own places, each once.
+QList<QUrl> WithPlaces(const std::vector<std::string>& places, const QList<QUrl>& own)
+{
+    QList<QUrl> urls;
+    for (const std::string& place : places)
+        urls << QUrl::fromLocalFile(QString::fromStdString(place));
+    for (const QUrl& url : own)
+        if (!urls.contains(url))
+            urls << url;
+    return urls;
 }
 
 // A panel's run serves events: the view or layer that asked may be deleted
@@ -155,7 +168,7 @@ bool PF_App::ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler*
 }
 
 bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handler, int what, const char* startFolder,
-                                const char* selectedName)
+                                const char* selectedName, const std::vector<std::string>& places)
 {
     if (!HasWidgets())
         return false;
@@ -170,6 +183,8 @@ bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handle
     panel.setDirectory(QString::fromUtf8(PanelStartFolder(startFolder).Buffer()));
     if (selectedName && *selectedName)
         panel.selectFile(QString::fromUtf8(selectedName));
+    if (!places.empty())
+        panel.setSidebarUrls(WithPlaces(places, panel.sidebarUrls()));
     PFi_CompletionClicks::PassThrough(panel);
     const HandlerWatch asker(handler);
     if (PFi_ExecModal(panel, PFi_FilePanelRun("folder", panel)) != QDialog::Accepted || panel.selectedFiles().isEmpty())
