@@ -204,6 +204,54 @@ TEST_F(PF_SimpleDialogTest, ValidateReadsAFieldAsItShowsItsNumberUnderADecimalCo
     ASSERT_EQ(Run("dlog:delete()"), "");
 }
 
+// UpdateWidgets runs once at each start of showing; only a false from
+// OnValidate keeps the dialog open: nothing, nil, another value or an error
+// (reported on the console) confirms, and OnOK follows.
+TEST_F(PF_SimpleDialogTest, EachShowFillsTheControlsAndOnlyFalseRefusesTheOK)
+{
+    ASSERT_EQ(Run(kDialogTable), "");
+    ASSERT_EQ(Run("function dlog:UpdateWidgets() calls[#calls + 1] = 'widgets' end"), "");
+    const struct {
+        const char* body;
+        bool reportsError;
+    } cases[] = {
+        {"", false}, {"return nil", false}, {"return 0", false}, {"return 'no'", false},
+        {"error('cannot check')", true}, {"return true", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        gErrors.clear();
+        ASSERT_EQ(Run(std::string("calls = {} function dlog:OnValidate() ") + c.body + " end"), "");
+        AnswerWith("dlog", {PF_Dialog::kOK});
+        EXPECT_EQ(Eval("dlog:DoModal()"), "-1007");
+        EXPECT_EQ(Eval("table.concat(calls, ',')"), "widgets,-1007,ok");
+        EXPECT_EQ(gErrors.size(), c.reportsError ? 1u : 0u);
+    }
+    ASSERT_EQ(Run("calls = {} dlog:DoModeless()"), "");
+    Advance(0.1);
+    EXPECT_EQ(Eval("table.concat(calls, ',')"), "widgets");
+    ASSERT_EQ(Run("dlog:delete()"), "");
+}
+
+// Return presses a script dialog's OK and Escape its Cancel.
+TEST_F(PF_SimpleDialogTest, ReturnAndEscapePressTheScriptDialogsOKAndCancel)
+{
+    ASSERT_EQ(Run("calls = {} keys = PF.GUI.SimpleDialog('Keys', {OnOK = function() calls[#calls + 1] = 'ok' end}) "
+                  "keys:GetLayout():AddChild(PF.GUI.StaticText('Go on?'))"),
+              "");
+    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("keys");
+    ASSERT_NE(dialog, nullptr);
+    for (const int key : {-2, -1}) {
+        SCOPED_TRACE(key);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, key](PF_ModalRun&) {
+            dialog->DialogWindow()->OnKeyDown(key, 0, 0);
+        }));
+        EXPECT_EQ(Eval("keys:DoModal()"), key == -1 ? "-1007" : "-1008");
+    }
+    EXPECT_EQ(Eval("table.concat(calls, ',')"), "ok");
+    ASSERT_EQ(Run("keys:delete()"), "");
+}
+
 // A table that cannot be walked, or whose walk fails half-way, is the
 // script's error and leaves no dialog behind that nothing could delete.
 TEST_F(PF_SimpleDialogTest, ATableThatCannotBeCopiedLeavesNoDialog)
