@@ -18,6 +18,7 @@
 #include "pf_imagetextlist.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
+#include "pf_padview.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_simpledialog.h"
@@ -335,6 +336,21 @@ std::size_t RowBytes(const char* text)
 std::size_t ListBytes(std::size_t listSize)
 {
     return listSize + sizeof(PF_Table);
+}
+
+std::size_t DialogBytes()
+{
+    return sizeof(PF_Graphics) + PF_Graphics::kMatrixDepth * sizeof(PF_Matrix) + sizeof(PF_LayoutView);
+}
+
+std::size_t NestedLayoutBytes()
+{
+    return sizeof(PF_LayoutView) + sizeof(PF_View*);
+}
+
+std::size_t PaddingBytes()
+{
+    return sizeof(PF_PadView) + sizeof(PF_View*);
 }
 
 int SetMessageValue(lua_State* state)

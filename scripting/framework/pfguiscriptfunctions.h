@@ -50,6 +50,13 @@ int MenuKey(double key);
 std::size_t RowBytes(const char* text);
 // A new list with the table inside it.
 std::size_t ListBytes(std::size_t listSize);
+// What a script dialog keeps beside itself: its layer's drawing context and
+// its layout view.
+std::size_t DialogBytes();
+// A row or column a layout opens, and a spacer it adds, with the place its
+// container keeps for it.
+std::size_t NestedLayoutBytes();
+std::size_t PaddingBytes();
 
 // message:Set(key, value): the stored form follows the value's type, a nested
 // message (nil too), a rectangle, vectors, a point, a colour, a number ("%f"),

@@ -2104,8 +2104,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedPreviewsPastTheCeiling)
     ASSERT_TRUE(RefusedPastTheCeiling(0));
 }
 
-// Controls, menus, items and rows a script makes stay in native memory too
-// (controls are never freed): a script that keeps making them is refused the same way.
+// Controls, menus, items, rows, dialogs and their layouts' rows and spacers a
+// script makes stay in native memory too (controls are never freed): a script
+// that keeps making them is refused the same way.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
 {
     const struct {
@@ -2115,6 +2116,11 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
         {"menus.lua", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.Menu() end end"},
         {"items.lua", "local m = PF.GUI.Menu() local text = string.rep('x', 65536) "
                       "function LayerScript(si) for i = 1, 1e9 do m:AddItem(text, 0, i) end end"},
+        {"dialogs.lua", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.PF_SimpleDialog:new() end end"},
+        {"rows.lua", "local layout = PF.GUI.PF_SimpleDialog:new():GetLayout() "
+                     "function LayerScript(si) for i = 1, 1e9 do layout:PushH() layout:Pop() end end"},
+        {"spacers.lua", "local layout = PF.GUI.PF_SimpleDialog:new():GetLayout() "
+                        "function LayerScript(si) for i = 1, 1e9 do layout:AddPadding() end end"},
     };
     for (const auto& c : cases) {
         const size_t before = Console().size();
