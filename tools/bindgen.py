@@ -649,6 +649,8 @@ class Writer:
                 call = "self->%s(%s)" % (function.name, arguments)
             elif function.kind in ("static", "classfunction"):
                 call = "%s(%s)" % (function.name if "::" in function.name else cls + "::" + function.name, arguments)
+            elif "(" in function.name:
+                call = function.name  # a call written out, with its own arguments
             else:
                 call = "%s(%s)" % (function.name, arguments)
             if function.result.kind == "void":

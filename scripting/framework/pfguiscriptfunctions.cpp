@@ -675,9 +675,12 @@ PF_Button* ImageButton(const char* image, const char* label, bool toggle, int me
     return new PF_Button(ResourceImage(image, recolored), label, toggle, message, false, kLeftTop);
 }
 
-PF_Cursor* Cursor(const char* image, int x, int y)
+PF_Cursor* Cursor(lua_State* state, const char* image, int x, int y)
 {
-    return new PF_Cursor(image, x, y);
+    auto* cursor = new PF_Cursor(image, x, y);
+    if (ScriptBudget::Counting())
+        ScriptBudget::ChargeWork(state, 0, cursor->PictureBytes());
+    return cursor;
 }
 
 PF_Slider* Slider(int length, bool vertical, bool showTicks, int message, int followFlags)

@@ -131,7 +131,8 @@ PF_ColorSwatch* ShortColorSwatch(bool withAlpha, int message);
 PF_AngleWidget* AngleWidget(int message, bool withField);
 // A button showing the named resource image, with the label as its tip.
 PF_Button* ImageButton(const char* image, const char* label, bool toggle, int message, bool recolored);
-PF_Cursor* Cursor(const char* image, int x, int y);
+// The cursor's picture is charged to an untrusted script once it is made.
+PF_Cursor* Cursor(lua_State* state, const char* image, int x, int y);
 PF_Slider* Slider(int length, bool vertical, bool showTicks, int message, int followFlags);
 PF_ScrollBar* ScrollBar(int length, bool vertical, int message, int followFlags);
 

@@ -972,6 +972,19 @@ end)"),
 
 }  // namespace
 
+// A cursor keeps its picture in native memory: an untrusted script that
+// keeps making cursors is stopped at its memory ceiling.
+TEST_F(PF_SimpleDialogTest, AnUntrustedScriptIsRefusedCursorsPastTheCeiling)
+{
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    auto app = std::make_unique<PF_App>("Zavo", nullptr, false);
+    const std::string script = WriteFile("cursors.lua", "for i = 1, 1e9 do PF.GUI.Cursor('curs_hand.png') end");
+    fHost->DoFile(script.c_str());
+    ASSERT_FALSE(gErrors.empty());
+    EXPECT_NE(gErrors.back().find("more memory than untrusted scripts may have"), std::string::npos)
+        << gErrors.back();
+}
+
 // Controls that show the program's pictures, and cursors made from them.
 TEST_F(PF_SimpleDialogTest, ImageControlsAndCursorsShowTheResourcePictures)
 {
