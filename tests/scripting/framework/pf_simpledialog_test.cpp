@@ -19,6 +19,7 @@
 #include "pf_scrollbar.h"
 #include "pf_shortbutton.h"
 #include "pf_slider.h"
+#include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
 #include "luachunks.h"
@@ -1019,9 +1020,16 @@ none = PF.GUI.Cursor()
     // A layer script on a worker leaves the main thread's picture cache alone.
     std::thread([this] {
         ScriptLock lock;
-        ASSERT_EQ(Run("fromWorker = PF.GUI.ImageButton('audio_type')"), "");
+        ASSERT_EQ(Run("fromWorker = PF.GUI.ImageButton('audio_type') swatchFromWorker = PF.GUI.ColorSwatch()"), "");
     }).join();
     EXPECT_EQ(Global<PF_Button>("fromWorker")->Image(), nullptr);
+    const auto eyedropper = [this](const char* swatch) {
+        const auto* picture = dynamic_cast<const PF_StaticPicture*>(Global<PF_ColorSwatch>(swatch)->Children().at(0));
+        return picture ? picture->Image() : nullptr;
+    };
+    EXPECT_EQ(eyedropper("swatchFromWorker"), nullptr);
+    ASSERT_EQ(Run("swatch = PF.GUI.ColorSwatch()"), "");
+    EXPECT_NE(eyedropper("swatch"), nullptr);
     // The picture's width beside the pop-up's arrow.
     ASSERT_EQ(Run("plainPick = PF.GUI.ImagePopupMenu()"), "");
     EXPECT_EQ(Eval("pick:Width() - plainPick:Width()"),
@@ -1037,7 +1045,8 @@ none = PF.GUI.Cursor()
     EXPECT_EQ(plain->Image(), nullptr);
     // Scripts own what they made; a view shows their cursor.
     ASSERT_EQ(Run("view = PF.GUI.Button('Go') view:SetCursor(hand)"), "");
-    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view, fromWorker}) "
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view, fromWorker, "
+                  "swatchFromWorker, swatch}) "
                   "do dlog:GetLayout():AddChild(c) end dlog:delete()"),
               "");
     // Nothing collects cursors: they are kept as long as a script wants them.
