@@ -1024,7 +1024,7 @@ none = PF.GUI.Cursor()
     }).join();
     EXPECT_EQ(Global<PF_Button>("fromWorker")->Image(), nullptr);
     const auto eyedropper = [this](const char* swatch) {
-        const auto* picture = dynamic_cast<const PF_StaticPicture*>(Global<PF_ColorSwatch>(swatch)->Children().at(0));
+        const PF_StaticPicture* picture = Global<PF_ColorSwatch>(swatch)->Eyedropper();
         return picture ? picture->Image() : nullptr;
     };
     EXPECT_EQ(eyedropper("swatchFromWorker"), nullptr);
