@@ -19,6 +19,8 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_padview.h"
+#include "pf_staticpicture.h"
+#include "pf_tooltip.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_simpledialog.h"
@@ -351,6 +353,20 @@ std::size_t NestedLayoutBytes()
 std::size_t PaddingBytes()
 {
     return sizeof(PF_PadView) + sizeof(PF_View*);
+}
+
+std::size_t ToolTipBytes(const PF_View* view, const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    const bool made = !view || !view->ToolTipLayer();
+    const std::size_t layer = sizeof(PF_ToolTip) + sizeof(PF_Graphics) + PF_Graphics::kMatrixDepth * sizeof(PF_Matrix);
+    return (made ? layer : 0) + std::strlen(text);
+}
+
+std::size_t SwatchBytes()
+{
+    return sizeof(PF_ColorSwatch) + sizeof(PF_StaticPicture) + ToolTipBytes(nullptr, "eyedropper");
 }
 
 int SetMessageValue(lua_State* state)

@@ -57,6 +57,11 @@ std::size_t DialogBytes();
 // container keeps for it.
 std::size_t NestedLayoutBytes();
 std::size_t PaddingBytes();
+// A tip `text` makes a view keep: the tip's own layer with its drawing context
+// when the view (none for a view yet to be made) has no tip yet, and the text.
+std::size_t ToolTipBytes(const PF_View* view, const char* text);
+// A colour swatch, with its eyedropper picture and that picture's tip.
+std::size_t SwatchBytes();
 
 // message:Set(key, value): the stored form follows the value's type, a nested
 // message (nil too), a rectangle, vectors, a point, a colour, a number ("%f"),

@@ -2104,9 +2104,9 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedPreviewsPastTheCeiling)
     ASSERT_TRUE(RefusedPastTheCeiling(0));
 }
 
-// Controls, menus, items, rows, dialogs and their layouts' rows and spacers a
-// script makes stay in native memory too (controls are never freed): a script
-// that keeps making them is refused the same way.
+// Controls, their tips, menus, items, rows, dialogs and their layouts' rows and
+// spacers a script makes stay in native memory too (controls are never freed):
+// a script that keeps making them is refused the same way.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
 {
     const struct {
@@ -2121,6 +2121,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
                      "function LayerScript(si) for i = 1, 1e9 do layout:PushH() layout:Pop() end end"},
         {"spacers.lua", "local layout = PF.GUI.PF_SimpleDialog:new():GetLayout() "
                         "function LayerScript(si) for i = 1, 1e9 do layout:AddPadding() end end"},
+        {"tips.lua", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.Button('b'):SetToolTip('tip') end end"},
+        {"swatches.lua", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.ColorSwatch() end end"},
     };
     for (const auto& c : cases) {
         const size_t before = Console().size();
