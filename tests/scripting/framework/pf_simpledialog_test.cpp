@@ -21,6 +21,7 @@
 #include "pf_slider.h"
 #include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
+#include "scriptbudget.h"
 #include "scriptlock.h"
 #include "luachunks.h"
 #include "scriptmanager.h"
@@ -28,6 +29,8 @@
 #include "zavoconsole.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -980,10 +983,13 @@ TEST_F(PF_SimpleDialogTest, AnUntrustedScriptIsRefusedCursorsPastTheCeiling)
     setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
     auto app = std::make_unique<PF_App>("Zavo", nullptr, false);
     const std::string script = WriteFile("cursors.lua", "for i = 1, 1e9 do PF.GUI.Cursor('curs_hand.png') end");
+    const size_t heapBefore = mallinfo2().uordblks;
     fHost->DoFile(script.c_str());
     ASSERT_FALSE(gErrors.empty());
     EXPECT_NE(gErrors.back().find("more memory than untrusted scripts may have"), std::string::npos)
         << gErrors.back();
+    // The cursors stay (nothing frees them): they came near the ceiling, not past it many times over.
+    EXPECT_LT(mallinfo2().uordblks - heapBefore, 4 * ScriptBudget::kUntrustedBytes);
 }
 
 // Controls that show the program's pictures, and cursors made from them.

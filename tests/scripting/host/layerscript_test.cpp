@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -2085,10 +2087,13 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMessageTextsPastTheCeiling)
     };
     for (const auto& c : cases) {
         const size_t before = Console().size();
+        const size_t heapBefore = mallinfo2().uordblks;
         ZavoDoc doc;
         PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write(c.file, c.greedy));
         layer->RunLayerScript();
         ASSERT_TRUE(RefusedPastTheCeiling(before)) << c.file;
+        // What was made stays (nothing frees controls): it came near the ceiling, not past it many times over.
+        EXPECT_LT(mallinfo2().uordblks - heapBefore, 4 * ScriptBudget::kUntrustedBytes) << c.file;
     }
 }
 
@@ -2126,10 +2131,13 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
     };
     for (const auto& c : cases) {
         const size_t before = Console().size();
+        const size_t heapBefore = mallinfo2().uordblks;
         ZavoDoc doc;
         PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write(c.file, c.greedy));
         layer->RunLayerScript();
         ASSERT_TRUE(RefusedPastTheCeiling(before)) << c.file;
+        // What was made stays (nothing frees controls): it came near the ceiling, not past it many times over.
+        EXPECT_LT(mallinfo2().uordblks - heapBefore, 4 * ScriptBudget::kUntrustedBytes) << c.file;
     }
 }
 
