@@ -2,6 +2,7 @@
 
 #include "bindingruntime.h"
 #include "pf_alert.h"
+#include "pf_angleknob.h"
 #include "pf_anglewidget.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -367,6 +368,12 @@ std::size_t ToolTipBytes(const PF_View* view, const char* text)
 std::size_t SwatchBytes()
 {
     return sizeof(PF_ColorSwatch) + sizeof(PF_StaticPicture) + ToolTipBytes(nullptr, "eyedropper");
+}
+
+std::size_t AngleWidgetBytes()
+{
+    return sizeof(PF_AngleWidget) + NestedLayoutBytes() + sizeof(PF_AngleKnob) + sizeof(PF_TextControl) +
+           2 * sizeof(PF_View*);
 }
 
 int SetMessageValue(lua_State* state)

@@ -62,6 +62,8 @@ std::size_t PaddingBytes();
 std::size_t ToolTipBytes(const PF_View* view, const char* text);
 // A colour swatch, with its eyedropper picture and that picture's tip.
 std::size_t SwatchBytes();
+// An angle dial, with its row, its knob and its number field.
+std::size_t AngleWidgetBytes();
 
 // message:Set(key, value): the stored form follows the value's type, a nested
 // message (nil too), a rectangle, vectors, a point, a colour, a number ("%f"),

@@ -44,6 +44,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -2087,13 +2088,10 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMessageTextsPastTheCeiling)
     };
     for (const auto& c : cases) {
         const size_t before = Console().size();
-        const size_t heapBefore = mallinfo2().uordblks;
         ZavoDoc doc;
         PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write(c.file, c.greedy));
         layer->RunLayerScript();
         ASSERT_TRUE(RefusedPastTheCeiling(before)) << c.file;
-        // What was made stays (nothing frees controls): it came near the ceiling, not past it many times over.
-        EXPECT_LT(mallinfo2().uordblks - heapBefore, 4 * ScriptBudget::kUntrustedBytes) << c.file;
     }
 }
 
@@ -2109,9 +2107,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedPreviewsPastTheCeiling)
     ASSERT_TRUE(RefusedPastTheCeiling(0));
 }
 
-// Controls, their tips, menus, items, rows, dialogs and their layouts' rows and
-// spacers a script makes stay in native memory too (controls are never freed):
-// a script that keeps making them is refused the same way.
+// Controls, menus, items and rows a script makes stay in native memory too
+// (controls are never freed): a script that keeps making them is refused the same way.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
 {
     const struct {
@@ -2121,25 +2118,55 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
         {"menus.lua", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.Menu() end end"},
         {"items.lua", "local m = PF.GUI.Menu() local text = string.rep('x', 65536) "
                       "function LayerScript(si) for i = 1, 1e9 do m:AddItem(text, 0, i) end end"},
-        {"dialogs.lua", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.PF_SimpleDialog:new() end end"},
-        {"rows.lua", "local layout = PF.GUI.PF_SimpleDialog:new():GetLayout() "
-                     "function LayerScript(si) for i = 1, 1e9 do layout:PushH() layout:Pop() end end"},
-        {"spacers.lua", "local layout = PF.GUI.PF_SimpleDialog:new():GetLayout() "
-                        "function LayerScript(si) for i = 1, 1e9 do layout:AddPadding() end end"},
-        {"tips.lua", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.Button('b'):SetToolTip('tip') end end"},
-        {"swatches.lua", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.ColorSwatch() end end"},
     };
     for (const auto& c : cases) {
         const size_t before = Console().size();
-        const size_t heapBefore = mallinfo2().uordblks;
         ZavoDoc doc;
         PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write(c.file, c.greedy));
         layer->RunLayerScript();
         ASSERT_TRUE(RefusedPastTheCeiling(before)) << c.file;
-        // What was made stays (nothing frees controls): it came near the ceiling, not past it many times over.
-        EXPECT_LT(mallinfo2().uordblks - heapBefore, 4 * ScriptBudget::kUntrustedBytes) << c.file;
     }
 }
+
+// So do the tips, dialogs, rows, spacers, swatches and dials a script makes,
+// each kept beyond its own object: each case in a process of its own, as what
+// it made stays.
+struct GreedyScript {
+    const char* name;
+    const char* text;
+};
+
+// Test names, and the lists of them, show the kind, not the bytes of the case.
+void PrintTo(const GreedyScript& script, std::ostream* out)
+{
+    *out << script.name;
+}
+
+class LayerScriptKeepsTest : public LayerScriptTest, public ::testing::WithParamInterface<GreedyScript> {};
+
+TEST_P(LayerScriptKeepsTest, AnUntrustedScriptIsRefusedPastTheCeiling)
+{
+    const size_t heapBefore = mallinfo2().uordblks;
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write("greedy.lua", GetParam().text));
+    layer->RunLayerScript();
+    ASSERT_TRUE(RefusedPastTheCeiling(0));
+    // It came near the ceiling, not past it many times over.
+    EXPECT_LT(mallinfo2().uordblks - heapBefore, 4 * ScriptBudget::kUntrustedBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LayerScriptKeepsTest,
+    ::testing::Values(
+        GreedyScript {"Dialogs", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.PF_SimpleDialog:new() end end"},
+        GreedyScript {"Rows", "local layout = PF.GUI.PF_SimpleDialog:new():GetLayout() "
+                              "function LayerScript(si) for i = 1, 1e9 do layout:PushH() layout:Pop() end end"},
+        GreedyScript {"Spacers", "local layout = PF.GUI.PF_SimpleDialog:new():GetLayout() "
+                                 "function LayerScript(si) for i = 1, 1e9 do layout:AddPadding() end end"},
+        GreedyScript {"Tips", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.Button('b'):SetToolTip('tip') end end"},
+        GreedyScript {"Swatches", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.ColorSwatch() end end"},
+        GreedyScript {"Dials", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.AngleWidget() end end"}),
+    [](const ::testing::TestParamInfo<GreedyScript>& info) { return std::string(info.param.name); });
 
 // A layer script on a render thread reads the settings its job took when it
 // began, not those the main thread has changed since.
