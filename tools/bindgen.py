@@ -67,7 +67,8 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  memory ceiling; C++ expressions over self and
                                  the converted parameters (constructors charge
                                  the size of their object and the texts they
-                                 copy themselves); after an object field, or
+                                 copy themselves, a charge after one what the
+                                 object keeps beside it); after an object field, or
                                  a pointer field with a write method, the work
                                  of assigning it, over self and `value`
     trusted                      the declaration above is for trusted scripts
@@ -378,7 +379,8 @@ def parse(path):
                 body = (rest, [])
             elif keyword == "charge":
                 latest = getattr(scope, "latest", None)
-                if latest is None or latest.kind not in ("function", "method", "static", "classfunction", "field"):
+                if latest is None or latest.kind not in ("function", "method", "static", "classfunction", "field",
+                                                         "new"):
                     raise DeclarationError("'charge' follows no function")
                 if latest.kind == "field" and not latest.takes_objects:
                     raise DeclarationError("'charge' follows a field that takes no object")
@@ -647,6 +649,8 @@ class Writer:
                 call = "self->%s(%s)" % (function.name, arguments)
             elif function.kind in ("static", "classfunction"):
                 call = "%s(%s)" % (function.name if "::" in function.name else cls + "::" + function.name, arguments)
+            elif "(" in function.name:
+                call = function.name  # a call written out, with its own arguments
             else:
                 call = "%s(%s)" % (function.name, arguments)
             if function.result.kind == "void":

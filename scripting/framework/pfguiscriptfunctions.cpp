@@ -2,6 +2,7 @@
 
 #include "bindingruntime.h"
 #include "pf_alert.h"
+#include "pf_angleknob.h"
 #include "pf_anglewidget.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -18,6 +19,9 @@
 #include "pf_imagetextlist.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
+#include "pf_padview.h"
+#include "pf_staticpicture.h"
+#include "pf_tooltip.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_simpledialog.h"
@@ -335,6 +339,41 @@ std::size_t RowBytes(const char* text)
 std::size_t ListBytes(std::size_t listSize)
 {
     return listSize + sizeof(PF_Table);
+}
+
+std::size_t DialogBytes()
+{
+    return sizeof(PF_Graphics) + PF_Graphics::kMatrixDepth * sizeof(PF_Matrix) + sizeof(PF_LayoutView);
+}
+
+std::size_t NestedLayoutBytes()
+{
+    return sizeof(PF_LayoutView) + sizeof(PF_View*);
+}
+
+std::size_t PaddingBytes()
+{
+    return sizeof(PF_PadView) + sizeof(PF_View*);
+}
+
+std::size_t ToolTipBytes(const PF_View* view, const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    const bool made = !view || !view->ToolTipLayer();
+    const std::size_t layer = sizeof(PF_ToolTip) + sizeof(PF_Graphics) + PF_Graphics::kMatrixDepth * sizeof(PF_Matrix);
+    return (made ? layer : 0) + std::strlen(text);
+}
+
+std::size_t SwatchBytes()
+{
+    return sizeof(PF_ColorSwatch) + sizeof(PF_StaticPicture) + ToolTipBytes(nullptr, "eyedropper");
+}
+
+std::size_t AngleWidgetBytes()
+{
+    return sizeof(PF_AngleWidget) + NestedLayoutBytes() + sizeof(PF_AngleKnob) + sizeof(PF_TextControl) +
+           2 * sizeof(PF_View*);
 }
 
 int SetMessageValue(lua_State* state)
@@ -659,9 +698,12 @@ PF_Button* ImageButton(const char* image, const char* label, bool toggle, int me
     return new PF_Button(ResourceImage(image, recolored), label, toggle, message, false, kLeftTop);
 }
 
-PF_Cursor* Cursor(const char* image, int x, int y)
+PF_Cursor* Cursor(lua_State* state, const char* image, int x, int y)
 {
-    return new PF_Cursor(image, x, y);
+    auto* cursor = new PF_Cursor(image, x, y);
+    if (ScriptBudget::Counting())
+        ScriptBudget::ChargeWork(state, 0, cursor->PictureBytes());
+    return cursor;
 }
 
 PF_Slider* Slider(int length, bool vertical, bool showTicks, int message, int followFlags)

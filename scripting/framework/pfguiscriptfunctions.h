@@ -50,6 +50,20 @@ int MenuKey(double key);
 std::size_t RowBytes(const char* text);
 // A new list with the table inside it.
 std::size_t ListBytes(std::size_t listSize);
+// What a script dialog keeps beside itself: its layer's drawing context and
+// its layout view.
+std::size_t DialogBytes();
+// A row or column a layout opens, and a spacer it adds, with the place its
+// container keeps for it.
+std::size_t NestedLayoutBytes();
+std::size_t PaddingBytes();
+// A tip `text` makes a view keep: the tip's own layer with its drawing context
+// when the view (none for a view yet to be made) has no tip yet, and the text.
+std::size_t ToolTipBytes(const PF_View* view, const char* text);
+// A colour swatch, with its eyedropper picture and that picture's tip.
+std::size_t SwatchBytes();
+// An angle dial, with its row, its knob and its number field.
+std::size_t AngleWidgetBytes();
 
 // message:Set(key, value): the stored form follows the value's type, a nested
 // message (nil too), a rectangle, vectors, a point, a colour, a number ("%f"),
@@ -124,7 +138,8 @@ PF_ColorSwatch* ShortColorSwatch(bool withAlpha, int message);
 PF_AngleWidget* AngleWidget(int message, bool withField);
 // A button showing the named resource image, with the label as its tip.
 PF_Button* ImageButton(const char* image, const char* label, bool toggle, int message, bool recolored);
-PF_Cursor* Cursor(const char* image, int x, int y);
+// The cursor's picture is charged to an untrusted script once it is made.
+PF_Cursor* Cursor(lua_State* state, const char* image, int x, int y);
 PF_Slider* Slider(int length, bool vertical, bool showTicks, int message, int followFlags);
 PF_ScrollBar* ScrollBar(int length, bool vertical, int message, int followFlags);
 

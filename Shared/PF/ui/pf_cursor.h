@@ -2,6 +2,8 @@
 #include "pf_path.h"
 #include "pf_string.h"
 
+#include <cstddef>
+
 class QCursor;  // the toolkit's cursor, only pointed to here
 
 // A mouse cursor made from an image file and a hot spot. The file is the
@@ -25,6 +27,8 @@ public:
     const QCursor* SystemCursor() const { return fSystemCursor; }  // null for a null cursor
     // The toolkit is up and could not make the cursor of the picture found.
     bool Failed() const { return fFailed; }
+    // What the system cursor keeps of its picture; 0 for a null cursor.
+    std::size_t PictureBytes() const;
 
     // Made by the application object; deleted by the process entry at exit.
     static PF_Cursor* waitCursor;

@@ -19,7 +19,9 @@
 #include "pf_scrollbar.h"
 #include "pf_shortbutton.h"
 #include "pf_slider.h"
+#include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
+#include "scriptbudget.h"
 #include "scriptlock.h"
 #include "luachunks.h"
 #include "scriptmanager.h"
@@ -27,6 +29,8 @@
 #include "zavoconsole.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -202,6 +206,54 @@ TEST_F(PF_SimpleDialogTest, ValidateReadsAFieldAsItShowsItsNumberUnderADecimalCo
     EXPECT_EQ(Eval("dlog:Validate(field, 1.75, 2)"), "false");
     EXPECT_EQ(Eval("field:Value()"), "1.75");
     ASSERT_EQ(Run("dlog:delete()"), "");
+}
+
+// UpdateWidgets runs once at each start of showing; only a false from
+// OnValidate keeps the dialog open: nothing, nil, another value or an error
+// (reported on the console) confirms, and OnOK follows.
+TEST_F(PF_SimpleDialogTest, EachShowFillsTheControlsAndOnlyFalseRefusesTheOK)
+{
+    ASSERT_EQ(Run(kDialogTable), "");
+    ASSERT_EQ(Run("function dlog:UpdateWidgets() calls[#calls + 1] = 'widgets' end"), "");
+    const struct {
+        const char* body;
+        bool reportsError;
+    } cases[] = {
+        {"", false}, {"return nil", false}, {"return 0", false}, {"return 'no'", false},
+        {"error('cannot check')", true}, {"return true", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        gErrors.clear();
+        ASSERT_EQ(Run(std::string("calls = {} function dlog:OnValidate() ") + c.body + " end"), "");
+        AnswerWith("dlog", {PF_Dialog::kOK});
+        EXPECT_EQ(Eval("dlog:DoModal()"), "-1007");
+        EXPECT_EQ(Eval("table.concat(calls, ',')"), "widgets,-1007,ok");
+        EXPECT_EQ(gErrors.size(), c.reportsError ? 1u : 0u);
+    }
+    ASSERT_EQ(Run("calls = {} dlog:DoModeless()"), "");
+    Advance(0.1);
+    EXPECT_EQ(Eval("table.concat(calls, ',')"), "widgets");
+    ASSERT_EQ(Run("dlog:delete()"), "");
+}
+
+// Return presses a script dialog's OK and Escape its Cancel.
+TEST_F(PF_SimpleDialogTest, ReturnAndEscapePressTheScriptDialogsOKAndCancel)
+{
+    ASSERT_EQ(Run("calls = {} keys = PF.GUI.SimpleDialog('Keys', {OnOK = function() calls[#calls + 1] = 'ok' end}) "
+                  "keys:GetLayout():AddChild(PF.GUI.StaticText('Go on?'))"),
+              "");
+    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("keys");
+    ASSERT_NE(dialog, nullptr);
+    for (const int key : {-2, -1}) {
+        SCOPED_TRACE(key);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, key](PF_ModalRun&) {
+            dialog->DialogWindow()->OnKeyDown(key, 0, 0);
+        }));
+        EXPECT_EQ(Eval("keys:DoModal()"), key == -1 ? "-1007" : "-1008");
+    }
+    EXPECT_EQ(Eval("table.concat(calls, ',')"), "ok");
+    ASSERT_EQ(Run("keys:delete()"), "");
 }
 
 // A table that cannot be walked, or whose walk fails half-way, is the
@@ -927,6 +979,22 @@ end)"),
 
 }  // namespace
 
+// A cursor keeps its picture in native memory: an untrusted script that
+// keeps making cursors is stopped at its memory ceiling.
+TEST_F(PF_SimpleDialogTest, AnUntrustedScriptIsRefusedCursorsPastTheCeiling)
+{
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    auto app = std::make_unique<PF_App>("Zavo", nullptr, false);
+    const std::string script = WriteFile("cursors.lua", "for i = 1, 1e9 do PF.GUI.Cursor('curs_hand.png') end");
+    const size_t heapBefore = mallinfo2().uordblks;
+    fHost->DoFile(script.c_str());
+    ASSERT_FALSE(gErrors.empty());
+    EXPECT_NE(gErrors.back().find("more memory than untrusted scripts may have"), std::string::npos)
+        << gErrors.back();
+    // The cursors stay (nothing frees them): they came near the ceiling, not past it many times over.
+    EXPECT_LT(mallinfo2().uordblks - heapBefore, 4 * ScriptBudget::kUntrustedBytes);
+}
+
 // Controls that show the program's pictures, and cursors made from them.
 TEST_F(PF_SimpleDialogTest, ImageControlsAndCursorsShowTheResourcePictures)
 {
@@ -961,9 +1029,16 @@ none = PF.GUI.Cursor()
     // A layer script on a worker leaves the main thread's picture cache alone.
     std::thread([this] {
         ScriptLock lock;
-        ASSERT_EQ(Run("fromWorker = PF.GUI.ImageButton('audio_type')"), "");
+        ASSERT_EQ(Run("fromWorker = PF.GUI.ImageButton('audio_type') swatchFromWorker = PF.GUI.ColorSwatch()"), "");
     }).join();
     EXPECT_EQ(Global<PF_Button>("fromWorker")->Image(), nullptr);
+    const auto eyedropper = [this](const char* swatch) {
+        const PF_StaticPicture* picture = Global<PF_ColorSwatch>(swatch)->Eyedropper();
+        return picture ? picture->Image() : nullptr;
+    };
+    EXPECT_EQ(eyedropper("swatchFromWorker"), nullptr);
+    ASSERT_EQ(Run("swatch = PF.GUI.ColorSwatch()"), "");
+    EXPECT_NE(eyedropper("swatch"), nullptr);
     // The picture's width beside the pop-up's arrow.
     ASSERT_EQ(Run("plainPick = PF.GUI.ImagePopupMenu()"), "");
     EXPECT_EQ(Eval("pick:Width() - plainPick:Width()"),
@@ -979,7 +1054,8 @@ none = PF.GUI.Cursor()
     EXPECT_EQ(plain->Image(), nullptr);
     // Scripts own what they made; a view shows their cursor.
     ASSERT_EQ(Run("view = PF.GUI.Button('Go') view:SetCursor(hand)"), "");
-    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view, fromWorker}) "
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view, fromWorker, "
+                  "swatchFromWorker, swatch}) "
                   "do dlog:GetLayout():AddChild(c) end dlog:delete()"),
               "");
     // Nothing collects cursors: they are kept as long as a script wants them.

@@ -269,6 +269,72 @@ TEST_F(GraphicsPackageTest, TheTransformStackStopsAtItsDeepestLevel)
     EXPECT_EQ(Eval("g:CurrentTransform().m ~= nil or true"), "true");
 }
 
+// The mapping between the canvas and pixels: a point behind the eye (w 0 or
+// below) gives false and the fixed outputs; the three-dimensional
+// ScreenToWorld undoes the transform without dividing by w, the other form
+// divides; rotations alone clear the no-rotation flag; CurrentTransform is a
+// copy; a Pop at the bottom stays there.
+TEST_F(GraphicsPackageTest, TheViewMappingFollowsTheCurrentTransform)
+{
+    ASSERT_EQ(Run("v = own(PF.Vector2:new_local()) v:Set(10, 21) p = own(PF.Point:new_local()) "
+                  "n = own(PF.Vector2:new_local()) s = own(PF.Point:new_local()) s:Set(5, 6) "
+                  "w3 = own(PF.Vector3:new_local()) w2 = own(PF.Vector2:new_local())"),
+              "");
+    const char* const mapped = "string.format('%s %d %d %s %.1f %.1f', tostring(g:WorldToScreen(v, p)), p.x, p.y, "
+                               "tostring(g:WorldToScreen(v, n)), n.x, n.y)";
+    for (const float w : {0.0f, -1.0f}) {
+        SCOPED_TRACE(w);
+        fGraphics.fMatrices[fGraphics.fMatrixIndex].m[15] = w;
+        EXPECT_EQ(Eval(mapped), "false -10 -10 false -2.0 1.1");
+    }
+    fGraphics.fMatrices[fGraphics.fMatrixIndex].m[15] = 2.0f;  // every point at w 2
+    ASSERT_EQ(Run("g:ScreenToWorld(s, w3) g:ScreenToWorld(s, w2)"), "");
+    EXPECT_EQ(Eval("string.format('%g %g %g, %g %g', w3.x, w3.y, w3.z, w2.x, w2.y)"), "5 6 0, 10 12");
+
+    const struct {
+        const char* code;
+        bool axisAligned;
+    } transforms[] = {
+        {"g:Translate(3, 4)", true},
+        {"g:Scale(2, 3)", true},
+        {"g:Rotate(0.5)", false},
+        {"g:ApplyMatrix(own(PF.Matrix:new()))", false},
+    };
+    for (const auto& t : transforms) {
+        SCOPED_TRACE(t.code);
+        fGraphics.BeginDraw();
+        fGraphics.fAxisAligned = true;
+        ASSERT_EQ(Run(t.code), "");
+        EXPECT_EQ(fGraphics.fAxisAligned, t.axisAligned);
+    }
+    fGraphics.BeginDraw();
+    ASSERT_EQ(Run("g:Pop() g:Translate(3, 4) copy = g:CurrentTransform() copy:Translate(100, 100)"), "");
+    EXPECT_EQ(fGraphics.fMatrixIndex, 0);
+    EXPECT_EQ(fGraphics.fMatrices[0].m[12], 3.0f);
+}
+
+// The filled circle's radius is given in view points: 2.9 reads as 2, which
+// at a pixel scaling of 2 is 4 target pixels around the centre's pixel.
+TEST_F(GraphicsPackageTest, APixelRadiusCircleFillsItsRadiusInTargetPixels)
+{
+    ASSERT_EQ(Run("g:Clear(255, 255, 255, 255) g:SetColor(0, 0, 0, 255) g:SetViewPixelScaling(2) "
+                  "local c = own(PF.Vector2:new_local()) c:Set(50, 40) g:FillCirclePixelRadius(c, 2.9)"),
+              "");
+    constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
+    for (const int d : {-3, 0, 3}) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(fGraphics.PixelColor(50 + d, 40, true), kBlack);
+        EXPECT_EQ(fGraphics.PixelColor(50, 40 + d, true), kBlack);
+    }
+    for (const int d : {-5, 5}) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(fGraphics.PixelColor(50 + d, 40, true), kWhite);
+        EXPECT_EQ(fGraphics.PixelColor(50, 40 + d, true), kWhite);
+    }
+    EXPECT_EQ(fGraphics.PixelColor(53, 43, true), kWhite);  // 4.24 from the centre
+    EXPECT_EQ(fGraphics.PixelColor(52, 42, true), kBlack);  // 2.83
+}
+
 // Two numbers (or numeric texts) move the pen to whole pixels; otherwise the
 // arguments are read as they come, a non-number as 0.
 TEST_F(GraphicsPackageTest, ThePenTakesWholePixelsOnlyFromTwoNumbers)

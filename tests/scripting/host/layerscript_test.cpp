@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -42,6 +44,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -2124,6 +2127,46 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
         ASSERT_TRUE(RefusedPastTheCeiling(before)) << c.file;
     }
 }
+
+// So do the tips, dialogs, rows, spacers, swatches and dials a script makes,
+// each kept beyond its own object: each case in a process of its own, as what
+// it made stays.
+struct GreedyScript {
+    const char* name;
+    const char* text;
+};
+
+// Test names, and the lists of them, show the kind, not the bytes of the case.
+void PrintTo(const GreedyScript& script, std::ostream* out)
+{
+    *out << script.name;
+}
+
+class LayerScriptKeepsTest : public LayerScriptTest, public ::testing::WithParamInterface<GreedyScript> {};
+
+TEST_P(LayerScriptKeepsTest, AnUntrustedScriptIsRefusedPastTheCeiling)
+{
+    const size_t heapBefore = mallinfo2().uordblks;
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write("greedy.lua", GetParam().text));
+    layer->RunLayerScript();
+    ASSERT_TRUE(RefusedPastTheCeiling(0));
+    // It came near the ceiling, not past it many times over.
+    EXPECT_LT(mallinfo2().uordblks - heapBefore, 4 * ScriptBudget::kUntrustedBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LayerScriptKeepsTest,
+    ::testing::Values(
+        GreedyScript {"Dialogs", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.PF_SimpleDialog:new() end end"},
+        GreedyScript {"Rows", "local layout = PF.GUI.PF_SimpleDialog:new():GetLayout() "
+                              "function LayerScript(si) for i = 1, 1e9 do layout:PushH() layout:Pop() end end"},
+        GreedyScript {"Spacers", "local layout = PF.GUI.PF_SimpleDialog:new():GetLayout() "
+                                 "function LayerScript(si) for i = 1, 1e9 do layout:AddPadding() end end"},
+        GreedyScript {"Tips", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.Button('b'):SetToolTip('tip') end end"},
+        GreedyScript {"Swatches", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.ColorSwatch() end end"},
+        GreedyScript {"Dials", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.AngleWidget() end end"}),
+    [](const ::testing::TestParamInfo<GreedyScript>& info) { return std::string(info.param.name); });
 
 // A layer script on a render thread reads the settings its job took when it
 // began, not those the main thread has changed since.

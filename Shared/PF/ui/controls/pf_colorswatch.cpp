@@ -9,6 +9,7 @@
 #include "pf_dialog.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
 #include "pf_screen.h"
 #include "pf_staticpicture.h"
@@ -28,9 +29,13 @@ PF_ColorPickerRunner gPickerRunner = nullptr;
 // panel stay usable while it is up.
 int gOpenPickers = 0;
 
+// The application's picture cache is the main thread's: a swatch a layer
+// script makes on a worker goes without the picture.
 const PF_image* EyedropperImage()
 {
-    return PF_App::gApp ? PF_App::gApp->ResourceImage("pf_widgets/eyedropper", true, nullptr) : nullptr;
+    if (!PF_App::gApp || !PF_MainThreadHandoff::IsMainThread())
+        return nullptr;
+    return PF_App::gApp->ResourceImage("pf_widgets/eyedropper", true, nullptr);
 }
 
 const char* EyedropperTip()

@@ -64,6 +64,14 @@ void PF_Cursor::PlatformMakeCursor()
     fSystemCursor = new QCursor(QPixmap::fromImage(picture), hotX, hotY);
 }
 
+std::size_t PF_Cursor::PictureBytes() const
+{
+    if (!fSystemCursor)
+        return 0;
+    const QPixmap picture = fSystemCursor->pixmap();
+    return static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()) * 4;
+}
+
 void PF_Cursor::PlatformFreeCursor()
 {
     delete fSystemCursor;
