@@ -192,11 +192,12 @@ void PF_Wnd::EndOutsideCall()
 
 void PF_Wnd::LeaveEvent(bool locked)
 {
-    --fEventDepth;
-    const bool closeNow = fEventDepth == 0 && fClosePending;
+    --(locked ? fEventDepth : fOutsideCalls);
+    const bool lastOut = fEventDepth == 0 && fOutsideCalls == 0;
+    const bool closeNow = lastOut && fClosePending;
     // A window this one stands on may have waited for this event to close.
     PF_Wnd* waitingOwner = nullptr;
-    for (PF_Wnd* owner = fEventDepth == 0 ? fParent : nullptr; owner && !waitingOwner; owner = owner->fParent) {
+    for (PF_Wnd* owner = lastOut ? fParent : nullptr; owner && !waitingOwner; owner = owner->fParent) {
         if (owner->fClosePending)
             waitingOwner = owner;
     }
@@ -213,7 +214,7 @@ void PF_Wnd::LeaveEvent(bool locked)
 
 bool PF_Wnd::EventRunning() const
 {
-    return fEventDepth > 0 || PlatformChildInEvent();
+    return fEventDepth > 0 || fOutsideCalls > 0 || PlatformChildInEvent();
 }
 
 bool PF_Wnd::KindHasCloseBox(unsigned int kind)

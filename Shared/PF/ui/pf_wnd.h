@@ -71,7 +71,7 @@ public:
     // command line, another window's hand-over) that may ask questions: a
     // close meanwhile waits for its end as for an event's, without the window
     // lock, which the events its questions run take as they come.
-    void BeginOutsideCall() { ++fEventDepth; }
+    void BeginOutsideCall() { ++fOutsideCalls; }
     void EndOutsideCall();
     int EventDepth() const { return fEventDepth; }
     // An event of this window, or of a window standing on it (its dialog, its
@@ -371,7 +371,7 @@ private:
     // below it should hear it too.
     bool HoldsLayer(const PF_Layer* layer) const;
     // The end of an event or an outside call (`locked`: an event, which holds
-    // the window lock): the outermost carries out a close asked for meanwhile.
+    // the window lock): the last of them carries out a close asked for meanwhile.
     void LeaveEvent(bool locked);
     bool OfferToLayer(PF_Layer* layer, PF_Point where, const std::function<void(PF_Layer*, PF_Point)>& handle);
     bool PlatformChildInEvent() const;
@@ -379,7 +379,8 @@ private:
     void PlatformSetFullScreen(bool fullScreen);
 
     std::vector<PF_WndTimer> fTimers;
-    int fEventDepth = 0;
+    int fEventDepth = 0;  // the running events, each holding the window lock once
+    int fOutsideCalls = 0;  // the outside calls running, which hold no lock
     int fBackingScale = 1;  // the pixel scale the layers' images were made for
     unsigned int fKind = 0;
     unsigned int fFullScreenBehaviour = 0;
