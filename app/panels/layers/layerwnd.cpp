@@ -786,16 +786,18 @@ void LayerWnd::NoteLayerCompsClosed(bool closed)
 }
 
 // A docked comps panel that goes leaves its room to the others, as every
-// docked panel the window closes does.
+// docked panel the window closes does; a layer out of its window (one being
+// taken down with its panels) is laid out no more.
 void LayerWnd::CloseLayerComps()
 {
     LayerCompsView* view = std::exchange(fLayerCompsView, nullptr);
     if (!view)
         return;
     PF_Layer* dock = view->DockedLayer();
+    const bool inWindow = dock && dock->IsAttached();
     const PF_DeletionWatch dockWatch(dock);
     view->Discard();
-    if (!dock || dockWatch.Gone())
+    if (!inWindow || dockWatch.Gone() || !dock->IsAttached())
         return;
     dock->UndockView(nullptr);
     dock->InitBackground();
