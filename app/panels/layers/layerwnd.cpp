@@ -11,6 +11,7 @@
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_deletionwatch.h"
 #include "pf_dialog.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
@@ -784,10 +785,23 @@ void LayerWnd::NoteLayerCompsClosed(bool closed)
         window->fReopenLayerComps = closed;
 }
 
+// A docked comps panel that goes leaves its room to the others, as every
+// docked panel the window closes does; a layer out of its window (one being
+// taken down with its panels) is laid out no more.
 void LayerWnd::CloseLayerComps()
 {
-    if (LayerCompsView* view = std::exchange(fLayerCompsView, nullptr))
-        view->Discard();
+    LayerCompsView* view = std::exchange(fLayerCompsView, nullptr);
+    if (!view)
+        return;
+    PF_Layer* dock = view->DockedLayer();
+    const bool inWindow = dock && dock->IsAttached();
+    const PF_DeletionWatch dockWatch(dock);
+    view->Discard();
+    if (!inWindow || dockWatch.Gone() || !dock->IsAttached())
+        return;
+    dock->UndockView(nullptr);
+    dock->InitBackground();
+    dock->Refresh(PF_Rect(0, 0, dock->Width() - 1, dock->Height() - 1));
 }
 
 void LayerWnd::PlaceLayerComps(bool docked)

@@ -8,6 +8,7 @@
 #include "actionwnd.h"
 #include "ctrlview.h"
 #include "displaypopup.h"
+#include "layercompsview.h"
 #include "layerdlog.h"
 #include "newactiondlog.h"
 #include "pf_audiomixer.h"
@@ -845,4 +846,35 @@ TEST_F(MainLayerTest, TheDisplayQualityPopupEditsTheCurrentViewAndCancelClosesIt
     popup->HandleMessage(&cancel);
     EXPECT_FALSE(popup->IsAttached());
     EXPECT_FALSE(button->IsOpen());
+}
+
+// A docked layer comps panel that closes leaves its room to the layers panel,
+// as every other docked panel that goes does.
+TEST_F(MainLayerTest, ClosingTheDockedLayerCompsPanelGivesItsRoomToTheLayersPanel)
+{
+    const ShippedResources resources;
+    LayerWnd* layers = LayersPanelOfANewDocument();
+    ASSERT_NE(layers, nullptr);
+    if (!layers->DockedLayer())
+        Send(MainCommand::kWindowDockingLayers);
+    ASSERT_EQ(layers->DockedLayer(), Layer());
+    if (Window()->fStyleWnd)
+        Send(MainCommand::kWindowStyle);
+    if (Window()->fActionWnd)
+        Send(MainCommand::kWindowActions);
+    ASSERT_EQ(Window()->fStyleWnd, nullptr);
+    ASSERT_EQ(Window()->fActionWnd, nullptr);
+    const int top = Layer()->fLayerGroupTabs->Frame().top;
+    fZavo->fPrefs.Set("LayerCompsView_Docked", true);
+    Send(MainCommand::kWindowLayerComps);
+    ASSERT_NE(layers->LayerComps(), nullptr);
+    ASSERT_NE(layers->LayerComps()->DockedLayer(), nullptr);
+    EXPECT_EQ(Layer()->fStyleGroupTabs->TabCount(), 1);
+    EXPECT_GT(Layer()->fLayerGroupTabs->Frame().top, top);
+
+    Send(MainCommand::kWindowLayerComps);
+    ASSERT_EQ(layers->LayerComps(), nullptr);
+    EXPECT_EQ(Layer()->fStyleGroupTabs->TabCount(), 0);
+    EXPECT_EQ(Layer()->fStyleGroupTabs->Frame().left, 10000);
+    EXPECT_EQ(Layer()->fLayerGroupTabs->Frame().top, top);
 }
