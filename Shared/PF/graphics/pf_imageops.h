@@ -167,4 +167,7 @@ public:
     // otherwise pixels with alpha below 128 get it and no other pixel does.
     static void Dither32To8(const PF_image* src, const PF_image* dst, bool dither, const PF_palette* palette,
                             int transparentIndex);
+    // Into a target of 8, 15 or 16 bits a pixel, by its depth (dithered, the
+    // system palette without transparency at 8 bits).
+    static void Dither32ToDepth(const PF_image* src, const PF_image* dst);
 };

@@ -226,3 +226,13 @@ void PF_ImageOps::Dither32To8(const PF_image* src, const PF_image* dst, bool dit
     PaletteReducer reducer(*palette, dither, transparentIndex > 255 ? -1 : transparentIndex);
     reducer.Run(src, dst);
 }
+
+void PF_ImageOps::Dither32ToDepth(const PF_image* src, const PF_image* dst)
+{
+    if (dst->fDepth == 8)
+        Dither32To8(src, dst, true, nullptr, -1);
+    else if (dst->fDepth == 15)
+        Dither32To15(src, dst);
+    else
+        Dither32To16(src, dst);
+}

@@ -227,12 +227,7 @@ bool M_Material3D::UpdateMap(Map map, int frame, int depth)
             return true;
         if (map.image.Initialize(full.fWidth, full.fHeight, depth) != PF_BaseImage::kOK)
             return true;
-        if (depth == 16)
-            PF_ImageOps::Dither32To16(&full, &map.image);
-        else if (depth == 15)
-            PF_ImageOps::Dither32To15(&full, &map.image);
-        else
-            PF_ImageOps::Dither32To8(&full, &map.image, true, nullptr, -1);
+        PF_ImageOps::Dither32ToDepth(&full, &map.image);
         return true;
     }
     // Defringed as the shared image cache loads pictures: the canvas samples

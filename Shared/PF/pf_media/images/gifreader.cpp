@@ -247,16 +247,10 @@ void GIFReader::ReadFrame(int page, PF_image* target)
 // other movie sources give it: a copy of 32-bit pixels would leave it blank.
 void GIFReader::CopyCompositeInto(PF_image* target) const
 {
-    switch (target->fBytesPerPixel) {
-    case 1: PF_ImageOps::Dither32To8(&fComposite, target, true, nullptr, -1); break;
-    case 2:
-        if (target->fDepth == 15)
-            PF_ImageOps::Dither32To15(&fComposite, target);
-        else
-            PF_ImageOps::Dither32To16(&fComposite, target);
-        break;
-    default: PF_ImageOps::Blit(&fComposite, target, 0, 0); break;
-    }
+    if (target->fBytesPerPixel <= 2)
+        PF_ImageOps::Dither32ToDepth(&fComposite, target);
+    else
+        PF_ImageOps::Blit(&fComposite, target, 0, 0);
 }
 
 // Going back rebuilds from an earlier picture, never drawing a page over a

@@ -69,18 +69,10 @@ void PF_ImageSequenceReader::ReadFrame(int frame, PF_image* target, bool keepInC
     const PF_BaseImage* decoded = static_cast<const PF_BaseImage*>(block);
     if (target->fBytesPerPixel != 3) {
         const PF_image frameView = FittedToTarget(*decoded, *target);
-        switch (target->fBytesPerPixel) {
-        case 1: PF_ImageOps::Dither32To8(&frameView, target, true, nullptr, -1); break;
-        case 2:
-            // Two bytes a pixel are 5-5-5 or 5-6-5: each has its own packing.
-            if (target->fDepth == 15)
-                PF_ImageOps::Dither32To15(&frameView, target);
-            else
-                PF_ImageOps::Dither32To16(&frameView, target);
-            break;
-        case 4: PF_ImageOps::Blit(&frameView, target, 0, 0); break;
-        default: break;
-        }
+        if (target->fBytesPerPixel <= 2)
+            PF_ImageOps::Dither32ToDepth(&frameView, target);
+        else if (target->fBytesPerPixel == 4)
+            PF_ImageOps::Blit(&frameView, target, 0, 0);
     }
     if (keepInCache)
         fFrameCache.Unpin(key);

@@ -91,16 +91,6 @@ void DrawPlaceholder(const PF_image& image, bool missing)
     }
 }
 
-void Dither(const PF_image& source, const PF_image& target, int depth)
-{
-    if (depth == 8)
-        PF_ImageOps::Dither32To8(&source, &target, true, nullptr, -1);
-    else if (depth == 15)
-        PF_ImageOps::Dither32To15(&source, &target);
-    else
-        PF_ImageOps::Dither32To16(&source, &target);
-}
-
 bool IsLowDepth(int depth)
 {
     return depth == 8 || depth == 15 || depth == 16;
@@ -167,7 +157,7 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc, const Decoder& decodeSound)
                 fImage->fLoadedWidth = loaded.fWidth;
                 fImage->fLoadedHeight = loaded.fHeight;
                 if (fImage->Initialize(loaded.fWidth, loaded.fHeight, wanted) == 0)
-                    Dither(loaded, *fImage, wanted);
+                    PF_ImageOps::Dither32ToDepth(&loaded, fImage.get());
             }
         } else {
             result = LoadStillImage(fImage.get(), doc);
@@ -234,7 +224,7 @@ void ImageLayer::InstallPlaceholder(int depth)
     if (fImage->Initialize(kPlaceholderSize, kPlaceholderSize, depth) != 0)
         return;
     if (IsLowDepth(depth))
-        Dither(picture, *fImage, depth);
+        PF_ImageOps::Dither32ToDepth(&picture, fImage.get());
     else
         PF_ImageOps::Blit(&picture, fImage.get(), 0, 0);
     fShowsPlaceholder = true;
