@@ -36,6 +36,7 @@
 #include "pf_shortbutton.h"
 #include "pf_slider.h"
 #include "pf_statictext.h"
+#include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
 #include "scriptbudget.h"
 #include "scripttimelimit.h"
@@ -336,9 +337,23 @@ std::size_t RowBytes(const char* text)
     return KeptBytes(sizeof(ImageTextInfo) + sizeof(PF_TableItem) + 4 * sizeof(void*), text);
 }
 
-std::size_t ListBytes(std::size_t listSize)
+namespace {
+
+std::size_t ListBytes(std::size_t listSize, std::size_t cellSize)
 {
-    return listSize + sizeof(PF_Table);
+    return listSize + sizeof(PF_Table) + sizeof(PF_View) + sizeof(PF_TableColumn) + sizeof(PF_TextControl) + cellSize;
+}
+
+}  // namespace
+
+std::size_t TextListBytes()
+{
+    return ListBytes(sizeof(PF_TextList), sizeof(PF_TextControl));
+}
+
+std::size_t ImageTextListBytes()
+{
+    return ListBytes(sizeof(PF_ImageTextList), sizeof(PF_StaticPicture));
 }
 
 std::size_t DialogBytes()

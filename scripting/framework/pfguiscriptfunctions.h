@@ -48,8 +48,10 @@ std::size_t MenuItemBytes(const char* label);
 int MenuKey(double key);
 // One more row of a list: the list's item and the table's entry for it.
 std::size_t RowBytes(const char* text);
-// A new list with the table inside it.
-std::size_t ListBytes(std::size_t listSize);
+// A new list with the table inside it: the table's container of row views,
+// its one column with a header view and the cell view rows are made from.
+std::size_t TextListBytes();
+std::size_t ImageTextListBytes();
 // What a script dialog keeps beside itself: its layer's drawing context and
 // its layout view.
 std::size_t DialogBytes();

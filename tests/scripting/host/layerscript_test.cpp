@@ -2128,12 +2128,13 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
     }
 }
 
-// So do the tips, dialogs, rows, spacers, swatches and dials a script makes,
+// So do the tips, dialogs, rows, spacers, swatches, dials and lists a script makes,
 // each kept beyond its own object: each case in a process of its own, as what
 // it made stays.
 struct GreedyScript {
     const char* name;
     const char* text;
+    double ceilings = 4;  // how far past the ceiling the heap may grow before the refusal
 };
 
 // Test names, and the lists of them, show the kind, not the bytes of the case.
@@ -2152,7 +2153,7 @@ TEST_P(LayerScriptKeepsTest, AnUntrustedScriptIsRefusedPastTheCeiling)
     layer->RunLayerScript();
     ASSERT_TRUE(RefusedPastTheCeiling(0));
     // It came near the ceiling, not past it many times over.
-    EXPECT_LT(mallinfo2().uordblks - heapBefore, 4 * ScriptBudget::kUntrustedBytes);
+    EXPECT_LT(mallinfo2().uordblks - heapBefore, GetParam().ceilings * ScriptBudget::kUntrustedBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -2165,7 +2166,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "function LayerScript(si) for i = 1, 1e9 do layout:AddPadding() end end"},
         GreedyScript {"Tips", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.Button('b'):SetToolTip('tip') end end"},
         GreedyScript {"Swatches", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.ColorSwatch() end end"},
-        GreedyScript {"Dials", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.AngleWidget() end end"}),
+        GreedyScript {"Dials", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.AngleWidget() end end"},
+        // Lists are charged their table, column and cell views: charged the
+        // list and table alone, they kept three times the ceiling.
+        GreedyScript {"TextLists",
+                      "function LayerScript(si) for i = 1, 1e9 do PF.GUI.TextList(100, 100) end end", 2.5},
+        GreedyScript {"ImageTextLists",
+                      "function LayerScript(si) for i = 1, 1e9 do PF.GUI.ImageTextList(100, 100) end end", 2.5}),
     [](const ::testing::TestParamInfo<GreedyScript>& info) { return std::string(info.param.name); });
 
 // A layer script on a render thread reads the settings its job took when it
