@@ -73,13 +73,16 @@ void MainLayer::TraceImageCommand(bool smartWarp, ZavoLayer* layer)
         (void)RunHoldingDocuments([dialog] { return dialog->DoModal(); });
         return;
     }
+    ZavoLayer* before = fDoc->SelLayer();
     TraceSilhouetteHeadless(fDoc, image);
-    image->SetVisible(true);
     ZavoLayer* current = fDoc->SelLayer();
-    if (current && current != image && current->LayerType() == LT_VECTOR) {
-        auto* traced = static_cast<MeshLayer*>(current);
-        MakeWarpMesh(traced, image, traced->ContinuousTriangulation());
-    }
+    // A picture with nothing opaque, or a tracer that failed, made no layer:
+    // the document stays as it was.
+    if (!current || current == image || current == before || current->LayerType() != LT_VECTOR)
+        return;
+    image->SetVisible(true);
+    auto* traced = static_cast<MeshLayer*>(current);
+    MakeWarpMesh(traced, image, traced->ContinuousTriangulation());
     fDoc->SetDirty();
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kCurrentLayerChanged);

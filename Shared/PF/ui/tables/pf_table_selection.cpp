@@ -353,6 +353,10 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     fPressedRow = -1;
     fDragSelectedRow = -1;
     fReleasedRow = -2;
+    // A disabled table shows its rows but takes no press: no selection, no
+    // drag, no menu, no edit.
+    if (!IsEnabled())
+        return;
     if (!fRowsArea.Contains(where)) {
         PF_View::_OnMouseDown(where, button, modifiers, details);
         return;

@@ -1608,6 +1608,30 @@ TEST_F(MainLayerCommandsTest, ASmartWarpLayerOutlinesTheOpaquePartOfThePicture)
     EXPECT_EQ(doc->CountLayers(), layers + 1);
 }
 
+// A picture with nothing opaque traces to no outline: the document stays as it was.
+TEST_F(MainLayerCommandsTest, ASmartWarpOfAClearPictureChangesNothing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    const std::string path = ::testing::TempDir() + "/clear_source_" + std::to_string(getpid()) + ".png";
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    auto* image = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+    image->SetDoc(doc);
+    doc->AddLayer(image);
+    image->SetSourceImage(path.c_str());
+    image->SetVisible(false);
+    doc->SetSelLayer(image, false, true);
+    doc->fDirty = false;
+    const int layers = doc->CountLayers();
+    Command(MainCommand::kDrawCreateSmartWarpLayer);
+    EXPECT_EQ(doc->CountLayers(), layers);
+    EXPECT_EQ(image->GetDistortionMeshLayer(), nullptr);
+    EXPECT_FALSE(image->IsVisible()) << "left as the user had it";
+    EXPECT_FALSE(doc->fDirty);
+}
+
 // Trace Image traces the dark parts into a layer named after the picture and
 // hides the picture.
 TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)

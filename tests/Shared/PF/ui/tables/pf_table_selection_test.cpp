@@ -140,6 +140,25 @@ TEST_F(PF_TableTest, WithoutEmptySelectionARemovedRowIsSelectedAgain)
     EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"})) << "an empty-area click keeps it";
 }
 
+TEST_F(PF_TableTest, ADisabledTableTakesNoPress)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 300);
+    Click(RowPoint(0));
+    table->Enable(false);
+    fSource.fLog.clear();
+    for (int button : {1, 2}) {
+        Click(RowPoint(2), 0, false, button);
+        Click(RowPoint(1), kShift, false, button);
+        Click(PF_Point(100, 250), 0, false, button);
+    }
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r0"}));
+    EXPECT_EQ(fSource.fLog, std::vector<std::string> {}) << "nothing told to the owner";
+    table->Enable(true);
+    Click(RowPoint(2));
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r2"}));
+}
+
 TEST_F(PF_TableTest, ARefusedSelectItemStillClosesTheBracket)
 {
     Fill({"r0", "locked r1"});
