@@ -516,6 +516,9 @@ bool LibraryDockingView::ConvertToCurrentFormat()
             return false;
         if (prefs)
             prefs->Set("Library_ConfirmConvertFormat", !alert.fCheckBoxValue);
+        // An import or conversion started from the panel meanwhile runs alone.
+        if (fImporting || !ViewWindow())
+            return false;
     }
     std::vector<std::string> sources;
     for (LibraryItem* item : SelectedItems()) {

@@ -15,6 +15,7 @@
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_contentview_qt.h"
+#include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_imageops.h"
 #include "pf_modalanswers.h"
@@ -514,4 +515,36 @@ TEST_F(LibraryImportTest, AStyleDocumentGetsItsGeneratedThumbnailFromItsStyles)
     EXPECT_EQ(PngSize(thumbnail), std::make_pair(40, 20)) << "no picture keeps the old thumbnail";
     EXPECT_FALSE(fPanel->WriteStylesThumbnail(PF_Path((UserLibrary() + "/missing.zavostyle").c_str()), draw));
     EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/missing.png"));
+}
+
+// A floating panel stays usable while the conversion is confirmed: an import
+// started meanwhile runs alone, and the conversion answered afterwards waits
+// for none to end.
+TEST_F(LibraryImportTest, AnImportStartedWhileAConversionIsConfirmedRunsAlone)
+{
+    {
+        ZavoDoc old;
+        old.AddLayer(new MeshLayer);
+        ASSERT_EQ(old.Save((UserLibrary() + "/Walk.orvia").c_str(), PF_DocumentFormat::TypeForExtension("orvia"), "",
+                           false, nullptr, 0, false, false),
+                  0);
+    }
+    OpenOn(new MeshLayer, "Run");
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Walk.orvia"));
+    ASSERT_TRUE(fPanel->ImportButton()->IsEnabled());
+    bool importing = false;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        fPanel->ImportButton()->SimulateMouseDownInButton(false);
+        importing = fPanel->IsImporting();
+        run.fPressButton(1);  // Convert
+    }));
+    EXPECT_FALSE(fPanel->ConvertToCurrentFormat());
+    EXPECT_TRUE(importing) << "the import button was pressed behind the question";
+    WaitForJob();
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Run/Run.zavo"));
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk.orvia"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk.zavo"));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
