@@ -653,7 +653,8 @@ void LibraryDockingView::FinishConversion(const PF_Message& report)
         (void)oldPath.DeleteFile();
         LibraryItem* entry = LibraryContentModel::LibraryItemWithPath(oldPath, &fContentView->Model().Roots());
         if (entry && RenameItem(entry, newPath.Name().Buffer(), true)) {
-            entry->fType = LibraryContentModel::LibraryFileTypeForPath(newPath);
+            // Where the file lies now: its folder may have followed its new name.
+            entry->fType = LibraryContentModel::LibraryFileTypeForPath(entry->fPath);
             entry->fKind = "";
             entry->fFileSize = 0;
         }
