@@ -534,6 +534,7 @@ TEST_F(LibraryImportTest, AnImportStartedWhileAConversionIsConfirmedRunsAlone)
     WaitForListings();
     Select(Entry(UserLibrary() + "/Walk.orvia"));
     ASSERT_TRUE(fPanel->ImportButton()->IsEnabled());
+    StepGate gate(0);  // the import is still saving when the question is answered
     bool importing = false;
     Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
         fPanel->ImportButton()->SimulateMouseDownInButton(false);
@@ -542,6 +543,7 @@ TEST_F(LibraryImportTest, AnImportStartedWhileAConversionIsConfirmedRunsAlone)
     }));
     EXPECT_FALSE(fPanel->ConvertToCurrentFormat());
     EXPECT_TRUE(importing) << "the import button was pressed behind the question";
+    gate.Open();
     WaitForJob();
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Run/Run.zavo"));
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk.orvia"));
