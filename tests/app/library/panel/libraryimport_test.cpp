@@ -282,7 +282,9 @@ TEST_F(LibraryImportTest, ADocumentWhoseNameTheLibraryCannotShowIsSavedWhereItSh
 
 TEST_F(LibraryImportTest, TheLayersDocumentTakesTheSourcesSettingsAndStyles)
 {
+    Touch(At("outside/tex.png"), "outside");
     auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("outside/tex.png").c_str());
     fDoc->SetStartFrame(3);
     fDoc->SetEndFrame(48);
     fDoc->SetFps(12.0f);
@@ -301,6 +303,10 @@ TEST_F(LibraryImportTest, TheLayersDocumentTakesTheSourcesSettingsAndStyles)
     EXPECT_EQ(std::string(saved.Style(0)->fName.Buffer()), "Ink");
     EXPECT_EQ(saved.CountLayers(), 1);
     EXPECT_EQ(Mode(UserLibrary() + "/Walk/Walk.zavo") & 0002, 0u);
+    EXPECT_EQ(ReadText(UserLibrary() + "/Walk/Images/tex.png"), "outside") << "the layer's media lie beside it";
+    EXPECT_EQ(std::string(static_cast<MeshLayer*>(saved.Layer(0))->fHsvImagePath.Buffer()),
+              UserLibrary() + "/Walk/Images/tex.png");
+    EXPECT_EQ(std::string(layer->fHsvImagePath.Buffer()), At("outside/tex.png")) << "the open layer keeps its own";
 }
 
 TEST_F(LibraryImportTest, TheDocumentIsGatheredOnTheWorkerWhileTheWindowGoesOn)
