@@ -516,6 +516,9 @@ bool LibraryDockingView::ConvertToCurrentFormat()
             return false;
         if (prefs)
             prefs->Set("Library_ConfirmConvertFormat", !alert.fCheckBoxValue);
+        // An import or conversion started from the panel meanwhile runs alone.
+        if (fImporting || !ViewWindow())
+            return false;
     }
     std::vector<std::string> sources;
     for (LibraryItem* item : SelectedItems()) {
@@ -650,7 +653,8 @@ void LibraryDockingView::FinishConversion(const PF_Message& report)
         (void)oldPath.DeleteFile();
         LibraryItem* entry = LibraryContentModel::LibraryItemWithPath(oldPath, &fContentView->Model().Roots());
         if (entry && RenameItem(entry, newPath.Name().Buffer(), true)) {
-            entry->fType = LibraryContentModel::LibraryFileTypeForPath(newPath);
+            // Where the file lies now: its folder may have followed its new name.
+            entry->fType = LibraryContentModel::LibraryFileTypeForPath(entry->fPath);
             entry->fKind = "";
             entry->fFileSize = 0;
         }

@@ -15,6 +15,7 @@
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_contentview_qt.h"
+#include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_imageops.h"
 #include "pf_modalanswers.h"
@@ -281,7 +282,9 @@ TEST_F(LibraryImportTest, ADocumentWhoseNameTheLibraryCannotShowIsSavedWhereItSh
 
 TEST_F(LibraryImportTest, TheLayersDocumentTakesTheSourcesSettingsAndStyles)
 {
+    Touch(At("outside/tex.png"), "outside");
     auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("outside/tex.png").c_str());
     fDoc->SetStartFrame(3);
     fDoc->SetEndFrame(48);
     fDoc->SetFps(12.0f);
@@ -300,6 +303,10 @@ TEST_F(LibraryImportTest, TheLayersDocumentTakesTheSourcesSettingsAndStyles)
     EXPECT_EQ(std::string(saved.Style(0)->fName.Buffer()), "Ink");
     EXPECT_EQ(saved.CountLayers(), 1);
     EXPECT_EQ(Mode(UserLibrary() + "/Walk/Walk.zavo") & 0002, 0u);
+    EXPECT_EQ(ReadText(UserLibrary() + "/Walk/Images/tex.png"), "outside") << "the layer's media lie beside it";
+    EXPECT_EQ(std::string(static_cast<MeshLayer*>(saved.Layer(0))->fHsvImagePath.Buffer()),
+              UserLibrary() + "/Walk/Images/tex.png");
+    EXPECT_EQ(std::string(layer->fHsvImagePath.Buffer()), At("outside/tex.png")) << "the open layer keeps its own";
 }
 
 TEST_F(LibraryImportTest, TheDocumentIsGatheredOnTheWorkerWhileTheWindowGoesOn)
@@ -514,4 +521,38 @@ TEST_F(LibraryImportTest, AStyleDocumentGetsItsGeneratedThumbnailFromItsStyles)
     EXPECT_EQ(PngSize(thumbnail), std::make_pair(40, 20)) << "no picture keeps the old thumbnail";
     EXPECT_FALSE(fPanel->WriteStylesThumbnail(PF_Path((UserLibrary() + "/missing.zavostyle").c_str()), draw));
     EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/missing.png"));
+}
+
+// A floating panel stays usable while the conversion is confirmed: an import
+// started meanwhile runs alone, and the conversion answered afterwards waits
+// for none to end.
+TEST_F(LibraryImportTest, AnImportStartedWhileAConversionIsConfirmedRunsAlone)
+{
+    {
+        ZavoDoc old;
+        old.AddLayer(new MeshLayer);
+        ASSERT_EQ(old.Save((UserLibrary() + "/Walk.orvia").c_str(), PF_DocumentFormat::TypeForExtension("orvia"), "",
+                           false, nullptr, 0, false, false),
+                  0);
+    }
+    OpenOn(new MeshLayer, "Run");
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Walk.orvia"));
+    ASSERT_TRUE(fPanel->ImportButton()->IsEnabled());
+    StepGate gate(0);  // the import is still saving when the question is answered
+    bool importing = false;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        fPanel->ImportButton()->SimulateMouseDownInButton(false);
+        importing = fPanel->IsImporting();
+        run.fPressButton(1);  // Convert
+    }));
+    EXPECT_FALSE(fPanel->ConvertToCurrentFormat());
+    EXPECT_TRUE(importing) << "the import button was pressed behind the question";
+    gate.Open();
+    WaitForJob();
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Run/Run.zavo"));
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk.orvia"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk.zavo"));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }

@@ -4129,7 +4129,9 @@ TEST_F(LibraryPanelTest, AConvertedDocumentWhoseFolderFollowsItsNewNameLeavesNoO
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string> {"/Props/Walk_1/Walk.zavo", "/Props/Walk_1/Walk_1.zavo"}));
     EXPECT_EQ(ReadText(UserLibrary() + "/Props/Walk_1/Walk.zavo"), "another document");
-    EXPECT_NE(Entry(UserLibrary() + "/Props/Walk_1/Walk_1.zavo"), nullptr);
+    const LibraryItem* converted = Entry(UserLibrary() + "/Props/Walk_1/Walk_1.zavo");
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->fType, LibraryItem::LIBITEM_COMPRESSED_DOCUMENT) << "the kind of the file where it lies now";
 }
 
 // A pipe or a folder under a library file's name is listed like the file, and
