@@ -75,7 +75,10 @@ void PF_FontPreview::DrawMe()
     g->Clear(dark ? rgb_color{255, 255, 255, 255} : rgb_color{0, 0, 0, 255});
     if (font) {
         if (font->fType == PF_Font::kFreeTypeType && font->fFace) {
-            const long pixels = std::clamp<long>((Height() + 1) / 2, 1, 65535);
+            // Half the view's height in the target's pixels: a window at backing
+            // scale 2 holds twice as many, and the face draws in them as it is.
+            const long scale = std::max(1, g->ViewPixelScaling());
+            const long pixels = std::clamp<long>((static_cast<long>(Height()) + 1) / 2 * scale, 1, 65535);
             FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_NOMINAL, pixels * 64, pixels * 64, 0, 0};
             font->fLock.Lock();
             (void)FT_Request_Size(font->fFace.get(), &request);

@@ -40,17 +40,18 @@ bool DeadEnd(const M_Curve* curve, int k)
     return p && p->fDeadEnd;
 }
 
-// Runs `draw` while the context maps world coordinates one to one onto target
-// pixels, then gives it back its view (pan, zoom, rotation): the clip
-// rectangle and the outline are in the view's own pixels however the drawing
-// is zoomed and moved.
+// Runs `draw` while the context maps world coordinates onto target pixels,
+// `scale` of them to a unit, then gives it back its view (pan, zoom, rotation,
+// pixel scale): the clip rectangle (in target pixels) and the outline (in view
+// pixels) stay where they are however the drawing is zoomed and moved.
 template <typename Draw>
-void InPixels(XGraphics& g, Draw draw)
+void InPixels(XGraphics& g, int scale, Draw draw)
 {
-    const int mode = g.ViewMode();
+    const int mode = g.ViewMode(), scaling = g.ViewPixelScaling();
     const float zoom = g.ViewZoom(), rotation = g.ViewRotation();
     const PF_Vector2 offset = g.ViewOffset();
     g.SetViewMode(1);
+    g.SetViewPixelScaling(scale);
     g.SetViewZoom(1);
     g.SetViewRotation(0);
     g.SetViewOffset(0, 0);
@@ -58,6 +59,7 @@ void InPixels(XGraphics& g, Draw draw)
     draw();
     g.EndDraw();
     g.SetViewMode(mode);
+    g.SetViewPixelScaling(scaling);
     g.SetViewZoom(zoom);
     g.SetViewRotation(rotation);
     g.SetViewOffset(offset.x, offset.y);
@@ -201,7 +203,7 @@ void PF_MeshPreview::InitBackground()
 {
     PF_image* area = ViewImage();
     if (area && area->fPixels && fGraphics->AttachToImage(area) == 0)
-        InPixels(*fGraphics, [&] { fGraphics->SetClipRect(PF_Rect(0, 0, area->fWidth - 1, area->fHeight - 1)); });
+        InPixels(*fGraphics, 1, [&] { fGraphics->SetClipRect(PF_Rect(0, 0, area->fWidth - 1, area->fHeight - 1)); });
     else
         fGraphics->AttachToImage(nullptr);  // no area, no target: never the pixels of a former one
     const int width = area && area->fPixels ? area->fWidth : Width();
@@ -226,8 +228,9 @@ void PF_MeshPreview::DrawMe()
     fLayer->DrawMe(fDoc.get(), fGraphics.get(), &fLayerImage, &mode, nullptr, &status, nullptr);
     fGraphics->EndDraw();
     ZavoGlobals::QualityFlags = saved;
+    // The view's pixels: a window at backing scale 2 holds twice as many of its own.
     const float w = static_cast<float>(Width() - 1), h = static_cast<float>(Height() - 1);
-    InPixels(*fGraphics, [&] {
+    InPixels(*fGraphics, std::max(1, PixelScale()), [&] {
         fGraphics->SetColor(PF_ColorOps::WidgetOutline);
         const float lines[4][4] = {{0, 0, w, 0}, {0, h, w, h}, {0, 0, 0, h}, {w, 0, w, h}};
         for (const auto& l : lines) {

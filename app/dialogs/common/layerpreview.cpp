@@ -349,10 +349,17 @@ void LayerPreview::DrawLayer()
 
 // Shows the last finished picture of the layer, and starts a new drawing
 // unless that picture is still current. A layer outside its document's tree
-// has no counterpart in a copy: it is drawn here, as before.
+// has no counterpart in a copy: it is drawn here, as before. One that was
+// drawn from the tree and has left it since went under the preview (a
+// script deleted it, and the picture came in before its owner heard of it):
+// it may be freed, so the preview lets it go and shows the background.
 void LayerPreview::DrawLayerFromWorker()
 {
     if (fDoc->LayerAbsoluteID(fLayer) < 0) {
+        if (fLayer == fLayerDrawnFromTree) {
+            fLayer = nullptr;
+            return;
+        }
         DrawLayer();
         return;
     }
@@ -395,6 +402,7 @@ void LayerPreview::StartLayerDrawing()
         fRenderImage.Free();
         return;
     }
+    fLayerDrawnFromTree = fLayer;
     fRenderFrame = fDoc->CurrentFrame();
     fRenderFitMode = fFitMode;
     fRenderQuality = PreviewQuality(fQuality);

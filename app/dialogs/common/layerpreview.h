@@ -82,6 +82,9 @@ private:
     // What the worker draws the layer with: the copy's layer, the frame, the
     // look, and the view it reads and (fitted) hands back.
     ZavoLayer* fRenderLayer = nullptr;
+    // The last layer handed to the worker from its document's tree; its
+    // address only, never followed once the layer has left the tree.
+    const ZavoLayer* fLayerDrawnFromTree = nullptr;
     int fRenderFrame = 0;
     int fRenderFitMode = kKeepView;
     int fRenderQuality = 0;

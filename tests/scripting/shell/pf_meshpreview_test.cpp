@@ -2,7 +2,8 @@
 // private drawing framed into the view, clipped to the view's own area and
 // outlined, also after the drawing was zoomed and moved and the background set
 // again, as a window does when it shows the dialog again. And their font
-// preview: the sample's colour, size and background, and fonts that fail.
+// preview: the sample's colour, size and background, and fonts that fail. Both
+// in a window at backing scale 2 too.
 #include "pf_meshpreview.h"
 #include "pf_fontpreview.h"
 
@@ -13,12 +14,14 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "m_style.h"
+#include "pf_font.h"
 #include "pf_imageops.h"
 #include "pf_stringlist.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -305,4 +308,118 @@ TEST_F(PF_FontPreviewTest, AFontThatCannotBeOpenedLeavesAClearedOutlinedView)
         EXPECT_EQ(MarkedPixels(kWhite), 0);
         ExpectOutlined();
     }
+}
+
+namespace {
+
+// The two previews in a window shown at backing scale 2, whose layer holds two
+// target pixels for each pixel of its views.
+class ScriptPreviewsScale2Test : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        PF_QtApplicationTest::SetUp();
+        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
+        ASSERT_TRUE(PF_Font::InitFreeType());
+        PF_StringList folders;
+        folders.Add("/usr/share/fonts/truetype/dejavu");
+        PF_Font::SetFontFolders(&folders);
+        RebuildFontTables();
+        fWindow = new PF_Wnd("previews", PF_Rect(20, 20, 20 + 2 * kSize - 1, 20 + 2 * kSize - 1), false, 0, nullptr);
+        fLayer = new PF_LoggingLayer(2 * kSize, 2 * kSize);
+        fPanel = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
+        fPanel->SetShape(2 * kSize, 2 * kSize);
+        fLayer->AddChild(fPanel);
+        fWindow->AddLayer(fLayer);
+        fWindow->Show();
+    }
+    void TearDown() override
+    {
+        ZavoGlobals::BackCol = fSavedBackground;
+        ZavoGlobals::FillCol = fSavedFill;
+        ZavoGlobals::NewShapeProperties = fSavedProperties;
+        fWindow->CloseWhenIdle();
+        fFonts.reset();
+        PF_QtApplicationTest::TearDown();
+        unsetenv("QT_SCALE_FACTOR");
+        PF_Font::SetFontFolders(nullptr);
+        if (!fHadFreeType)
+            PF_Font::ShutdownFreeType();
+        RebuildFontTables();
+    }
+    static void RebuildFontTables()
+    {
+        int force = 1;
+        PF_Font::BuildFontTables(&force);
+    }
+    void Show(PF_View* preview, int width, int height)
+    {
+        preview->SetShape(width, height);
+        fPanel->AddChild(preview);
+        preview->MoveTo(10, 10);
+        preview->InitBackground();
+        preview->Refresh();
+    }
+    // A target pixel of the preview, counted from its top-left corner.
+    rgb_color TargetColourAt(const PF_View* preview, int x, int y) const
+    {
+        const PF_Rect f = preview->LayerFrame();
+        const PF_TestPixel p = ImagePixel(fLayer->Image(), 2 * f.left + x, 2 * f.top + y);
+        return rgb_color{p.r, p.g, p.b, 255};
+    }
+    static bool Same(rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+    // The frame runs along the preview's edges, two target pixels to a view pixel.
+    void ExpectOutlinedAtTwice(const PF_View* preview) const
+    {
+        const int right = 2 * (preview->Width() - 1), bottom = 2 * (preview->Height() - 1);
+        for (const auto& [x, y] : {std::pair{0, bottom / 2}, {right, bottom / 2}, {right / 2, 0}, {right / 2, bottom}})
+            EXPECT_TRUE(Same(TargetColourAt(preview, x, y), PF_ColorOps::WidgetOutline)) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{right / 2, bottom / 4}, {right / 4, bottom / 2}})
+            EXPECT_FALSE(Same(TargetColourAt(preview, x, y), PF_ColorOps::WidgetOutline))
+                << x << "," << y << ": no frame across the middle";
+    }
+
+    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
+    PF_Wnd* fWindow = nullptr;  // closes itself
+    PF_LoggingLayer* fLayer = nullptr;
+    PF_View* fPanel = nullptr;
+    const bool fHadFreeType = PF_Font::gFTLibrary != nullptr;
+    const rgb_color fSavedBackground = ZavoGlobals::BackCol;
+    const rgb_color fSavedFill = ZavoGlobals::FillCol;
+    M_Shape* const fSavedProperties = ZavoGlobals::NewShapeProperties;
+};
+
+}  // namespace
+
+// The previews look as they do at scale 1, only finer: the mesh preview's
+// frame and the font preview's text take twice the target pixels.
+TEST_F(ScriptPreviewsScale2Test, ThePreviewsDrawAtTheWindowsBackingScale)
+{
+    ASSERT_EQ(fLayer->PixelScale(), 2);
+    ZavoGlobals::BackCol = kBackground;
+    auto* mesh = new PF_MeshPreview(kSize, kSize);
+    AddSquare(mesh->Mesh(), PF_Vector2(0, 0), 0.25f);
+    mesh->AutoZoom();
+    Show(mesh, kSize, kSize);
+    EXPECT_TRUE(Same(TargetColourAt(mesh, kSize, kSize), kRed));
+    EXPECT_TRUE(Same(TargetColourAt(mesh, 2 * kSize - 5, 2 * kSize - 5), kBackground));
+    ExpectOutlinedAtTwice(mesh);
+
+    ZavoGlobals::NewShapeProperties = nullptr;
+    ZavoGlobals::FillCol = kBlack;
+    auto* font = new PF_FontPreview;
+    font->SetFontName("DejaVu Sans Book");
+    font->SetPreviewText("HHHH");
+    Show(font, kSize, kSize / 2);
+    int rows = 0;
+    for (int y = 2; y < kSize - 2; ++y) {
+        bool marked = false;
+        for (int x = 2; x < 2 * kSize - 2 && !marked; ++x)
+            marked = Same(TargetColourAt(font, x, y), kBlack);
+        rows += marked ? 1 : 0;
+    }
+    // Half the view's height asked of the font: capitals of about 0.73 of it.
+    EXPECT_NEAR(rows, 0.73 * kSize / 2, 3);
+    ExpectOutlinedAtTwice(font);
 }

@@ -433,6 +433,47 @@ TEST_F(SwitchWindowTest, ThePreviewDrawsOnAWorkerAndASwitchDeletedMeanwhileIsSaf
     holder->RemoveChild(fPanel2.get());
 }
 
+// A script deletes the child the preview draws, and the picture comes in
+// before the panels hear of it: the child is never reached again.
+TEST_F(SwitchWindowTest, AChildDeletedWhileThePreviewDrawsItIsLetGo)
+{
+    struct SeamReset {
+        ~SeamReset() { LayerPreview::sBetweenRenderSteps = nullptr; }
+    } const resetSeam;
+    std::atomic<bool> released{false};
+    LayerPreview::sBetweenRenderSteps = [&released](const std::atomic<bool>& cancelled) {
+        while (!released && !cancelled)
+            std::this_thread::yield();
+    };
+    auto window = std::make_unique<PF_Wnd>();
+    auto* holder = new PF_Layer;
+    holder->SetShape(400, 400);
+    window->AddLayer(holder);
+    holder->AddChild(fPanel2.get());
+    holder->InitBackground();
+    LayerPreview* preview = fPanel2->Preview();
+    ZavoLayer* shown = fSwitch->ActiveChild(fDoc->CurrentFrame());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(fPanel2->PreviewedLayer(), shown);
+    ASSERT_TRUE(preview->Rendering());
+
+    ASSERT_TRUE(fSwitch->RemoveLayer(shown, true));
+    delete shown;
+    released = true;
+    // The window's loop looks for the picture.
+    while (preview->Rendering()) {
+        const std::vector<PF_WndTimer> timers = window->Timers();
+        for (const PF_WndTimer& timer : timers)
+            window->TimerTick(timer.fID);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(fPanel2->PreviewedLayer(), nullptr);
+    holder->InitBackground();  // the window laid out again
+    EXPECT_EQ(fPanel2->PreviewedLayer(), nullptr);
+    EXPECT_FALSE(preview->Rendering());
+    holder->RemoveChild(fPanel2.get());
+}
+
 // The frame moving across a key shows the child keyed there, its name and
 // its place on the slider; the slider still spans every child.
 TEST_F(SwitchWindowTest, MovingTheFrameAcrossAKeyShowsTheChildKeyedThere)
