@@ -590,6 +590,20 @@ void KeyBindingEditor::SelectRow(int row)
         fList->SelectOnlyEntry(static_cast<int>(found - shown.begin()));
 }
 
+// Tab takes the focus from field to field without a click on their rows: the
+// row of the focused field becomes the selected one, so that the key pressed
+// there binds its own action.
+void KeyBindingEditor::SelectFocusedRow()
+{
+    for (size_t i = 0; i < fRows.size(); ++i) {
+        if (!fRows[i].control || !fRows[i].control->HasFocus())
+            continue;
+        if (SelectedRow() != static_cast<int>(i))
+            SelectRow(static_cast<int>(i));
+        return;
+    }
+}
+
 int KeyBindingEditor::SelectedRow() const
 {
     if (fList->Selection().empty())
@@ -1104,6 +1118,8 @@ void KeyBindingEditor::HandleMessage(PF_Message* message)
     case kFocusChanged:
         if (fRebuilding)
             return;
+        if (message->fWhat == kFocusChanged)
+            SelectFocusedRow();
         UpdateControls();
         if (Editable())
             SetStatus("", false);

@@ -119,6 +119,7 @@ private:
     void TakeShortcut(Row& row, int key, unsigned modifiers);
     void BuildSuggestions(const Row& row);
     void ChooseSuggestion();
+    void SelectFocusedRow();
     void ScrollToGroup();
     bool TypeAhead(int key);
     void OpenOnChosenSet();

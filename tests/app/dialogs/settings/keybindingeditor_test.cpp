@@ -942,3 +942,39 @@ TEST_F(KeyBindingEditorTest, ASetThatStillDoesNotLoadAfterItsUpdateIsNotTakenFor
     EXPECT_NE(gAlertMessages[1].find("reading"), std::string::npos) << gAlertMessages[1];
     EXPECT_EQ(PF_KeyBindingManager::GetBindingsVersion(At("prefs/Bindings/Old.json").c_str()), 2);
 }
+
+// Tab takes the focus from field to field down the rows: the key pressed then
+// is the shortcut of the action whose field has the focus, whose row is then
+// the selected one.
+TEST_F(KeyBindingEditorTest, AKeyGoesToTheActionWhoseFieldTabTookTheFocusTo)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    const auto content = [](PF_Wnd* shown) { return static_cast<QWidget*>(shown->fSystemWindow); };
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    int saveKey = -1, printKey = -1;
+    bool saveSelected = false, saveFocused = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        QWidget* window = content(editor->DialogWindow());
+        const int print = editor->RowOfAction("/Menus/File/Print");
+        const int save = editor->RowOfAction("/Menus/File/Save");
+        Advance(0.6);
+        Click(window, centre(editor->RowControl(print)->LayerFrame()));
+        Advance(0.6);
+        EXPECT_TRUE(editor->RowControl(print)->HasFocus());
+        Key(window, Qt::Key_Backtab, Qt::ShiftModifier);  // back past Close to Save
+        Key(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        saveFocused = editor->RowControl(save)->HasFocus();
+        saveSelected = editor->SelectedRow() == save;
+        Key(window, Qt::Key_J, Qt::ControlModifier, "j");
+        saveKey = editor->RowBinding(save)->fKey;
+        printKey = editor->RowBinding(print)->fKey;
+        run.fCancel();
+    }));
+    editor->DoModal();
+    EXPECT_TRUE(saveFocused);
+    EXPECT_TRUE(saveSelected);
+    EXPECT_EQ(saveKey, 'j');
+    EXPECT_EQ(printKey, 'p');
+}
