@@ -811,6 +811,8 @@ bool KeyBindingEditor::TypeAhead(int key)
         const int position = static_cast<int>(found - shown.begin());
         fList->ScrollItemIntoView(position, false);
         fList->SelectOnlyEntry(position);
+        // As a click on the row does: its suggestions and note follow.
+        fList->SendMessage(kSelectionChanged);
         return true;
     }
     return false;

@@ -978,3 +978,28 @@ TEST_F(KeyBindingEditorTest, AKeyGoesToTheActionWhoseFieldTabTookTheFocusTo)
     EXPECT_EQ(saveKey, 'j');
     EXPECT_EQ(printKey, 'p');
 }
+
+// A row found by typing its name is selected as a click selects it: the
+// suggestions and the note are those of its action.
+TEST_F(KeyBindingEditorTest, ARowFoundByTypingOffersItsOwnSuggestions)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    std::vector<PFKeyBindingSuggestion> before, after;
+    std::string selected;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        QWidget* window = static_cast<QWidget*>(editor->DialogWindow()->fSystemWindow);
+        before = editor->Suggestions();
+        Key(window, Qt::Key_E, Qt::NoModifier, "e");
+        selected = editor->RowBinding(editor->SelectedRow())->fActionKey.Buffer();
+        after = editor->Suggestions();
+        run.fCancel();
+    }));
+    editor->DoModal();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before[0].fModifiers, 2u) << "the menu's first action is selected at the start";
+    EXPECT_EQ(selected, "[TOOL]Erase");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].fModifiers, 0u) << "a tool's plain letters";
+}
