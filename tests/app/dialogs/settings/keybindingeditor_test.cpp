@@ -84,10 +84,12 @@ std::string FactorySet()
 // The framework's alerts answered from a list; without an answer, the default button.
 std::deque<int> gAnswers;
 std::vector<std::string> gAlertMessages;
+std::vector<std::string> gAlertExplanations;
 std::function<void()> gWhileAsking;  // runs while each alert is up
 int AnswerAlert(PF_AlertInfo& info)
 {
     gAlertMessages.emplace_back(info.fMessage.Buffer());
+    gAlertExplanations.emplace_back(info.fExplanation.Buffer());
     if (gWhileAsking)
         gWhileAsking();
     if (gAnswers.empty())
@@ -107,6 +109,7 @@ protected:
         fPreviousAlerts = PF_SetAlertHook(&AnswerAlert);
         gAnswers.clear();
         gAlertMessages.clear();
+        gAlertExplanations.clear();
         gWhileAsking = nullptr;
         ZavoGlobals::AssignFreshValues();
         fPlaces.setFolder = At("content/Keyboard Shortcuts").c_str();
@@ -1002,4 +1005,118 @@ TEST_F(KeyBindingEditorTest, ARowFoundByTypingOffersItsOwnSuggestions)
     EXPECT_EQ(selected, "[TOOL]Erase");
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after[0].fModifiers, 0u) << "a tool's plain letters";
+}
+
+// An empty name is asked for again; a set file that cannot be made is
+// reported, with a hint at the name when it is too long, and adds no set.
+TEST_F(KeyBindingEditorTest, ANewSetIsNamedOrItsFailureReported)
+{
+    SetFile("content/Keyboard Shortcuts", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    AnswerName("");
+    AnswerName("Work");
+    Send(editor, KeyBindingEditor::kNewSet);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(gAlertMessages.size(), 1u);
+    EXPECT_NE(gAlertMessages[0].find("you must enter a name"), std::string::npos) << gAlertMessages[0];
+    EXPECT_EQ(Items(editor), (std::vector<std::string>{"Default", "Mine", "Work"}));
+    EXPECT_EQ(editor.CurrentSet(), 2);
+    const struct {
+        std::string name;
+        rlim_t room;  // bytes a file may take
+        const char* explanation;
+    } kCases[] = {
+        {std::string(300, 'a'), RLIM_INFINITY, "shorter name"},
+        {"Full", 64, "full disk"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.explanation);
+        gAlertMessages.clear();
+        gAlertExplanations.clear();
+        AnswerName(c.name.c_str());
+        {
+            const FileSizeLimit limit(c.room);
+            Send(editor, KeyBindingEditor::kNewSet);
+        }
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        ASSERT_EQ(gAlertMessages.size(), 1u);
+        EXPECT_NE(gAlertMessages[0].find("prevented creating a new shortcuts file"), std::string::npos);
+        EXPECT_NE(gAlertExplanations[0].find(c.explanation), std::string::npos) << gAlertExplanations[0];
+        EXPECT_EQ(Items(editor), (std::vector<std::string>{"Default", "Mine", "Work"}));
+        EXPECT_EQ(editor.CurrentSet(), 2);
+        EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "Work.json");
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(At("content/Keyboard Shortcuts")))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Mine.json", "Work.json"})) << "nothing half made is left";
+}
+
+TEST_F(KeyBindingEditorTest, WithoutAContentFolderTheSetsLiveBesideThePreferences)
+{
+    fPlaces.setFolder = PF_Path();
+    ASSERT_FALSE(fs::exists(At("prefs/Bindings")));
+    KeyBindingEditor& editor = Editor();
+    AnswerName("Work");
+    Send(editor, KeyBindingEditor::kNewSet);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(fs::is_regular_file(At("prefs/Bindings/Work.json")));
+    EXPECT_EQ(Items(Editor()), (std::vector<std::string>{"Default", "Work"}));
+    EXPECT_EQ(fEditor->CurrentSet(), 1);
+}
+
+// A set in both folders is listed twice and both items open the content
+// folder's file; Restore Defaults and Delete... ask first, then reset that
+// file or remove it and return to the read-only built-in set.
+TEST_F(KeyBindingEditorTest, ASetIsResetOrDeletedOnlyWhenTheUserConfirms)
+{
+    SetFile("content/Keyboard Shortcuts", "Mine");
+    SetFile("prefs/Bindings", "Mine");
+    const std::string file = At("content/Keyboard Shortcuts/Mine.json");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    ASSERT_EQ(Items(editor), (std::vector<std::string>{"Default", "Mine", "Mine"}));
+    const auto printKey = [&] { return editor.RowBinding(editor.RowOfAction("/Menus/File/Print"))->fKey; };
+    const auto savedPrint = [&] {
+        std::ifstream saved(file);
+        const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        return text.find("\"j\"") != std::string::npos ? 'j' : 'p';
+    };
+    editor.SelectRow(editor.RowOfAction("/Menus/File/Print"));
+    Press(editor, 'j', 2);
+    Choose(editor, 2);
+    EXPECT_EQ(editor.CurrentSet(), 2);
+    EXPECT_EQ(printKey(), 'j') << "the other item opened the file the edit was saved into";
+    for (const int answer : {1, 0}) {  // Cancel, then "Restore Defaults"
+        SCOPED_TRACE(answer);
+        gAnswers.push_back(answer);
+        Send(editor, KeyBindingEditor::kRestoreDefaults);
+        EXPECT_EQ(printKey(), answer == 0 ? 'p' : 'j');
+        EXPECT_EQ(savedPrint(), answer == 0 ? 'p' : 'j');
+        EXPECT_EQ(editor.CurrentSet(), 2);
+        EXPECT_TRUE(editor.RestoreDefaultsButton()->IsEnabled());
+    }
+    gAnswers.push_back(1);  // Cancel
+    Send(editor, KeyBindingEditor::kDeleteSet);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(editor.CurrentSet(), 2);
+    gAnswers.push_back(0);  // Delete
+    Send(editor, KeyBindingEditor::kDeleteSet);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(At("prefs/Bindings/Mine.json")));
+    EXPECT_EQ(Items(editor), (std::vector<std::string>{"Default", "Mine"}));
+    EXPECT_EQ(editor.CurrentSet(), 0);
+    EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
+    EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "");
+    EXPECT_EQ(editor.RowControl(editor.RowOfAction("/Menus/File/Print")), nullptr) << "read-only rows";
+    EXPECT_FALSE(editor.DeleteButton()->IsEnabled());
+    EXPECT_NE(std::string(editor.StatusText().Buffer()).find("cannot be edited"), std::string::npos);
+    // The built-in set is never deleted: a beep and no question.
+    const int beeps = BeepCount();
+    gAlertMessages.clear();
+    Send(editor, KeyBindingEditor::kDeleteSet);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_TRUE(gAlertMessages.empty());
 }
