@@ -475,10 +475,16 @@ void KeyBindingEditor::AddGroup(PF_KeyBinding* group, const PF_String& parentPat
     if (!group->fIsGroup)
         return;
     const PF_String path = parentPath.IsEmpty() ? DisplayName(group) : parentPath + "/" + DisplayName(group);
-    auto* header = new PF_ListEntry(fList, 0, 0, PF_Point(2, 2));
+    constexpr int kHeaderMargin = 2;
+    auto* header = new PF_ListEntry(fList, 0, 0, PF_Point(kHeaderMargin, kHeaderMargin));
     header->fSelectable = false;
     const PF_String title = PF_String(KindLabel(group->GetKeyBindingGroup())) + " " + path;
-    header->AddChild(new PF_Placard(title.Buffer(), TEXT_LEFT, kFollow));
+    auto* placard = new PF_Placard(title.Buffer(), TEXT_LEFT, kFollow);
+    // A band across the row, not a box around its text.
+    if (fList->fClipView)
+        placard->SetShapeForced(std::max(placard->Width(), fList->fClipView->Width() - 2 * kHeaderMargin),
+                                placard->Height());
+    header->AddChild(placard);
     fScrollToMenu->Menu()->AddItem(title.Buffer(), 0, kScrollTo, 0, nullptr);
     fList->AddEntry(header);
     fRows.push_back({group, header, nullptr, nullptr});

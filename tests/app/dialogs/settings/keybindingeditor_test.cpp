@@ -14,6 +14,7 @@
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_keys.h"
+#include "pf_listentry.h"
 #include "pf_listview.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -1119,4 +1120,22 @@ TEST_F(KeyBindingEditorTest, ASetIsResetOrDeletedOnlyWhenTheUserConfirms)
     Send(editor, KeyBindingEditor::kDeleteSet);
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_TRUE(gAlertMessages.empty());
+}
+
+// A group's header is a band across its row, in the read-only set as in the
+// others, however short the group's name.
+TEST_F(KeyBindingEditorTest, AGroupHeaderIsABandAcrossItsRow)
+{
+    SetFile("prefs/Bindings", "Mine");
+    for (const char* set : {"", "Mine.json"}) {
+        SCOPED_TRACE(set);
+        ZavoGlobals::KeyBindingsFileName = set;
+        KeyBindingEditor& editor = Editor();
+        for (const int row : {0, editor.RowOfAction("[TOOL]Transform") - 1}) {
+            ASSERT_TRUE(editor.RowBinding(row)->fIsGroup);
+            const PF_View* header = editor.List()->ShownEntries()[static_cast<size_t>(row)];
+            ASSERT_EQ(header->Children().size(), 1u);
+            EXPECT_EQ(header->Children()[0]->Width(), header->Width() - 4);
+        }
+    }
 }
