@@ -80,6 +80,7 @@ public:
     // For tests and hosts.
     PF_PopupMenu* SettingsMenu() const { return fSettingsMenu; }
     PF_PopupMenu* SuggestionsMenu() const { return fSuggestionsMenu; }
+    PF_PopupMenu* ScrollToMenu() const { return fScrollToMenu; }
     PF_ListView* List() const { return fList; }
     const PF_String& StatusText() const { return fStatus; }
     const PF_DynamicText* StatusView() const { return fStatusText; }

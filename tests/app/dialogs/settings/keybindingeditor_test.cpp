@@ -23,6 +23,7 @@
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
+#include "pf_scrollbar.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
@@ -1138,4 +1139,52 @@ TEST_F(KeyBindingEditorTest, AGroupHeaderIsABandAcrossItsRow)
             EXPECT_EQ(header->Children()[0]->Width(), header->Width() - 4);
         }
     }
+}
+
+// Scroll To brings the chosen group's header to the top of the list, with the
+// focus on the list.
+TEST_F(KeyBindingEditorTest, ScrollToShowsTheChosenGroupAtTheTop)
+{
+    std::vector<std::string> first, second;
+    for (int i = 0; i < 20; ++i) {
+        first.push_back(Action(("/Menus/File/A" + std::to_string(i)).c_str(), "", ""));
+        second.push_back(Action(("/Menus/Edit/B" + std::to_string(i)).c_str(), "", ""));
+    }
+    std::ofstream(At("Long.json")) << "{\"Version\": \"1\", \"group_platform\": \"\", \"group_product\": \"\", "
+                                      "\"nodeTypeBranch\": true, \"groupNameKey\": \"\", \"Bindings\": ["
+                                   << Group("/Menus/File", first) << ", " << Group("/Menus/Edit", second) << "]}";
+    fPlaces.factoryFile = At("Long.json").c_str();
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    const auto content = [](PF_Wnd* shown) { return static_cast<QWidget*>(shown->fSystemWindow); };
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    int scrolled = -1, headerTop = -2;
+    bool listFocused = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Menu* menu = editor->ScrollToMenu()->Menu();
+        EXPECT_EQ(menu->CountItems(), 2);
+        EXPECT_STREQ(menu->ItemAt(1) ? menu->ItemAt(1)->fText.Buffer() : "", "Menu: /Menus/Edit");
+        Advance(0.6);
+        Click(content(editor->DialogWindow()), centre(editor->ScrollToMenu()->LayerFrame()));
+        if (!menu->IsShown() || menu->CountItems() != 2) {
+            ADD_FAILURE() << "the pop-up did not open on two groups";
+            run.fCancel();
+            return;
+        }
+        Advance(0.6);
+        const QPoint at = centre(menu->ItemRect(1));
+        Move(content(menu->Window()), at);
+        PF_QtApplicationTest::Press(content(menu->Window()), at);
+        Release(content(menu->Window()), at);
+        for (int tick = 0; tick < 5; ++tick)
+            Advance(0.06);
+        const PF_ListView* list = editor->List();
+        scrolled = list->fVScrollBar->Value();
+        headerTop = list->ShownEntries()[21]->PF_View::Frame().top;
+        listFocused = list->HasFocus();
+        run.fCancel();
+    }));
+    editor->DoModal();
+    EXPECT_GT(scrolled, 0);
+    EXPECT_EQ(scrolled, headerTop);
+    EXPECT_TRUE(listFocused);
 }
