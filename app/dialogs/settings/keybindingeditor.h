@@ -82,6 +82,7 @@ public:
     PF_PopupMenu* SuggestionsMenu() const { return fSuggestionsMenu; }
     PF_PopupMenu* ScrollToMenu() const { return fScrollToMenu; }
     PF_ListView* List() const { return fList; }
+    PF_TextControl* FilterField() const { return fFilterField; }
     const PF_String& StatusText() const { return fStatus; }
     const PF_DynamicText* StatusView() const { return fStatusText; }
     const PF_DynamicText* NoteView() const { return fNoteText; }

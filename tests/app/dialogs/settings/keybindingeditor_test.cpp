@@ -22,6 +22,7 @@
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_popupmenu.h"
 #include "pf_scrollbar.h"
 #include "pf_qtapplication_fixture.h"
@@ -1187,4 +1188,30 @@ TEST_F(KeyBindingEditorTest, ScrollToShowsTheChosenGroupAtTheTop)
     EXPECT_GT(scrolled, 0);
     EXPECT_EQ(scrolled, headerTop);
     EXPECT_TRUE(listFocused);
+}
+
+// The list follows the filter field as the user types, keeping the header of
+// the group whose action matches.
+TEST_F(KeyBindingEditorTest, TheListFollowsTheFilterAsItIsTyped)
+{
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    std::vector<size_t> shown;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        QWidget* window = static_cast<QWidget*>(editor->DialogWindow()->fSystemWindow);
+        Advance(0.6);
+        Click(window, centre(editor->FilterField()->LayerFrame()));
+        PFi_NativeTextField* native = editor->FilterField()->NativeField();
+        QWidget* typedInto = native ? static_cast<QWidget*>(native->Widget()) : window;
+        for (const auto& [key, text] : {std::pair{Qt::Key_E, "e"}, {Qt::Key_R, "r"}, {Qt::Key_Backspace, ""}}) {
+            Key(typedInto, key, Qt::NoModifier, text);
+            Advance(0.15);  // the desktop's text box is read as it changes, ten times a second
+            shown.push_back(editor->List()->ShownEntries().size());
+        }
+        run.fCancel();
+    }));
+    editor->DoModal();
+    // "e": the four menu actions (their names hold "Menus"), Translate, Erase, Ölfarbe and the two
+    // headers; "er": Erase under its header; back to "e".
+    EXPECT_EQ(shown, (std::vector<size_t>{9, 2, 9}));
 }
