@@ -673,8 +673,6 @@ TEST_F(KeyBindingEditorTest, ADamagedSetKeepsThePreviousOneAndMayBeRemoved)
     }
 }
 
-// Whatever stands at a set's place, choosing it reports it and keeps the set
-
 // The set last chosen may have been damaged or removed since it was loaded:
 // the editor then opens on the built-in set with its rows, not on an empty
 // list that names the set it could not load.
@@ -704,6 +702,8 @@ TEST_F(KeyBindingEditorTest, ASetThatNoLongerLoadsOpensTheEditorOnTheBuiltInSet)
         fs::remove(At("prefs/Bindings/Mine.json"));
     }
 }
+
+// Whatever stands at a set's place, choosing it reports it and keeps the set
 // that was loaded; nothing waits on a pipe.
 TEST_F(KeyBindingEditorTest, SetsThatAreNoFilesOrDamagedAreReported)
 {
