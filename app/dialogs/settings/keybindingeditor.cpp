@@ -475,10 +475,16 @@ void KeyBindingEditor::AddGroup(PF_KeyBinding* group, const PF_String& parentPat
     if (!group->fIsGroup)
         return;
     const PF_String path = parentPath.IsEmpty() ? DisplayName(group) : parentPath + "/" + DisplayName(group);
-    auto* header = new PF_ListEntry(fList, 0, 0, PF_Point(2, 2));
+    constexpr int kHeaderMargin = 2;
+    auto* header = new PF_ListEntry(fList, 0, 0, PF_Point(kHeaderMargin, kHeaderMargin));
     header->fSelectable = false;
     const PF_String title = PF_String(KindLabel(group->GetKeyBindingGroup())) + " " + path;
-    header->AddChild(new PF_Placard(title.Buffer(), TEXT_LEFT, kFollow));
+    auto* placard = new PF_Placard(title.Buffer(), TEXT_LEFT, kFollow);
+    // A band across the row, not a box around its text.
+    if (fList->fClipView)
+        placard->SetShapeForced(std::max(placard->Width(), fList->fClipView->Width() - 2 * kHeaderMargin),
+                                placard->Height());
+    header->AddChild(placard);
     fScrollToMenu->Menu()->AddItem(title.Buffer(), 0, kScrollTo, 0, nullptr);
     fList->AddEntry(header);
     fRows.push_back({group, header, nullptr, nullptr});
@@ -588,6 +594,20 @@ void KeyBindingEditor::SelectRow(int row)
     const auto found = std::find(shown.begin(), shown.end(), fRows[static_cast<size_t>(row)].entry);
     if (found != shown.end())
         fList->SelectOnlyEntry(static_cast<int>(found - shown.begin()));
+}
+
+// Tab takes the focus from field to field without a click on their rows: the
+// row of the focused field becomes the selected one, so that the key pressed
+// there binds its own action.
+void KeyBindingEditor::SelectFocusedRow()
+{
+    for (size_t i = 0; i < fRows.size(); ++i) {
+        if (!fRows[i].control || !fRows[i].control->HasFocus())
+            continue;
+        if (SelectedRow() != static_cast<int>(i))
+            SelectRow(static_cast<int>(i));
+        return;
+    }
 }
 
 int KeyBindingEditor::SelectedRow() const
@@ -797,6 +817,8 @@ bool KeyBindingEditor::TypeAhead(int key)
         const int position = static_cast<int>(found - shown.begin());
         fList->ScrollItemIntoView(position, false);
         fList->SelectOnlyEntry(position);
+        // As a click on the row does: its suggestions and note follow.
+        fList->SendMessage(kSelectionChanged);
         return true;
     }
     return false;
@@ -1104,6 +1126,8 @@ void KeyBindingEditor::HandleMessage(PF_Message* message)
     case kFocusChanged:
         if (fRebuilding)
             return;
+        if (message->fWhat == kFocusChanged)
+            SelectFocusedRow();
         UpdateControls();
         if (Editable())
             SetStatus("", false);

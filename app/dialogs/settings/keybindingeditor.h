@@ -80,7 +80,9 @@ public:
     // For tests and hosts.
     PF_PopupMenu* SettingsMenu() const { return fSettingsMenu; }
     PF_PopupMenu* SuggestionsMenu() const { return fSuggestionsMenu; }
+    PF_PopupMenu* ScrollToMenu() const { return fScrollToMenu; }
     PF_ListView* List() const { return fList; }
+    PF_TextControl* FilterField() const { return fFilterField; }
     const PF_String& StatusText() const { return fStatus; }
     const PF_DynamicText* StatusView() const { return fStatusText; }
     const PF_DynamicText* NoteView() const { return fNoteText; }
@@ -119,6 +121,7 @@ private:
     void TakeShortcut(Row& row, int key, unsigned modifiers);
     void BuildSuggestions(const Row& row);
     void ChooseSuggestion();
+    void SelectFocusedRow();
     void ScrollToGroup();
     bool TypeAhead(int key);
     void OpenOnChosenSet();

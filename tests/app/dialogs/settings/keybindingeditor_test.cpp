@@ -14,6 +14,7 @@
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_keys.h"
+#include "pf_listentry.h"
 #include "pf_listview.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -21,7 +22,9 @@
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_popupmenu.h"
+#include "pf_scrollbar.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
@@ -84,10 +87,12 @@ std::string FactorySet()
 // The framework's alerts answered from a list; without an answer, the default button.
 std::deque<int> gAnswers;
 std::vector<std::string> gAlertMessages;
+std::vector<std::string> gAlertExplanations;
 std::function<void()> gWhileAsking;  // runs while each alert is up
 int AnswerAlert(PF_AlertInfo& info)
 {
     gAlertMessages.emplace_back(info.fMessage.Buffer());
+    gAlertExplanations.emplace_back(info.fExplanation.Buffer());
     if (gWhileAsking)
         gWhileAsking();
     if (gAnswers.empty())
@@ -107,6 +112,7 @@ protected:
         fPreviousAlerts = PF_SetAlertHook(&AnswerAlert);
         gAnswers.clear();
         gAlertMessages.clear();
+        gAlertExplanations.clear();
         gWhileAsking = nullptr;
         ZavoGlobals::AssignFreshValues();
         fPlaces.setFolder = At("content/Keyboard Shortcuts").c_str();
@@ -667,8 +673,6 @@ TEST_F(KeyBindingEditorTest, ADamagedSetKeepsThePreviousOneAndMayBeRemoved)
     }
 }
 
-// Whatever stands at a set's place, choosing it reports it and keeps the set
-
 // The set last chosen may have been damaged or removed since it was loaded:
 // the editor then opens on the built-in set with its rows, not on an empty
 // list that names the set it could not load.
@@ -698,6 +702,8 @@ TEST_F(KeyBindingEditorTest, ASetThatNoLongerLoadsOpensTheEditorOnTheBuiltInSet)
         fs::remove(At("prefs/Bindings/Mine.json"));
     }
 }
+
+// Whatever stands at a set's place, choosing it reports it and keeps the set
 // that was loaded; nothing waits on a pipe.
 TEST_F(KeyBindingEditorTest, SetsThatAreNoFilesOrDamagedAreReported)
 {
@@ -941,4 +947,271 @@ TEST_F(KeyBindingEditorTest, ASetThatStillDoesNotLoadAfterItsUpdateIsNotTakenFor
     ASSERT_EQ(gAlertMessages.size(), 2u);
     EXPECT_NE(gAlertMessages[1].find("reading"), std::string::npos) << gAlertMessages[1];
     EXPECT_EQ(PF_KeyBindingManager::GetBindingsVersion(At("prefs/Bindings/Old.json").c_str()), 2);
+}
+
+// Tab takes the focus from field to field down the rows: the key pressed then
+// is the shortcut of the action whose field has the focus, whose row is then
+// the selected one.
+TEST_F(KeyBindingEditorTest, AKeyGoesToTheActionWhoseFieldTabTookTheFocusTo)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    const auto content = [](PF_Wnd* shown) { return static_cast<QWidget*>(shown->fSystemWindow); };
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    int saveKey = -1, printKey = -1;
+    bool saveSelected = false, saveFocused = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        QWidget* window = content(editor->DialogWindow());
+        const int print = editor->RowOfAction("/Menus/File/Print");
+        const int save = editor->RowOfAction("/Menus/File/Save");
+        Advance(0.6);
+        Click(window, centre(editor->RowControl(print)->LayerFrame()));
+        Advance(0.6);
+        EXPECT_TRUE(editor->RowControl(print)->HasFocus());
+        Key(window, Qt::Key_Backtab, Qt::ShiftModifier);  // back past Close to Save
+        Key(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        saveFocused = editor->RowControl(save)->HasFocus();
+        saveSelected = editor->SelectedRow() == save;
+        Key(window, Qt::Key_J, Qt::ControlModifier, "j");
+        saveKey = editor->RowBinding(save)->fKey;
+        printKey = editor->RowBinding(print)->fKey;
+        run.fCancel();
+    }));
+    editor->DoModal();
+    EXPECT_TRUE(saveFocused);
+    EXPECT_TRUE(saveSelected);
+    EXPECT_EQ(saveKey, 'j');
+    EXPECT_EQ(printKey, 'p');
+}
+
+// A row found by typing its name is selected as a click selects it: the
+// suggestions and the note are those of its action.
+TEST_F(KeyBindingEditorTest, ARowFoundByTypingOffersItsOwnSuggestions)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    std::vector<PFKeyBindingSuggestion> before, after;
+    std::string selected;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        QWidget* window = static_cast<QWidget*>(editor->DialogWindow()->fSystemWindow);
+        before = editor->Suggestions();
+        Key(window, Qt::Key_E, Qt::NoModifier, "e");
+        selected = editor->RowBinding(editor->SelectedRow())->fActionKey.Buffer();
+        after = editor->Suggestions();
+        run.fCancel();
+    }));
+    editor->DoModal();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before[0].fModifiers, 2u) << "the menu's first action is selected at the start";
+    EXPECT_EQ(selected, "[TOOL]Erase");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].fModifiers, 0u) << "a tool's plain letters";
+}
+
+// An empty name is asked for again; a set file that cannot be made is
+// reported, with a hint at the name when it is too long, and adds no set.
+TEST_F(KeyBindingEditorTest, ANewSetIsNamedOrItsFailureReported)
+{
+    SetFile("content/Keyboard Shortcuts", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    AnswerName("");
+    AnswerName("Work");
+    Send(editor, KeyBindingEditor::kNewSet);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(gAlertMessages.size(), 1u);
+    EXPECT_NE(gAlertMessages[0].find("you must enter a name"), std::string::npos) << gAlertMessages[0];
+    EXPECT_EQ(Items(editor), (std::vector<std::string>{"Default", "Mine", "Work"}));
+    EXPECT_EQ(editor.CurrentSet(), 2);
+    const struct {
+        std::string name;
+        rlim_t room;  // bytes a file may take
+        const char* explanation;
+    } kCases[] = {
+        {std::string(300, 'a'), RLIM_INFINITY, "shorter name"},
+        {"Full", 64, "full disk"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.explanation);
+        gAlertMessages.clear();
+        gAlertExplanations.clear();
+        AnswerName(c.name.c_str());
+        {
+            const FileSizeLimit limit(c.room);
+            Send(editor, KeyBindingEditor::kNewSet);
+        }
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        ASSERT_EQ(gAlertMessages.size(), 1u);
+        EXPECT_NE(gAlertMessages[0].find("prevented creating a new shortcuts file"), std::string::npos);
+        EXPECT_NE(gAlertExplanations[0].find(c.explanation), std::string::npos) << gAlertExplanations[0];
+        EXPECT_EQ(Items(editor), (std::vector<std::string>{"Default", "Mine", "Work"}));
+        EXPECT_EQ(editor.CurrentSet(), 2);
+        EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "Work.json");
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(At("content/Keyboard Shortcuts")))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Mine.json", "Work.json"})) << "nothing half made is left";
+}
+
+TEST_F(KeyBindingEditorTest, WithoutAContentFolderTheSetsLiveBesideThePreferences)
+{
+    fPlaces.setFolder = PF_Path();
+    ASSERT_FALSE(fs::exists(At("prefs/Bindings")));
+    KeyBindingEditor& editor = Editor();
+    AnswerName("Work");
+    Send(editor, KeyBindingEditor::kNewSet);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(fs::is_regular_file(At("prefs/Bindings/Work.json")));
+    EXPECT_EQ(Items(Editor()), (std::vector<std::string>{"Default", "Work"}));
+    EXPECT_EQ(fEditor->CurrentSet(), 1);
+}
+
+// A set in both folders is listed twice and both items open the content
+// folder's file; Restore Defaults and Delete... ask first, then reset that
+// file or remove it and return to the read-only built-in set.
+TEST_F(KeyBindingEditorTest, ASetIsResetOrDeletedOnlyWhenTheUserConfirms)
+{
+    SetFile("content/Keyboard Shortcuts", "Mine");
+    SetFile("prefs/Bindings", "Mine");
+    const std::string file = At("content/Keyboard Shortcuts/Mine.json");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    ASSERT_EQ(Items(editor), (std::vector<std::string>{"Default", "Mine", "Mine"}));
+    const auto printKey = [&] { return editor.RowBinding(editor.RowOfAction("/Menus/File/Print"))->fKey; };
+    const auto savedPrint = [&] {
+        std::ifstream saved(file);
+        const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        return text.find("\"j\"") != std::string::npos ? 'j' : 'p';
+    };
+    editor.SelectRow(editor.RowOfAction("/Menus/File/Print"));
+    Press(editor, 'j', 2);
+    Choose(editor, 2);
+    EXPECT_EQ(editor.CurrentSet(), 2);
+    EXPECT_EQ(printKey(), 'j') << "the other item opened the file the edit was saved into";
+    for (const int answer : {1, 0}) {  // Cancel, then "Restore Defaults"
+        SCOPED_TRACE(answer);
+        gAnswers.push_back(answer);
+        Send(editor, KeyBindingEditor::kRestoreDefaults);
+        EXPECT_EQ(printKey(), answer == 0 ? 'p' : 'j');
+        EXPECT_EQ(savedPrint(), answer == 0 ? 'p' : 'j');
+        EXPECT_EQ(editor.CurrentSet(), 2);
+        EXPECT_TRUE(editor.RestoreDefaultsButton()->IsEnabled());
+    }
+    gAnswers.push_back(1);  // Cancel
+    Send(editor, KeyBindingEditor::kDeleteSet);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(editor.CurrentSet(), 2);
+    gAnswers.push_back(0);  // Delete
+    Send(editor, KeyBindingEditor::kDeleteSet);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(At("prefs/Bindings/Mine.json")));
+    EXPECT_EQ(Items(editor), (std::vector<std::string>{"Default", "Mine"}));
+    EXPECT_EQ(editor.CurrentSet(), 0);
+    EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
+    EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "");
+    EXPECT_EQ(editor.RowControl(editor.RowOfAction("/Menus/File/Print")), nullptr) << "read-only rows";
+    EXPECT_FALSE(editor.DeleteButton()->IsEnabled());
+    EXPECT_NE(std::string(editor.StatusText().Buffer()).find("cannot be edited"), std::string::npos);
+    // The built-in set is never deleted: a beep and no question.
+    const int beeps = BeepCount();
+    gAlertMessages.clear();
+    Send(editor, KeyBindingEditor::kDeleteSet);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_TRUE(gAlertMessages.empty());
+}
+
+// A group's header is a band across its row, in the read-only set as in the
+// others, however short the group's name.
+TEST_F(KeyBindingEditorTest, AGroupHeaderIsABandAcrossItsRow)
+{
+    SetFile("prefs/Bindings", "Mine");
+    for (const char* set : {"", "Mine.json"}) {
+        SCOPED_TRACE(set);
+        ZavoGlobals::KeyBindingsFileName = set;
+        KeyBindingEditor& editor = Editor();
+        for (const int row : {0, editor.RowOfAction("[TOOL]Transform") - 1}) {
+            ASSERT_TRUE(editor.RowBinding(row)->fIsGroup);
+            const PF_View* header = editor.List()->ShownEntries()[static_cast<size_t>(row)];
+            ASSERT_EQ(header->Children().size(), 1u);
+            EXPECT_EQ(header->Children()[0]->Width(), header->Width() - 4);
+        }
+    }
+}
+
+// Scroll To brings the chosen group's header to the top of the list, with the
+// focus on the list.
+TEST_F(KeyBindingEditorTest, ScrollToShowsTheChosenGroupAtTheTop)
+{
+    std::vector<std::string> first, second;
+    for (int i = 0; i < 20; ++i) {
+        first.push_back(Action(("/Menus/File/A" + std::to_string(i)).c_str(), "", ""));
+        second.push_back(Action(("/Menus/Edit/B" + std::to_string(i)).c_str(), "", ""));
+    }
+    std::ofstream(At("Long.json")) << "{\"Version\": \"1\", \"group_platform\": \"\", \"group_product\": \"\", "
+                                      "\"nodeTypeBranch\": true, \"groupNameKey\": \"\", \"Bindings\": ["
+                                   << Group("/Menus/File", first) << ", " << Group("/Menus/Edit", second) << "]}";
+    fPlaces.factoryFile = At("Long.json").c_str();
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    const auto content = [](PF_Wnd* shown) { return static_cast<QWidget*>(shown->fSystemWindow); };
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    int scrolled = -1, headerTop = -2;
+    bool listFocused = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Menu* menu = editor->ScrollToMenu()->Menu();
+        EXPECT_EQ(menu->CountItems(), 2);
+        EXPECT_STREQ(menu->ItemAt(1) ? menu->ItemAt(1)->fText.Buffer() : "", "Menu: /Menus/Edit");
+        Advance(0.6);
+        Click(content(editor->DialogWindow()), centre(editor->ScrollToMenu()->LayerFrame()));
+        if (!menu->IsShown() || menu->CountItems() != 2) {
+            ADD_FAILURE() << "the pop-up did not open on two groups";
+            run.fCancel();
+            return;
+        }
+        Advance(0.6);
+        const QPoint at = centre(menu->ItemRect(1));
+        Move(content(menu->Window()), at);
+        PF_QtApplicationTest::Press(content(menu->Window()), at);
+        Release(content(menu->Window()), at);
+        for (int tick = 0; tick < 5; ++tick)
+            Advance(0.06);
+        const PF_ListView* list = editor->List();
+        scrolled = list->fVScrollBar->Value();
+        headerTop = list->ShownEntries()[21]->PF_View::Frame().top;
+        listFocused = list->HasFocus();
+        run.fCancel();
+    }));
+    editor->DoModal();
+    EXPECT_GT(scrolled, 0);
+    EXPECT_EQ(scrolled, headerTop);
+    EXPECT_TRUE(listFocused);
+}
+
+// The list follows the filter field as the user types, keeping the header of
+// the group whose action matches.
+TEST_F(KeyBindingEditorTest, TheListFollowsTheFilterAsItIsTyped)
+{
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    std::vector<size_t> shown;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        QWidget* window = static_cast<QWidget*>(editor->DialogWindow()->fSystemWindow);
+        Advance(0.6);
+        Click(window, centre(editor->FilterField()->LayerFrame()));
+        PFi_NativeTextField* native = editor->FilterField()->NativeField();
+        QWidget* typedInto = native ? static_cast<QWidget*>(native->Widget()) : window;
+        for (const auto& [key, text] : {std::pair{Qt::Key_E, "e"}, {Qt::Key_R, "r"}, {Qt::Key_Backspace, ""}}) {
+            Key(typedInto, key, Qt::NoModifier, text);
+            Advance(0.15);  // the desktop's text box is read as it changes, ten times a second
+            shown.push_back(editor->List()->ShownEntries().size());
+        }
+        run.fCancel();
+    }));
+    editor->DoModal();
+    // "e": the four menu actions (their names hold "Menus"), Translate, Erase, Ölfarbe and the two
+    // headers; "er": Erase under its header; back to "e".
+    EXPECT_EQ(shown, (std::vector<size_t>{9, 2, 9}));
 }
