@@ -4326,3 +4326,46 @@ TEST_F(LibraryPanelTest, APlaceReturnedToAfterTheRootsWereMadeAnewIsShown)
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"Run"});
     EXPECT_EQ(shownPlace(), "Walk");
 }
+
+// A double click on a file adds it to the current document, once, and on a
+// folder opens it; without a current document the file goes nowhere.
+TEST_F(LibraryPanelTest, ADoubleClickedFileGoesIntoTheCurrentDocumentAndAFolderOpens)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Props/Hat.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    const auto doubleClick = [&](const std::string& path) {
+        PF_Rect row = table->RectForRow(table->RowForItem(Entry(path)));
+        table->ViewToWnd(row);
+        const PF_Point where(row.left + 40, (row.top + row.bottom) / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+        PF_Message second;
+        second.Set("doubleclick", true);
+        fWindow->OnMouseDown(where, 1, 0, &second);
+        fWindow->OnMouseUp(where, 1, 0, &second);
+    };
+    const auto added = [&] {
+        std::vector<std::string> paths;
+        for (const auto& message : fApp->fMainWnd.fMessages) {
+            if (message->fWhat == MainCommand::kFilesDropped)
+                paths.emplace_back(message->GetString("paths1").Buffer());
+        }
+        return paths;
+    };
+    doubleClick(UserLibrary() + "/Walk.zavo");
+    EXPECT_TRUE(added().empty()) << "no current document";
+    ZavoDoc current;
+    fPanel->SetDoc(&current, true);
+    doubleClick(UserLibrary() + "/Walk.zavo");
+    EXPECT_EQ(added(), std::vector<std::string>{UserLibrary() + "/Walk.zavo"});
+    doubleClick(UserLibrary() + "/Props");
+    WaitForListings();
+    EXPECT_EQ(added().size(), 1u) << "a folder is not added";
+    EXPECT_EQ(ShownNames(), std::vector<std::string>{"Hat.zavo"}) << "the folder is entered";
+    fPanel->SetDoc(nullptr, false);
+}
