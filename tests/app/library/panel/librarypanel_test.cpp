@@ -4369,3 +4369,38 @@ TEST_F(LibraryPanelTest, ADoubleClickedFileGoesIntoTheCurrentDocumentAndAFolderO
     EXPECT_EQ(ShownNames(), std::vector<std::string>{"Hat.zavo"}) << "the folder is entered";
     fPanel->SetDoc(nullptr, false);
 }
+
+// The name of a file of your own is edited in place by a second click on the
+// selected row's name; a location's row and the factory content's rows are not.
+TEST_F(LibraryPanelTest, ASecondClickOnTheNameEditsItOnlyWhereTheFileMayBeRenamed)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(FactoryLibrary() + "/Run.zavo");
+    MakePanel();
+    PF_Table* table = View().Table();
+    table->ExpandItem(Listed(UserLibrary()), true, false);
+    table->ExpandItem(Listed(FactoryLibrary()), true, false);
+    WaitForListings();
+    const auto clickName = [&](const std::string& path) {
+        auto* cell = dynamic_cast<PF_StaticPicture*>(table->ColumnWithID("Name")->WidgetAt(table->RowForItem(Entry(path))));
+        EXPECT_TRUE(cell && cell->TextField());
+        if (!cell || !cell->TextField())
+            return (PF_TextControl*)nullptr;
+        const PF_Rect label = cell->TextField()->LayerFrame();
+        const PF_Point where(label.left + 4, (label.top + label.bottom) / 2);
+        for (int click = 0; click < 2; ++click) {
+            Advance(1.0);
+            fWindow->OnMouseDown(where, 1, 0, nullptr);
+            fWindow->OnMouseUp(where, 1, 0, nullptr);
+        }
+        return cell->TextField();
+    };
+    for (const std::string& path : {UserLibrary(), FactoryLibrary() + "/Run.zavo"}) {
+        SCOPED_TRACE(path);
+        clickName(path);
+        EXPECT_EQ(table->PendingEditControl(), nullptr);
+    }
+    PF_TextControl* field = clickName(UserLibrary() + "/Walk.zavo");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(table->PendingEditControl(), field);
+}
