@@ -4404,3 +4404,44 @@ TEST_F(LibraryPanelTest, ASecondClickOnTheNameEditsItOnlyWhereTheFileMayBeRename
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(table->PendingEditControl(), field);
 }
+
+// A column widened by dragging the edge of its header keeps that width in the
+// preferences, and a new panel shows it so; the pencil column has no width to keep.
+TEST_F(LibraryPanelTest, AColumnResizedByItsHeaderComesBackAtItsWidth)
+{
+    const auto dragEdge = [&](PF_Table* table, const char* id, int by) {
+        PF_ColumnHeaderBar* header = table->HeaderBar();
+        PF_TableColumn* column = table->ColumnWithID(id);
+        int index = 0;
+        while (table->ColumnAt(index) != column)
+            ++index;
+        const PF_Rect bar = header->LayerFrame();
+        const PF_Point edge(bar.left + header->TabLeft(index) + column->fWidth, bar.top + header->TabHeight() / 2);
+        fWindow->OnMouseDown(edge, 1, 0, nullptr);
+        fWindow->OnMouseMove(PF_Point(edge.x + by, edge.y), 0, nullptr);
+        fWindow->OnMouseUp(PF_Point(edge.x + by, edge.y), 1, 0, nullptr);
+        return column->fWidth;
+    };
+    const struct {
+        const char* id;
+        const char* key;
+        int by;
+    } kCases[] = {
+        {"Name", "Library_NameColumnWidth", -40},
+        {"Kind", "Library_KindColumnWidth", -30},
+        {"DateModified", "Library_DateModifiedColumnWidth", -20},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.id);
+        MakePanel({}, 600, 600);
+        const int before = View().Table()->ColumnWithID(c.id)->fWidth;
+        const int width = dragEdge(View().Table(), c.id, c.by);
+        ASSERT_EQ(width, before + c.by);
+        int stored = 0;
+        ASSERT_TRUE(fApp->fPrefs.Get(c.key, &stored));
+        EXPECT_EQ(stored, width);
+        MakePanel({}, 600, 600);
+        EXPECT_EQ(View().Table()->ColumnWithID(c.id)->fWidth, width);
+        fApp->fPrefs.Remove(c.key);
+    }
+}
