@@ -4445,3 +4445,40 @@ TEST_F(LibraryPanelTest, AColumnResizedByItsHeaderComesBackAtItsWidth)
         fApp->fPrefs.Remove(c.key);
     }
 }
+
+// A click on a column's header sorts the rows by it, a second click the other
+// way round; the dates sort by the files' times, however they read as text.
+TEST_F(LibraryPanelTest, AClickOnAHeaderSortsTheRowsByItsColumnAndAgainTheOtherWay)
+{
+    const struct {
+        const char* name;
+        time_t modified;
+    } kFiles[] = {{"b.zavo", 1000000000}, {"C.zavo", 1300000000}, {"a.zavo", 1100000000}};
+    for (const auto& file : kFiles) {
+        const std::string path = UserLibrary() + "/" + file.name;
+        Touch(path);
+        const utimbuf times {file.modified, file.modified};
+        ASSERT_EQ(utime(path.c_str(), &times), 0);
+    }
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_ColumnHeaderBar* header = View().Table()->HeaderBar();
+    const auto clickHeader = [&](int index) {
+        const PF_Rect bar = header->LayerFrame();
+        const PF_Point where(bar.left + header->TabLeft(index) + 20, bar.top + header->TabHeight() / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+    };
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(View().Table()->ColumnAt(2)->fIdentifier, PF_String("DateModified"));
+    clickHeader(2);
+    EXPECT_EQ(ShownNames(), (Names {"b.zavo", "a.zavo", "C.zavo"}));
+    clickHeader(2);
+    EXPECT_EQ(ShownNames(), (Names {"C.zavo", "a.zavo", "b.zavo"}));
+    clickHeader(0);
+    EXPECT_EQ(ShownNames(), (Names {"a.zavo", "b.zavo", "C.zavo"})) << "names in either letter case";
+    clickHeader(0);
+    EXPECT_EQ(ShownNames(), (Names {"C.zavo", "b.zavo", "a.zavo"}));
+}
