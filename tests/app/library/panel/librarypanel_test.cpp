@@ -1192,6 +1192,13 @@ TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
     EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
     rename(" \t ");
     EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo") << "white space alone names nothing";
+    rename(".hidden");
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/_hidden.zavo")) << "a leading dot would hide the file from the library";
+    View().RefreshDir(Entry(UserLibrary()));
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"_hidden.zavo", "run.zavo"}));
+    walk = Entry(UserLibrary() + "/_hidden.zavo");
+    ASSERT_NE(walk, nullptr);
 
     PF_Object* parent = nullptr;
     PF_Object* item = walk;
