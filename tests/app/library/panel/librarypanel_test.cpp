@@ -4378,7 +4378,8 @@ TEST_F(LibraryPanelTest, ADoubleClickedFileGoesIntoTheCurrentDocumentAndAFolderO
 }
 
 // The name of a file of your own is edited in place by a second click on the
-// selected row's name; a location's row and the factory content's rows are not.
+// selected row's name, and the typed name renames the file on Return; a
+// location's row and the factory content's rows are not edited.
 TEST_F(LibraryPanelTest, ASecondClickOnTheNameEditsItOnlyWhereTheFileMayBeRenamed)
 {
     Touch(UserLibrary() + "/Walk.zavo");
@@ -4410,6 +4411,14 @@ TEST_F(LibraryPanelTest, ASecondClickOnTheNameEditsItOnlyWhereTheFileMayBeRename
     PF_TextControl* field = clickName(UserLibrary() + "/Walk.zavo");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(table->PendingEditControl(), field);
+    Advance(1.0);
+    ASSERT_TRUE(field->HasFocus()) << "the name takes the keys after a pause";
+    field->OnKeyDown('a', PF_Modifier::Command, 'a');
+    for (const char letter : std::string("Stroll"))
+        field->OnKeyDown(letter, 0, letter);
+    field->OnKeyDown(PF_Key::Return, 0, 0);
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Stroll.zavo")) << field->Value();
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk.zavo"));
 }
 
 // A column widened by dragging the edge of its header keeps that width in the
