@@ -42,9 +42,10 @@ public:
     // `folderProtected` (the folder is a root or read-only).
     static Renamed Rename(const PF_Path& path, const char* newName, bool alreadyRenamed, bool folderProtected);
 
-    // The new name of an in-place rename, without the white space around it:
-    // the old extension is kept when the typed name has none; empty for a
-    // name that cannot be a file name (or is only white space).
+    // The new name of an in-place rename, without the white space around it
+    // and with "_" for each leading dot: the old extension is kept when the
+    // typed name has none; empty for a name that cannot be a file name (or is
+    // only white space).
     static std::string NameKeepingExtension(const PF_Path& path, const std::string& typed);
 
     // Moves the item to the user's Trash; false when it could not be moved.

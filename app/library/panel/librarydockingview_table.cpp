@@ -208,16 +208,17 @@ void LibraryDockingView::ResetDrag()
 }
 
 // The picture of the entry under the pointer when it is dragged, else of the
-// first dragged entry that has one.
+// first dragged entry that has one. Only pictures read already count: a drag
+// never waits for a file, however large.
 void LibraryDockingView::MakeDragImage(PF_Table* table, const std::vector<LibraryItem*>& dragged)
 {
     PF_TableItem* anchor = table ? table->AnchorItem() : nullptr;
     LibraryItem* pointed = anchor ? Entry(anchor->fObject) : nullptr;
     if (pointed && std::find(dragged.begin(), dragged.end(), pointed) != dragged.end() &&
-        GetThumbnailForItem(pointed, kDragImageSize, fDragImage))
+        GetThumbnailForItem(pointed, kDragImageSize, fDragImage, false))
         return;
     for (const LibraryItem* entry : dragged) {
-        if (GetThumbnailForItem(entry, kDragImageSize, fDragImage))
+        if (GetThumbnailForItem(entry, kDragImageSize, fDragImage, false))
             return;
     }
     fDragImage.Free();

@@ -96,6 +96,9 @@ TEST(LibraryFileActions, ATypedNameKeepsTheExtension)
         {file, "run", "run.zavo"},   {file, "run.png", "run.png"}, {file, "a/b", "a_b.zavo"},
         {file, "..", ""},            {file, "", ""},              {props, "Sets", "Sets"},
         {file, " \t ", ""},          {file, " run\t", "run.zavo"}, {props, " Sets ", "Sets"},
+        // The library lists no hidden file: a leading dot would take the entry out of it.
+        {file, ".run", "_run.zavo"}, {file, "..run.png", "__run.png"}, {props, ".Sets", "_Sets"},
+        {file, ".", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LibraryFileActions::NameKeepingExtension(c.path, c.typed), c.name) << c.typed;

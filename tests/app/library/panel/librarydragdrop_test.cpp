@@ -4,6 +4,7 @@
 #include "librarypaneltest.h"
 
 #include "assetmodifiedcontrol.h"
+#include "librarythumbnailloader.h"
 #include "meshlayer.h"
 #include "opendocumentstate.h"
 
@@ -29,7 +30,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include <atomic>
 #include <ctime>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
@@ -230,6 +233,56 @@ TEST_F(LibraryDragDropTest, TheDragImageIsThePointedEntrysPictureElseTheFirstDra
     ASSERT_TRUE(Begin({Props("Walk.zavo")}));
     EXPECT_EQ(fPanel->DragData().fDragImage, &fPanel->DragImage());
     EXPECT_FALSE(Centre(fPanel->DragImage()).empty());
+    End();
+}
+
+// A drag never waits for a picture file: one not read yet (a new custom
+// thumbnail, held on its worker as a large picture would hold it) is left to
+// the worker and the drag starts without it; once read, drags show it.
+TEST_F(LibraryDragDropTest, ADragReadsNoPictureOnTheMainThread)
+{
+    SavePicture(At("blue.png"), kBlue);
+    static std::mutex lock;
+    static std::vector<std::thread::id> readers;
+    static std::thread::id mainThread;
+    static std::atomic<bool> held;
+    mainThread = std::this_thread::get_id();
+    held = false;
+    readers.clear();
+    // Let go and taken out whatever happens: a held worker would never be joined.
+    struct Observing {
+        LibraryThumbnailLoader::ReadObserver previous = LibraryThumbnailLoader::SetReadObserver([](const char*) {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                readers.push_back(std::this_thread::get_id());
+            }
+            while (held && std::this_thread::get_id() != mainThread)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        ~Observing()
+        {
+            held = false;
+            LibraryThumbnailLoader::SetReadObserver(previous);
+        }
+    } observing;
+    OpenLibrary();
+    Select(Props("Red.png"));
+    WaitForListings();
+    held = true;
+    PF_Message chosen(LibraryDockingView::kSetThumbnail);
+    chosen.Set("path", At("blue.png").c_str());
+    fPanel->HandleMessage(&chosen);
+    ASSERT_TRUE(Begin({Props("Red.png")}));
+    EXPECT_EQ(fPanel->DragData().fDragImage, nullptr) << "no picture yet: the table shows the pressed row";
+    End();
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(std::count(readers.begin(), readers.end(), mainThread), 0) << "read on the main thread";
+    }
+    held = false;
+    WaitForListings();
+    ASSERT_TRUE(Begin({Props("Red.png")}));
+    EXPECT_EQ(Centre(fPanel->DragImage()), Opaque(kBlue));
     End();
 }
 

@@ -1192,6 +1192,13 @@ TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
     EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
     rename(" \t ");
     EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo") << "white space alone names nothing";
+    rename(".hidden");
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/_hidden.zavo")) << "a leading dot would hide the file from the library";
+    View().RefreshDir(Entry(UserLibrary()));
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"_hidden.zavo", "run.zavo"}));
+    walk = Entry(UserLibrary() + "/_hidden.zavo");
+    ASSERT_NE(walk, nullptr);
 
     PF_Object* parent = nullptr;
     PF_Object* item = walk;
@@ -4327,4 +4334,169 @@ TEST_F(LibraryPanelTest, APlaceReturnedToAfterTheRootsWereMadeAnewIsShown)
     WaitForListings();
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"Run"});
     EXPECT_EQ(shownPlace(), "Walk");
+}
+
+// A double click on a file adds it to the current document, once, and on a
+// folder opens it; without a current document the file goes nowhere.
+TEST_F(LibraryPanelTest, ADoubleClickedFileGoesIntoTheCurrentDocumentAndAFolderOpens)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Props/Hat.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    const auto doubleClick = [&](const std::string& path) {
+        PF_Rect row = table->RectForRow(table->RowForItem(Entry(path)));
+        table->ViewToWnd(row);
+        const PF_Point where(row.left + 40, (row.top + row.bottom) / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+        PF_Message second;
+        second.Set("doubleclick", true);
+        fWindow->OnMouseDown(where, 1, 0, &second);
+        fWindow->OnMouseUp(where, 1, 0, &second);
+    };
+    const auto added = [&] {
+        std::vector<std::string> paths;
+        for (const auto& message : fApp->fMainWnd.fMessages) {
+            if (message->fWhat == MainCommand::kFilesDropped)
+                paths.emplace_back(message->GetString("paths1").Buffer());
+        }
+        return paths;
+    };
+    doubleClick(UserLibrary() + "/Walk.zavo");
+    EXPECT_TRUE(added().empty()) << "no current document";
+    ZavoDoc current;
+    fPanel->SetDoc(&current, true);
+    doubleClick(UserLibrary() + "/Walk.zavo");
+    EXPECT_EQ(added(), std::vector<std::string>{UserLibrary() + "/Walk.zavo"});
+    doubleClick(UserLibrary() + "/Props");
+    WaitForListings();
+    EXPECT_EQ(added().size(), 1u) << "a folder is not added";
+    EXPECT_EQ(ShownNames(), std::vector<std::string>{"Hat.zavo"}) << "the folder is entered";
+    fPanel->SetDoc(nullptr, false);
+}
+
+// The name of a file of your own is edited in place by a second click on the
+// selected row's name, and the typed name renames the file on Return; a
+// location's row and the factory content's rows are not edited.
+TEST_F(LibraryPanelTest, ASecondClickOnTheNameEditsItOnlyWhereTheFileMayBeRenamed)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(FactoryLibrary() + "/Run.zavo");
+    MakePanel();
+    PF_Table* table = View().Table();
+    table->ExpandItem(Listed(UserLibrary()), true, false);
+    table->ExpandItem(Listed(FactoryLibrary()), true, false);
+    WaitForListings();
+    const auto clickName = [&](const std::string& path) {
+        auto* cell = dynamic_cast<PF_StaticPicture*>(table->ColumnWithID("Name")->WidgetAt(table->RowForItem(Entry(path))));
+        EXPECT_TRUE(cell && cell->TextField());
+        if (!cell || !cell->TextField())
+            return (PF_TextControl*)nullptr;
+        const PF_Rect label = cell->TextField()->LayerFrame();
+        const PF_Point where(label.left + 4, (label.top + label.bottom) / 2);
+        for (int click = 0; click < 2; ++click) {
+            Advance(1.0);
+            fWindow->OnMouseDown(where, 1, 0, nullptr);
+            fWindow->OnMouseUp(where, 1, 0, nullptr);
+        }
+        return cell->TextField();
+    };
+    for (const std::string& path : {UserLibrary(), FactoryLibrary() + "/Run.zavo"}) {
+        SCOPED_TRACE(path);
+        clickName(path);
+        EXPECT_EQ(table->PendingEditControl(), nullptr);
+    }
+    PF_TextControl* field = clickName(UserLibrary() + "/Walk.zavo");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(table->PendingEditControl(), field);
+    Advance(1.0);
+    ASSERT_TRUE(field->HasFocus()) << "the name takes the keys after a pause";
+    field->OnKeyDown('a', PF_Modifier::Command, 'a');
+    for (const char letter : std::string("Stroll"))
+        field->OnKeyDown(letter, 0, letter);
+    field->OnKeyDown(PF_Key::Return, 0, 0);
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Stroll.zavo")) << field->Value();
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk.zavo"));
+}
+
+// A column widened by dragging the edge of its header keeps that width in the
+// preferences, and a new panel shows it so; the pencil column has no width to keep.
+TEST_F(LibraryPanelTest, AColumnResizedByItsHeaderComesBackAtItsWidth)
+{
+    const auto dragEdge = [&](PF_Table* table, const char* id, int by) {
+        PF_ColumnHeaderBar* header = table->HeaderBar();
+        PF_TableColumn* column = table->ColumnWithID(id);
+        int index = 0;
+        while (table->ColumnAt(index) != column)
+            ++index;
+        const PF_Rect bar = header->LayerFrame();
+        const PF_Point edge(bar.left + header->TabLeft(index) + column->fWidth, bar.top + header->TabHeight() / 2);
+        fWindow->OnMouseDown(edge, 1, 0, nullptr);
+        fWindow->OnMouseMove(PF_Point(edge.x + by, edge.y), 0, nullptr);
+        fWindow->OnMouseUp(PF_Point(edge.x + by, edge.y), 1, 0, nullptr);
+        return column->fWidth;
+    };
+    const struct {
+        const char* id;
+        const char* key;
+        int by;
+    } kCases[] = {
+        {"Name", "Library_NameColumnWidth", -40},
+        {"Kind", "Library_KindColumnWidth", -30},
+        {"DateModified", "Library_DateModifiedColumnWidth", -20},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.id);
+        MakePanel({}, 600, 600);
+        const int before = View().Table()->ColumnWithID(c.id)->fWidth;
+        const int width = dragEdge(View().Table(), c.id, c.by);
+        ASSERT_EQ(width, before + c.by);
+        int stored = 0;
+        ASSERT_TRUE(fApp->fPrefs.Get(c.key, &stored));
+        EXPECT_EQ(stored, width);
+        MakePanel({}, 600, 600);
+        EXPECT_EQ(View().Table()->ColumnWithID(c.id)->fWidth, width);
+        fApp->fPrefs.Remove(c.key);
+    }
+}
+
+// A click on a column's header sorts the rows by it, a second click the other
+// way round; the dates sort by the files' times, however they read as text.
+TEST_F(LibraryPanelTest, AClickOnAHeaderSortsTheRowsByItsColumnAndAgainTheOtherWay)
+{
+    const struct {
+        const char* name;
+        time_t modified;
+    } kFiles[] = {{"b.zavo", 1000000000}, {"C.zavo", 1300000000}, {"a.zavo", 1100000000}};
+    for (const auto& file : kFiles) {
+        const std::string path = UserLibrary() + "/" + file.name;
+        Touch(path);
+        const utimbuf times {file.modified, file.modified};
+        ASSERT_EQ(utime(path.c_str(), &times), 0);
+    }
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_ColumnHeaderBar* header = View().Table()->HeaderBar();
+    const auto clickHeader = [&](int index) {
+        const PF_Rect bar = header->LayerFrame();
+        const PF_Point where(bar.left + header->TabLeft(index) + 20, bar.top + header->TabHeight() / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+    };
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(View().Table()->ColumnAt(2)->fIdentifier, PF_String("DateModified"));
+    clickHeader(2);
+    EXPECT_EQ(ShownNames(), (Names {"b.zavo", "a.zavo", "C.zavo"}));
+    clickHeader(2);
+    EXPECT_EQ(ShownNames(), (Names {"C.zavo", "a.zavo", "b.zavo"}));
+    clickHeader(0);
+    EXPECT_EQ(ShownNames(), (Names {"a.zavo", "b.zavo", "C.zavo"})) << "names in either letter case";
+    clickHeader(0);
+    EXPECT_EQ(ShownNames(), (Names {"C.zavo", "b.zavo", "a.zavo"}));
 }
