@@ -19,8 +19,11 @@
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_documentformat.h"
+#include "pf_listentry.h"
+#include "pf_listview.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_psdlayeridentifier.h"
 #include "pf_wnd.h"
 #include "psd_builder.h"
 #include "zavocommands.h"
@@ -755,4 +758,68 @@ TEST_F(InsertLayerDlogTest, ADocumentsPreviewKeepsItsShapeWithinBounds)
         EXPECT_EQ(shape.x, c.previewWidth);
         EXPECT_EQ(shape.y, 512);
     }
+}
+
+// Choosing by selection, as the layer settings dialog does: OK waits for an
+// entry, the preview follows the entry clicked and the pick is that layer.
+TEST_F(InsertLayerDlogTest, ASingleChoiceIsTheClickedEntry)
+{
+    PsdBuilder psd;
+    for (const char* name : {"Lower", "Upper"}) {
+        PsdLayerSpec layer;
+        layer.name = name;
+        layer.right = 2;
+        layer.bottom = 2;
+        for (int16_t id : {-1, 0, 1, 2})
+            layer.channels.push_back({id, std::vector<uint8_t>(4, 10), 0});
+        psd.layers.push_back(layer);
+    }
+    const std::string path = At("choice.psd");
+    std::ofstream(path, std::ios::binary) << psd.Bytes();
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    struct {
+        bool okAtFirst = true, okAfterClick = false;
+        std::string previewed;
+    } seen;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        auto* content = static_cast<QWidget*>(dialog->DialogWindow()->fSystemWindow);
+        seen.okAtFirst = dialog->OKButton()->IsEnabled();
+        ASSERT_EQ(dialog->List()->ShownEntries().size(), 2u);
+        Click(content, centre(dialog->List()->ShownEntries()[1]->LayerFrame()));
+        ProcessEvents();
+        seen.okAfterClick = dialog->OKButton()->IsEnabled();
+        if (dialog->Preview()->fLayer)
+            seen.previewed = ImageLayer::NameOf(*dialog->Preview()->fLayer).Buffer();
+        if (!seen.okAfterClick) {
+            Press(dialog, PF_Dialog::kCancel);
+            return;
+        }
+        Click(content, centre(dialog->OKButton()->LayerFrame()));
+        ProcessEvents();
+    });
+    const int layersBefore = fDoc->CountLayers();
+    Run(path, 2, true);
+    EXPECT_FALSE(seen.okAtFirst);
+    EXPECT_TRUE(seen.okAfterClick);
+    EXPECT_EQ(seen.previewed, "Lower");
+    PF_PsdLayerIdentifier picked;
+    picked.FromString(fOptions.result.Buffer());
+    EXPECT_EQ(picked.fName, PF_String("Lower")) << fOptions.result.Buffer();
+    EXPECT_EQ(fDoc->CountLayers(), layersBefore);
+}
+
+// With no document open the window makes one to take the layers.
+TEST_F(InsertLayerDlogTest, WithNoDocumentOpenTheLayersGoIntoANewOne)
+{
+    fDoc->fDirty = false;
+    Send(MainCommand::kFileClose);
+    ASSERT_EQ(Window()->DocumentCount(), 0);
+    Run(Source({"Alone"}), 0);
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    fDoc = Window()->CurrentDocument();
+    ASSERT_NE(fDoc->SelLayer(), nullptr);
+    EXPECT_STREQ(fDoc->SelLayer()->Name(), "Alone");
+    EXPECT_EQ(Stack().front(), "Alone");
+    EXPECT_TRUE(fDoc->fDirty);
 }
