@@ -823,3 +823,61 @@ TEST_F(InsertLayerDlogTest, WithNoDocumentOpenTheLayersGoIntoANewOne)
     EXPECT_EQ(Stack().front(), "Alone");
     EXPECT_TRUE(fDoc->fDirty);
 }
+
+// A layer that follows a path of its file follows it here when the path comes
+// with it, and nothing when the path stays behind: the layers not chosen go
+// with the file's document, and the link would be read in freed memory when
+// the document is saved.
+TEST_F(InsertLayerDlogTest, AFollowerKeepsItsPathOnlyWhenThePathComesWithIt)
+{
+    const std::string path = At("follow.orva");
+    {
+        ZavoDoc source;
+        auto* line = new MeshLayer;
+        line->SetName("Path");
+        M_Mesh& mesh = line->fMesh;
+        for (int p = 0; p < 3; ++p) {
+            auto* point = new M_Point(0);
+            point->SetPos(PF_Vector2(static_cast<float>(p), p == 1 ? 1.0f : 0.0f), 0);
+            mesh.TakePoint(point);
+        }
+        auto* curve = new M_Curve();
+        mesh.TakeCurve(curve);
+        for (int p = 0; p < 3; ++p)
+            curve->AddPoint(mesh.Point(p), curve->CountPoints(), 0);
+        source.AddLayer(line);
+        ZavoLayer* follower = ZavoLayer::CreateLayer(LT_GROUP);
+        follower->SetName("Follower");
+        source.AddLayer(follower);
+        follower->SetFollowingCurve(line, curve, 0.0f, false);
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&source, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+            << reason.Buffer();
+    }
+    for (const bool withPath : {false, true}) {
+        SCOPED_TRACE(withPath);
+        AnswerDialog([withPath](InsertLayerDlog* dialog) {
+            if (withPath) {
+                Press(dialog, InsertLayerDlog::kCheckAll);
+            } else {
+                dialog->EntryBox(0)->SetValue(true, false, false);
+                Press(dialog, InsertLayerDlog::kEntryChecked);
+            }
+            Press(dialog, PF_Dialog::kOK);
+        });
+        Run(path, 2);
+        ZavoLayer* follower = fDoc->Layer(fDoc->CountLayers() - 1);
+        ASSERT_STREQ(follower->Name(), "Follower");
+        ZavoLayer* followed = follower->fFollowingLayer;
+        if (withPath) {
+            ZavoLayer* line = fDoc->SelLayer();
+            ASSERT_STREQ(line->Name(), "Path");
+            EXPECT_EQ(followed, line);
+            RemoveTopTwo();
+        } else {
+            EXPECT_EQ(followed, nullptr) << "a layer left behind in freed memory";
+            const std::unique_ptr<ZavoLayer> taken = TakeOutTop();
+            fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
+        }
+    }
+}
