@@ -824,10 +824,10 @@ TEST_F(InsertLayerDlogTest, WithNoDocumentOpenTheLayersGoIntoANewOne)
     EXPECT_TRUE(fDoc->fDirty);
 }
 
-// A layer that follows a path of its file follows it here when the path comes
-// with it, and nothing when the path stays behind: the layers not chosen go
-// with the file's document, and the link would be read in freed memory when
-// the document is saved.
+// A layer that follows a path of its file, also one inside a group, follows
+// it here when the path comes with it, and nothing when the path stays
+// behind: the layers not chosen go with the file's document, and the link
+// would be read in freed memory when the document is saved.
 TEST_F(InsertLayerDlogTest, AFollowerKeepsItsPathOnlyWhenThePathComesWithIt)
 {
     const std::string path = At("follow.orva");
@@ -850,6 +850,13 @@ TEST_F(InsertLayerDlogTest, AFollowerKeepsItsPathOnlyWhenThePathComesWithIt)
         follower->SetName("Follower");
         source.AddLayer(follower);
         follower->SetFollowingCurve(line, curve, 0.0f, false);
+        auto* holder = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        holder->SetName("Holder");
+        source.AddLayer(holder);
+        ZavoLayer* inner = ZavoLayer::CreateLayer(LT_GROUP);
+        inner->SetName("Inner");
+        holder->AddLayer(inner);
+        inner->SetFollowingCurve(line, curve, 0.0f, false);
         PF_String reason;
         ASSERT_TRUE(ZavoRenderDocument::Get().Save(&source, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
             << reason.Buffer();
@@ -857,27 +864,27 @@ TEST_F(InsertLayerDlogTest, AFollowerKeepsItsPathOnlyWhenThePathComesWithIt)
     for (const bool withPath : {false, true}) {
         SCOPED_TRACE(withPath);
         AnswerDialog([withPath](InsertLayerDlog* dialog) {
-            if (withPath) {
-                Press(dialog, InsertLayerDlog::kCheckAll);
-            } else {
-                dialog->EntryBox(0)->SetValue(true, false, false);
-                Press(dialog, InsertLayerDlog::kEntryChecked);
-            }
+            for (int entry = 0; entry < 3; ++entry)  // Holder, Follower, Path
+                dialog->EntryBox(entry)->SetValue(entry < 2 || withPath, false, false);
+            Press(dialog, InsertLayerDlog::kEntryChecked);
             Press(dialog, PF_Dialog::kOK);
         });
         Run(path, 2);
-        ZavoLayer* follower = fDoc->Layer(fDoc->CountLayers() - 1);
+        const int top = fDoc->CountLayers() - 1;
+        auto* holder = dynamic_cast<GroupLayer*>(fDoc->Layer(top));
+        ZavoLayer* follower = fDoc->Layer(top - 1);
+        ASSERT_NE(holder, nullptr);
+        ASSERT_STREQ(holder->Name(), "Holder");
         ASSERT_STREQ(follower->Name(), "Follower");
-        ZavoLayer* followed = follower->fFollowingLayer;
-        if (withPath) {
-            ZavoLayer* line = fDoc->SelLayer();
+        ZavoLayer* line = withPath ? fDoc->Layer(top - 2) : nullptr;
+        if (line)
             ASSERT_STREQ(line->Name(), "Path");
-            EXPECT_EQ(followed, line);
-            RemoveTopTwo();
-        } else {
-            EXPECT_EQ(followed, nullptr) << "a layer left behind in freed memory";
-            const std::unique_ptr<ZavoLayer> taken = TakeOutTop();
-            fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
-        }
+        EXPECT_EQ(follower->fFollowingLayer, line) << "null: a layer left behind, in freed memory";
+        EXPECT_EQ(holder->Layer(0)->fFollowingLayer, line);
+        std::vector<std::unique_ptr<ZavoLayer>> taken;
+        while (taken.size() < (withPath ? 3u : 2u))
+            taken.push_back(TakeOutTop());
+        fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
+        ASSERT_EQ(Stack(), fBase);
     }
 }
