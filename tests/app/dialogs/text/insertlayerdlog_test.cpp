@@ -515,6 +515,13 @@ TEST_F(InsertLayerDlogTest, PickModeAnswersTheChosenPsdLayersIdentifier)
     InsertLayerDlog::Run(nullptr, alone);
     EXPECT_EQ(alone.result, fOptions.result);
     EXPECT_EQ(fDoc->CountLayers(), layersBefore);
+    // Modes 0 and 1 pick a file's only layer without asking.
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Run(path, mode, true);
+        EXPECT_EQ(fOptions.result, alone.result);
+        EXPECT_EQ(fDoc->CountLayers(), layersBefore);
+    }
 }
 
 TEST_F(InsertLayerDlogTest, UnlinkingGivesTheCopiedStylesNewNames)
