@@ -177,6 +177,19 @@ int OffsetOfGroupsAround(const GroupLayer* parent)
     return parent && parent->LayerType() != LT_PARTICLE ? parent->TotalTimingOffset() : 0;
 }
 
+// A layer brought in keeps following a path brought with it; a path left
+// behind goes with the source document, and the link to it would be read in
+// freed memory when the document is saved.
+void ForgetPathsLeftBehind(ZavoLayer& layer)
+{
+    layer.UpdateFollowingCurve();
+    if (!layer.IsGroupType())
+        return;
+    auto& group = static_cast<GroupLayer&>(layer);
+    for (int i = 0; i < group.CountLayers(); ++i)
+        ForgetPathsLeftBehind(*group.Layer(i));
+}
+
 }  // namespace
 
 // --- The run ---
@@ -478,6 +491,9 @@ void InsertLayerDlog::Insert(const std::vector<ZavoLayer*>& chosen)
     fSource->SetCurFrame(0, true, kMuteHonoured);
     for (ZavoLayer* layer : chosen)
         InsertOne(layer, current, byReference);
+    // Only once all are in: a layer may follow another one chosen with it.
+    for (ZavoLayer* layer : chosen)
+        ForgetPathsLeftBehind(*layer);
     if (DialogWindow()) {
         Tell(fWindow, AppMessage::kCurrentLayerChanged);
         Tell(fWindow, AppMessage::kRefreshPanels);

@@ -19,8 +19,11 @@
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_documentformat.h"
+#include "pf_listentry.h"
+#include "pf_listview.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_psdlayeridentifier.h"
 #include "pf_wnd.h"
 #include "psd_builder.h"
 #include "zavocommands.h"
@@ -512,6 +515,13 @@ TEST_F(InsertLayerDlogTest, PickModeAnswersTheChosenPsdLayersIdentifier)
     InsertLayerDlog::Run(nullptr, alone);
     EXPECT_EQ(alone.result, fOptions.result);
     EXPECT_EQ(fDoc->CountLayers(), layersBefore);
+    // Modes 0 and 1 pick a file's only layer without asking.
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Run(path, mode, true);
+        EXPECT_EQ(fOptions.result, alone.result);
+        EXPECT_EQ(fDoc->CountLayers(), layersBefore);
+    }
 }
 
 TEST_F(InsertLayerDlogTest, UnlinkingGivesTheCopiedStylesNewNames)
@@ -754,5 +764,134 @@ TEST_F(InsertLayerDlogTest, ADocumentsPreviewKeepsItsShapeWithinBounds)
         Run(path, 2);
         EXPECT_EQ(shape.x, c.previewWidth);
         EXPECT_EQ(shape.y, 512);
+    }
+}
+
+// Choosing by selection, as the layer settings dialog does: OK waits for an
+// entry, the preview follows the entry clicked and the pick is that layer.
+TEST_F(InsertLayerDlogTest, ASingleChoiceIsTheClickedEntry)
+{
+    PsdBuilder psd;
+    for (const char* name : {"Lower", "Upper"}) {
+        PsdLayerSpec layer;
+        layer.name = name;
+        layer.right = 2;
+        layer.bottom = 2;
+        for (int16_t id : {-1, 0, 1, 2})
+            layer.channels.push_back({id, std::vector<uint8_t>(4, 10), 0});
+        psd.layers.push_back(layer);
+    }
+    const std::string path = At("choice.psd");
+    std::ofstream(path, std::ios::binary) << psd.Bytes();
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    struct {
+        bool okAtFirst = true, okAfterClick = false;
+        std::string previewed;
+    } seen;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        auto* content = static_cast<QWidget*>(dialog->DialogWindow()->fSystemWindow);
+        seen.okAtFirst = dialog->OKButton()->IsEnabled();
+        ASSERT_EQ(dialog->List()->ShownEntries().size(), 2u);
+        Click(content, centre(dialog->List()->ShownEntries()[1]->LayerFrame()));
+        ProcessEvents();
+        seen.okAfterClick = dialog->OKButton()->IsEnabled();
+        if (dialog->Preview()->fLayer)
+            seen.previewed = ImageLayer::NameOf(*dialog->Preview()->fLayer).Buffer();
+        if (!seen.okAfterClick) {
+            Press(dialog, PF_Dialog::kCancel);
+            return;
+        }
+        Click(content, centre(dialog->OKButton()->LayerFrame()));
+        ProcessEvents();
+    });
+    const int layersBefore = fDoc->CountLayers();
+    Run(path, 2, true);
+    EXPECT_FALSE(seen.okAtFirst);
+    EXPECT_TRUE(seen.okAfterClick);
+    EXPECT_EQ(seen.previewed, "Lower");
+    PF_PsdLayerIdentifier picked;
+    picked.FromString(fOptions.result.Buffer());
+    EXPECT_EQ(picked.fName, PF_String("Lower")) << fOptions.result.Buffer();
+    EXPECT_EQ(fDoc->CountLayers(), layersBefore);
+}
+
+// With no document open the window makes one to take the layers.
+TEST_F(InsertLayerDlogTest, WithNoDocumentOpenTheLayersGoIntoANewOne)
+{
+    fDoc->fDirty = false;
+    Send(MainCommand::kFileClose);
+    ASSERT_EQ(Window()->DocumentCount(), 0);
+    Run(Source({"Alone"}), 0);
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    fDoc = Window()->CurrentDocument();
+    ASSERT_NE(fDoc->SelLayer(), nullptr);
+    EXPECT_STREQ(fDoc->SelLayer()->Name(), "Alone");
+    EXPECT_EQ(Stack().front(), "Alone");
+    EXPECT_TRUE(fDoc->fDirty);
+}
+
+// A layer that follows a path of its file, also one inside a group, follows
+// it here when the path comes with it, and nothing when the path stays
+// behind: the layers not chosen go with the file's document, and the link
+// would be read in freed memory when the document is saved.
+TEST_F(InsertLayerDlogTest, AFollowerKeepsItsPathOnlyWhenThePathComesWithIt)
+{
+    const std::string path = At("follow.orva");
+    {
+        ZavoDoc source;
+        auto* line = new MeshLayer;
+        line->SetName("Path");
+        M_Mesh& mesh = line->fMesh;
+        for (int p = 0; p < 3; ++p) {
+            auto* point = new M_Point(0);
+            point->SetPos(PF_Vector2(static_cast<float>(p), p == 1 ? 1.0f : 0.0f), 0);
+            mesh.TakePoint(point);
+        }
+        auto* curve = new M_Curve();
+        mesh.TakeCurve(curve);
+        for (int p = 0; p < 3; ++p)
+            curve->AddPoint(mesh.Point(p), curve->CountPoints(), 0);
+        source.AddLayer(line);
+        ZavoLayer* follower = ZavoLayer::CreateLayer(LT_GROUP);
+        follower->SetName("Follower");
+        source.AddLayer(follower);
+        follower->SetFollowingCurve(line, curve, 0.0f, false);
+        auto* holder = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        holder->SetName("Holder");
+        source.AddLayer(holder);
+        ZavoLayer* inner = ZavoLayer::CreateLayer(LT_GROUP);
+        inner->SetName("Inner");
+        holder->AddLayer(inner);
+        inner->SetFollowingCurve(line, curve, 0.0f, false);
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&source, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+            << reason.Buffer();
+    }
+    for (const bool withPath : {false, true}) {
+        SCOPED_TRACE(withPath);
+        AnswerDialog([withPath](InsertLayerDlog* dialog) {
+            for (int entry = 0; entry < 3; ++entry)  // Holder, Follower, Path
+                dialog->EntryBox(entry)->SetValue(entry < 2 || withPath, false, false);
+            Press(dialog, InsertLayerDlog::kEntryChecked);
+            Press(dialog, PF_Dialog::kOK);
+        });
+        Run(path, 2);
+        const int top = fDoc->CountLayers() - 1;
+        auto* holder = dynamic_cast<GroupLayer*>(fDoc->Layer(top));
+        ZavoLayer* follower = fDoc->Layer(top - 1);
+        ASSERT_NE(holder, nullptr);
+        ASSERT_STREQ(holder->Name(), "Holder");
+        ASSERT_STREQ(follower->Name(), "Follower");
+        ZavoLayer* line = withPath ? fDoc->Layer(top - 2) : nullptr;
+        if (line)
+            ASSERT_STREQ(line->Name(), "Path");
+        EXPECT_EQ(follower->fFollowingLayer, line) << "null: a layer left behind, in freed memory";
+        EXPECT_EQ(holder->Layer(0)->fFollowingLayer, line);
+        std::vector<std::unique_ptr<ZavoLayer>> taken;
+        while (taken.size() < (withPath ? 3u : 2u))
+            taken.push_back(TakeOutTop());
+        fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
+        ASSERT_EQ(Stack(), fBase);
     }
 }
