@@ -5,6 +5,7 @@
 #include "keyevent.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "pf_beep.h"
 #include "pf_deletionwatch.h"
 #include "pf_messageids.h"
 #include "toolwnd.h"
@@ -530,6 +531,12 @@ void MainLayer::ActivateNeighbourDocument(bool next)
     ZavoWnd* window = DocumentWindow();
     if (!window || !fDoc)
         return;
+    // The other document gets viewports of its own: the one under a drag
+    // would go with the drag still running.
+    if (ViewHoldsMouse()) {
+        PF_Beep();
+        return;
+    }
     const int count = window->DocumentCount();
     std::vector<int> order;  // document indices in tab order
     if (ZavoDocumentTabsPanel* tabs = window->fDocumentTabWnd) {

@@ -24,6 +24,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_clock.h"
@@ -1404,6 +1405,36 @@ TEST_F(MainLayerTest, NoLayoutChangeDeletesTheViewportOfADrag)
     EXPECT_FALSE(view->IsButtonHeld(1));
     SendToLayer(MainCommand::kFourWayView);
     EXPECT_EQ(Layer()->fLayout, 4);
+}
+
+// Option-Tab makes the viewport anew for the next document: while a drag runs
+// in the canvas it beeps, and the drag's tool still hears its release.
+TEST_F(MainLayerTest, NoDocumentTabKeyDeletesTheViewportOfADrag)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("ToolA", "function ToolA:OnMouseUp(si, ev) ups = (ups or 0) + 1 end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    ZavoDoc* pressed = Window()->CurrentDocument();
+    ZavoView* view = Layer()->fCurView;
+    const QPoint inside = MiddleOfTheCurrentView();
+    Press(CanvasWidget(), inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    static int beeps = 0;
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+    Key(CanvasWidget(), Qt::Key_Tab, Qt::AltModifier);
+    PF_SetBeepHook(previous);
+    EXPECT_EQ(beeps, 1);
+    ASSERT_EQ(Window()->CurrentDocument(), pressed);
+    EXPECT_EQ(Layer()->fViews[0], view);
+    Release(CanvasWidget(), inside);
+    EXPECT_EQ(Global("ups"), "1");
+    Key(CanvasWidget(), Qt::Key_Tab, Qt::AltModifier);
+    EXPECT_NE(Window()->CurrentDocument(), pressed);
 }
 
 TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
