@@ -53,7 +53,7 @@ namespace {
 constexpr int kSpace = ' ';
 constexpr int kBindKey = -50;
 constexpr int kDeselectKey = -51;
-constexpr unsigned char kBindKeyText = 206;
+constexpr char kBindKeyText[] = "\xCE";  // the bind key's code's low byte: it is no character
 constexpr float kSpaceTapSeconds = 1.0f;
 constexpr double kToolKeyHoldSeconds = 2.0;
 constexpr double kClickedWhileHeld = 1.0;
@@ -575,7 +575,8 @@ bool MainLayer::KeyToTool(int key, unsigned int modifiers)
         if (!frameByFrame && fCurTool->fTableName != "PF_VideoTracking")
             return false;
     }
-    return SendKeyToTool(key, nullptr, modifiers);
+    // From Return as from the space bar, the bind key carries the same text.
+    return SendKeyToTool(key, key == kBindKey ? kBindKeyText : nullptr, modifiers);
 }
 
 bool MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
@@ -669,8 +670,7 @@ void MainLayer::SpaceReleased(unsigned int modifiers)
             }
         }
         if (!done && fCurView && fCurTool && ZavoGlobals::ClassicPointEditingKeys && fSpaceStopwatch.IsRunning()) {
-            const char text[2] = {static_cast<char>(kBindKeyText), 0};
-            SendKeyToTool(kBindKey, text, modifiers);
+            SendKeyToTool(kBindKey, kBindKeyText, modifiers);
         }
     }
     EndSpaceHold();

@@ -262,6 +262,56 @@ TEST_F(MainLayerCommandsTest, ReturnDeselectsOnlyInTheClassicLayout)
     }
 }
 
+// Return binds points in the standard layout; in the classic one a space tap
+// does, with the add-point tool on frame 0, and plays nothing.
+TEST_F(MainLayerCommandsTest, TheBindKeyReachesTheToolFromReturnOrASpaceTap)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ScriptManager scripts;
+    const std::string path = "/tmp/zavo_bindtool_" + std::to_string(getpid()) + ".lua";
+    std::ofstream(path) << "ScriptName = \"PF_AddPoint\"\nPF_AddPoint = {}\nheard = ''\n"
+                           "function PF_AddPoint:OnMouseDown(si, ev) end\n"
+                           "function PF_AddPoint:OnKeyDown(si, ev)\n"
+                           "  heard = heard .. ev.keyCode .. ':' .. string.byte(ev.key .. '\\0') .. ' '\n"
+                           "  return true\nend\n";
+    const std::unique_ptr<ToolScript> tool = scripts.LoadToolScript(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_TRUE(tool);
+    Layer()->ActivateTool(tool.get());
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    const struct {
+        const char* name;
+        bool classic;
+        int key;
+        const char* heard;
+        bool plays;
+    } kCases[] = {
+        {"Return, standard", false, Qt::Key_Return, "-50:206 ", false},
+        {"space tap, classic", true, Qt::Key_Space, "-50:206 ", false},
+        {"space tap, standard", false, Qt::Key_Space, "", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZavoGlobals::ClassicPointEditingKeys = c.classic;
+        lua_pushstring(scripts.State(), "");
+        lua_setglobal(scripts.State(), "heard");
+        gLog.clear();
+        const QString text = c.key == Qt::Key_Space ? QString(" ") : QString("\r");
+        Key(content, c.key, Qt::NoModifier, text);
+        Advance(0.2);
+        KeyUp(content, c.key, Qt::NoModifier, text);
+        lua_getglobal(scripts.State(), "heard");
+        EXPECT_STREQ(lua_tostring(scripts.State(), -1), c.heard);
+        lua_pop(scripts.State(), 1);
+        EXPECT_EQ(Logged("layer 1104"), c.plays);
+        EXPECT_FALSE(Logged("layer 3262")) << "nothing is deselected";
+        if (Layer()->fPlaying)
+            Command(MainCommand::kPlayStop);
+    }
+    Layer()->ActivateTool(nullptr);
+}
+
 TEST_F(MainLayerCommandsTest, ArrowsStepThroughTime)
 {
     const struct {
