@@ -1437,6 +1437,44 @@ TEST_F(MainLayerTest, NoDocumentTabKeyDeletesTheViewportOfADrag)
     EXPECT_NE(Window()->CurrentDocument(), pressed);
 }
 
+// Option-Tab goes to the next document, Shift-Option-Tab to the previous one,
+// round the order of the document tabs when they show, else of the window.
+TEST_F(MainLayerTest, OptionTabStepsRoundTheDocumentsInTheirTabsOrder)
+{
+    OpenWindow();
+    auto* content = CanvasWidget();
+    const auto NewCleanDocument = [this] {
+        Send(MainCommand::kFileNew);
+        Window()->CurrentDocument()->fDirty = false;
+    };
+    const auto step = [&](Qt::KeyboardModifiers modifiers) {
+        Key(content, Qt::Key_Tab, modifiers);
+        return Window()->CurrentIndex();
+    };
+    const Qt::KeyboardModifiers next = Qt::AltModifier, previous = Qt::AltModifier | Qt::ShiftModifier;
+    NewCleanDocument();
+    EXPECT_EQ(step(previous), 0) << "one document has no previous one";
+    EXPECT_EQ(step(next), 0);
+    NewCleanDocument();
+    NewCleanDocument();
+    ASSERT_EQ(Window()->CurrentIndex(), 2);
+    EXPECT_EQ(step(next), 0);
+    EXPECT_EQ(step(previous), 2);
+    EXPECT_EQ(step(previous), 1);
+    RecordingTabs tabs;
+    for (int i = 0; i < 3; ++i)
+        tabs.AddDocument(Window()->DocumentAt(i));
+    tabs.fOrder = {2, 0, 1};
+    Window()->fDocumentTabWnd = &tabs;
+    Window()->OnFileActivate(0, false);
+    EXPECT_EQ(step(next), 1);
+    EXPECT_EQ(step(next), 2);
+    EXPECT_EQ(step(next), 0);
+    EXPECT_EQ(step(previous), 2);
+    EXPECT_EQ(step(previous), 1);
+    Window()->fDocumentTabWnd = nullptr;
+}
+
 TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
 {
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Plain"));
