@@ -508,6 +508,54 @@ TEST_F(MainLayerTest, ADividerDraggedPastTheWindowKeepsTheViewportsInside)
     }
 }
 
+// Over a gap between viewports the pointer shows which way it resizes them;
+// a press there drags the divider, the gap centred on the pointer.
+TEST_F(MainLayerTest, TheGapsBetweenViewportsShowTheirCursorAndDragTheDividers)
+{
+    PF_Cursor across("curs_hresize", 7, 7), upDown("curs_vresize", 7, 7), both("curs_resize", 7, 7);
+    PF_Cursor* const saved[] = {ZavoGlobals::Curs_hresize, ZavoGlobals::Curs_vresize, ZavoGlobals::Curs_resize};
+    ZavoGlobals::Curs_hresize = &across;
+    ZavoGlobals::Curs_vresize = &upDown;
+    ZavoGlobals::Curs_resize = &both;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    const struct {
+        int command;
+        bool inColumnGap, inRowGap;
+        PF_Cursor* cursor;
+    } kCases[] = {
+        {MainCommand::kSideBySideView, true, false, &across}, {MainCommand::kOverUnderView, false, true, &upDown},
+        {MainCommand::kFourWayView, true, false, &across},    {MainCommand::kFourWayView, false, true, &upDown},
+        {MainCommand::kFourWayView, true, true, &both},
+    };
+    for (const auto& c : kCases) {
+        SendToLayer(c.command);
+        SCOPED_TRACE(std::to_string(Layer()->Layout()) + (c.inColumnGap ? " column gap" : "") +
+                     (c.inRowGap ? " row gap" : ""));
+        const PF_Rect first = FrameOf(Layer()->fViews[0]);
+        const PF_Point origin = PF_View::Origin(Layer()->Frame());
+        const QPoint gap(origin.x + (c.inColumnGap ? first.right + 3 : first.left + 20),
+                         origin.y + (c.inRowGap ? first.bottom + 3 : first.top + 20));
+        Window()->SetViewCursor(nullptr);
+        Move(CanvasWidget(), gap);
+        EXPECT_EQ(Window()->ViewCursor(), c.cursor);
+        Press(CanvasWidget(), gap);
+        const QPoint to = gap + QPoint(40, 30);
+        Move(CanvasWidget(), to, Qt::LeftButton);
+        Release(CanvasWidget(), to);
+        const PF_Rect moved = FrameOf(Layer()->fViews[0]);
+        EXPECT_EQ(moved.right, c.inColumnGap ? to.x() - origin.x - 3 : first.right);
+        EXPECT_EQ(moved.bottom, c.inRowGap ? to.y() - origin.y - 3 : first.bottom);
+        const ZavoView* beside = Layer()->fViews[1];
+        if (c.inColumnGap)
+            EXPECT_EQ(FrameOf(beside).left, to.x() - origin.x + 3);
+        SendToLayer(MainCommand::kSingleView);
+    }
+    ZavoGlobals::Curs_hresize = saved[0];
+    ZavoGlobals::Curs_vresize = saved[1];
+    ZavoGlobals::Curs_resize = saved[2];
+}
+
 // A window made smaller or larger keeps its status bar on its last rows and
 // the bottom bar right above it, as a layer made at the new size has them.
 TEST_F(MainLayerTest, AResizedWindowKeepsTheStatusBarOnItsLastRows)
