@@ -408,6 +408,10 @@ bool MainLayer::IsToolEnabled(ToolScript* tool)
 void MainLayer::SelectToolForKey(int key, unsigned int modifiers, double saved)
 {
     const int k = key > 0 && key < 256 ? std::tolower(key) : key;
+    // A key without a character comes as 0, the key of every tool without a
+    // shortcut: it is no shortcut.
+    if (k == 0)
+        return;
     if (fCurTool && fCurTool->fKey == k && static_cast<unsigned>(fCurTool->fModifiers) == modifiers) {
         fToolKeyTime = saved;
         return;

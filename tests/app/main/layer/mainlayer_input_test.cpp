@@ -649,3 +649,28 @@ TEST_F(MainLayerCommandsTest, APoseKeyAsTheSoundStartsGoesOnTheFirstFramePlayed)
         Layer()->fAudioMixer.reset();
     }
 }
+
+// A key that gives no character (Insert, Print, a media key) has code 0, as
+// every tool without a shortcut has: it selects none of them.
+TEST_F(MainLayerCommandsTest, AKeyWithoutACharacterSelectsNoToolWithoutAShortcut)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ScriptManager scripts;
+    std::vector<std::unique_ptr<ToolScript>> tools;
+    for (const char* name : {"PF_Select", "PF_Unbound"}) {
+        tools.push_back(std::make_unique<ToolScript>(&scripts));
+        tools.back()->fTableName = name;
+        tools.back()->fKey = name[3] == 'S' ? 's' : 0;
+        Layer()->fRelevantTools.push_back(tools.back().get());
+    }
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    for (const int key : {Qt::Key_Insert, Qt::Key_Print, Qt::Key_MediaPlay}) {
+        SCOPED_TRACE(key);
+        Layer()->ActivateTool(tools[0].get());
+        Key(content, key);
+        KeyUp(content, key);
+        EXPECT_EQ(Layer()->fCurTool, tools[0].get());
+    }
+    Layer()->ActivateTool(nullptr);
+}
