@@ -556,6 +556,30 @@ TEST_F(MainLayerTest, TheGapsBetweenViewportsShowTheirCursorAndDragTheDividers)
     ZavoGlobals::Curs_resize = saved[2];
 }
 
+// The play controls stand centred under the viewports, and in a window too
+// narrow for that they end 8 pixels before the layout buttons.
+TEST_F(MainLayerTest, ThePlayControlsCentreUnderTheViewportsClearOfTheLayoutButtons)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    const int height = Window()->ContentBounds().bottom + 1;
+    for (const int width : {1600, 700, 380}) {
+        SCOPED_TRACE(width);
+        Window()->SetContentSize(width, height);
+        const PF_Rect controls = FrameOf(Layer()->fPlaybackBar);
+        const PF_Rect buttons = FrameOf(Layer()->fViewportBar);
+        const PF_Rect b = Layer()->ViewportBounds();
+        const int room = buttons.left - 8 - (controls.right - controls.left + 1);
+        const int centred = (b.left + b.right) / 2 - (controls.right - controls.left) / 2;
+        if (centred <= room) {
+            EXPECT_LE(std::abs((controls.left + controls.right) - (b.left + b.right)), 2);
+        } else {
+            EXPECT_EQ(controls.right, buttons.left - 9);
+        }
+        EXPECT_LT(controls.right, buttons.left - 8) << "clear of the layout buttons";
+    }
+}
+
 // A window made smaller or larger keeps its status bar on its last rows and
 // the bottom bar right above it, as a layer made at the new size has them.
 TEST_F(MainLayerTest, AResizedWindowKeepsTheStatusBarOnItsLastRows)
