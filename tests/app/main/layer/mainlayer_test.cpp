@@ -580,6 +580,41 @@ TEST_F(MainLayerTest, ThePlayControlsCentreUnderTheViewportsClearOfTheLayoutButt
     }
 }
 
+// A layout chosen from another keeps each viewport's tracing picture and
+// stereo mode in the slots both layouts have; the slots it drops lose theirs.
+TEST_F(MainLayerTest, ALayoutChangeKeepsTheTracingAndStereoOfTheSlotsThatStay)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    Window()->CurrentDocument()->SetStereoSeparation(0.1f);
+    SendToLayer(MainCommand::kFourWayView);
+    ASSERT_EQ(Layer()->Layout(), 4);
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(At("tracing" + std::to_string(i) + ".png"));
+        std::ofstream(pictures.back()) << "x";
+        ZavoView* view = Layer()->fViews[static_cast<size_t>(i)];
+        view->SetTracingImage(pictures.back().c_str());
+        view->TurnTracingOn(i == 1);
+        view->TurnStereoOn(true);
+        ASSERT_TRUE(view->IsStereoOn());
+    }
+    const auto kept = [this](int slot) {
+        const ZavoView* view = Layer()->fViews[static_cast<size_t>(slot)];
+        return std::string(view->fTracingImagePath.Buffer()) + (view->IsTracingOn() ? " shown" : "") +
+               (view->IsStereoOn() ? " stereo" : "");
+    };
+    SendToLayer(MainCommand::kSideBySideView);
+    ASSERT_EQ(Layer()->Layout(), 2);
+    EXPECT_EQ(kept(0), pictures[0] + " stereo");
+    EXPECT_EQ(kept(1), pictures[1] + " shown stereo");
+    SendToLayer(MainCommand::kFourWayView);
+    EXPECT_EQ(kept(0), pictures[0] + " stereo");
+    EXPECT_EQ(kept(1), pictures[1] + " shown stereo");
+    EXPECT_EQ(kept(2), "");
+    EXPECT_EQ(kept(3), "");
+}
+
 // A window made smaller or larger keeps its status bar on its last rows and
 // the bottom bar right above it, as a layer made at the new size has them.
 TEST_F(MainLayerTest, AResizedWindowKeepsTheStatusBarOnItsLastRows)
