@@ -376,7 +376,9 @@ int MainLayer::HeardFrame() const
 
 // A text field that holds the keyboard (also as a native field, which the
 // layer's focus does not know) counts as a focus elsewhere; Return and Escape
-// end its editing there before the first viewport takes the focus.
+// end its editing there before the current viewport takes the focus. With
+// several viewports the current one need not be the first: given to the
+// first, the focus would stay elsewhere and no shortcut would work.
 bool MainLayer::KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey)
 {
     PF_View* focused = FocusView();
@@ -385,10 +387,12 @@ bool MainLayer::KeyGoesToFocusedView(int key, unsigned int modifiers, int plainK
     if (!elsewhere)
         return false;
     const bool leave = key == PF_Key::Escape || key == PF_Key::Return;
-    if (!leave || !fViews[0] || editing)
+    // Read again after the field's editing ended, which may change the viewports.
+    const auto canvas = [this] { return fCurView ? fCurView : fViews[0]; };
+    if (!leave || !canvas() || editing)
         PF_Layer::OnKeyDown(key, modifiers, plainKey);
-    if (leave && fViews[0] && fViews[0]->AcceptsFocus())
-        SetFocus(fViews[0]);
+    if (leave && canvas() && canvas()->AcceptsFocus())
+        SetFocus(canvas());
     fSpaceStopwatch.Stop();
     return true;
 }

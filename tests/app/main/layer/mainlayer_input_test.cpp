@@ -9,6 +9,7 @@
 #include "pf_modalanswers.h"
 #include "pf_smartalert.h"
 #include "pf_stringlist.h"
+#include "pf_textcontrol.h"
 #include "scriptmanager.h"
 #include "squaretone.h"
 #include "toolscript.h"
@@ -673,4 +674,28 @@ TEST_F(MainLayerCommandsTest, AKeyWithoutACharacterSelectsNoToolWithoutAShortcut
         EXPECT_EQ(Layer()->fCurTool, tools[0].get());
     }
     Layer()->ActivateTool(nullptr);
+}
+
+// Escape or Return leaves a field of the window for the current viewport,
+// whichever of four it is: the keys then reach the canvas again.
+TEST_F(MainLayerCommandsTest, EscapeOrReturnInAFieldGivesTheKeysBackToTheCurrentViewport)
+{
+    OpenCommandWindow();
+    NewDocument();
+    Command(MainCommand::kFourWayView);
+    ASSERT_EQ(Layer()->Layout(), 4);
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    const auto middle = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key);
+        Click(content, middle(Layer()->fViews[2]->LayerFrame()));
+        ASSERT_EQ(Layer()->fCurView, Layer()->fViews[2]);
+        Click(content, middle(Layer()->fFrameField->LayerFrame()));
+        ASSERT_EQ(Layer()->FocusView(), static_cast<PF_View*>(Layer()->fFrameField));
+        Key(content, key);
+        EXPECT_EQ(Layer()->FocusView(), Layer()->fViews[2]);
+        gLog.clear();
+        Key(content, Qt::Key_Right);
+        EXPECT_TRUE(Logged("layer 1105")) << "the arrow steps in time";
+    }
 }
