@@ -488,6 +488,7 @@ TEST_F(MainLayerCommandsTest, OnlyRegularFilesDroppedFromAnotherProgramAreImport
     std::filesystem::create_directory(At("folder.png"));
     ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", At("zero.png"));
+    std::filesystem::create_symlink(picture, At("link.png"));
     const auto local = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); };
     const struct {
         const char* name;
@@ -503,6 +504,7 @@ TEST_F(MainLayerCommandsTest, OnlyRegularFilesDroppedFromAnotherProgramAreImport
         {"a name with a NUL byte after an existing file's",
          {QUrl::fromEncoded(("file://" + picture + "%00.txt").c_str())}, false},
         {"a file among missing ones", {local(At("gone.png")), local(picture), local(At("pipe.png"))}, true},
+        {"a link to a file, imported as the file", {local(At("link.png"))}, true},
     };
     const PF_Point inside = InsideFirstViewport(Layer());
     const QPoint canvas(Layer()->Frame().left + inside.x, Layer()->Frame().top + inside.y);
