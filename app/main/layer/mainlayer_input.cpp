@@ -5,6 +5,7 @@
 #include "keyevent.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "pf_beep.h"
 #include "pf_deletionwatch.h"
 #include "pf_messageids.h"
 #include "toolwnd.h"
@@ -52,7 +53,7 @@ namespace {
 constexpr int kSpace = ' ';
 constexpr int kBindKey = -50;
 constexpr int kDeselectKey = -51;
-constexpr unsigned char kBindKeyText = 206;
+constexpr char kBindKeyText[] = "\xCE";  // the bind key's code's low byte: it is no character
 constexpr float kSpaceTapSeconds = 1.0f;
 constexpr double kToolKeyHoldSeconds = 2.0;
 constexpr double kClickedWhileHeld = 1.0;
@@ -375,7 +376,9 @@ int MainLayer::HeardFrame() const
 
 // A text field that holds the keyboard (also as a native field, which the
 // layer's focus does not know) counts as a focus elsewhere; Return and Escape
-// end its editing there before the first viewport takes the focus.
+// end its editing there before the current viewport takes the focus. With
+// several viewports the current one need not be the first: given to the
+// first, the focus would stay elsewhere and no shortcut would work.
 bool MainLayer::KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey)
 {
     PF_View* focused = FocusView();
@@ -384,10 +387,12 @@ bool MainLayer::KeyGoesToFocusedView(int key, unsigned int modifiers, int plainK
     if (!elsewhere)
         return false;
     const bool leave = key == PF_Key::Escape || key == PF_Key::Return;
-    if (!leave || !fViews[0] || editing)
+    // Read again after the field's editing ended, which may change the viewports.
+    const auto canvas = [this] { return fCurView ? fCurView : fViews[0]; };
+    if (!leave || !canvas() || editing)
         PF_Layer::OnKeyDown(key, modifiers, plainKey);
-    if (leave && fViews[0] && fViews[0]->AcceptsFocus())
-        SetFocus(fViews[0]);
+    if (leave && canvas() && canvas()->AcceptsFocus())
+        SetFocus(canvas());
     fSpaceStopwatch.Stop();
     return true;
 }
@@ -407,6 +412,10 @@ bool MainLayer::IsToolEnabled(ToolScript* tool)
 void MainLayer::SelectToolForKey(int key, unsigned int modifiers, double saved)
 {
     const int k = key > 0 && key < 256 ? std::tolower(key) : key;
+    // A key without a character comes as 0, the key of every tool without a
+    // shortcut: it is no shortcut.
+    if (k == 0)
+        return;
     if (fCurTool && fCurTool->fKey == k && static_cast<unsigned>(fCurTool->fModifiers) == modifiers) {
         fToolKeyTime = saved;
         return;
@@ -530,6 +539,12 @@ void MainLayer::ActivateNeighbourDocument(bool next)
     ZavoWnd* window = DocumentWindow();
     if (!window || !fDoc)
         return;
+    // The other document gets viewports of its own: the one under a drag
+    // would go with the drag still running.
+    if (ViewHoldsMouse()) {
+        PF_Beep();
+        return;
+    }
     const int count = window->DocumentCount();
     std::vector<int> order;  // document indices in tab order
     if (ZavoDocumentTabsPanel* tabs = window->fDocumentTabWnd) {
@@ -568,7 +583,8 @@ bool MainLayer::KeyToTool(int key, unsigned int modifiers)
         if (!frameByFrame && fCurTool->fTableName != "PF_VideoTracking")
             return false;
     }
-    return SendKeyToTool(key, nullptr, modifiers);
+    // From Return as from the space bar, the bind key carries the same text.
+    return SendKeyToTool(key, key == kBindKey ? kBindKeyText : nullptr, modifiers);
 }
 
 bool MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
@@ -662,8 +678,7 @@ void MainLayer::SpaceReleased(unsigned int modifiers)
             }
         }
         if (!done && fCurView && fCurTool && ZavoGlobals::ClassicPointEditingKeys && fSpaceStopwatch.IsRunning()) {
-            const char text[2] = {static_cast<char>(kBindKeyText), 0};
-            SendKeyToTool(kBindKey, text, modifiers);
+            SendKeyToTool(kBindKey, kBindKeyText, modifiers);
         }
     }
     EndSpaceHold();

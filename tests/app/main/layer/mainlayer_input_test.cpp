@@ -9,6 +9,7 @@
 #include "pf_modalanswers.h"
 #include "pf_smartalert.h"
 #include "pf_stringlist.h"
+#include "pf_textcontrol.h"
 #include "scriptmanager.h"
 #include "squaretone.h"
 #include "toolscript.h"
@@ -262,6 +263,56 @@ TEST_F(MainLayerCommandsTest, ReturnDeselectsOnlyInTheClassicLayout)
     }
 }
 
+// Return binds points in the standard layout; in the classic one a space tap
+// does, with the add-point tool on frame 0, and plays nothing.
+TEST_F(MainLayerCommandsTest, TheBindKeyReachesTheToolFromReturnOrASpaceTap)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ScriptManager scripts;
+    const std::string path = "/tmp/zavo_bindtool_" + std::to_string(getpid()) + ".lua";
+    std::ofstream(path) << "ScriptName = \"PF_AddPoint\"\nPF_AddPoint = {}\nheard = ''\n"
+                           "function PF_AddPoint:OnMouseDown(si, ev) end\n"
+                           "function PF_AddPoint:OnKeyDown(si, ev)\n"
+                           "  heard = heard .. ev.keyCode .. ':' .. string.byte(ev.key .. '\\0') .. ' '\n"
+                           "  return true\nend\n";
+    const std::unique_ptr<ToolScript> tool = scripts.LoadToolScript(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_TRUE(tool);
+    Layer()->ActivateTool(tool.get());
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    const struct {
+        const char* name;
+        bool classic;
+        int key;
+        const char* heard;
+        bool plays;
+    } kCases[] = {
+        {"Return, standard", false, Qt::Key_Return, "-50:206 ", false},
+        {"space tap, classic", true, Qt::Key_Space, "-50:206 ", false},
+        {"space tap, standard", false, Qt::Key_Space, "", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZavoGlobals::ClassicPointEditingKeys = c.classic;
+        lua_pushstring(scripts.State(), "");
+        lua_setglobal(scripts.State(), "heard");
+        gLog.clear();
+        const QString text = c.key == Qt::Key_Space ? QString(" ") : QString("\r");
+        Key(content, c.key, Qt::NoModifier, text);
+        Advance(0.2);
+        KeyUp(content, c.key, Qt::NoModifier, text);
+        lua_getglobal(scripts.State(), "heard");
+        EXPECT_STREQ(lua_tostring(scripts.State(), -1), c.heard);
+        lua_pop(scripts.State(), 1);
+        EXPECT_EQ(Logged("layer 1104"), c.plays);
+        EXPECT_FALSE(Logged("layer 3262")) << "nothing is deselected";
+        if (Layer()->fPlaying)
+            Command(MainCommand::kPlayStop);
+    }
+    Layer()->ActivateTool(nullptr);
+}
+
 TEST_F(MainLayerCommandsTest, ArrowsStepThroughTime)
 {
     const struct {
@@ -437,6 +488,7 @@ TEST_F(MainLayerCommandsTest, OnlyRegularFilesDroppedFromAnotherProgramAreImport
     std::filesystem::create_directory(At("folder.png"));
     ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", At("zero.png"));
+    std::filesystem::create_symlink(picture, At("link.png"));
     const auto local = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); };
     const struct {
         const char* name;
@@ -452,6 +504,7 @@ TEST_F(MainLayerCommandsTest, OnlyRegularFilesDroppedFromAnotherProgramAreImport
         {"a name with a NUL byte after an existing file's",
          {QUrl::fromEncoded(("file://" + picture + "%00.txt").c_str())}, false},
         {"a file among missing ones", {local(At("gone.png")), local(picture), local(At("pipe.png"))}, true},
+        {"a link to a file, imported as the file", {local(At("link.png"))}, true},
     };
     const PF_Point inside = InsideFirstViewport(Layer());
     const QPoint canvas(Layer()->Frame().left + inside.x, Layer()->Frame().top + inside.y);
@@ -597,5 +650,54 @@ TEST_F(MainLayerCommandsTest, APoseKeyAsTheSoundStartsGoesOnTheFirstFramePlayed)
         EXPECT_EQ(rotation.fWhen[1], 1);
         EXPECT_FLOAT_EQ(layer->fRotationZ.GetValue(0), 0.0f);
         Layer()->fAudioMixer.reset();
+    }
+}
+
+// A key that gives no character (Insert, Print, a media key) has code 0, as
+// every tool without a shortcut has: it selects none of them.
+TEST_F(MainLayerCommandsTest, AKeyWithoutACharacterSelectsNoToolWithoutAShortcut)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ScriptManager scripts;
+    std::vector<std::unique_ptr<ToolScript>> tools;
+    for (const char* name : {"PF_Select", "PF_Unbound"}) {
+        tools.push_back(std::make_unique<ToolScript>(&scripts));
+        tools.back()->fTableName = name;
+        tools.back()->fKey = name[3] == 'S' ? 's' : 0;
+        Layer()->fRelevantTools.push_back(tools.back().get());
+    }
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    for (const int key : {Qt::Key_Insert, Qt::Key_Print, Qt::Key_MediaPlay}) {
+        SCOPED_TRACE(key);
+        Layer()->ActivateTool(tools[0].get());
+        Key(content, key);
+        KeyUp(content, key);
+        EXPECT_EQ(Layer()->fCurTool, tools[0].get());
+    }
+    Layer()->ActivateTool(nullptr);
+}
+
+// Escape or Return leaves a field of the window for the current viewport,
+// whichever of four it is: the keys then reach the canvas again.
+TEST_F(MainLayerCommandsTest, EscapeOrReturnInAFieldGivesTheKeysBackToTheCurrentViewport)
+{
+    OpenCommandWindow();
+    NewDocument();
+    Command(MainCommand::kFourWayView);
+    ASSERT_EQ(Layer()->Layout(), 4);
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    const auto middle = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key);
+        Click(content, middle(Layer()->fViews[2]->LayerFrame()));
+        ASSERT_EQ(Layer()->fCurView, Layer()->fViews[2]);
+        Click(content, middle(Layer()->fFrameField->LayerFrame()));
+        ASSERT_EQ(Layer()->FocusView(), static_cast<PF_View*>(Layer()->fFrameField));
+        Key(content, key);
+        EXPECT_EQ(Layer()->FocusView(), Layer()->fViews[2]);
+        gLog.clear();
+        Key(content, Qt::Key_Right);
+        EXPECT_TRUE(Logged("layer 1105")) << "the arrow steps in time";
     }
 }

@@ -24,6 +24,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_clock.h"
@@ -505,6 +506,113 @@ TEST_F(MainLayerTest, ADividerDraggedPastTheWindowKeepsTheViewportsInside)
             }
         }
     }
+}
+
+// Over a gap between viewports the pointer shows which way it resizes them;
+// a press there drags the divider, the gap centred on the pointer.
+TEST_F(MainLayerTest, TheGapsBetweenViewportsShowTheirCursorAndDragTheDividers)
+{
+    PF_Cursor across("curs_hresize", 7, 7), upDown("curs_vresize", 7, 7), both("curs_resize", 7, 7);
+    PF_Cursor* const saved[] = {ZavoGlobals::Curs_hresize, ZavoGlobals::Curs_vresize, ZavoGlobals::Curs_resize};
+    ZavoGlobals::Curs_hresize = &across;
+    ZavoGlobals::Curs_vresize = &upDown;
+    ZavoGlobals::Curs_resize = &both;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    const struct {
+        int command;
+        bool inColumnGap, inRowGap;
+        PF_Cursor* cursor;
+    } kCases[] = {
+        {MainCommand::kSideBySideView, true, false, &across}, {MainCommand::kOverUnderView, false, true, &upDown},
+        {MainCommand::kFourWayView, true, false, &across},    {MainCommand::kFourWayView, false, true, &upDown},
+        {MainCommand::kFourWayView, true, true, &both},
+    };
+    for (const auto& c : kCases) {
+        SendToLayer(c.command);
+        SCOPED_TRACE(std::to_string(Layer()->Layout()) + (c.inColumnGap ? " column gap" : "") +
+                     (c.inRowGap ? " row gap" : ""));
+        const PF_Rect first = FrameOf(Layer()->fViews[0]);
+        const PF_Point origin = PF_View::Origin(Layer()->Frame());
+        const QPoint gap(origin.x + (c.inColumnGap ? first.right + 3 : first.left + 20),
+                         origin.y + (c.inRowGap ? first.bottom + 3 : first.top + 20));
+        Window()->SetViewCursor(nullptr);
+        Move(CanvasWidget(), gap);
+        EXPECT_EQ(Window()->ViewCursor(), c.cursor);
+        Press(CanvasWidget(), gap);
+        const QPoint to = gap + QPoint(40, 30);
+        Move(CanvasWidget(), to, Qt::LeftButton);
+        Release(CanvasWidget(), to);
+        const PF_Rect moved = FrameOf(Layer()->fViews[0]);
+        EXPECT_EQ(moved.right, c.inColumnGap ? to.x() - origin.x - 3 : first.right);
+        EXPECT_EQ(moved.bottom, c.inRowGap ? to.y() - origin.y - 3 : first.bottom);
+        const ZavoView* beside = Layer()->fViews[1];
+        if (c.inColumnGap)
+            EXPECT_EQ(FrameOf(beside).left, to.x() - origin.x + 3);
+        SendToLayer(MainCommand::kSingleView);
+    }
+    ZavoGlobals::Curs_hresize = saved[0];
+    ZavoGlobals::Curs_vresize = saved[1];
+    ZavoGlobals::Curs_resize = saved[2];
+}
+
+// The play controls stand centred under the viewports, and in a window too
+// narrow for that they end 8 pixels before the layout buttons.
+TEST_F(MainLayerTest, ThePlayControlsCentreUnderTheViewportsClearOfTheLayoutButtons)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    const int height = Window()->ContentBounds().bottom + 1;
+    for (const int width : {1600, 700, 380}) {
+        SCOPED_TRACE(width);
+        Window()->SetContentSize(width, height);
+        const PF_Rect controls = FrameOf(Layer()->fPlaybackBar);
+        const PF_Rect buttons = FrameOf(Layer()->fViewportBar);
+        const PF_Rect b = Layer()->ViewportBounds();
+        const int room = buttons.left - 8 - (controls.right - controls.left + 1);
+        const int centred = (b.left + b.right) / 2 - (controls.right - controls.left) / 2;
+        if (centred <= room) {
+            EXPECT_LE(std::abs((controls.left + controls.right) - (b.left + b.right)), 2);
+        } else {
+            EXPECT_EQ(controls.right, buttons.left - 9);
+        }
+        EXPECT_LT(controls.right, buttons.left - 8) << "clear of the layout buttons";
+    }
+}
+
+// A layout chosen from another keeps each viewport's tracing picture and
+// stereo mode in the slots both layouts have; the slots it drops lose theirs.
+TEST_F(MainLayerTest, ALayoutChangeKeepsTheTracingAndStereoOfTheSlotsThatStay)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    Window()->CurrentDocument()->SetStereoSeparation(0.1f);
+    SendToLayer(MainCommand::kFourWayView);
+    ASSERT_EQ(Layer()->Layout(), 4);
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(At("tracing" + std::to_string(i) + ".png"));
+        std::ofstream(pictures.back()) << "x";
+        ZavoView* view = Layer()->fViews[static_cast<size_t>(i)];
+        view->SetTracingImage(pictures.back().c_str());
+        view->TurnTracingOn(i == 1);
+        view->TurnStereoOn(true);
+        ASSERT_TRUE(view->IsStereoOn());
+    }
+    const auto kept = [this](int slot) {
+        const ZavoView* view = Layer()->fViews[static_cast<size_t>(slot)];
+        return std::string(view->fTracingImagePath.Buffer()) + (view->IsTracingOn() ? " shown" : "") +
+               (view->IsStereoOn() ? " stereo" : "");
+    };
+    SendToLayer(MainCommand::kSideBySideView);
+    ASSERT_EQ(Layer()->Layout(), 2);
+    EXPECT_EQ(kept(0), pictures[0] + " stereo");
+    EXPECT_EQ(kept(1), pictures[1] + " shown stereo");
+    SendToLayer(MainCommand::kFourWayView);
+    EXPECT_EQ(kept(0), pictures[0] + " stereo");
+    EXPECT_EQ(kept(1), pictures[1] + " shown stereo");
+    EXPECT_EQ(kept(2), "");
+    EXPECT_EQ(kept(3), "");
 }
 
 // A window made smaller or larger keeps its status bar on its last rows and
@@ -1404,6 +1512,74 @@ TEST_F(MainLayerTest, NoLayoutChangeDeletesTheViewportOfADrag)
     EXPECT_FALSE(view->IsButtonHeld(1));
     SendToLayer(MainCommand::kFourWayView);
     EXPECT_EQ(Layer()->fLayout, 4);
+}
+
+// Option-Tab makes the viewport anew for the next document: while a drag runs
+// in the canvas it beeps, and the drag's tool still hears its release.
+TEST_F(MainLayerTest, NoDocumentTabKeyDeletesTheViewportOfADrag)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("ToolA", "function ToolA:OnMouseUp(si, ev) ups = (ups or 0) + 1 end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    ZavoDoc* pressed = Window()->CurrentDocument();
+    ZavoView* view = Layer()->fCurView;
+    const QPoint inside = MiddleOfTheCurrentView();
+    Press(CanvasWidget(), inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    static int beeps = 0;
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+    Key(CanvasWidget(), Qt::Key_Tab, Qt::AltModifier);
+    PF_SetBeepHook(previous);
+    EXPECT_EQ(beeps, 1);
+    ASSERT_EQ(Window()->CurrentDocument(), pressed);
+    EXPECT_EQ(Layer()->fViews[0], view);
+    Release(CanvasWidget(), inside);
+    EXPECT_EQ(Global("ups"), "1");
+    Key(CanvasWidget(), Qt::Key_Tab, Qt::AltModifier);
+    EXPECT_NE(Window()->CurrentDocument(), pressed);
+}
+
+// Option-Tab goes to the next document, Shift-Option-Tab to the previous one,
+// round the order of the document tabs when they show, else of the window.
+TEST_F(MainLayerTest, OptionTabStepsRoundTheDocumentsInTheirTabsOrder)
+{
+    OpenWindow();
+    auto* content = CanvasWidget();
+    const auto NewCleanDocument = [this] {
+        Send(MainCommand::kFileNew);
+        Window()->CurrentDocument()->fDirty = false;
+    };
+    const auto step = [&](Qt::KeyboardModifiers modifiers) {
+        Key(content, Qt::Key_Tab, modifiers);
+        return Window()->CurrentIndex();
+    };
+    const Qt::KeyboardModifiers next = Qt::AltModifier, previous = Qt::AltModifier | Qt::ShiftModifier;
+    NewCleanDocument();
+    EXPECT_EQ(step(previous), 0) << "one document has no previous one";
+    EXPECT_EQ(step(next), 0);
+    NewCleanDocument();
+    NewCleanDocument();
+    ASSERT_EQ(Window()->CurrentIndex(), 2);
+    EXPECT_EQ(step(next), 0);
+    EXPECT_EQ(step(previous), 2);
+    EXPECT_EQ(step(previous), 1);
+    RecordingTabs tabs;
+    for (int i = 0; i < 3; ++i)
+        tabs.AddDocument(Window()->DocumentAt(i));
+    tabs.fOrder = {2, 0, 1};
+    Window()->fDocumentTabWnd = &tabs;
+    Window()->OnFileActivate(0, false);
+    EXPECT_EQ(step(next), 1);
+    EXPECT_EQ(step(next), 2);
+    EXPECT_EQ(step(next), 0);
+    EXPECT_EQ(step(previous), 2);
+    EXPECT_EQ(step(previous), 1);
+    Window()->fDocumentTabWnd = nullptr;
 }
 
 TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
