@@ -122,6 +122,11 @@ public:
     PF_CheckBox* OneShapeBox() const { return fOneShapeBox; }
     PF_CheckBox* MakeLayerBox() const { return fMakeLayerBox; }
     PF_PopupMenu* BalloonPopup() const { return fBalloonPopup; }
+    PF_CheckBox* BalloonFillBox() const { return fBalloonFillBox; }
+    PF_ColorSwatch* BalloonFillSwatch() const { return fBalloonFillSwatch; }
+    PF_Slider* BalloonSizeSlider() const { return fBalloonSizeSlider; }
+    PF_TextControl* BalloonSizeField() const { return fBalloonSizeField; }
+    PF_CheckBox* FlipVerticalBox() const { return fFlipVertical; }
     PF_PopupMenu* Style1Popup() const { return fStyle1; }
     PF_PopupMenu* Style2Popup() const { return fStyle2; }
     PF_TextList* FontList() const { return fFontList; }

@@ -246,11 +246,14 @@ void ZavoWnd::SetAutosaveFolder(const PF_Path& folder)
 // --- The autosave tick ---
 
 // Modification times are whole seconds: another document changed in the
-// same second as the one saved last is still a change to save.
+// same second as the one saved last is still a change to save. A live
+// preview's layers (a text being set, say) are not yet the document's: a
+// copy then would recover them after a crash.
 bool ZavoWnd::MayAutosave()
 {
     return fDoc && ZavoGlobals::AutoSave && fDoc->fDirty && !(fMainLayer && fMainLayer->fPlaying) &&
-           !AnyMouseButtonDown() && !fPreviewRunning && !EditsRestPose(*fDoc) && !fAutosavePath.IsEmpty() &&
+           !AnyMouseButtonDown() && !fPreviewRunning && !fDoc->IsPreviewingChanges() && !EditsRestPose(*fDoc) &&
+           !fAutosavePath.IsEmpty() &&
            (!(fDoc->fDocUUID == fAutosavedDocID) || DiffersFromAutosaved(fDoc->fModTime, fAutosavedModTime)) &&
            ZavoDocController::sharedController()->fAutosaveDocument.load() == nullptr;
 }

@@ -576,6 +576,8 @@ public:
     void BeginPreviewingChanges(ZavoLayer* layer);
     void CancelPreview(bool keepStyles);
     void ConvertPreviewToUndo();
+    // A preview is open: the layers show changes that are not yet the document's.
+    bool IsPreviewingChanges() const { return fPreviewTop >= 0; }
     // For a preview that redoes one edit on every change of its controls: the
     // edit remembers in the top preview's record the channels it changes, and
     // RevertPreviewChannels puts them back in memory, keeping the preview open,

@@ -1574,3 +1574,42 @@ TEST_F(LayerDlogTest, ADuplicatedTextLayerIsCopiedWithoutThePreview)
     EXPECT_FALSE(view->IsPreviewing());
     EXPECT_EQ(LayerJSON(layer), own);
 }
+
+// Turning to another tab takes the text's preview off the layer, which shows
+// its own text again; turning back shows the edits and previews them again,
+// and an apply from the other tab still writes them.
+TEST_F(LayerDlogTest, TheTextTabsPreviewGoesWithTheTabAndComesBackWithItsEdits)
+{
+    const RealTextPage page;
+    TextLayer* layer = AddTextLayer(*fDoc, "Hello");
+    Select({layer});
+    OpenDialog();
+    TextOptionsView* view = TextOptionsIn(fDialog->TabView());
+    ASSERT_NE(view, nullptr);
+    const auto turnTo = [&](Tab tab) {
+        fDialog->TabView()->ActivateTab(fDialog->TabIndex(tab));
+        ProcessEvents();
+    };
+    turnTo(LayerDlog::kTextTab);
+    view->TextEntry()->SetValue("Goodbye", false, false);
+    PF_Message typed(TextOptionsView::kText);
+    view->HandleMessage(&typed);
+    ASSERT_TRUE(view->IsPreviewing());
+    EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Goodbye");
+
+    turnTo(LayerDlog::kGeneralTab);
+    EXPECT_FALSE(view->IsPreviewing());
+    EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
+
+    turnTo(LayerDlog::kTextTab);
+    EXPECT_STREQ(view->TextEntry()->Value(), "Goodbye");
+    EXPECT_TRUE(view->IsPreviewing());
+    EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Goodbye");
+
+    turnTo(LayerDlog::kGeneralTab);
+    Press(LayerDlog::kApply);
+    CloseDialog();
+    EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Goodbye");
+    fDoc->Undo();
+    EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
+}

@@ -471,6 +471,61 @@ TEST_F(TextOptionsViewTest, ACrowdedBalloonFolderLeavesThePoseSlidersTheirOwn)
     PF_WordBalloon::SetFolderSources(nullptr, nullptr);
 }
 
+// The balloon settings answer only once a balloon is chosen, a custom fill
+// colour only with "Custom fill" ticked, and the balloon's size only for a
+// text that is not empty.
+TEST_F(TextOptionsViewTest, BalloonSettingsAnswerOnlyForAChosenBalloonAroundAText)
+{
+    gSupportFolder = At("support");
+    const std::string folder = At("support/Word Balloons");
+    fs::create_directories(folder);
+    {
+        ZavoDoc balloon;
+        balloon.AddLayer(ZavoLayer::CreateLayer(1));
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&balloon, (folder + "/Cloud.zavo").c_str(), 1,
+                                                   ZavoDoc::kJSONVersion, false, &reason))
+            << reason.Buffer();
+    }
+    PF_WordBalloon::SetFolderSources(SupportFolder, nullptr);
+    ZavoGlobals::InsertText.BalloonStyle = "";
+    ZavoGlobals::InsertText.BalloonFill = false;
+    TextOptionsView& view = View();
+    ASSERT_EQ(view.Balloons().size(), 1u);
+    const auto choose = [&](int item) {
+        view.BalloonPopup()->Menu()->UncheckAll();
+        view.BalloonPopup()->Menu()->SetChecked(item, true);
+        PF_Message chosen(item);
+        view.HandleMessage(&chosen);
+    };
+    const struct {
+        int balloon;
+        const char* text;
+        bool customFill;
+        bool fillBox, fillSwatch, size, flip;
+    } kCases[] = {
+        {TextOptionsView::kNoBalloon, "Hi", true, false, false, false, false},
+        {TextOptionsView::kNoBalloon + 1, "Hi", false, true, false, true, true},
+        {TextOptionsView::kNoBalloon + 1, "Hi", true, true, true, true, true},
+        {TextOptionsView::kNoBalloon + 1, "", true, true, true, false, true},
+        {TextOptionsView::kNoBalloon, "", false, false, false, false, false},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::to_string(entry.balloon) + " \"" + entry.text + "\" " + std::to_string(entry.customFill));
+        choose(entry.balloon);
+        Type(view, view.TextEntry(), entry.text, TextOptionsView::kText);
+        if (view.BalloonFillBox()->Value() != entry.customFill)
+            Click(view, view.BalloonFillBox(), TextOptionsView::kBalloonFill);
+        EXPECT_EQ(view.BalloonFillBox()->IsEnabled(), entry.fillBox);
+        EXPECT_EQ(view.BalloonFillSwatch()->IsEnabled(), entry.fillSwatch);
+        EXPECT_EQ(view.BalloonSizeSlider()->IsEnabled(), entry.size);
+        EXPECT_EQ(view.BalloonSizeField()->IsEnabled(), entry.size);
+        EXPECT_EQ(view.FlipVerticalBox()->IsEnabled(), entry.flip);
+    }
+    fView.reset();
+    PF_WordBalloon::SetFolderSources(nullptr, nullptr);
+}
+
 TEST_F(TextOptionsViewTest, ABalloonShowsItsFirstHundredSingleFramePoses)
 {
     gSupportFolder = At("support");

@@ -2,7 +2,15 @@
 // copied into its autosave file, what postpones it, and that the previous
 // autosave survives a write that fails.
 #include "filesizelimit.h"
+#include "pf_contentview_qt.h"
 #include "pf_datetime.h"
+#include "pf_error.h"
+#include "pf_messageids.h"
+#include "pf_modalanswers.h"
+#include "pf_notificationcenter.h"
+#include "pf_textcontrol.h"
+#include "textdlog.h"
+#include "textoptionsview.h"
 #include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
@@ -239,6 +247,48 @@ TEST_F(ZavoWndAutosaveTest, WhatPostponesOrPreventsAnAutosave)
         Window()->CurrentDocument()->fDirty = false;
         Window()->OnFileClose();
     }
+}
+
+// A text the insert-text dialog previews is not yet the document's: no
+// autosave copies it while the dialog runs, and the one after the dialog
+// holds the document without it.
+TEST_F(ZavoWndAutosaveTest, ATextPreviewedInTheInsertTextDialogIsNotAutosaved)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetDirty();  // a change of its own, which waits for its autosave
+    const int layers = doc->CountLayers();
+    bool previewed = false;
+    std::vector<std::string> whileShown = {"not run"};
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        TextOptionsView* view = static_cast<TextDlog*>(window->LayerAt(0))->Options();
+        window->BringToFront();
+        ProcessEvents();
+        PF_Message active(PF_MessageId::kWindowActivation);
+        active.SetPtr("Window", window);
+        active.Set("Activate", true);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(active);
+        view->TextEntry()->SetValue("Never inserted", false, false);
+        PF_Message typed(TextOptionsView::kText);
+        view->HandleMessage(&typed);
+        previewed = view->PreviewLayer() != nullptr;
+        Wait(40);
+        whileShown = Autosaves();
+        PF_Message cancel(PF_Dialog::kCancel);
+        view->HandleMessage(&cancel);
+    }));
+    SendToLayer(MainCommand::kDrawInsertText);
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(whileShown.empty());
+    Wait(2);
+    ASSERT_EQ(Autosaves().size(), 1u);
+    ZavoDoc recovered;
+    PF_Error* error = nullptr;
+    ASSERT_TRUE(recovered.Load(AutosaveFile().c_str(), false, false, &error));
+    delete error;
+    EXPECT_EQ(recovered.CountLayers(), layers);
+    doc->fDirty = false;
 }
 
 TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
