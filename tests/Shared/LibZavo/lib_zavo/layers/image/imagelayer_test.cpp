@@ -7,6 +7,7 @@
 #include "pf_alert.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
+#include "pf_filestream.h"
 #include "pf_handler.h"
 #include "pf_imagecache.h"
 #include "pf_imageops.h"
@@ -18,6 +19,7 @@
 #include "imagelayeralerts.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 #include "zavolayerfactory.h"
 #include "zavomessageids.h"
 
@@ -644,6 +646,72 @@ TEST(ImageLayerLegacy, AbsentTextStaysAndARelocatedFileServesItsSibling)
     ASSERT_EQ(fourth->fImageSequence.size(), 2u);
     EXPECT_STREQ(fourth->fImageSequence[0].Buffer(), frame1.c_str());
     EXPECT_STREQ(fourth->fImageSequence[1].Buffer(), frame2.c_str());
+}
+
+namespace {
+
+// Answers the question for a missing file with one picked file, and counts it.
+class PickedFile : public PF_Handler {
+public:
+    explicit PickedFile(std::string picked) : fPicked(std::move(picked)) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        ++fAsked;
+        *static_cast<PF_Path*>(message->GetPtr("locatePath")) = PF_Path(fPicked.c_str());
+    }
+    std::string fPicked;
+    int fAsked = 0;
+};
+
+}  // namespace
+
+// Before: inside a group being read, a second layer of the same missing file
+// was asked for again whenever the document already held an image layer.
+TEST(ImageLayerLegacy, LayersOfAGroupBeingReadShareTheFileFoundForTheFirst)
+{
+    ScratchFolder folder;
+    const std::string background = WritePicture(folder, "background.png", 4, 4);
+    const std::string picked = WritePicture(folder, "picked.png", 4, 4);
+    const std::string gone = folder.File("gone/art.png");
+    const std::string path = folder.File("scene.zavo");
+    {
+        ZavoDoc doc;
+        auto* first = new ImageLayer;
+        first->fImagePath = PF_Path(background.c_str());
+        doc.AddLayer(first);
+        auto* group = new GroupLayer;
+        doc.AddLayer(group);
+        for (int i = 0; i < 2; ++i) {
+            auto* layer = new ImageLayer;
+            layer->fImagePath = PF_Path(gone.c_str());
+            group->AddLayer(layer);
+        }
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(path.c_str(), "wb"), 0);
+        doc.SaveToStream(&stream, nullptr, false, nullptr, ZavoDoc::kLegacyVersion);
+    }
+    PickedFile answer(picked);
+    ZavoGlobals::SetMissingMediaHandler(&answer);
+    ZavoDoc doc;
+    PF_String error;
+    bool loaded = false;
+    {
+        ZavoGlobals::MissingMediaAlertsScope alerts(true);
+        loaded = doc.Load(path.c_str(), &error);
+    }
+    ZavoGlobals::SetMissingMediaHandler(nullptr);
+    ASSERT_TRUE(loaded) << error.Buffer();
+    EXPECT_EQ(answer.fAsked, 1);
+    std::vector<ZavoLayer*> layers;
+    doc.GatherImageLayers(layers, nullptr);
+    ASSERT_EQ(layers.size(), 3u);
+    std::vector<std::string> paths;
+    for (ZavoLayer* layer : layers)
+        paths.emplace_back(static_cast<ImageLayer*>(layer)->fImagePath.Buffer());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> expected{background, picked, picked};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected);
 }
 
 // A crop corner stored with fewer than three numbers crops nothing; before,
