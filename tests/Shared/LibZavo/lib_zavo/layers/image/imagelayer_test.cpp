@@ -7,7 +7,6 @@
 #include "pf_alert.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
-#include "pf_filestream.h"
 #include "pf_handler.h"
 #include "pf_imagecache.h"
 #include "pf_imageops.h"
@@ -673,45 +672,44 @@ TEST(ImageLayerLegacy, LayersOfAGroupBeingReadShareTheFileFoundForTheFirst)
     const std::string background = WritePicture(folder, "background.png", 4, 4);
     const std::string picked = WritePicture(folder, "picked.png", 4, 4);
     const std::string gone = folder.File("gone/art.png");
-    const std::string path = folder.File("scene.zavo");
-    {
-        ZavoDoc doc;
-        auto* first = new ImageLayer;
-        first->fImagePath = PF_Path(background.c_str());
-        doc.AddLayer(first);
-        auto* group = new GroupLayer;
-        doc.AddLayer(group);
-        for (int i = 0; i < 2; ++i) {
-            auto* layer = new ImageLayer;
-            layer->fImagePath = PF_Path(gone.c_str());
-            group->AddLayer(layer);
+    for (const char* name : {"scene.orva", "scene.zavoproj"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(name);
+        {
+            ZavoDoc doc;
+            auto* first = new ImageLayer;
+            first->fImagePath = PF_Path(background.c_str());
+            doc.AddLayer(first);
+            auto* group = new GroupLayer;
+            doc.AddLayer(group);
+            for (int i = 0; i < 2; ++i) {
+                auto* layer = new ImageLayer;
+                layer->fImagePath = PF_Path(gone.c_str());
+                group->AddLayer(layer);
+            }
+            ASSERT_EQ(doc.Save(path.c_str(), 3, ZavoDoc::SaveOptions{}), 0);  // the project type
         }
-        PF_FileStream stream;
-        ASSERT_EQ(stream.Open(path.c_str(), "wb"), 0);
-        doc.SaveToStream(&stream, nullptr, false, nullptr, ZavoDoc::kLegacyVersion);
+        PickedFile answer(picked);
+        ZavoGlobals::SetMissingMediaHandler(&answer);
+        ZavoDoc doc;
+        PF_Error* error = nullptr;
+        bool loaded = false;
+        {
+            ZavoGlobals::MissingMediaAlertsScope alerts(true);
+            loaded = doc.Load(path.c_str(), true, false, &error);
+        }
+        ZavoGlobals::SetMissingMediaHandler(nullptr);
+        std::unique_ptr<PF_Error> owned(error);
+        ASSERT_TRUE(loaded) << (error ? error->Reason().Buffer() : "");
+        EXPECT_EQ(answer.fAsked, 1);
+        std::vector<ZavoLayer*> layers;
+        doc.GatherImageLayers(layers, nullptr);
+        ASSERT_EQ(layers.size(), 3u);
+        std::multiset<std::string> paths;
+        for (ZavoLayer* layer : layers)
+            paths.emplace(static_cast<ImageLayer*>(layer)->fImagePath.Buffer());
+        EXPECT_EQ(paths, (std::multiset<std::string>{background, picked, picked}));
     }
-    PickedFile answer(picked);
-    ZavoGlobals::SetMissingMediaHandler(&answer);
-    ZavoDoc doc;
-    PF_String error;
-    bool loaded = false;
-    {
-        ZavoGlobals::MissingMediaAlertsScope alerts(true);
-        loaded = doc.Load(path.c_str(), &error);
-    }
-    ZavoGlobals::SetMissingMediaHandler(nullptr);
-    ASSERT_TRUE(loaded) << error.Buffer();
-    EXPECT_EQ(answer.fAsked, 1);
-    std::vector<ZavoLayer*> layers;
-    doc.GatherImageLayers(layers, nullptr);
-    ASSERT_EQ(layers.size(), 3u);
-    std::vector<std::string> paths;
-    for (ZavoLayer* layer : layers)
-        paths.emplace_back(static_cast<ImageLayer*>(layer)->fImagePath.Buffer());
-    std::sort(paths.begin(), paths.end());
-    std::vector<std::string> expected{background, picked, picked};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(paths, expected);
 }
 
 // A crop corner stored with fewer than three numbers crops nothing; before,
