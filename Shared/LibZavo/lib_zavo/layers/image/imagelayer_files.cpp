@@ -120,14 +120,15 @@ void ImageLayer::RebuildPSDIdentifier()
 // Another image layer that found the same missing file lends its new path.
 // A folder, a FIFO or a device in the file's place is missing as the search
 // for missing media counts it, so that the user is not asked for it again.
-// True when it lent one.
+// While a document is read, the branch being read joins it only once read
+// whole: its layers are looked at after the document's. True when it lent one.
 bool ImageLayer::RelocateFromSibling()
 {
     if (!fDoc || PF_RegularFile::Exists(fImagePath.Buffer()))
         return false;
     std::vector<ZavoLayer*> layers;
     fDoc->GatherImageLayers(layers, nullptr);
-    if (layers.empty() && fParent) {
+    if (fParent) {
         GroupLayer* top = fParent;
         while (top->Parent())
             top = top->Parent();

@@ -18,6 +18,7 @@
 #include "imagelayeralerts.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 #include "zavolayerfactory.h"
 #include "zavomessageids.h"
 
@@ -644,6 +645,71 @@ TEST(ImageLayerLegacy, AbsentTextStaysAndARelocatedFileServesItsSibling)
     ASSERT_EQ(fourth->fImageSequence.size(), 2u);
     EXPECT_STREQ(fourth->fImageSequence[0].Buffer(), frame1.c_str());
     EXPECT_STREQ(fourth->fImageSequence[1].Buffer(), frame2.c_str());
+}
+
+namespace {
+
+// Answers the question for a missing file with one picked file, and counts it.
+class PickedFile : public PF_Handler {
+public:
+    explicit PickedFile(std::string picked) : fPicked(std::move(picked)) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        ++fAsked;
+        *static_cast<PF_Path*>(message->GetPtr("locatePath")) = PF_Path(fPicked.c_str());
+    }
+    std::string fPicked;
+    int fAsked = 0;
+};
+
+}  // namespace
+
+// Before: inside a group being read, a second layer of the same missing file
+// was asked for again whenever the document already held an image layer.
+TEST(ImageLayerLegacy, LayersOfAGroupBeingReadShareTheFileFoundForTheFirst)
+{
+    ScratchFolder folder;
+    const std::string background = WritePicture(folder, "background.png", 4, 4);
+    const std::string picked = WritePicture(folder, "picked.png", 4, 4);
+    const std::string gone = folder.File("gone/art.png");
+    for (const char* name : {"scene.orva", "scene.zavoproj"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(name);
+        {
+            ZavoDoc doc;
+            auto* first = new ImageLayer;
+            first->fImagePath = PF_Path(background.c_str());
+            doc.AddLayer(first);
+            auto* group = new GroupLayer;
+            doc.AddLayer(group);
+            for (int i = 0; i < 2; ++i) {
+                auto* layer = new ImageLayer;
+                layer->fImagePath = PF_Path(gone.c_str());
+                group->AddLayer(layer);
+            }
+            ASSERT_EQ(doc.Save(path.c_str(), 3, ZavoDoc::SaveOptions{}), 0);  // the project type
+        }
+        PickedFile answer(picked);
+        ZavoGlobals::SetMissingMediaHandler(&answer);
+        ZavoDoc doc;
+        PF_Error* error = nullptr;
+        bool loaded = false;
+        {
+            ZavoGlobals::MissingMediaAlertsScope alerts(true);
+            loaded = doc.Load(path.c_str(), true, false, &error);
+        }
+        ZavoGlobals::SetMissingMediaHandler(nullptr);
+        std::unique_ptr<PF_Error> owned(error);
+        ASSERT_TRUE(loaded) << (error ? error->Reason().Buffer() : "");
+        EXPECT_EQ(answer.fAsked, 1);
+        std::vector<ZavoLayer*> layers;
+        doc.GatherImageLayers(layers, nullptr);
+        ASSERT_EQ(layers.size(), 3u);
+        std::multiset<std::string> paths;
+        for (ZavoLayer* layer : layers)
+            paths.emplace(static_cast<ImageLayer*>(layer)->fImagePath.Buffer());
+        EXPECT_EQ(paths, (std::multiset<std::string>{background, picked, picked}));
+    }
 }
 
 // A crop corner stored with fewer than three numbers crops nothing; before,
