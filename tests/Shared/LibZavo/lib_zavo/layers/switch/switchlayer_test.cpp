@@ -215,6 +215,16 @@ TEST(SwitchLayer, InterpolationBlendsOutgoingVectorChild)
     s->fSwitchValues.SetValue(2000000000, "B");
     s->SetCurFrame(1000000000, false, kMuteHonoured);
     EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.75f, 1.0f);
+
+    // Before the first key the first drawing shows as it is, not pushed away
+    // from the next one.
+    s->fSwitchValues.Clear(4);
+    s->fSwitchValues.SetValue(4, "A");
+    s->fSwitchValues.SetKeyInterp(4, INTERP_LINEAR, 0.0f, 0.0f);
+    s->fSwitchValues.SetValue(14, "B");
+    s->SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_EQ(s->ActiveChild(2), a);
+    EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.0f, 1.0f);
 }
 
 // When the switch changes drawings, a selected shape of the drawing now shown
