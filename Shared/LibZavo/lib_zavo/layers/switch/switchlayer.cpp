@@ -62,7 +62,9 @@ bool SwitchLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
 {
     if (!IsReferencedLayer())
         return false;
-    if (options || !fFrameByFrame || !IsReferenceExternal())
+    // Following the drawings reads the other document: only once its file
+    // changed since the switch last followed it, not at every paint and frame.
+    if (options || !fFrameByFrame || !IsReferenceExternal() || !IsReferenceOutdated())
         return BoneLayer::UpdateReferencedLayer(options);
     // Drawings added to or removed from the referenced switch follow here.
     ZavoLayerRefSyncOptions drawings;

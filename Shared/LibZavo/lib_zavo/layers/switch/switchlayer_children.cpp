@@ -180,6 +180,10 @@ void SwitchLayer::BlendTowardsNextKey(int layerFrame)
     PF_String from, to;
     float t = 0.0f;
     fSwitchValues.GetInterp(layerFrame, from, to, t);
+    // Before the first key the fraction runs below 0, which would push the
+    // first drawing away from the next one: it shows as it is.
+    if (!(t > 0.0f))
+        return;
     ZavoLayer* fromChild = nullptr;
     ZavoLayer* toChild = nullptr;
     for (int i = 0; i < CountLayers(); ++i) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <utime.h>
+
 namespace {
 
 std::unique_ptr<SwitchLayer> MakeSwitch(std::initializer_list<const char*> names)
@@ -26,6 +28,12 @@ std::unique_ptr<SwitchLayer> MakeSwitch(std::initializer_list<const char*> names
         s->AddLayer(child);
     }
     return s;
+}
+
+void SetFileTime(const std::string& path, time_t seconds)
+{
+    const utimbuf times{seconds, seconds};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
 }
 
 int IndexOf(GroupLayer& group, ZavoLayer* layer)
@@ -215,6 +223,16 @@ TEST(SwitchLayer, InterpolationBlendsOutgoingVectorChild)
     s->fSwitchValues.SetValue(2000000000, "B");
     s->SetCurFrame(1000000000, false, kMuteHonoured);
     EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.75f, 1.0f);
+
+    // Before the first key the first drawing shows as it is, not pushed away
+    // from the next one.
+    s->fSwitchValues.Clear(4);
+    s->fSwitchValues.SetValue(4, "A");
+    s->fSwitchValues.SetKeyInterp(4, INTERP_LINEAR, 0.0f, 0.0f);
+    s->fSwitchValues.SetValue(14, "B");
+    s->SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_EQ(s->ActiveChild(2), a);
+    EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.0f, 1.0f);
 }
 
 // When the switch changes drawings, a selected shape of the drawing now shown
@@ -276,6 +294,7 @@ TEST(SwitchLayer, AFrameByFrameSwitchFollowsTheDrawingsOfAnotherDocument)
         SCOPED_TRACE(frameByFrame);
         TestFolder folder;
         const std::string path = folder.Write("parts.zavoproj", "{}");
+        SetFileTime(path, 1000000);
         ZavoDoc sourceDoc;
         sourceDoc.SetPath(path.c_str());
         SwitchLayer* source = MakeSwitch({"A", "gone"}).release();
@@ -299,6 +318,7 @@ TEST(SwitchLayer, AFrameByFrameSwitchFollowsTheDrawingsOfAnotherDocument)
         added->SetName("B");
         source->AddLayer(added);
         delete source->RemoveLayer(1);
+        SetFileTime(path, 2000000);  // the other document saved with its change
 
         ZavoDoc* const shared = ZavoGlobals::ReferencedDocument;
         ZavoGlobals::ReferencedDocument = &sourceDoc;
@@ -309,6 +329,48 @@ TEST(SwitchLayer, AFrameByFrameSwitchFollowsTheDrawingsOfAnotherDocument)
             names.emplace_back(mirror->Layer(i)->Name());
         EXPECT_EQ(names, frameByFrame ? (Names{"A", "B"}) : (Names{"A", "gone"}));
     }
+}
+
+// The other document is read again only when its file changed since the
+// switch last followed it: painting and rendering the switch follow it anew
+// at every frame otherwise.
+TEST(SwitchLayer, AFrameByFrameSwitchFollowsAnotherDocumentWhenItsFileChanges)
+{
+    using Names = std::vector<std::string>;
+    TestFolder folder;
+    const std::string path = folder.Write("parts.zavoproj", "{}");
+    SetFileTime(path, 1000000);
+    ZavoDoc sourceDoc;
+    sourceDoc.SetPath(path.c_str());
+    SwitchLayer* source = MakeSwitch({"A"}).release();
+    sourceDoc.AddLayer(source);
+    auto* mirror = static_cast<SwitchLayer*>(source->DuplicateLayerByReference());
+    ZavoLayerRef ref = mirror->LayerRef();
+    ref.fSameDoc = false;
+    ref.fDocPath = PF_Path(path.c_str());
+    ref.fSourceLayer = nullptr;
+    ref.fModDate = 0;
+    mirror->SetLayerRefInfo(ref);
+    mirror->SetFBFLayer(true);
+    ZavoDoc doc;
+    doc.AddLayer(mirror);
+    const auto follow = [&](const char* added) {
+        auto* drawing = new TestLayer();
+        drawing->SetName(added);
+        source->AddLayer(drawing);
+        ZavoDoc* const shared = ZavoGlobals::ReferencedDocument;
+        ZavoGlobals::ReferencedDocument = &sourceDoc;
+        (void)mirror->UpdateReferencedLayer(nullptr);
+        ZavoGlobals::ReferencedDocument = shared;
+        Names names;
+        for (int i = 0; i < mirror->CountLayers(); ++i)
+            names.emplace_back(mirror->Layer(i)->Name());
+        return names;
+    };
+    EXPECT_EQ(follow("B"), (Names{"A"})) << "the file has not changed since the switch came in";
+    SetFileTime(path, 2000000);
+    EXPECT_EQ(follow("C"), (Names{"A", "B", "C"})) << "the file has changed";
+    EXPECT_EQ(follow("D"), (Names{"A", "B", "C"})) << "and not since";
 }
 
 TEST(SwitchLayer, CloneCopiesSwitchStateAndClearsPhysics)
