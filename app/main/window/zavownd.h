@@ -394,6 +394,7 @@ public:
     FileCommandServices& FileServices();
     bool MayExport(int what) const;
     void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
+    PF_String ChosenExportPath(const char* name, const char* folder);
     void ExportSoundtrackTo(const PF_String& path, const char* errorText);
     void ShowExportError(const char* errorText, const char* explanation = nullptr);
     void ExportWithPreviousSettings();

@@ -4,6 +4,7 @@
 
 #include "filesizelimit.h"
 
+#include "bonelayer.h"
 #include "m_style.h"
 #include "textlayer.h"
 #include "pf_beep.h"
@@ -736,6 +737,44 @@ TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileAnEarlierVersionsPanelIsUpOpens
         EXPECT_EQ(CurrentName(), "other.zavo");
         Send(MainCommand::kFileCloseAll);
     }
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
+// The same for the exports of the document and of its skeleton: the file
+// handed over comes forward only once the export has written the document
+// whose panel it was.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileAnExportsPanelIsUpOpensAfterIt)
+{
+    const std::string other = StyleDocument("other.zavo", {});
+    const struct {
+        int command;
+        const char* written;
+    } kCases[] = {{MainCommand::kFileExportFrameToSVG, "frame.svg"},
+                  {MainCommand::kFileExportOBJ, "scene.obj"},
+                  {MainCommand::kFileExportPOV, "scene.pov"},
+                  {MainCommand::kFileExportSpine, "rig.anim"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.written);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetShape(321, 240);
+        auto* rig = new BoneLayer;
+        doc->AddLayer(rig);
+        doc->SetSelLayer(rig, false, true);
+        bool openedUnderThePanel = true;
+        Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+            Window()->OnFileOpen(other.c_str(), false);
+            openedUnderThePanel = Window()->DocumentCount() > 1;
+            run.fChoosePath(At(entry.written).c_str());
+        }));
+        Send(entry.command);
+        EXPECT_FALSE(openedUnderThePanel);
+        EXPECT_TRUE(std::filesystem::exists(At(entry.written)));
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Untitled.zavo", "other.zavo"}));
+        EXPECT_EQ(CurrentName(), "other.zavo");
+        Send(MainCommand::kFileCloseAll);
+    }
+    EXPECT_NE(Read(At("frame.svg")).find("width=\"321px\""), std::string::npos);
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 
