@@ -600,6 +600,9 @@ private:
     // Opens asked for while an open or save runs (the worker's wait serves
     // the event loop): they follow once it has ended.
     int fBusy = 0;
+    // Opens asked for while an import of chosen files runs follow it too; the
+    // import's own commands go on meanwhile.
+    int fOpensHeld = 0;
     std::vector<std::pair<std::string, bool>> fDeferredOpens;
     bool fQuitDeferred = false;
     // Files refused because the most documents are open: a list of files
