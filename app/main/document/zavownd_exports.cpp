@@ -9,6 +9,7 @@
 #include "mainlayer.h"
 #include "mesh3dlayer.h"
 #include "modalprogressrun.h"
+#include "openfilehandler.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_error.h"
@@ -146,6 +147,19 @@ bool ZavoWnd::MayExport(int what) const
     return true;
 }
 
+// A file handed over while the panel is up waits for the export, which then
+// writes the document the panel was opened for. Empty when none is chosen.
+PF_String ZavoWnd::ChosenExportPath(const char* name, const char* folder)
+{
+    OpenFileHandler chosen;
+    AskHoldingDocuments([&] {
+        PF_App::SaveFileDialog(this, AppText("/Windows/Main/SaveAs=Save As"), &chosen, OpenFileHandler::kChosenPath,
+                               name, folder);
+        return 0;
+    });
+    return chosen.fPath;
+}
+
 void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, const char* errorText)
 {
     const int what = message->fWhat;
@@ -153,8 +167,13 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
         return;
     if (!message->HasKey("path")) {
         const PF_String name = DefaultExportName(fDoc->Name().Buffer(), extension);
-        PF_App::SaveFileDialog(this, AppText("/Windows/Main/SaveAs=Save As"), this, what, name.Buffer(),
-                               PF_Path(fDoc->Path()).Parent().Buffer());
+        const PF_String chosen = ChosenExportPath(name.Buffer(), PF_Path(fDoc->Path()).Parent().Buffer());
+        if (!chosen.IsEmpty()) {
+            PF_Message reply(what);
+            reply.Set("path", chosen.Buffer());
+            ExportFileCommand(&reply, extension, errorText);
+        }
+        OpenDeferredFiles();
         return;
     }
     const PF_String path = message->GetString("path");

@@ -7,7 +7,6 @@
 #include "apptext.h"
 #include "fbxexportdata.h"
 #include "pf_alert.h"
-#include "pf_app.h"
 #include "pf_message.h"
 #include "pf_progresswnd.h"
 #include "pf_thread.h"
@@ -80,8 +79,10 @@ void ZavoWnd::ExportFBXCommand(PF_Message* message)
     PF_String name = PF_Path(fDoc->Name()).BaseName();
     name += ".fbx";
     const PF_Path folder = fDoc->Path().IsEmpty() ? PF_Path() : PF_Path(fDoc->Path()).Parent();
-    PF_App::SaveFileDialog(this, AppText("/Windows/Main/SaveAs=Save As"), this, MainCommand::kFileExportFBX,
-                           name.Buffer(), folder.IsEmpty() ? nullptr : folder.Buffer());
+    const PF_String chosen = ChosenExportPath(name.Buffer(), folder.IsEmpty() ? nullptr : folder.Buffer());
+    if (!chosen.IsEmpty())
+        (void)StartFBXExport(chosen.Buffer());
+    OpenDeferredFiles();  // handed over while the panel was up: the export took its copy first
 }
 
 bool ZavoWnd::StartFBXExport(const char* path)

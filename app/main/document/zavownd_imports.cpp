@@ -264,11 +264,17 @@ private:
 // Each file goes, in order, to the import of its kind; files that share one
 // import are marked as one of many, so a PSD answer may apply to them all.
 // The layers panel opens only once files were chosen: an action file needs it.
+// The chosen files reach this within the panel's call: a file handed over
+// while the panel or an import is up opens after the last of them, which all
+// go into the document the panel was opened for.
 void ZavoWnd::GeneralImport(PF_Message* message)
 {
     if (!message->HasKey("path")) {
+        ++fOpensHeld;
         PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, message->fWhat,
                                GeneralImportPatterns().Buffer(), nullptr, nullptr, true);
+        --fOpensHeld;
+        OpenDeferredFiles();
         return;
     }
     EnsureLayersPanel();

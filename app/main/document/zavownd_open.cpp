@@ -153,7 +153,7 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
     if (!path)
         return;
     // A file handed over while another open waits for its worker opens next.
-    if (fBusy > 0) {
+    if (fBusy > 0 || fOpensHeld > 0) {
         fDeferredOpens.emplace_back(path, asTemplate);
         return;
     }
@@ -222,7 +222,7 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
 void ZavoWnd::OpenDeferredFiles()
 {
     DoDeferredDocumentRequests();
-    while (!fDeferredOpens.empty() && fBusy == 0) {
+    while (!fDeferredOpens.empty() && fBusy == 0 && fOpensHeld == 0) {
         const auto [path, asTemplate] = fDeferredOpens.front();
         fDeferredOpens.erase(fDeferredOpens.begin());
         OnFileOpen(path.c_str(), asTemplate);

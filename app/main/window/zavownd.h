@@ -394,6 +394,7 @@ public:
     FileCommandServices& FileServices();
     bool MayExport(int what) const;
     void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
+    PF_String ChosenExportPath(const char* name, const char* folder);
     void ExportSoundtrackTo(const PF_String& path, const char* errorText);
     void ShowExportError(const char* errorText, const char* explanation = nullptr);
     void ExportWithPreviousSettings();
@@ -599,6 +600,9 @@ private:
     // Opens asked for while an open or save runs (the worker's wait serves
     // the event loop): they follow once it has ended.
     int fBusy = 0;
+    // Opens asked for while an import of chosen files runs follow it too; the
+    // import's own commands go on meanwhile.
+    int fOpensHeld = 0;
     std::vector<std::pair<std::string, bool>> fDeferredOpens;
     bool fQuitDeferred = false;
     // Files refused because the most documents are open: a list of files

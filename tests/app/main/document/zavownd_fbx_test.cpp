@@ -144,6 +144,30 @@ TEST_F(ZavoWndFbxTest, ASecondExportWhileTheProgressWindowShowsDoesNothing)
     EXPECT_TRUE(std::filesystem::exists(At("second.fbx")));
 }
 
+// A file handed over while the save panel is up opens once the export has
+// taken the document the panel was opened for, whose actions the file holds.
+TEST_F(ZavoWndFbxTest, ADocumentHandedOverWhileThePanelIsUpOpensAfterTheExportStarts)
+{
+    const std::string other = SavedDocument("other.zavo");
+    Window()->OnFileClose();
+    Send(MainCommand::kFileNew);
+    GiveTopLayerActions({"walk"});
+    const int before = Window()->DocumentCount();
+    bool openedUnderThePanel = true;
+    Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+        Window()->OnFileOpen(other.c_str(), false);
+        openedUnderThePanel = Window()->DocumentCount() > before;
+        run.fChoosePath(At("walk.fbx").c_str());
+    }));
+    Send(MainCommand::kFileExportFBX);
+    EXPECT_FALSE(openedUnderThePanel);
+    EXPECT_EQ(CurrentName(), "other.zavo");
+    ASSERT_TRUE(WaitForExportEnd());
+    EXPECT_EQ(Messages(), "");
+    if (access("/usr/bin/assimp", X_OK) == 0)
+        EXPECT_EQ(AssimpAnimations(At("walk.fbx")), (std::vector<std::string>{"Mainline", "walk"}));
+}
+
 // The desktop asks the program to end while an export runs, and asks once:
 // the quit is refused meanwhile and goes ahead when the export has ended.
 TEST_F(ZavoWndFbxTest, AQuitAskedForDuringTheExportFollowsItsEnd)

@@ -4,6 +4,7 @@
 
 #include "filesizelimit.h"
 
+#include "bonelayer.h"
 #include "m_style.h"
 #include "textlayer.h"
 #include "pf_beep.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -737,6 +739,71 @@ TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileAnEarlierVersionsPanelIsUpOpens
         Send(MainCommand::kFileCloseAll);
     }
     EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
+// The same for the exports of the document and of its skeleton: the file
+// handed over comes forward only once the export has written the document
+// whose panel it was.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileAnExportsPanelIsUpOpensAfterIt)
+{
+    const std::string other = StyleDocument("other.zavo", {});
+    const struct {
+        int command;
+        const char* written;
+    } kCases[] = {{MainCommand::kFileExportFrameToSVG, "frame.svg"},
+                  {MainCommand::kFileExportOBJ, "scene.obj"},
+                  {MainCommand::kFileExportPOV, "scene.pov"},
+                  {MainCommand::kFileExportSpine, "rig.anim"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.written);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetShape(321, 240);
+        auto* rig = new BoneLayer;
+        doc->AddLayer(rig);
+        doc->SetSelLayer(rig, false, true);
+        bool openedUnderThePanel = true;
+        Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+            Window()->OnFileOpen(other.c_str(), false);
+            openedUnderThePanel = Window()->DocumentCount() > 1;
+            run.fChoosePath(At(entry.written).c_str());
+        }));
+        Send(entry.command);
+        EXPECT_FALSE(openedUnderThePanel);
+        EXPECT_TRUE(std::filesystem::exists(At(entry.written)));
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Untitled.zavo", "other.zavo"}));
+        EXPECT_EQ(CurrentName(), "other.zavo");
+        Send(MainCommand::kFileCloseAll);
+    }
+    EXPECT_NE(Read(At("frame.svg")).find("width=\"321px\""), std::string::npos);
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
+// Files chosen for General Import all go into the document the panel was
+// opened for; one handed over meanwhile comes forward after the last of them.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileTheGeneralImportPanelIsUpOpensAfterTheImport)
+{
+    const std::string other = StyleDocument("other.zavo", {});
+    for (const char* name : {"a.svg", "b.svg"})
+        std::ofstream(At(name)) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                                   "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\"/></svg>";
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const int layers = doc->CountLayers();
+    bool openedUnderThePanel = true;
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        Window()->OnFileOpen(other.c_str(), false);
+        openedUnderThePanel = Window()->DocumentCount() > 1;
+        panel->setDirectory(QString::fromStdString(At("")));
+        panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("\"a.svg\" \"b.svg\"");
+        static_cast<QDialog*>(panel)->accept();
+    });
+    Send(MainCommand::kImportAny);
+    EXPECT_FALSE(openedUnderThePanel);
+    EXPECT_EQ(doc->CountLayers(), layers + 2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Untitled.zavo", "other.zavo"}));
+    EXPECT_EQ(CurrentName(), "other.zavo");
+    EXPECT_EQ(Window()->CurrentDocument()->CountLayers(), layers);
 }
 
 TEST_F(ZavoWndFilesTest, EarlierVersionsRefuseAnOpenDocumentsFileAndReportFailures)
