@@ -261,20 +261,22 @@ private:
 
 }  // namespace
 
+void ZavoWnd::ChooseFilesToImport(const char* title, int what, const char* patterns, bool multiple)
+{
+    ++fOpensHeld;
+    PF_App::OpenFileDialog(this, title, this, what, patterns, nullptr, nullptr, multiple);
+    --fOpensHeld;
+    OpenDeferredFiles();
+}
+
 // Each file goes, in order, to the import of its kind; files that share one
 // import are marked as one of many, so a PSD answer may apply to them all.
 // The layers panel opens only once files were chosen: an action file needs it.
-// The chosen files reach this within the panel's call: a file handed over
-// while the panel or an import is up opens after the last of them, which all
-// go into the document the panel was opened for.
 void ZavoWnd::GeneralImport(PF_Message* message)
 {
     if (!message->HasKey("path")) {
-        ++fOpensHeld;
-        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, message->fWhat,
-                               GeneralImportPatterns().Buffer(), nullptr, nullptr, true);
-        --fOpensHeld;
-        OpenDeferredFiles();
+        ChooseFilesToImport(AppText("/Windows/Main/Import=Import"), message->fWhat, GeneralImportPatterns().Buffer(),
+                            true);
         return;
     }
     EnsureLayersPanel();
@@ -309,8 +311,8 @@ void ZavoWnd::ImportDocumentObjects(PF_Message* message)
 {
     EnsureLayersPanel();
     if (!message->HasKey("path")) {
-        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, MainCommand::kImportZavoObject,
-                               "*.orva;*.orvia;*.orviaproj;*.zavo;*.zavoproj;*.zavobrush", nullptr, nullptr, true);
+        ChooseFilesToImport(AppText("/Windows/Main/Import=Import"), MainCommand::kImportZavoObject,
+                            "*.orva;*.orvia;*.orviaproj;*.zavo;*.zavoproj;*.zavobrush", true);
         return;
     }
     const ZavoDoc* target = fDoc;
@@ -351,8 +353,7 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         const char* patterns = what == MainCommand::kImportMovie
                                    ? kMoviePatterns
                                    : (what == MainCommand::kImportAudioFile ? kAudioPatterns : images.Buffer());
-        PF_App::OpenFileDialog(this, AppText(title), this, what, patterns, nullptr, nullptr,
-                               what != MainCommand::kImportTracingImage);
+        ChooseFilesToImport(AppText(title), what, patterns, what != MainCommand::kImportTracingImage);
         return;
     }
     bool wasList = false;
@@ -561,10 +562,10 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
         const char* patterns = what == MainCommand::kImportSVGFile
                                    ? "*.svg;*.xml"
                                    : (what == MainCommand::kImportIllustratorFile ? "*.ai" : "*.eps");
-        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this,
-                               what == MainCommand::kImportSVGFile ? MainCommand::kImportSVGFile
-                                                                   : MainCommand::kImportIllustratorFile,
-                               patterns, nullptr, nullptr, true);
+        ChooseFilesToImport(AppText("/Windows/Main/Import=Import"),
+                            what == MainCommand::kImportSVGFile ? MainCommand::kImportSVGFile
+                                                                : MainCommand::kImportIllustratorFile,
+                            patterns, true);
         return;
     }
     fDoc->PrepUndo(nullptr, nullptr, false);
@@ -678,8 +679,8 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         return;
     EnsureLayersPanel();
     if (!message->HasKey("path")) {
-        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, MainCommand::kImport3DModel,
-                               "*.obj;*.kx3;*.kxz;*.off", nullptr, nullptr, true);
+        ChooseFilesToImport(AppText("/Windows/Main/Import=Import"), MainCommand::kImport3DModel,
+                            "*.obj;*.kx3;*.kxz;*.off", true);
         return;
     }
     fDoc->PrepUndo(nullptr, nullptr, false);

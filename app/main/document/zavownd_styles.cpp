@@ -277,9 +277,8 @@ void ZavoWnd::StylesCommand(PF_Message* message)
         if (hasPath)
             HandleImportOrviaStyleDocument(path.Buffer(), false);
         else
-            PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, MainCommand::kImportZavoStyles,
-                                   "*.zavo;*.zavoproj;*.zavostyle;*.orvia;*.orviaproj;*.orviastyle;*.orva", nullptr,
-                                   nullptr, false);
+            ChooseFilesToImport(AppText("/Windows/Main/Import=Import"), MainCommand::kImportZavoStyles,
+                                "*.zavo;*.zavoproj;*.zavostyle;*.orvia;*.orviaproj;*.orviastyle;*.orva", false);
         return;
     }
     if (!fDoc) {

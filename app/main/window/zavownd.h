@@ -406,6 +406,10 @@ public:
     static PF_String GeneralImportPatterns();
     static void NormaliseVectorImport(M_Mesh& mesh, float docHeight);
     void EnsureLayersPanel();
+    // An import's open panel: the chosen files reach the import `what` within
+    // the panel's call, all into the document it was opened for; a file handed
+    // over meanwhile opens after them.
+    void ChooseFilesToImport(const char* title, int what, const char* patterns, bool multiple);
     void GeneralImport(PF_Message* message);
     void ImportDocumentObjects(PF_Message* message);
     void ImportMedia(PF_Message* message);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -779,31 +780,52 @@ TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileAnExportsPanelIsUpOpensAfterIt)
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 
-// Files chosen for General Import all go into the document the panel was
+// Files chosen in an import's panel all go into the document the panel was
 // opened for; one handed over meanwhile comes forward after the last of them.
-TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileTheGeneralImportPanelIsUpOpensAfterTheImport)
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileAnImportPanelIsUpOpensAfterTheImport)
 {
     const std::string other = StyleDocument("other.zavo", {});
     for (const char* name : {"a.svg", "b.svg"})
         std::ofstream(At(name)) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
                                    "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\"/></svg>";
-    Send(MainCommand::kFileNew);
-    ZavoDoc* doc = Window()->CurrentDocument();
-    const int layers = doc->CountLayers();
-    bool openedUnderThePanel = true;
-    AnswerNextPanel("open", [&](QFileDialog* panel) {
-        Window()->OnFileOpen(other.c_str(), false);
-        openedUnderThePanel = Window()->DocumentCount() > 1;
-        panel->setDirectory(QString::fromStdString(At("")));
-        panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("\"a.svg\" \"b.svg\"");
-        static_cast<QDialog*>(panel)->accept();
-    });
-    Send(MainCommand::kImportAny);
-    EXPECT_FALSE(openedUnderThePanel);
-    EXPECT_EQ(doc->CountLayers(), layers + 2);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Untitled.zavo", "other.zavo"}));
-    EXPECT_EQ(CurrentName(), "other.zavo");
-    EXPECT_EQ(Window()->CurrentDocument()->CountLayers(), layers);
+    for (const char* name : {"a.obj", "b.obj"})
+        std::ofstream(At(name)) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    for (const char* name : {"a.png", "b.png"}) {
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(QString::fromStdString(At(name))));
+    }
+    const struct {
+        int command;
+        const char* files;
+    } cases[] = {
+        {MainCommand::kImportAny, "\"a.svg\" \"b.svg\""},
+        {MainCommand::kImportSVGFile, "\"a.svg\" \"b.svg\""},
+        {MainCommand::kImportImage, "\"a.png\" \"b.png\""},
+        {MainCommand::kImport3DModel, "\"a.obj\" \"b.obj\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        const int layers = doc->CountLayers();
+        const int documents = Window()->DocumentCount();
+        bool openedUnderThePanel = true;
+        AnswerNextPanel("open", [&](QFileDialog* panel) {
+            Window()->OnFileOpen(other.c_str(), false);
+            openedUnderThePanel = Window()->DocumentCount() > documents;
+            panel->setDirectory(QString::fromStdString(At("")));
+            panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.files);
+            static_cast<QDialog*>(panel)->accept();
+        });
+        Send(c.command);
+        EXPECT_FALSE(openedUnderThePanel);
+        EXPECT_EQ(doc->CountLayers(), layers + 2);
+        EXPECT_EQ(CurrentName(), "other.zavo");
+        EXPECT_EQ(Window()->CurrentDocument()->CountLayers(), layers);
+        doc->fDirty = false;
+        Send(MainCommand::kFileCloseAll);
+    }
 }
 
 TEST_F(ZavoWndFilesTest, EarlierVersionsRefuseAnOpenDocumentsFileAndReportFailures)
