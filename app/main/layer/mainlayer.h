@@ -431,6 +431,9 @@ private:
     // --- Tool steps ---
     bool ViewHoldsMouse() const;
     void BuildToolOptions();
+    // Counts the builds of the options bar: a tool's script that activated a
+    // tool meanwhile (a document it opened does) made the bar that stays.
+    unsigned fToolOptionsBuilds = 0;
     void SelectPaletteTool(ToolScript* tool, int command);
     void RebuildPalette();
     void FitDockedPalette();

@@ -213,10 +213,11 @@ void MainLayer::BuildToolOptions()
         PF_SimpleDialog::ForgetScriptReferences(*child);
         delete *child;
     }
+    const unsigned build = ++fToolOptionsBuilds;
     ScriptManager* scripts = Scripts();
     if (!fCurTool || !scripts)
         return;
-    auto* options = new PF_LayoutView(0, 0, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP);
+    auto options = std::make_unique<PF_LayoutView>(0, 0, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP);
     ScriptInterface context(fDoc, fCurView);
     int left = 8;
     if (fCurTool->fIcon.HasPixels()) {
@@ -227,13 +228,19 @@ void MainLayer::BuildToolOptions()
         left = icon->Frame().right + 8;
     }
     scripts->CallMethod(fCurTool->fTableName.Buffer(), "DoLayout", context, *options, "PF_LayoutView");
+    if (build != fToolOptionsBuilds) {  // the activation made meanwhile built the bar
+        PF_SimpleDialog::ForgetScriptReferences(options.get());
+        return;
+    }
     options->DoLayout();
     const PF_Point size = options->PreferredSize();
     options->SetShape(size.x, size.y);
-    fTopBar->AddChild(options);
-    options->MoveTo(left, static_cast<int>(std::lround(fTopBar->Height() * 0.5 - options->Height() * 0.5 - 1.0)));
+    PF_LayoutView* placed = options.release();
+    fTopBar->AddChild(placed);
+    placed->MoveTo(left, static_cast<int>(std::lround(fTopBar->Height() * 0.5 - placed->Height() * 0.5 - 1.0)));
     fCurTool->UpdateWidgets(&context);
-    ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
+    if (build == fToolOptionsBuilds)
+        ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
 }
 
 void MainLayer::ActivateToolByName(const char* name)

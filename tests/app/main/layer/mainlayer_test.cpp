@@ -849,6 +849,39 @@ TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
     EXPECT_EQ(Layer()->fCurTool, nullptr);
 }
 
+// A tool whose layout opens a document: the window activates the tool it
+// remembers for the new document meanwhile, and the bar keeps only what that
+// activation built.
+TEST_F(MainLayerTest, AToolWhoseLayoutOpensADocumentLeavesTheBarToTheToolActivatedMeanwhile)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Opener", "function Opener:DoLayout(si, layout)\n"
+                                   "  if not opened then opened = true si:FileNew() end\n"
+                                   "end\n"));
+    ScriptManager& scripts = LoadScripts();
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    ToolScript* opener = Layer()->RelevantTools().at(0);
+    const struct {
+        ToolScript* remembered;
+        ToolScript* current;
+    } cases[] = {{nullptr, nullptr}, {opener, opener}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.remembered ? "remembered" : "none remembered");
+        ASSERT_EQ(luaL_dostring(scripts.State(), "opened = false"), LUA_OK);
+        const int documents = Window()->DocumentCount();
+        Window()->fLastTool = c.remembered;
+        Layer()->ActivateTool(opener);
+        EXPECT_EQ(Window()->DocumentCount(), documents + 1);
+        EXPECT_EQ(Layer()->fCurTool, c.current);
+        const std::vector<PF_View*> bar = Layer()->fTopBar->Children();
+        EXPECT_EQ(std::count_if(bar.begin(), bar.end(),
+                                [](PF_View* view) { return view->IsSubClassOf("PF_LayoutView"); }),
+                  c.current ? 1 : 0);
+    }
+}
+
 // Reset Tool puts back the current tool's settings and Reset All Tools those of
 // every loaded tool, a failing script keeping none of the others from theirs;
 // the current tool's controls then show what was put back.
