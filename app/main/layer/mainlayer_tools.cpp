@@ -606,12 +606,17 @@ void MainLayer::ReloadToolsAndBrushes()
     // The console goes with the scripts it showed, keeping its place.
     if (PF_LuaConsole* console = PF_LuaConsole::gConsole.load())
         console->CloseWhenIdle();
-    app->SetScriptFolders();
-    scripts->ReloadScripts();
-    // The reload freed every tool: nothing may keep one by pointer. A closed
-    // palette opens below before the relevant list is worked out again.
+    // The reload frees every tool: nothing may keep one by pointer, not even
+    // while it runs, when a script that runs on lets the floating palette take
+    // presses. A closed palette opens below before the relevant list is worked
+    // out again.
     fRelevantTools.clear();
     fRelevantToolsKnown = false;
+    if (window)
+        window->fLastTool = nullptr;
+    ZavoView::sLastUsedTool = nullptr;
+    app->SetScriptFolders();
+    scripts->ReloadScripts();
     if (window)
         window->fLastTool = ToolNamed(*scripts, lastChosen);
     ZavoView::sLastUsedTool = ToolNamed(*scripts, lastUsed);

@@ -2002,6 +2002,49 @@ TEST_F(MainLayerTest, CancelLeavesOutAToolFileThatRunsOnAsItLoads)
 // The questions the program asks a script as it loads it or chooses it, its
 // preferences and the utility files run on the same watch: Cancel stops one
 // that runs on.
+// A utility script that runs on as a reload runs it shows a progress, beside
+// which a floating palette still takes presses: they choose none of the tools
+// the reload freed.
+TEST_F(MainLayerTest, APalettePressWhileAReloadRunsChoosesNoFreedTool)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    const std::string folder = fZavo->UserSupportFilesFolder("Scripts").Buffer();
+    Write(folder + "/Tool/draw.lua", ToolScriptText("Draw"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    fZavo->fScriptManager = std::make_unique<ScriptManager>();
+    fZavo->SetScriptFolders();
+    fZavo->fScriptManager->ReloadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    ASSERT_NE(dynamic_cast<ToolWnd*>(Window()->fToolWnd), nullptr);
+    const std::vector<ToolScript*>& tools = Window()->PaletteTools();
+    const auto draw = std::find_if(tools.begin(), tools.end(), [](ToolScript* t) { return t->fTableName == "Draw"; });
+    ASSERT_NE(draw, tools.end());
+    const int command = ToolWnd::kFirstToolCommand + static_cast<int>(draw - tools.begin());
+    Write(folder + "/Utility/slow.lua", "local n = 0 while n < 100000000 do n = n + 1 end\n");
+    int presses = 0;
+    size_t loadedMeanwhile = 0;
+    ToolScript* chosenMeanwhile = nullptr;
+    {
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); }, [&] {
+            PF_Message press(command);
+            Window()->fToolWnd->View()->HandleMessage(&press);
+            loadedMeanwhile = fZavo->fScriptManager->ToolScripts().size();
+            chosenMeanwhile = Layer()->fCurTool;
+        });
+        SendToLayer(MainCommand::kReloadToolsAndBrushes);
+        presses = user.fPresses;
+    }
+    ASSERT_EQ(presses, 1);
+    ASSERT_EQ(loadedMeanwhile, 0u);
+    EXPECT_EQ(chosenMeanwhile, nullptr);
+    ProcessEvents();
+}
+
 TEST_F(MainLayerTest, CancelStopsAToolsAnswerOrPreferencesThatRunOn)
 {
     const std::string spin = " local n = 0 while n < 100000000 do n = n + 1 end finished = 1 ";
