@@ -434,6 +434,7 @@ private:
     // Counts the builds of the options bar: a tool's script that activated a
     // tool meanwhile (a document it opened does) made the bar that stays.
     unsigned fToolOptionsBuilds = 0;
+    int ToolCommand(const ToolScript* tool) const;
     void SelectPaletteTool(ToolScript* tool, int command);
     void RebuildPalette();
     void FitDockedPalette();

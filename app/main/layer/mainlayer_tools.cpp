@@ -260,12 +260,23 @@ void MainLayer::ActivateToolByName(const char* name)
         return;
     if (ZavoGlobals::BeginnerMode && !AskPlain(*scripts, *tool, "IsBeginnerScript", false))
         return;
-    const int command = ToolWnd::kFirstToolCommand + static_cast<int>(found - tools.begin());
+    const int command = ToolCommand(tool);
+    if (command < 0)
+        return;
     if (tool->fButton) {
         SendMessage(command);
         return;
     }
     SelectPaletteTool(tool, command);
+}
+
+// The command of the tool's place in the relevant list, -1 when it has none.
+// Looked up after asking the tool: an answer that changed the current layer
+// worked the list out anew.
+int MainLayer::ToolCommand(const ToolScript* tool) const
+{
+    const auto at = std::find(fRelevantTools.begin(), fRelevantTools.end(), tool);
+    return at == fRelevantTools.end() ? -1 : ToolWnd::kFirstToolCommand + static_cast<int>(at - fRelevantTools.begin());
 }
 
 // The palette marks the button and hands the command on to the window, which
@@ -315,10 +326,12 @@ void MainLayer::UpdateRelevantTools()
         if (group->TabCount() > 0)
             group->UpdateActiveTabPosition();
     }
-    const auto kept = std::find(fRelevantTools.begin(), fRelevantTools.end(), fCurTool);
-    if (fCurTool && kept != fRelevantTools.end() && Ask(*scripts, *fCurTool, "IsEnabled", context, true) &&
-        !fCurTool->fButton)
-        SelectPaletteTool(fCurTool, ToolWnd::kFirstToolCommand + static_cast<int>(kept - fRelevantTools.begin()));
+    ToolScript* current = fCurTool;
+    if (!current || current->fButton || ToolCommand(current) < 0 ||
+        !Ask(*scripts, *current, "IsEnabled", context, true))
+        return;
+    if (const int command = ToolCommand(current); command >= 0)
+        SelectPaletteTool(current, command);
 }
 
 void MainLayer::RebuildPalette()

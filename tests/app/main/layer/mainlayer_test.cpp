@@ -1572,6 +1572,44 @@ TEST_F(MainLayerTest, ThePaletteMarksTheToolPickedWhenTheChosenOneGoesGrey)
     ZavoView::sLastUsedTool = nullptr;
 }
 
+// A tool asked whether it is enabled may change the current layer, and with
+// it the tools the palette shows: the tool chosen by name is then found in
+// the palette as it is now.
+TEST_F(MainLayerTest, AToolByNameWhoseAnswerChangesTheLayerIsChosenInThePaletteAsItIsNow)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Draw", "function Draw:IsRelevant(si) return not hide end\n"));
+    Write(At("scripts/factory/Tool/b.lua"),
+          ToolScriptText("Picker", "function Picker:IsEnabled(si)\n"
+                                   "  if armed then armed = false hide = true si:DeleteLayer(si.layer) end\n"
+                                   "  return true\n"
+                                   "end\n"));
+    Write(At("scripts/factory/Tool/c.lua"), ToolScriptText("Other"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    ScriptManager& scripts = LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* doomed = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+    doomed->SetDoc(doc);
+    doc->AddLayer(doomed);
+    doc->SetSelLayer(doomed, false, true);
+    Layer()->UpdateRelevantTools();
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    ASSERT_NE(dynamic_cast<ToolWnd*>(Window()->fToolWnd), nullptr);
+    ASSERT_EQ(Layer()->RelevantTools().size(), 3u);
+    Layer()->ActivateToolByName("Other");
+    ASSERT_EQ(luaL_dostring(scripts.State(), "armed = true"), LUA_OK);
+    Layer()->ActivateToolByName("Picker");
+    ASSERT_EQ(doc->CountLayers(), 1);
+    ASSERT_EQ(Layer()->RelevantTools().size(), 2u);
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    EXPECT_STREQ(Layer()->fCurTool->fTableName.Buffer(), "Picker");
+    EXPECT_EQ(Window()->fLastTool, Layer()->fCurTool);
+}
+
 // The text's preview is a layer of its own, on which the drawing tools go
 // grey and the palette picks another; Cancel takes the layer away and gives
 // the window back the tool chosen before.
