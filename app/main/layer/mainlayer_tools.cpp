@@ -32,6 +32,7 @@
 #include "scriptinterface.h"
 #include "scriptlock.h"
 #include "scriptmanager.h"
+#include "scriptwatch.h"
 #include "switchlayer.h"
 #include "toolscript.h"
 #include "toolwnd.h"
@@ -587,7 +588,9 @@ void MainLayer::ShowToolDescription()
 
 // Tools, menu scripts, brushes and key bindings are read again; the tool in
 // use comes back by name. Never under a drag: the reload frees the tool that
-// drags, which would then hear the release.
+// drags, which would then hear the release. Never inside a script's call
+// either: its progress, or a dialog it shows, lets the floating panels ask
+// for a reload, which would free the script that runs.
 void MainLayer::ReloadToolsAndBrushes()
 {
     auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
@@ -596,7 +599,7 @@ void MainLayer::ReloadToolsAndBrushes()
         return;
     // A drag keeps its tool (see ActivateTool), which a reload would free
     // under the drag: the reload is not made while a button is held.
-    if (ViewHoldsMouse()) {
+    if (ViewHoldsMouse() || ScriptWatch::Watching()) {
         PF_Beep();
         return;
     }

@@ -24,6 +24,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_clock.h"
@@ -2688,6 +2689,49 @@ TEST_F(MainLayerTest, NoReloadWhileTheButtonIsHeldInTheCurrentView)
     EXPECT_EQ(Global("loads"), "2");
     ASSERT_NE(Layer()->fCurTool, nullptr);
     EXPECT_EQ(Layer()->fCurTool->fTableName, "HeldTool");
+}
+
+// While a script's call runs on, its progress (or a dialog it shows) lets the
+// floating panels work, and the brush picker may ask for a reload there: the
+// reload would free the script that runs, so it beeps and does nothing.
+TEST_F(MainLayerTest, NoReloadWhileAScriptsCallRuns)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    Write(std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/busy.lua",
+          ToolScriptText("BusyTool", "loads = (loads or 0) + 1\n"
+                                     "function BusyTool:UpdateWidgets(si)\n"
+                                     "  if busy then busy = false local n = 0 while n < 100000000 do n = n + 1 end end\n"
+                                     "end\n"));
+    OpenWindow();
+    fZavo->fScriptManager = std::make_unique<ScriptManager>();
+    fZavo->SetScriptFolders();
+    fZavo->fScriptManager->ReloadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    const auto busy = std::find_if(tools.begin(), tools.end(), [](ToolScript* t) { return t->fTableName == "BusyTool"; });
+    ASSERT_NE(busy, tools.end());
+    ToolScript* const tool = *busy;
+    Layer()->ActivateTool(tool);
+    ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "busy = true"), LUA_OK);
+    static int beeps;
+    beeps = 0;
+    const PF_BeepHook previousBeep = PF_SetBeepHook([] { ++beeps; });
+    int presses = 0;
+    {
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); },
+                            [this] { SendToLayer(MainCommand::kReloadToolsAndBrushes); });
+        Layer()->Disenable();
+        presses = user.fPresses;
+    }
+    PF_SetBeepHook(previousBeep);
+    ASSERT_EQ(presses, 1);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Global("loads"), "1");
+    EXPECT_EQ(Layer()->fCurTool, tool);
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    EXPECT_EQ(Global("loads"), "2");
+    ProcessEvents();
 }
 
 // A tool's script may keep the mesh of the drawing it drags on from one event
