@@ -175,6 +175,10 @@ void MainLayer::ActivateTool(ToolScript* tool)
         tool->fDrawingStopped = false;
         if (scripts)
             AskDescription(*scripts, *tool);
+        // A description that ran on let the palette activate another tool,
+        // which the views and the bar now have.
+        if (fCurTool != tool)
+            return;
         fStatusBar->SetTextLeft(tool->fDescription.Buffer());
         if (fDoc)
             fDoc->fCurrentTool = tool->fTableName;

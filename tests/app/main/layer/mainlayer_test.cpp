@@ -2084,6 +2084,52 @@ TEST_F(MainLayerTest, APalettePressWhileAReloadRunsChoosesNoFreedTool)
     ProcessEvents();
 }
 
+// A tool's description that runs on shows a progress, beside which the
+// floating palette takes a press for another tool: that tool, activated
+// meanwhile, is the one the views and the bar keep.
+TEST_F(MainLayerTest, AToolChosenWhileTheDescriptionOfAnotherRunsOnIsTheOneKept)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Slow", "function Slow:Description()\n"
+                                 "  if slow then slow = false local n = 0 while n < 100000000 do n = n + 1 end end\n"
+                                 "  return 'slow'\n"
+                                 "end\n"));
+    Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("Quick"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    ScriptManager& scripts = LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    ASSERT_NE(dynamic_cast<ToolWnd*>(Window()->fToolWnd), nullptr);
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    ASSERT_EQ(tools.size(), 2u);
+    ToolScript* const slow = tools[0];
+    ToolScript* const quick = tools[1];
+    ASSERT_EQ(luaL_dostring(scripts.State(), "slow = true"), LUA_OK);
+    int presses = 0;
+    {
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); }, [this] {
+            PF_Message press(ToolWnd::kFirstToolCommand + 1);
+            Window()->fToolWnd->View()->HandleMessage(&press);
+        });
+        Layer()->ActivateTool(slow);
+        presses = user.fPresses;
+    }
+    ASSERT_EQ(presses, 1);
+    EXPECT_EQ(Layer()->fCurTool, quick);
+    for (ZavoView* view : Layer()->fViews) {
+        if (view) {
+            EXPECT_EQ(view->fTool, quick);
+        }
+    }
+    EXPECT_STREQ(Window()->CurrentDocument()->fCurrentTool.Buffer(), "Quick");
+    EXPECT_STREQ(Layer()->fStatusBar->TextLeft().Buffer(), "Quick does things");
+    ProcessEvents();
+}
+
 TEST_F(MainLayerTest, CancelStopsAToolsAnswerOrPreferencesThatRunOn)
 {
     const std::string spin = " local n = 0 while n < 100000000 do n = n + 1 end finished = 1 ";
