@@ -37,6 +37,7 @@ class MeshLayer;
 class PF_Cursor;
 class PF_StringList;
 class ScriptInterface;
+class ScriptManager;
 class SwitchLayer;
 class ZavoTimelinePanel;
 class ZavoLayer;
@@ -435,6 +436,7 @@ private:
     // tool meanwhile (a document it opened does) made the bar that stays.
     unsigned fToolOptionsBuilds = 0;
     int ToolCommand(const ToolScript* tool) const;
+    void AskWhetherCurvesHide(ScriptManager& scripts, ScriptInterface& context);
     void SelectPaletteTool(ToolScript* tool, int command);
     void RebuildPalette();
     void FitDockedPalette();

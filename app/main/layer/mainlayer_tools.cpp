@@ -245,7 +245,16 @@ void MainLayer::BuildToolOptions()
     placed->MoveTo(left, static_cast<int>(std::lround(fTopBar->Height() * 0.5 - placed->Height() * 0.5 - 1.0)));
     fCurTool->UpdateWidgets(&context);
     if (build == fToolOptionsBuilds)
-        ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
+        AskWhetherCurvesHide(*scripts, context);
+}
+
+// The tool activated while the current one answered has set its own answer.
+void MainLayer::AskWhetherCurvesHide(ScriptManager& scripts, ScriptInterface& context)
+{
+    const unsigned build = fToolOptionsBuilds;
+    const bool hides = Ask(scripts, *fCurTool, "HideConstructionCurves", context, false);
+    if (build == fToolOptionsBuilds)
+        ZavoGlobals::CurToolHidesCurves = hides;
 }
 
 void MainLayer::ActivateToolByName(const char* name)
@@ -423,7 +432,7 @@ void MainLayer::Disenable()
         // The widgets' script may have changed the layer so far that another
         // tool, or none, is current now.
         if (fCurTool)
-            ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
+            AskWhetherCurvesHide(*scripts, context);
     }
     PF_Message notice(AppNotice::kCommandsRefreshed);
     notice.Set("IsPlaying", fPlaying);

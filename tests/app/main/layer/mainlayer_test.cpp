@@ -2084,16 +2084,19 @@ TEST_F(MainLayerTest, APalettePressWhileAReloadRunsChoosesNoFreedTool)
     ProcessEvents();
 }
 
-// A tool's description that runs on shows a progress, beside which the
-// floating palette takes a press for another tool: that tool, activated
-// meanwhile, is the one the views and the bar keep.
-TEST_F(MainLayerTest, AToolChosenWhileTheDescriptionOfAnotherRunsOnIsTheOneKept)
+// A tool's answer that runs on shows a progress, beside which the floating
+// palette takes a press for another tool: that tool, activated meanwhile, is
+// the one the views, the document, the status bar and the curve setting keep.
+TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
 {
     Write(At("scripts/factory/Tool/a.lua"),
-          ToolScriptText("Slow", "function Slow:Description()\n"
-                                 "  if slow then slow = false local n = 0 while n < 100000000 do n = n + 1 end end\n"
-                                 "  return 'slow'\n"
-                                 "end\n"));
+          ToolScriptText("Slow", "local function RunOn(method)\n"
+                                 "  if slow ~= method then return end\n"
+                                 "  slow = nil pressed = false\n"
+                                 "  local n = 0 while not pressed and n < 100000000 do n = n + 1 end\n"
+                                 "end\n"
+                                 "function Slow:Description() RunOn('Description') return 'slow' end\n"
+                                 "function Slow:HideConstructionCurves() RunOn('HideConstructionCurves') return true end\n"));
     Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("Quick"));
     fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
     fWindow->Show();
@@ -2108,26 +2111,41 @@ TEST_F(MainLayerTest, AToolChosenWhileTheDescriptionOfAnotherRunsOnIsTheOneKept)
     ASSERT_EQ(tools.size(), 2u);
     ToolScript* const slow = tools[0];
     ToolScript* const quick = tools[1];
-    ASSERT_EQ(luaL_dostring(scripts.State(), "slow = true"), LUA_OK);
-    int presses = 0;
-    {
-        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); }, [this] {
-            PF_Message press(ToolWnd::kFirstToolCommand + 1);
-            Window()->fToolWnd->View()->HandleMessage(&press);
-        });
-        Layer()->ActivateTool(slow);
-        presses = user.fPresses;
-    }
-    ASSERT_EQ(presses, 1);
-    EXPECT_EQ(Layer()->fCurTool, quick);
-    for (ZavoView* view : Layer()->fViews) {
-        if (view) {
-            EXPECT_EQ(view->fTool, quick);
+    const struct {
+        const char* method;
+        bool activate;  // else the current tool's widgets are brought up to date
+    } cases[] = {{"Description", true}, {"HideConstructionCurves", true}, {"HideConstructionCurves", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + (c.activate ? " on activation" : " on an update"));
+        if (!c.activate)
+            Layer()->ActivateTool(slow);
+        ASSERT_EQ(luaL_dostring(scripts.State(), ("slow = '" + std::string(c.method) + "'").c_str()), LUA_OK);
+        int presses = 0;
+        {
+            // The user presses the palette, not Cancel: the answer comes all the same.
+            CancellingUser user([](QWidget*, QPoint) {}, [&] {
+                PF_Message press(ToolWnd::kFirstToolCommand + 1);
+                Window()->fToolWnd->View()->HandleMessage(&press);
+                ASSERT_EQ(luaL_dostring(scripts.State(), "pressed = true"), LUA_OK);
+            });
+            if (c.activate)
+                Layer()->ActivateTool(slow);
+            else
+                Layer()->Disenable();
+            presses = user.fPresses;
         }
+        ASSERT_EQ(presses, 1);
+        EXPECT_EQ(Layer()->fCurTool, quick);
+        for (ZavoView* view : Layer()->fViews) {
+            if (view) {
+                EXPECT_EQ(view->fTool, quick);
+            }
+        }
+        EXPECT_STREQ(Window()->CurrentDocument()->fCurrentTool.Buffer(), "Quick");
+        EXPECT_STREQ(Layer()->fStatusBar->TextLeft().Buffer(), "Quick does things");
+        EXPECT_FALSE(ZavoGlobals::CurToolHidesCurves);
+        ProcessEvents();
     }
-    EXPECT_STREQ(Window()->CurrentDocument()->fCurrentTool.Buffer(), "Quick");
-    EXPECT_STREQ(Layer()->fStatusBar->TextLeft().Buffer(), "Quick does things");
-    ProcessEvents();
 }
 
 TEST_F(MainLayerTest, CancelStopsAToolsAnswerOrPreferencesThatRunOn)
