@@ -322,6 +322,7 @@ void MainLayer::UpdateRelevantTools()
     }
     ZavoDoc* doc = fDoc ? fDoc : standIn.get();
     ScriptInterface context(doc, nullptr);
+    const unsigned round = ++fRelevantToolRounds;
     std::vector<ToolScript*> relevant;
     for (const auto& tool : scripts->ToolScripts()) {
         if (relevant.size() == ToolWnd::kMostTools)
@@ -329,7 +330,8 @@ void MainLayer::UpdateRelevantTools()
         if (ZavoGlobals::BeginnerMode || tool->fSpacer || Ask(*scripts, *tool, "IsRelevant", context, true))
             relevant.push_back(tool.get());
     }
-    if (relevant == fRelevantTools && fRelevantToolsKnown)
+    // A layer chosen while an answer ran on worked the list out for itself.
+    if (round != fRelevantToolRounds || (relevant == fRelevantTools && fRelevantToolsKnown))
         return;
     fRelevantTools = std::move(relevant);
     fRelevantToolsKnown = true;

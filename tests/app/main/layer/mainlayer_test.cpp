@@ -2148,6 +2148,62 @@ TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
     }
 }
 
+// A layer chosen in the floating Layers panel while a tool's "IsRelevant"
+// runs on works the tools out for itself: the palette then shows the tools
+// of the layer chosen, not those the slow answer was asked for.
+TEST_F(MainLayerTest, ALayerChosenWhileTheToolsAreAskedGetsItsOwnTools)
+{
+    const ShippedResources resources;
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Slow", "function Slow:IsRelevant(si)\n"
+                                 "  if slow then slow = false pressed = false\n"
+                                 "    local n = 0 while not pressed and n < 100000000 do n = n + 1 end\n"
+                                 "  end\n"
+                                 "  return true\n"
+                                 "end\n"));
+    Write(At("scripts/factory/Tool/b.lua"),
+          ToolScriptText("Vector", "function Vector:IsRelevant(si) return si.layer ~= nil and si.layer:LayerType() == 1 end\n"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    ScriptManager& scripts = LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* group = ZavoLayer::CreateLayer(LT_GROUP);
+    group->SetDoc(doc);
+    doc->AddLayer(group);
+    doc->FullDepthSort();
+    Layer()->UpdateRelevantTools();
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    if (!Window()->fLayerWnd)
+        Send(MainCommand::kWindowLayers);
+    auto* layers = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    ASSERT_NE(layers, nullptr);
+    const auto names = [this] {
+        std::vector<std::string> shown;
+        for (ToolScript* tool : Layer()->RelevantTools())
+            shown.emplace_back(tool->fTableName.Buffer());
+        return shown;
+    };
+    ASSERT_EQ(names(), (std::vector<std::string>{"Slow", "Vector"}));
+    ASSERT_EQ(luaL_dostring(scripts.State(), "slow = true"), LUA_OK);
+    int presses = 0;
+    {
+        // The user clicks the layer, not Cancel: the answer comes all the same.
+        CancellingUser user([](QWidget*, QPoint) {}, [&] {
+            layers->Table()->SelectItem(group, false, true);
+            ASSERT_EQ(luaL_dostring(scripts.State(), "pressed = true"), LUA_OK);
+        });
+        Layer()->UpdateRelevantTools();
+        presses = user.fPresses;
+    }
+    ASSERT_EQ(presses, 1);
+    ASSERT_EQ(doc->SelLayer(), group);
+    EXPECT_EQ(names(), std::vector<std::string>{"Slow"});
+    ProcessEvents();
+}
+
 TEST_F(MainLayerTest, CancelStopsAToolsAnswerOrPreferencesThatRunOn)
 {
     const std::string spin = " local n = 0 while n < 100000000 do n = n + 1 end finished = 1 ";
