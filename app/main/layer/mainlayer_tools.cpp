@@ -163,8 +163,11 @@ void MainLayer::ActivateTool(ToolScript* tool)
     if (ViewHoldsMouse())
         return;  // never under a drag of the current tool
     ScriptManager* scripts = Scripts();
+    const unsigned build = fToolOptionsBuilds;
     if (tool && ZavoGlobals::BeginnerMode && (!scripts || !AskPlain(*scripts, *tool, "IsBeginnerScript", false)))
         return;
+    if (build != fToolOptionsBuilds)
+        return;  // a tool activated while the answer ran on is the later choice
     if (fCurTool && fCurTool != tool)
         fPreviousToolName = fCurTool->fTableName;
     else if (!fCurTool && !tool)

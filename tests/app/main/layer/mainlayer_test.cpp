@@ -2096,8 +2096,10 @@ TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
                                  "  local n = 0 while not pressed and n < 100000000 do n = n + 1 end\n"
                                  "end\n"
                                  "function Slow:Description() RunOn('Description') return 'slow' end\n"
-                                 "function Slow:HideConstructionCurves() RunOn('HideConstructionCurves') return true end\n"));
-    Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("Quick"));
+                                 "function Slow:HideConstructionCurves() RunOn('HideConstructionCurves') return true end\n"
+                                 "function Slow:IsBeginnerScript() RunOn('IsBeginnerScript') return true end\n"));
+    Write(At("scripts/factory/Tool/b.lua"),
+          ToolScriptText("Quick", "function Quick:IsBeginnerScript() return true end\n"));
     fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
     fWindow->Show();
     DropTimeline();
@@ -2114,9 +2116,14 @@ TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
     const struct {
         const char* method;
         bool activate;  // else the current tool's widgets are brought up to date
-    } cases[] = {{"Description", true}, {"HideConstructionCurves", true}, {"HideConstructionCurves", false}};
+        bool beginner;
+    } cases[] = {{"Description", true, false},
+                 {"HideConstructionCurves", true, false},
+                 {"HideConstructionCurves", false, false},
+                 {"IsBeginnerScript", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + (c.activate ? " on activation" : " on an update"));
+        ZavoGlobals::BeginnerMode = c.beginner;
         if (!c.activate)
             Layer()->ActivateTool(slow);
         ASSERT_EQ(luaL_dostring(scripts.State(), ("slow = '" + std::string(c.method) + "'").c_str()), LUA_OK);
@@ -2146,6 +2153,7 @@ TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
         EXPECT_FALSE(ZavoGlobals::CurToolHidesCurves);
         ProcessEvents();
     }
+    ZavoGlobals::BeginnerMode = false;
 }
 
 // A layer chosen in the floating Layers panel while a tool's "IsRelevant"
