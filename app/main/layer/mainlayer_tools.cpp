@@ -163,11 +163,11 @@ void MainLayer::ActivateTool(ToolScript* tool)
     if (ViewHoldsMouse())
         return;  // never under a drag of the current tool
     ScriptManager* scripts = Scripts();
-    const unsigned build = fToolOptionsBuilds;
+    ToolScript* const current = fCurTool;
     if (tool && ZavoGlobals::BeginnerMode && (!scripts || !AskPlain(*scripts, *tool, "IsBeginnerScript", false)))
         return;
-    if (build != fToolOptionsBuilds)
-        return;  // a tool activated while the answer ran on is the later choice
+    if (fCurTool != current)
+        return;  // a tool chosen while the answer ran on is the later choice
     if (fCurTool && fCurTool != tool)
         fPreviousToolName = fCurTool->fTableName;
     else if (!fCurTool && !tool)
@@ -273,12 +273,13 @@ void MainLayer::ActivateToolByName(const char* name)
     if (found == tools.end())
         return;
     ToolScript* tool = *found;
+    ToolScript* const current = fCurTool;
     if (!Ask(*scripts, *tool, "IsEnabled", context, true))
         return;
     if (ZavoGlobals::BeginnerMode && !AskPlain(*scripts, *tool, "IsBeginnerScript", false))
         return;
     const int command = ToolCommand(tool);
-    if (command < 0)
+    if (command < 0 || fCurTool != current)  // a tool chosen meanwhile is the later choice
         return;
     if (tool->fButton) {
         SendMessage(command);

@@ -2097,7 +2097,8 @@ TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
                                  "end\n"
                                  "function Slow:Description() RunOn('Description') return 'slow' end\n"
                                  "function Slow:HideConstructionCurves() RunOn('HideConstructionCurves') return true end\n"
-                                 "function Slow:IsBeginnerScript() RunOn('IsBeginnerScript') return true end\n"));
+                                 "function Slow:IsBeginnerScript() RunOn('IsBeginnerScript') return true end\n"
+                                 "function Slow:IsEnabled() RunOn('IsEnabled') return true end\n"));
     Write(At("scripts/factory/Tool/b.lua"),
           ToolScriptText("Quick", "function Quick:IsBeginnerScript() return true end\n"));
     fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
@@ -2113,19 +2114,20 @@ TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
     ASSERT_EQ(tools.size(), 2u);
     ToolScript* const slow = tools[0];
     ToolScript* const quick = tools[1];
+    enum Action { kActivate, kByName, kUpdate };  // kUpdate: the current tool's widgets brought up to date
     const struct {
         const char* method;
-        bool activate;  // else the current tool's widgets are brought up to date
+        Action action;
         bool beginner;
-    } cases[] = {{"Description", true, false},
-                 {"HideConstructionCurves", true, false},
-                 {"HideConstructionCurves", false, false},
-                 {"IsBeginnerScript", true, true}};
+    } cases[] = {{"Description", kActivate, false},
+                 {"HideConstructionCurves", kActivate, false},
+                 {"HideConstructionCurves", kUpdate, false},
+                 {"IsBeginnerScript", kActivate, true},
+                 {"IsEnabled", kByName, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + (c.activate ? " on activation" : " on an update"));
+        SCOPED_TRACE(std::string(c.method) + (c.action == kUpdate ? " on an update" : " on activation"));
         ZavoGlobals::BeginnerMode = c.beginner;
-        if (!c.activate)
-            Layer()->ActivateTool(slow);
+        Layer()->ActivateTool(c.action == kUpdate ? slow : nullptr);
         ASSERT_EQ(luaL_dostring(scripts.State(), ("slow = '" + std::string(c.method) + "'").c_str()), LUA_OK);
         int presses = 0;
         {
@@ -2135,8 +2137,10 @@ TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
                 Window()->fToolWnd->View()->HandleMessage(&press);
                 ASSERT_EQ(luaL_dostring(scripts.State(), "pressed = true"), LUA_OK);
             });
-            if (c.activate)
+            if (c.action == kActivate)
                 Layer()->ActivateTool(slow);
+            else if (c.action == kByName)
+                Layer()->ActivateToolByName("Slow");
             else
                 Layer()->Disenable();
             presses = user.fPresses;
