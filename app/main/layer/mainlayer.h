@@ -37,6 +37,7 @@ class MeshLayer;
 class PF_Cursor;
 class PF_StringList;
 class ScriptInterface;
+class ScriptManager;
 class SwitchLayer;
 class ZavoTimelinePanel;
 class ZavoLayer;
@@ -431,6 +432,12 @@ private:
     // --- Tool steps ---
     bool ViewHoldsMouse() const;
     void BuildToolOptions();
+    // Counts the builds of the options bar: a tool's script that activated a
+    // tool meanwhile (a document it opened does) made the bar that stays.
+    unsigned fToolOptionsBuilds = 0;
+    unsigned fRelevantToolRounds = 0;  // the same for the workings-out of the relevant tools
+    int ToolCommand(const ToolScript* tool) const;
+    void AskWhetherCurvesHide(ScriptManager& scripts, ScriptInterface& context);
     void SelectPaletteTool(ToolScript* tool, int command);
     void RebuildPalette();
     void FitDockedPalette();

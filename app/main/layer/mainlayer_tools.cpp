@@ -32,6 +32,7 @@
 #include "scriptinterface.h"
 #include "scriptlock.h"
 #include "scriptmanager.h"
+#include "scriptwatch.h"
 #include "switchlayer.h"
 #include "toolscript.h"
 #include "toolwnd.h"
@@ -162,8 +163,11 @@ void MainLayer::ActivateTool(ToolScript* tool)
     if (ViewHoldsMouse())
         return;  // never under a drag of the current tool
     ScriptManager* scripts = Scripts();
+    ToolScript* const current = fCurTool;
     if (tool && ZavoGlobals::BeginnerMode && (!scripts || !AskPlain(*scripts, *tool, "IsBeginnerScript", false)))
         return;
+    if (fCurTool != current)
+        return;  // a tool chosen while the answer ran on is the later choice
     if (fCurTool && fCurTool != tool)
         fPreviousToolName = fCurTool->fTableName;
     else if (!fCurTool && !tool)
@@ -174,6 +178,10 @@ void MainLayer::ActivateTool(ToolScript* tool)
         tool->fDrawingStopped = false;
         if (scripts)
             AskDescription(*scripts, *tool);
+        // A description that ran on let the palette activate another tool,
+        // which the views and the bar now have.
+        if (fCurTool != tool)
+            return;
         fStatusBar->SetTextLeft(tool->fDescription.Buffer());
         if (fDoc)
             fDoc->fCurrentTool = tool->fTableName;
@@ -213,10 +221,11 @@ void MainLayer::BuildToolOptions()
         PF_SimpleDialog::ForgetScriptReferences(*child);
         delete *child;
     }
+    const unsigned build = ++fToolOptionsBuilds;
     ScriptManager* scripts = Scripts();
     if (!fCurTool || !scripts)
         return;
-    auto* options = new PF_LayoutView(0, 0, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP);
+    auto options = std::make_unique<PF_LayoutView>(0, 0, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP);
     ScriptInterface context(fDoc, fCurView);
     int left = 8;
     if (fCurTool->fIcon.HasPixels()) {
@@ -227,13 +236,28 @@ void MainLayer::BuildToolOptions()
         left = icon->Frame().right + 8;
     }
     scripts->CallMethod(fCurTool->fTableName.Buffer(), "DoLayout", context, *options, "PF_LayoutView");
+    if (build != fToolOptionsBuilds) {  // the activation made meanwhile built the bar
+        PF_SimpleDialog::ForgetScriptReferences(options.get());
+        return;
+    }
     options->DoLayout();
     const PF_Point size = options->PreferredSize();
     options->SetShape(size.x, size.y);
-    fTopBar->AddChild(options);
-    options->MoveTo(left, static_cast<int>(std::lround(fTopBar->Height() * 0.5 - options->Height() * 0.5 - 1.0)));
+    PF_LayoutView* placed = options.release();
+    fTopBar->AddChild(placed);
+    placed->MoveTo(left, static_cast<int>(std::lround(fTopBar->Height() * 0.5 - placed->Height() * 0.5 - 1.0)));
     fCurTool->UpdateWidgets(&context);
-    ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
+    if (build == fToolOptionsBuilds)
+        AskWhetherCurvesHide(*scripts, context);
+}
+
+// The tool activated while the current one answered has set its own answer.
+void MainLayer::AskWhetherCurvesHide(ScriptManager& scripts, ScriptInterface& context)
+{
+    const unsigned build = fToolOptionsBuilds;
+    const bool hides = Ask(scripts, *fCurTool, "HideConstructionCurves", context, false);
+    if (build == fToolOptionsBuilds)
+        ZavoGlobals::CurToolHidesCurves = hides;
 }
 
 void MainLayer::ActivateToolByName(const char* name)
@@ -249,16 +273,28 @@ void MainLayer::ActivateToolByName(const char* name)
     if (found == tools.end())
         return;
     ToolScript* tool = *found;
+    ToolScript* const current = fCurTool;
     if (!Ask(*scripts, *tool, "IsEnabled", context, true))
         return;
     if (ZavoGlobals::BeginnerMode && !AskPlain(*scripts, *tool, "IsBeginnerScript", false))
         return;
-    const int command = ToolWnd::kFirstToolCommand + static_cast<int>(found - tools.begin());
+    const int command = ToolCommand(tool);
+    if (command < 0 || fCurTool != current)  // a tool chosen meanwhile is the later choice
+        return;
     if (tool->fButton) {
         SendMessage(command);
         return;
     }
     SelectPaletteTool(tool, command);
+}
+
+// The command of the tool's place in the relevant list, -1 when it has none.
+// Looked up after asking the tool: an answer that changed the current layer
+// worked the list out anew.
+int MainLayer::ToolCommand(const ToolScript* tool) const
+{
+    const auto at = std::find(fRelevantTools.begin(), fRelevantTools.end(), tool);
+    return at == fRelevantTools.end() ? -1 : ToolWnd::kFirstToolCommand + static_cast<int>(at - fRelevantTools.begin());
 }
 
 // The palette marks the button and hands the command on to the window, which
@@ -290,6 +326,7 @@ void MainLayer::UpdateRelevantTools()
     }
     ZavoDoc* doc = fDoc ? fDoc : standIn.get();
     ScriptInterface context(doc, nullptr);
+    const unsigned round = ++fRelevantToolRounds;
     std::vector<ToolScript*> relevant;
     for (const auto& tool : scripts->ToolScripts()) {
         if (relevant.size() == ToolWnd::kMostTools)
@@ -297,7 +334,8 @@ void MainLayer::UpdateRelevantTools()
         if (ZavoGlobals::BeginnerMode || tool->fSpacer || Ask(*scripts, *tool, "IsRelevant", context, true))
             relevant.push_back(tool.get());
     }
-    if (relevant == fRelevantTools && fRelevantToolsKnown)
+    // A layer chosen while an answer ran on worked the list out for itself.
+    if (round != fRelevantToolRounds || (relevant == fRelevantTools && fRelevantToolsKnown))
         return;
     fRelevantTools = std::move(relevant);
     fRelevantToolsKnown = true;
@@ -308,10 +346,12 @@ void MainLayer::UpdateRelevantTools()
         if (group->TabCount() > 0)
             group->UpdateActiveTabPosition();
     }
-    const auto kept = std::find(fRelevantTools.begin(), fRelevantTools.end(), fCurTool);
-    if (fCurTool && kept != fRelevantTools.end() && Ask(*scripts, *fCurTool, "IsEnabled", context, true) &&
-        !fCurTool->fButton)
-        SelectPaletteTool(fCurTool, ToolWnd::kFirstToolCommand + static_cast<int>(kept - fRelevantTools.begin()));
+    ToolScript* current = fCurTool;
+    if (!current || current->fButton || ToolCommand(current) < 0 ||
+        !Ask(*scripts, *current, "IsEnabled", context, true))
+        return;
+    if (const int command = ToolCommand(current); command >= 0)
+        SelectPaletteTool(current, command);
 }
 
 void MainLayer::RebuildPalette()
@@ -398,7 +438,7 @@ void MainLayer::Disenable()
         // The widgets' script may have changed the layer so far that another
         // tool, or none, is current now.
         if (fCurTool)
-            ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
+            AskWhetherCurvesHide(*scripts, context);
     }
     PF_Message notice(AppNotice::kCommandsRefreshed);
     notice.Set("IsPlaying", fPlaying);
@@ -567,7 +607,9 @@ void MainLayer::ShowToolDescription()
 
 // Tools, menu scripts, brushes and key bindings are read again; the tool in
 // use comes back by name. Never under a drag: the reload frees the tool that
-// drags, which would then hear the release.
+// drags, which would then hear the release. Never inside a script's call
+// either: its progress, or a dialog it shows, lets the floating panels ask
+// for a reload, which would free the script that runs.
 void MainLayer::ReloadToolsAndBrushes()
 {
     auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
@@ -576,7 +618,7 @@ void MainLayer::ReloadToolsAndBrushes()
         return;
     // A drag keeps its tool (see ActivateTool), which a reload would free
     // under the drag: the reload is not made while a button is held.
-    if (ViewHoldsMouse()) {
+    if (ViewHoldsMouse() || ScriptWatch::Watching()) {
         PF_Beep();
         return;
     }
@@ -599,12 +641,17 @@ void MainLayer::ReloadToolsAndBrushes()
     // The console goes with the scripts it showed, keeping its place.
     if (PF_LuaConsole* console = PF_LuaConsole::gConsole.load())
         console->CloseWhenIdle();
-    app->SetScriptFolders();
-    scripts->ReloadScripts();
-    // The reload freed every tool: nothing may keep one by pointer. A closed
-    // palette opens below before the relevant list is worked out again.
+    // The reload frees every tool: nothing may keep one by pointer, not even
+    // while it runs, when a script that runs on lets the floating palette take
+    // presses. A closed palette opens below before the relevant list is worked
+    // out again.
     fRelevantTools.clear();
     fRelevantToolsKnown = false;
+    if (window)
+        window->fLastTool = nullptr;
+    ZavoView::sLastUsedTool = nullptr;
+    app->SetScriptFolders();
+    scripts->ReloadScripts();
     if (window)
         window->fLastTool = ToolNamed(*scripts, lastChosen);
     ZavoView::sLastUsedTool = ToolNamed(*scripts, lastUsed);

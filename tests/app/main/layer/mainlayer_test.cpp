@@ -957,6 +957,39 @@ TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
     EXPECT_EQ(Layer()->fCurTool, nullptr);
 }
 
+// A tool whose layout opens a document: the window activates the tool it
+// remembers for the new document meanwhile, and the bar keeps only what that
+// activation built.
+TEST_F(MainLayerTest, AToolWhoseLayoutOpensADocumentLeavesTheBarToTheToolActivatedMeanwhile)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Opener", "function Opener:DoLayout(si, layout)\n"
+                                   "  if not opened then opened = true si:FileNew() end\n"
+                                   "end\n"));
+    ScriptManager& scripts = LoadScripts();
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    ToolScript* opener = Layer()->RelevantTools().at(0);
+    const struct {
+        ToolScript* remembered;
+        ToolScript* current;
+    } cases[] = {{nullptr, nullptr}, {opener, opener}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.remembered ? "remembered" : "none remembered");
+        ASSERT_EQ(luaL_dostring(scripts.State(), "opened = false"), LUA_OK);
+        const int documents = Window()->DocumentCount();
+        Window()->fLastTool = c.remembered;
+        Layer()->ActivateTool(opener);
+        EXPECT_EQ(Window()->DocumentCount(), documents + 1);
+        EXPECT_EQ(Layer()->fCurTool, c.current);
+        const std::vector<PF_View*> bar = Layer()->fTopBar->Children();
+        EXPECT_EQ(std::count_if(bar.begin(), bar.end(),
+                                [](PF_View* view) { return view->IsSubClassOf("PF_LayoutView"); }),
+                  c.current ? 1 : 0);
+    }
+}
+
 // Reset Tool puts back the current tool's settings and Reset All Tools those of
 // every loaded tool, a failing script keeping none of the others from theirs;
 // the current tool's controls then show what was put back.
@@ -1715,6 +1748,44 @@ TEST_F(MainLayerTest, ThePaletteMarksTheToolPickedWhenTheChosenOneGoesGrey)
     ZavoView::sLastUsedTool = nullptr;
 }
 
+// A tool asked whether it is enabled may change the current layer, and with
+// it the tools the palette shows: the tool chosen by name is then found in
+// the palette as it is now.
+TEST_F(MainLayerTest, AToolByNameWhoseAnswerChangesTheLayerIsChosenInThePaletteAsItIsNow)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Draw", "function Draw:IsRelevant(si) return not hide end\n"));
+    Write(At("scripts/factory/Tool/b.lua"),
+          ToolScriptText("Picker", "function Picker:IsEnabled(si)\n"
+                                   "  if armed then armed = false hide = true si:DeleteLayer(si.layer) end\n"
+                                   "  return true\n"
+                                   "end\n"));
+    Write(At("scripts/factory/Tool/c.lua"), ToolScriptText("Other"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    ScriptManager& scripts = LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* doomed = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+    doomed->SetDoc(doc);
+    doc->AddLayer(doomed);
+    doc->SetSelLayer(doomed, false, true);
+    Layer()->UpdateRelevantTools();
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    ASSERT_NE(dynamic_cast<ToolWnd*>(Window()->fToolWnd), nullptr);
+    ASSERT_EQ(Layer()->RelevantTools().size(), 3u);
+    Layer()->ActivateToolByName("Other");
+    ASSERT_EQ(luaL_dostring(scripts.State(), "armed = true"), LUA_OK);
+    Layer()->ActivateToolByName("Picker");
+    ASSERT_EQ(doc->CountLayers(), 1);
+    ASSERT_EQ(Layer()->RelevantTools().size(), 2u);
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    EXPECT_STREQ(Layer()->fCurTool->fTableName.Buffer(), "Picker");
+    EXPECT_EQ(Window()->fLastTool, Layer()->fCurTool);
+}
+
 // The text's preview is a layer of its own, on which the drawing tools go
 // grey and the palette picks another; Cancel takes the layer away and gives
 // the window back the tool chosen before.
@@ -2145,6 +2216,181 @@ TEST_F(MainLayerTest, CancelLeavesOutAToolFileThatRunsOnAsItLoads)
 // The questions the program asks a script as it loads it or chooses it, its
 // preferences and the utility files run on the same watch: Cancel stops one
 // that runs on.
+// A utility script that runs on as a reload runs it shows a progress, beside
+// which a floating palette still takes presses: they choose none of the tools
+// the reload freed.
+TEST_F(MainLayerTest, APalettePressWhileAReloadRunsChoosesNoFreedTool)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    const std::string folder = fZavo->UserSupportFilesFolder("Scripts").Buffer();
+    Write(folder + "/Tool/draw.lua", ToolScriptText("Draw"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    fZavo->fScriptManager = std::make_unique<ScriptManager>();
+    fZavo->SetScriptFolders();
+    fZavo->fScriptManager->ReloadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    ASSERT_NE(dynamic_cast<ToolWnd*>(Window()->fToolWnd), nullptr);
+    const std::vector<ToolScript*>& tools = Window()->PaletteTools();
+    const auto draw = std::find_if(tools.begin(), tools.end(), [](ToolScript* t) { return t->fTableName == "Draw"; });
+    ASSERT_NE(draw, tools.end());
+    const int command = ToolWnd::kFirstToolCommand + static_cast<int>(draw - tools.begin());
+    Write(folder + "/Utility/slow.lua", "local n = 0 while n < 100000000 do n = n + 1 end\n");
+    int presses = 0;
+    size_t loadedMeanwhile = 0;
+    ToolScript* chosenMeanwhile = nullptr;
+    {
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); }, [&] {
+            PF_Message press(command);
+            Window()->fToolWnd->View()->HandleMessage(&press);
+            loadedMeanwhile = fZavo->fScriptManager->ToolScripts().size();
+            chosenMeanwhile = Layer()->fCurTool;
+        });
+        SendToLayer(MainCommand::kReloadToolsAndBrushes);
+        presses = user.fPresses;
+    }
+    ASSERT_EQ(presses, 1);
+    ASSERT_EQ(loadedMeanwhile, 0u);
+    EXPECT_EQ(chosenMeanwhile, nullptr);
+    ProcessEvents();
+}
+
+// A tool's answer that runs on shows a progress, beside which the floating
+// palette takes a press for another tool: that tool, activated meanwhile, is
+// the one the views, the document, the status bar and the curve setting keep.
+TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Slow", "local function RunOn(method)\n"
+                                 "  if slow ~= method then return end\n"
+                                 "  slow = nil pressed = false\n"
+                                 "  local n = 0 while not pressed and n < 100000000 do n = n + 1 end\n"
+                                 "end\n"
+                                 "function Slow:Description() RunOn('Description') return 'slow' end\n"
+                                 "function Slow:HideConstructionCurves() RunOn('HideConstructionCurves') return true end\n"
+                                 "function Slow:IsBeginnerScript() RunOn('IsBeginnerScript') return true end\n"
+                                 "function Slow:IsEnabled() RunOn('IsEnabled') return true end\n"));
+    Write(At("scripts/factory/Tool/b.lua"),
+          ToolScriptText("Quick", "function Quick:IsBeginnerScript() return true end\n"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    ScriptManager& scripts = LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    ASSERT_NE(dynamic_cast<ToolWnd*>(Window()->fToolWnd), nullptr);
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    ASSERT_EQ(tools.size(), 2u);
+    ToolScript* const slow = tools[0];
+    ToolScript* const quick = tools[1];
+    enum Action { kActivate, kByName, kUpdate };  // kUpdate: the current tool's widgets brought up to date
+    const struct {
+        const char* method;
+        Action action;
+        bool beginner;
+    } cases[] = {{"Description", kActivate, false},
+                 {"HideConstructionCurves", kActivate, false},
+                 {"HideConstructionCurves", kUpdate, false},
+                 {"IsBeginnerScript", kActivate, true},
+                 {"IsEnabled", kByName, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + (c.action == kUpdate ? " on an update" : " on activation"));
+        ZavoGlobals::BeginnerMode = c.beginner;
+        Layer()->ActivateTool(c.action == kUpdate ? slow : nullptr);
+        ASSERT_EQ(luaL_dostring(scripts.State(), ("slow = '" + std::string(c.method) + "'").c_str()), LUA_OK);
+        int presses = 0;
+        {
+            // The user presses the palette, not Cancel: the answer comes all the same.
+            CancellingUser user([](QWidget*, QPoint) {}, [&] {
+                PF_Message press(ToolWnd::kFirstToolCommand + 1);
+                Window()->fToolWnd->View()->HandleMessage(&press);
+                ASSERT_EQ(luaL_dostring(scripts.State(), "pressed = true"), LUA_OK);
+            });
+            if (c.action == kActivate)
+                Layer()->ActivateTool(slow);
+            else if (c.action == kByName)
+                Layer()->ActivateToolByName("Slow");
+            else
+                Layer()->Disenable();
+            presses = user.fPresses;
+        }
+        ASSERT_EQ(presses, 1);
+        EXPECT_EQ(Layer()->fCurTool, quick);
+        for (ZavoView* view : Layer()->fViews) {
+            if (view) {
+                EXPECT_EQ(view->fTool, quick);
+            }
+        }
+        EXPECT_STREQ(Window()->CurrentDocument()->fCurrentTool.Buffer(), "Quick");
+        EXPECT_STREQ(Layer()->fStatusBar->TextLeft().Buffer(), "Quick does things");
+        EXPECT_FALSE(ZavoGlobals::CurToolHidesCurves);
+        ProcessEvents();
+    }
+    ZavoGlobals::BeginnerMode = false;
+}
+
+// A layer chosen in the floating Layers panel while a tool's "IsRelevant"
+// runs on works the tools out for itself: the palette then shows the tools
+// of the layer chosen, not those the slow answer was asked for.
+TEST_F(MainLayerTest, ALayerChosenWhileTheToolsAreAskedGetsItsOwnTools)
+{
+    const ShippedResources resources;
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Slow", "function Slow:IsRelevant(si)\n"
+                                 "  if slow then slow = false pressed = false\n"
+                                 "    local n = 0 while not pressed and n < 100000000 do n = n + 1 end\n"
+                                 "  end\n"
+                                 "  return true\n"
+                                 "end\n"));
+    Write(At("scripts/factory/Tool/b.lua"),
+          ToolScriptText("Vector", "function Vector:IsRelevant(si) return si.layer ~= nil and si.layer:LayerType() == 1 end\n"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    ScriptManager& scripts = LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* group = ZavoLayer::CreateLayer(LT_GROUP);
+    group->SetDoc(doc);
+    doc->AddLayer(group);
+    doc->FullDepthSort();
+    Layer()->UpdateRelevantTools();
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    if (!Window()->fLayerWnd)
+        Send(MainCommand::kWindowLayers);
+    auto* layers = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    ASSERT_NE(layers, nullptr);
+    const auto names = [this] {
+        std::vector<std::string> shown;
+        for (ToolScript* tool : Layer()->RelevantTools())
+            shown.emplace_back(tool->fTableName.Buffer());
+        return shown;
+    };
+    ASSERT_EQ(names(), (std::vector<std::string>{"Slow", "Vector"}));
+    ASSERT_EQ(luaL_dostring(scripts.State(), "slow = true"), LUA_OK);
+    int presses = 0;
+    {
+        // The user clicks the layer, not Cancel: the answer comes all the same.
+        CancellingUser user([](QWidget*, QPoint) {}, [&] {
+            layers->Table()->SelectItem(group, false, true);
+            ASSERT_EQ(luaL_dostring(scripts.State(), "pressed = true"), LUA_OK);
+        });
+        Layer()->UpdateRelevantTools();
+        presses = user.fPresses;
+    }
+    ASSERT_EQ(presses, 1);
+    ASSERT_EQ(doc->SelLayer(), group);
+    EXPECT_EQ(names(), std::vector<std::string>{"Slow"});
+    ProcessEvents();
+}
+
 TEST_F(MainLayerTest, CancelStopsAToolsAnswerOrPreferencesThatRunOn)
 {
     const std::string spin = " local n = 0 while n < 100000000 do n = n + 1 end finished = 1 ";
@@ -2750,6 +2996,49 @@ TEST_F(MainLayerTest, NoReloadWhileTheButtonIsHeldInTheCurrentView)
     EXPECT_EQ(Global("loads"), "2");
     ASSERT_NE(Layer()->fCurTool, nullptr);
     EXPECT_EQ(Layer()->fCurTool->fTableName, "HeldTool");
+}
+
+// While a script's call runs on, its progress (or a dialog it shows) lets the
+// floating panels work, and the brush picker may ask for a reload there: the
+// reload would free the script that runs, so it beeps and does nothing.
+TEST_F(MainLayerTest, NoReloadWhileAScriptsCallRuns)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    Write(std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/busy.lua",
+          ToolScriptText("BusyTool", "loads = (loads or 0) + 1\n"
+                                     "function BusyTool:UpdateWidgets(si)\n"
+                                     "  if busy then busy = false local n = 0 while n < 100000000 do n = n + 1 end end\n"
+                                     "end\n"));
+    OpenWindow();
+    fZavo->fScriptManager = std::make_unique<ScriptManager>();
+    fZavo->SetScriptFolders();
+    fZavo->fScriptManager->ReloadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    const auto busy = std::find_if(tools.begin(), tools.end(), [](ToolScript* t) { return t->fTableName == "BusyTool"; });
+    ASSERT_NE(busy, tools.end());
+    ToolScript* const tool = *busy;
+    Layer()->ActivateTool(tool);
+    ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "busy = true"), LUA_OK);
+    static int beeps;
+    beeps = 0;
+    const PF_BeepHook previousBeep = PF_SetBeepHook([] { ++beeps; });
+    int presses = 0;
+    {
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); },
+                            [this] { SendToLayer(MainCommand::kReloadToolsAndBrushes); });
+        Layer()->Disenable();
+        presses = user.fPresses;
+    }
+    PF_SetBeepHook(previousBeep);
+    ASSERT_EQ(presses, 1);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Global("loads"), "1");
+    EXPECT_EQ(Layer()->fCurTool, tool);
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    EXPECT_EQ(Global("loads"), "2");
+    ProcessEvents();
 }
 
 // A tool's script may keep the mesh of the drawing it drags on from one event
