@@ -11,9 +11,9 @@
 #include "pf_stringlist.h"
 #include "pf_wordballoon.h"
 #include "textobj.h"
+#include "workersettings.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
-#include "zavoglobals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,8 +25,10 @@ constexpr float kUnitScale = 1.0f / 4096.0f;  // text size 100 in font units
 
 }  // namespace
 
+// A worker (the export queue loading a document, say) takes its job's copy of
+// the last used settings: the main thread's text dialog rewrites them meanwhile.
 TextLayer::TextLayer()
-    : fMeshLayer(std::make_unique<MeshLayer>()), fTextParams(ZavoGlobals::InsertText)
+    : fMeshLayer(std::make_unique<MeshLayer>()), fTextParams(WorkerSettings::TextInsertion())
 {
     fMeshLayer->fOwnerLayer = this;
     RefreshName();

@@ -5,6 +5,7 @@
 #include "channeltextio.h"
 #include "imagelayer.h"
 #include "meshlayer.h"
+#include "pf_alert.h"
 #include "pf_imageio.h"
 #include "pf_iostream.h"
 #include "zavodoc.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kMediaFolder = "images";
+constexpr const char* kMediaFolder = "/Layers/TextLayer/Images=images";  // localised
 constexpr int kPictureMinSize = 32;
 constexpr int kPictureMaxSize = 1024;
 constexpr double kSmallCopyPixels = 65536.0;
@@ -56,7 +57,7 @@ void TextLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
     if (!message.GetBool("preview"))
         fCachedImagePath = PF_Path();
 
-    PF_Path source(kMediaFolder);
+    PF_Path source(PF_AlertString(kMediaFolder));
     source.Append(placed.Buffer());
     ChannelTextIo::WriteText(stream, "{\"_pfType_\":");
     stream->WriteJSQuoteString("ImageLayer");
@@ -82,7 +83,7 @@ PF_String TextLayer::PlaceHTML5Picture(PF_Message& message, const PF_String& fil
     if (!fCachedImagePath.IsEmpty() && fCachedImagePath.FileExists())
         return fCachedImagePath.Name();
     PF_Path folder(message.GetString("htmlFolderPath").Buffer());
-    folder.Append(kMediaFolder);
+    folder.Append(PF_AlertString(kMediaFolder));
     if (!folder.CreateDir(false, true)) {
         ImageLayer::NotePictureFailure(message, Name(), folder.Buffer());
         return file;

@@ -9,6 +9,8 @@
 #include "pf_font.h"
 #include "pf_stringlist.h"
 #include "textfont.h"
+#include "workersettings.h"
+#include "zavoglobals.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
@@ -291,4 +293,32 @@ TEST_F(TextLayerTest, GlyphsFollowTheDocumentsStyles)
     ASSERT_GT(glyphs->CountShapes(), 0);
     for (int i = 0; i < glyphs->CountShapes(); ++i)
         EXPECT_EQ(glyphs->Shape(i)->fInheritedStyle, nullptr) << i;
+}
+
+// A worker reading a document (the export queue, say) starts its text layers
+// from the settings taken for its job, not from the application's, which the
+// text dialog rewrites meanwhile, texts and all.
+TEST_F(TextLayerTest, LayersReadOnAWorkerStartFromTheSettingsOfItsJob)
+{
+    const InsertTextParams saved = ZavoGlobals::InsertText;
+    ZavoGlobals::InsertText.Text = "Taken for the job";
+    ZavoGlobals::InsertText.FontName = "Job Font";
+    WorkerSettings settings;
+    ZavoGlobals::InsertText.Text = "Typed meanwhile";
+    ZavoGlobals::InsertText.FontName = "Dialog Font";
+    std::string text, font;
+    bool read = false;
+    std::thread worker([&] {
+        const WorkerSettings::Scope scope(settings);
+        std::unique_ptr<ZavoLayer> layer(TextLayer::newTextLayer());
+        read = ReadLayerJSON(*layer, "{\"type\":\"TextLayer\",\"fill\":true}");
+        const InsertTextParams& params = static_cast<TextLayer*>(layer.get())->TextParams();
+        text = params.Text.Buffer();
+        font = params.FontName.Buffer();
+    });
+    worker.join();
+    ZavoGlobals::InsertText = saved;
+    EXPECT_TRUE(read);
+    EXPECT_EQ(text, "Taken for the job");
+    EXPECT_EQ(font, "Job Font");
 }
