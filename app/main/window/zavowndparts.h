@@ -17,7 +17,9 @@ class ZavoPoseBlendPanel : public ZavoPanel {
 public:
     // The document whose morph the panel previews; null while it previews none.
     virtual ZavoDoc* PreviewedDocument() const = 0;
-    // Forgets the preview: the previewing flag and its document are cleared.
+    // Forgets the preview the window has just cancelled on its document: the
+    // previewing flag and its document are cleared, and a document that had no
+    // unsaved changes when the preview began has none again.
     virtual void ForgetPreview() = 0;
 };
 

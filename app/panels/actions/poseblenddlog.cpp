@@ -122,6 +122,22 @@ void PoseBlendDlog::CancelOpenPreview()
     if (!fDoc)
         return;
     fDoc->CancelPreview(true);
+    RestoreUnmodifiedDocument();
+}
+
+// The window has cancelled the preview on the document itself.
+void PoseBlendDlog::ForgetPreview()
+{
+    if (!fPreviewing)
+        return;
+    fPreviewing = false;
+    if (fDoc)
+        RestoreUnmodifiedDocument();
+}
+
+// A blend looked at and discarded is no change to the document.
+void PoseBlendDlog::RestoreUnmodifiedDocument()
+{
     if (fCleanBeforePreview && fDoc->fUndoCount == fUndoCountBeforePreview) {
         fDoc->fDirty = false;
         fDoc->fModTime = fModTimeBeforePreview;

@@ -43,7 +43,7 @@ public:
     void Close() override;
     PF_View* View() override { return this; }
     ZavoDoc* PreviewedDocument() const override { return fPreviewing ? fDoc : nullptr; }
-    void ForgetPreview() override { fPreviewing = false; }
+    void ForgetPreview() override;
 
     void HandleLayerChange();
     // False: the controls from the mode; true: the preview from the sliders.
@@ -72,6 +72,7 @@ private:
     void ApplyBlend();
     void FieldChanged();
     void CancelOpenPreview();
+    void RestoreUnmodifiedDocument();
     void TellParent(int what);
     int SliderMinimum() const { return gPoseBlendingMode == 0 ? 0 : -200; }
     int SliderMaximum() const { return gPoseBlendingMode == 0 ? 100 : 200; }

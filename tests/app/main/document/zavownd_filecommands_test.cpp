@@ -33,6 +33,7 @@
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
+#include "pf_filestream.h"
 #include "pf_imageio.h"
 #include "pf_progressdialog.h"
 #include "pf_notificationcenter.h"
@@ -1094,6 +1095,61 @@ TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
     EXPECT_NEAR(layer->fNoiseAmp, 6.0f / 1080.0f, 1e-7f);
     EXPECT_EQ(layer->QualityFlags() & 2, 0);
     EXPECT_TRUE(doc->fDirty);
+}
+
+// A drawing goes right after the current layer, in that layer's group, or
+// first at the top when no layer is current; without the size fitting it
+// keeps the points the SVG reader gives it.
+TEST_F(FileCommandsTest, AnSvgGoesAfterTheCurrentLayerAndUnfittedKeepsTheReadersPoints)
+{
+    const std::string svg = WriteFile("drawing.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
+<path d="M10,20 L390,20 L390,180 Z" fill="red" stroke="black" stroke-width="2"/></svg>)~");
+    M_Mesh read;
+    PF_FileStream stream;
+    ASSERT_EQ(stream.Open(svg.c_str(), "rb"), 0);
+    ASSERT_TRUE(TextObj(&read, 0, 1.0f).ImportSVG(stream, 1080, {}));
+    ASSERT_GT(read.CountPoints(), 0);
+    const bool fitted = ZavoGlobals::AutoScaleVectorImport;
+    ZavoGlobals::AutoScaleVectorImport = false;
+    const struct {
+        const char* current;  // null: no current layer
+        const char* order;    // the group that takes the drawing, in order
+    } kCases[] = {{"inner", "first inner drawing.svg last"}, {nullptr, "drawing.svg below group"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.current ? entry.current : "(none)");
+        ZavoDoc* doc = NewDocument();
+        doc->fHeight = 1080;
+        doc->Root()->Layer(0)->SetName("below");
+        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        group->SetName("group");
+        doc->AddLayer(group);
+        for (const char* name : {"first", "inner", "last"}) {
+            ZavoLayer* layer = ZavoLayer::CreateLayer(1);
+            layer->SetName(name);
+            group->AddLayer(layer, false);
+        }
+        doc->FullDepthSort();
+        const GroupLayer* taker = entry.current ? group : doc->Root();
+        if (entry.current)
+            doc->SetSelLayer(group->LayerByName(entry.current), false, true);
+        else
+            doc->fSelLayer = nullptr;
+        SendWithPath(MainCommand::kImportSVGFile, svg);
+        std::string order;
+        for (int i = 0; i < taker->CountLayers(); ++i)
+            order += std::string(i ? " " : "") + taker->Layer(i)->Name();
+        EXPECT_EQ(order, entry.order);
+        auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->Mesh()->CountPoints(), read.CountPoints());
+        for (int i = 0; i < read.CountPoints(); ++i) {
+            EXPECT_EQ(layer->Mesh()->Point(i)->fPos.x, read.Point(i)->fPos.x) << i;
+            EXPECT_EQ(layer->Mesh()->Point(i)->fPos.y, read.Point(i)->fPos.y) << i;
+        }
+        doc->fDirty = false;
+        Send(MainCommand::kFileClose);
+    }
+    ZavoGlobals::AutoScaleVectorImport = fitted;
 }
 
 // A drawing barely taller than a line widens its outlines by the most a

@@ -11,6 +11,7 @@
 #include "pf_dialog.h"
 #include "pf_menubar.h"
 #include "pf_screen.h"
+#include "pf_slider.h"
 #include "pf_menu.h"
 #include "poseblenddlog.h"
 #include "prefsdlog.h"
@@ -526,6 +527,44 @@ TEST_F(ZavoWndWindowMenuTest, HidingThePoseBlendPanelCancelsItsPreview)
     EXPECT_EQ(std::string(doc->Layer(0)->Name()), "Layer 1");
     EXPECT_NE(Joined(gLog).find("pose blend forgot its preview"), std::string::npos);
     EXPECT_TRUE(Window()->fReopenPoseBlendDlog);
+}
+
+// Looking at a blend and hiding the panel changes nothing: the document
+// that had no unsaved changes has none afterwards, as when the panel itself
+// discards the blend.
+TEST_F(ZavoWndWindowMenuTest, HidingAPoseBlendPanelThatPreviewsLeavesAnUnmodifiedDocumentUnmodified)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* layer = doc->Layer(0);
+    for (const auto& [morph, blur] : {std::pair{"smile", 4.0f}, std::pair{"frown", 8.0f}}) {
+        layer->ActivatePose(morph, true);
+        layer->fBlur.SetValue(1, blur);
+        layer->ActivatePose(nullptr, true);
+    }
+    doc->SetSelLayer(layer, false, true);
+    doc->SetCurFrame(5, false, kMuteHonoured);
+    const int savedMode = PoseBlendDlog::gPoseBlendingMode;
+    PoseBlendDlog::gPoseBlendingMode = 2;
+    SendToLayer(MainCommand::kWindowBlendMorphs);
+    auto* panel = dynamic_cast<PoseBlendDlog*>(Window()->fPoseBlendDlog);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GE(panel->EntryCount(), 2);
+    doc->fDirty = false;
+    doc->fModTime = 1000.0;
+    const float blur = layer->fBlur.GetValue(5);
+    panel->Slider(1)->SetValue(100, false, false);
+    PF_Message moved(9104);
+    panel->HandleMessage(&moved);
+    ASSERT_TRUE(panel->IsPreviewing());
+    ASSERT_TRUE(doc->fDirty);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
+    PoseBlendDlog::gPoseBlendingMode = savedMode;
+    EXPECT_EQ(Window()->fPoseBlendDlog, nullptr);
+    EXPECT_EQ(layer->fBlur.GetValue(5), blur);
+    EXPECT_FALSE(doc->fDirty);
+    EXPECT_EQ(doc->fModTime, 1000.0);
+    EXPECT_FALSE(doc->IsUndoable());
 }
 
 TEST_F(ZavoWndWindowMenuTest, AfterQuitTheSettingsHoldTheRunsDockingAndOpenPanels)
