@@ -739,6 +739,76 @@ TEST(ZavoProgram, ANoteRendersOnlyWhenNotForEditingAndThenAsAHalfTransparentBox)
     }
 }
 
+namespace {
+
+// A vector layer of one filled square, `half` units either side of the origin.
+std::string SquareLayer(const char* uuid, const std::string& half, const char* rgb, const char* extra)
+{
+    std::string points;
+    for (const auto& [x, y] : {std::pair{"-", "-"}, {"", "-"}, {"", ""}, {"-", ""}})
+        points += std::string(points.empty() ? "" : ",") + R"({"type":"Point","position":{"type":"Vec2","when":[0],)" +
+                  R"("val":[{"x":)" + x + half + R"(,"y":)" + y + half + "}]}}";
+    return std::string(R"({"type":"MeshLayer","uuid":")") + uuid + "\"" + extra +
+           R"(,"mesh":{"type":"Mesh","points":[)" + points +
+           R"(],"curves":[{"type":"Curve","num_points":4,"closed":true,"points":[{"point":0},{"point":1},{"point":2},)"
+           R"({"point":3}]}],"shapes":[{"type":"Shape","id":0,"has_fill":true,"has_outline":false,)"
+           R"("edges":{"curve":[0,0,0,0],"segment":[0,1,2,3],"flag":[0,0,0,0]},"style":{"type":"Style",)"
+           R"("fill_color":{"type":"Color","when":[0],"val":[)" + rgb + "]}}}]}}";
+}
+
+}  // namespace
+
+// A blue drawing under a green cover: a patch of the drawing above the cover
+// shows the drawing's fill through it near the patch's origin only, when its
+// stored link finds the drawing, with the drawing's blend mode (multiply: blue
+// over green is black, by the W3C formula).
+TEST(ZavoProgram, APatchShowsItsTargetsFillThroughWhatCoversIt)
+{
+    ScratchFolder folder;
+    const std::string head = "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,"
+                             "\"project_data\":{\"width\":80,\"height\":60,\"start_frame\":1,\"end_frame\":1,"
+                             "\"fps\":24.0},\"layers\":[";
+    const char* blue = R"({"r":0,"g":0,"b":1,"a":1})";
+    const std::string cover = SquareLayer("COVER", "2", R"({"r":0,"g":0.627451,"b":0,"a":1})", "");
+    const struct {
+        const char* name;
+        const char* targetExtra;
+        const char* link;
+        int centre[3];  // r, g, b where the patch stands
+    } cases[] = {
+        {"by-uuid", "", R"("target_layer_uuid":"ARM")", {0, 0, 255}},
+        {"by-index", "", R"("target_layer_id":0)", {0, 0, 255}},
+        {"unlinked", "", R"("target_layer_uuid":"none such")", {0, 160, 0}},
+        {"itself", "", R"("target_layer_id":2)", {0, 160, 0}},
+        {"multiply", R"(,"blend_mode":1)", R"("target_layer_uuid":"ARM")", {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = folder / (std::string(c.name) + ".zavoproj");
+        Touch(doc, head + SquareLayer("ARM", "0.6", blue, c.targetExtra) + "," + cover + ",{\"type\":\"PatchLayer\"," +
+                       c.link + "}]}");
+        std::string errors;
+        ASSERT_EQ(RunZavo({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-o",
+                           folder / (std::string(c.name) + ".png")},
+                          &errors),
+                  0)
+            << errors;
+        PF_BaseImage frame;
+        ASSERT_EQ(PF_ImageIo::LoadImage((folder / (std::string(c.name) + "_00001.png")).c_str(), &frame, 0, false), 0);
+        ASSERT_EQ(frame.fWidth, 80);
+        const auto at = [&frame](int x, int y) { return frame.fPixels + y * frame.fRowBytes + x * 4; };  // a, r, g, b
+        const uint8_t* centre = at(40, 30);
+        EXPECT_EQ(centre[0], 255);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(centre[k + 1], c.centre[k]) << k;
+        // The drawing reaches 18 pixels out; the patch's rectangle about 8.
+        for (const auto& [x, y] : {std::pair{40 + 12, 30}, {40, 30 - 12}, {2, 2}}) {
+            const uint8_t* p = at(x, y);
+            EXPECT_TRUE(p[0] == 255 && p[1] == 0 && p[2] == 160 && p[3] == 0) << x << "," << y;
+        }
+    }
+}
+
 // A picture of the user's content library is stored relative to that library;
 // the command line finds it there through the content folder of the user's
 // settings, as the editor does, and not only beside the document, and a

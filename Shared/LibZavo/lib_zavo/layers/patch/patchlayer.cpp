@@ -31,8 +31,13 @@ PatchLayer::PatchLayer(const PatchLayer& other)
     : ZavoLayer(other),
       fPatchRect(other.fPatchRect),
       fOffscreen(other.fOffscreen),
-      fTargetIDIsAbsolute(other.fTargetIDIsAbsolute)
+      fTargetIDIsAbsolute(other.fTargetIDIsAbsolute),
+      fTargetID(other.fTargetID),
+      fTargetUUID(other.fTargetUUID)
 {
+    // A link still pending since loading goes with the copy, which finds the
+    // target among its own siblings: a render's copy of a document nothing
+    // has drawn yet would otherwise lose it.
     if (other.fTarget && other.TargetInDocument()) {
         fTargetUUID = other.fTarget->fUUID;
         fTargetID = other.SiblingIndex(other.fTarget);

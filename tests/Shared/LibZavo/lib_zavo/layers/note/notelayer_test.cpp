@@ -174,3 +174,22 @@ TEST(NoteLayer, AnEmptyNoteRendersABoxOfItsLineHeight)
     EXPECT_EQ(r.right - r.left, h + 1);
     EXPECT_EQ(r.bottom - r.top, h + (h + 1) / 2);
 }
+
+// A note referring to a note of another document takes that note's text on
+// update, less its double quotes, as a text set in the settings dialog.
+TEST(NoteLayer, AReferenceTakesTheTextOfTheNoteInTheOtherDocument)
+{
+    TestFolder folder;
+    const std::string source = folder.Write("source.orva", "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 7\n{\n"
+                                                           "\tname \"Source\"\n\tuuid \"S-1\"\n"
+                                                           "\tnote_text \"Fix \\\"the\\\" arm\"\n}\n");
+    auto note = MakeNote();
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(source.c_str());
+    ref.fLayerUUID = "S-1";
+    note->SetLayerRefInfo(ref);
+    note->fLayerRef.fModDate = 0;
+    ZavoLayerRefSyncOptions options;
+    EXPECT_TRUE(note->UpdateReferencedLayer(&options));
+    EXPECT_STREQ(note->NoteText(), "Fix the arm");
+}
