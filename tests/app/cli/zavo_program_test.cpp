@@ -1061,6 +1061,11 @@ TEST(ZavoProgram, AMovieOnAFullDiskStopsAtTheFirstFailedWrite)
     const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
     const std::string movie = folder / "s.mov";
     constexpr rlim_t kRoom = 1024 * 1024;
+    // Fontconfig writes its caches at the first use after a font folder changed
+    // (another test's fonts, say): that happens before the limit, not under it.
+    std::string warming;
+    ASSERT_EQ(RunZavo({"-r", sample, "-start", "1", "-end", "1", "-o", folder / "warm.png", "-q"}, &warming), 0)
+        << warming;
     for (const char* threads : {"yes", "no"}) {
         SCOPED_TRACE(threads);
         const std::vector<std::string> arguments{"-r",   sample, "-f", "mov", "-start", "1", "-end", "60",
