@@ -108,6 +108,43 @@ TEST(ParticleCanvas, AnEditedTemplateDrawsAloneInItsPlace)
     EXPECT_EQ(picture.CountColour(rgb_color{255, 0, 0, 255}), picture.CountNotWhite());
 }
 
+// A template shows by its flags: hidden, or switched off at the particle's
+// time, nowhere; render-only in the render and the canvas's preview modes
+// only; edit-only on the canvas outside those modes only.
+TEST(ParticleCanvas, TemplatesShowWhereTheirFlagsSay)
+{
+    const struct {
+        const char* what;
+        void (*set)(ZavoLayer&);
+        bool canvas, preview, render;
+    } kCases[] = {
+        {"a plain template", [](ZavoLayer&) {}, true, true, true},
+        {"hidden", [](ZavoLayer& t) { t.fVisible = false; }, false, false, false},
+        {"switched off", [](ZavoLayer& t) { t.fVisibility.SetValue(0, false); }, false, false, false},
+        {"render-only", [](ZavoLayer& t) { t.fRenderOnly = true; }, false, true, true},
+        {"edit-only", [](ZavoLayer& t) { t.fEditOnly = true; }, true, false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ParticleDoc rig(12, 12);
+        rig.StepTo(6);
+        const auto live = static_cast<size_t>(rig.ExpectedDraws(false));
+        ASSERT_GT(live, 0u);
+        c.set(*rig.leaf);
+        for (const int mode : {0, 4}) {
+            SCOPED_TRACE(mode);
+            rig.log.clear();
+            CanvasPicture picture;
+            DrawOnCanvas(*rig.layer, &rig.doc, &picture.g, mode, nullptr);
+            EXPECT_EQ(rig.log.size(), (mode == 0 ? c.canvas : c.preview) ? live : 0u);
+        }
+        RenderRig render(16, 16);
+        rig.leaf->fPassesDrawn = 0;
+        rig.layer->RenderMe(&rig.doc, &render.g, &render.target, nullptr, 0, &render.options);
+        EXPECT_EQ(static_cast<size_t>(rig.leaf->fPassesDrawn), c.render ? live : 0u);
+    }
+}
+
 TEST(ParticleCanvas, TheOverlayPassShowsTheEmitter)
 {
     ParticleDoc rig(20, 20);
