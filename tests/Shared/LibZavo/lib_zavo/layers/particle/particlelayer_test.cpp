@@ -226,6 +226,29 @@ TEST(ParticleLayer, ABaseWithoutAFillableFirstShapeLeavesTheEllipseAsSource)
     EXPECT_LT(fromBase, 300);
 }
 
+// A base whose shape leaves no pixel of the mask filled (every edge left out
+// of the fill) still is the source: its births lie far outside, where the
+// source's mapping takes the point (100000, 100000), and none shows it.
+TEST(ParticleLayer, ABaseFillingNoPixelEmitsFarOutside)
+{
+    auto layer = MakeParticles(0, 29);
+    MeshLayer* base = FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 0.3f);
+    M_Shape* shape = base->fMesh.Shape(0);
+    shape->fEdgeFlags.assign(static_cast<size_t>(shape->CountEdges()), 1);
+    layer->AddLayer(base);
+    layer->AddLayer(GroupLayer::newGroupLayer());
+    layer->fUseBaseAsSource = true;
+    layer->fSourceDimensions.z = 0.0f;
+    layer->SetNumParticles(50, 50);
+    layer->FinalizeSettings();
+    for (int i = 0; i < layer->NumParticles(); ++i) {
+        const auto& p = layer->ParticleAt(i);
+        ASSERT_NEAR(p.fStartPos.x, 0.3f * 100000.0f, 1.0f) << i;  // the square's half size maps 1 to its edge
+        ASSERT_NEAR(p.fStartPos.y, 0.3f * 100000.0f, 1.0f) << i;
+        ASSERT_EQ(p.fTemplate, layer->Layer(1)) << i;
+    }
+}
+
 TEST(ParticleLayer, CatchUpAndReplayEqualSteppingFromZero)
 {
     for (const bool randomStart : {false, true}) {
