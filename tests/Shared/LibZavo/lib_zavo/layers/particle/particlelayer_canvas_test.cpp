@@ -252,6 +252,46 @@ TEST(ParticleCanvas, TheBaseOutlineFollowsTheBaseLayersTransform)
     EXPECT_GT(drawnIn(55, 95), 40);
 }
 
+// A current particle layer emitting from its base shows, in the overlay
+// pass, the base child's shapes as the current layer's instead of the source
+// ellipse, and no particles.
+TEST(ParticleCanvas, TheOverlayPassShowsTheBaseShapesAsTheSource)
+{
+    QualityFlagsScope flags;
+    ZavoGlobals::QualityFlags = kAllShown;
+    std::vector<CanvasCall> log;
+    ZavoDoc doc;
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    layer->AddLayer(FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 0.3f));  // edges at 35 and 65
+    layer->AddLayer(new CanvasLeaf(&log));
+    layer->fSourceDimensions = PF_Vector3(1.6f, 0.2f, 0.0f);  // ends at x = 10 and 90, within y = 45 .. 55
+    layer->SetNumParticles(10, 10);
+    layer->FinalizeSettings();
+    doc.AddLayer(layer);
+    doc.SetCurFrame(3, false, kMuteHonoured);
+    const auto overlay = [&](bool fromBase) {
+        layer->fUseBaseAsSource = fromBase;
+        layer->FinalizeSettings();
+        log.clear();
+        CanvasPicture picture;
+        EXPECT_EQ(DrawOnCanvas(*layer, &doc, &picture.g, 2, layer), 2);
+        EXPECT_TRUE(log.empty());  // no particles
+        const auto drawn = [&picture](int x, int y) { return picture.At(x, y) == rgb_color{255, 255, 255, 255} ? 0 : 1; };
+        int squareEdges = 0, ellipseEnds = 0;
+        for (int x = 40; x <= 60; ++x)
+            squareEdges += drawn(x, 35) + drawn(x, 34) + drawn(x, 65) + drawn(x, 64);
+        for (int y = 44; y <= 56; ++y)
+            ellipseEnds += drawn(10, y) + drawn(11, y) + drawn(89, y) + drawn(90, y);
+        return std::make_pair(squareEdges, ellipseEnds);
+    };
+    const auto [noSquare, ellipseEnds] = overlay(false);
+    EXPECT_EQ(noSquare, 0);
+    EXPECT_GT(ellipseEnds, 0);
+    const auto [squareEdges, noEllipse] = overlay(true);
+    EXPECT_GT(squareEdges, 30);
+    EXPECT_EQ(noEllipse, 0);
+}
+
 // Particle layers inside particle layers multiply their previews: a paint of
 // the outer one draws no more particles than one layer can preview, and the
 // next paint draws as many again.
