@@ -127,10 +127,10 @@ void ParticleLayer::DrawEmitter(ZavoDoc* doc, XGraphics* g, const PF_image* targ
     if (SourceConditionsHold()) {
         auto* base = static_cast<MeshLayer*>(Layer(0));
         base->DrawMe(doc, g, target, mode, base, status, nullptr);  // drawn as the current layer
-        // A vector layer shows its paths of itself only while it is the
-        // document's current layer, which this one is: the source outline
-        // shows all the same.
-        if (SourceConditionsHold() && !base->ConstructionCurvesOn(doc))
+        // A vector layer with its paths hidden shows them only while it is the
+        // document's current layer, and the particle layer is: the source
+        // outline is drawn here all the same.
+        if (!base->ConstructionCurvesOn(doc))
             DrawBaseCurves(doc, g, *mode, (ZavoGlobals::DrawingQuality() & base->fQualityFlags & LDQ_ANTIALIASING) != 0);
     } else {
         DrawSourceEllipse(g, fSourceDimensions.x, fSourceDimensions.y);
