@@ -337,6 +337,7 @@ private:
     // The particle's place on top of g's transform.
     void ApplyPlacement(XGraphics* g, const Particle& p, const ZavoLayer* t) const;
     void DrawBaseOutline(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode mode, ZavoLayer* current);
+    void DrawBaseCurves(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode mode, bool smooth);
     void DrawEmitter(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
                      ZavoDrawStatus* status);
     void DrawEditedTemplate(ZavoLayer* child, ZavoDoc* doc, XGraphics* g, const PF_image* target,

@@ -100,9 +100,15 @@ void ParticleLayer::DrawBaseOutline(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMod
     const bool shown = ((quality & LDQ_WIREFRAME) != 0 && worked) || mode == kOnionSkin || mode == kOnionSkinCurrent;
     if (!shown)
         return;
+    DrawBaseCurves(doc, g, mode, (quality & fQualityFlags & LDQ_ANTIALIASING) != 0);
+}
+
+// In the base layer's own place, where its shapes emit the particles.
+void ParticleLayer::DrawBaseCurves(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode mode, bool smooth)
+{
+    auto* base = static_cast<MeshLayer*>(Layer(0));
     const bool smoothing = g->fSmoothing;
-    g->SetSmoothing((quality & fQualityFlags & LDQ_ANTIALIASING) != 0);
-    // In the base layer's own place, where its shapes emit the particles.
+    g->SetSmoothing(smooth);
     g->Push();
     base->ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : 0, g);
     PF_Matrix own;
@@ -118,10 +124,17 @@ void ParticleLayer::DrawEmitter(ZavoDoc* doc, XGraphics* g, const PF_image* targ
 {
     if (!IsOriginCrossShown(doc))
         return;
-    if (SourceConditionsHold())
-        Layer(0)->DrawMe(doc, g, target, mode, Layer(0), status, nullptr);  // drawn as the current layer
-    else
+    if (SourceConditionsHold()) {
+        auto* base = static_cast<MeshLayer*>(Layer(0));
+        base->DrawMe(doc, g, target, mode, base, status, nullptr);  // drawn as the current layer
+        // A vector layer with its paths hidden shows them only while it is the
+        // document's current layer, and the particle layer is: the source
+        // outline is drawn here all the same.
+        if (!base->ConstructionCurvesOn(doc))
+            DrawBaseCurves(doc, g, *mode, (ZavoGlobals::DrawingQuality() & base->fQualityFlags & LDQ_ANTIALIASING) != 0);
+    } else {
         DrawSourceEllipse(g, fSourceDimensions.x, fSourceDimensions.y);
+    }
     DrawOriginCross(g, fOrigin);
 }
 

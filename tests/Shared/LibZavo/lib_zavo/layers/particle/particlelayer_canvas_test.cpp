@@ -108,6 +108,43 @@ TEST(ParticleCanvas, AnEditedTemplateDrawsAloneInItsPlace)
     EXPECT_EQ(picture.CountColour(rgb_color{255, 0, 0, 255}), picture.CountNotWhite());
 }
 
+// A template shows by its flags: hidden, or switched off at the particle's
+// time, nowhere; render-only in the render and the canvas's preview modes
+// only; edit-only on the canvas outside those modes only.
+TEST(ParticleCanvas, TemplatesShowWhereTheirFlagsSay)
+{
+    const struct {
+        const char* what;
+        void (*set)(ZavoLayer&);
+        bool canvas, preview, render;
+    } kCases[] = {
+        {"a plain template", [](ZavoLayer&) {}, true, true, true},
+        {"hidden", [](ZavoLayer& t) { t.fVisible = false; }, false, false, false},
+        {"switched off", [](ZavoLayer& t) { t.fVisibility.SetValue(0, false); }, false, false, false},
+        {"render-only", [](ZavoLayer& t) { t.fRenderOnly = true; }, false, true, true},
+        {"edit-only", [](ZavoLayer& t) { t.fEditOnly = true; }, true, false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ParticleDoc rig(12, 12);
+        rig.StepTo(6);
+        const auto live = static_cast<size_t>(rig.ExpectedDraws(false));
+        ASSERT_GT(live, 0u);
+        c.set(*rig.leaf);
+        for (const int mode : {0, 4}) {
+            SCOPED_TRACE(mode);
+            rig.log.clear();
+            CanvasPicture picture;
+            DrawOnCanvas(*rig.layer, &rig.doc, &picture.g, mode, nullptr);
+            EXPECT_EQ(rig.log.size(), (mode == 0 ? c.canvas : c.preview) ? live : 0u);
+        }
+        RenderRig render(16, 16);
+        rig.leaf->fPassesDrawn = 0;
+        rig.layer->RenderMe(&rig.doc, &render.g, &render.target, nullptr, 0, &render.options);
+        EXPECT_EQ(static_cast<size_t>(rig.leaf->fPassesDrawn), c.render ? live : 0u);
+    }
+}
+
 TEST(ParticleCanvas, TheOverlayPassShowsTheEmitter)
 {
     ParticleDoc rig(20, 20);
@@ -213,6 +250,46 @@ TEST(ParticleCanvas, TheBaseOutlineFollowsTheBaseLayersTransform)
     };
     EXPECT_EQ(drawnIn(0, 55), 0);
     EXPECT_GT(drawnIn(55, 95), 40);
+}
+
+// A current particle layer emitting from its base shows, in the overlay
+// pass, the base child's shapes as the current layer's instead of the source
+// ellipse, and no particles.
+TEST(ParticleCanvas, TheOverlayPassShowsTheBaseShapesAsTheSource)
+{
+    QualityFlagsScope flags;
+    ZavoGlobals::QualityFlags = kAllShown;
+    std::vector<CanvasCall> log;
+    ZavoDoc doc;
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    layer->AddLayer(FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 0.3f));  // edges at 35 and 65
+    layer->AddLayer(new CanvasLeaf(&log));
+    layer->fSourceDimensions = PF_Vector3(1.6f, 0.2f, 0.0f);  // ends at x = 10 and 90, within y = 45 .. 55
+    layer->SetNumParticles(10, 10);
+    layer->FinalizeSettings();
+    doc.AddLayer(layer);
+    doc.SetCurFrame(3, false, kMuteHonoured);
+    const auto overlay = [&](bool fromBase) {
+        layer->fUseBaseAsSource = fromBase;
+        layer->FinalizeSettings();
+        log.clear();
+        CanvasPicture picture;
+        EXPECT_EQ(DrawOnCanvas(*layer, &doc, &picture.g, 2, layer), 2);
+        EXPECT_TRUE(log.empty());  // no particles
+        const auto drawn = [&picture](int x, int y) { return picture.At(x, y) == rgb_color{255, 255, 255, 255} ? 0 : 1; };
+        int squareEdges = 0, ellipseEnds = 0;
+        for (int x = 40; x <= 60; ++x)
+            squareEdges += drawn(x, 35) + drawn(x, 34) + drawn(x, 65) + drawn(x, 64);
+        for (int y = 44; y <= 56; ++y)
+            ellipseEnds += drawn(10, y) + drawn(11, y) + drawn(89, y) + drawn(90, y);
+        return std::make_pair(squareEdges, ellipseEnds);
+    };
+    const auto [noSquare, ellipseEnds] = overlay(false);
+    EXPECT_EQ(noSquare, 0);
+    EXPECT_GT(ellipseEnds, 0);
+    const auto [squareEdges, noEllipse] = overlay(true);
+    EXPECT_GT(squareEdges, 30);
+    EXPECT_EQ(noEllipse, 0);
 }
 
 // Particle layers inside particle layers multiply their previews: a paint of

@@ -226,6 +226,29 @@ TEST(ParticleLayer, ABaseWithoutAFillableFirstShapeLeavesTheEllipseAsSource)
     EXPECT_LT(fromBase, 300);
 }
 
+// A base whose shape leaves no pixel of the mask filled (every edge left out
+// of the fill) still is the source: its births lie far outside, where the
+// source's mapping takes the point (100000, 100000), and none shows it.
+TEST(ParticleLayer, ABaseFillingNoPixelEmitsFarOutside)
+{
+    auto layer = MakeParticles(0, 29);
+    MeshLayer* base = FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 0.3f);
+    M_Shape* shape = base->fMesh.Shape(0);
+    shape->fEdgeFlags.assign(static_cast<size_t>(shape->CountEdges()), 1);
+    layer->AddLayer(base);
+    layer->AddLayer(GroupLayer::newGroupLayer());
+    layer->fUseBaseAsSource = true;
+    layer->fSourceDimensions.z = 0.0f;
+    layer->SetNumParticles(50, 50);
+    layer->FinalizeSettings();
+    for (int i = 0; i < layer->NumParticles(); ++i) {
+        const auto& p = layer->ParticleAt(i);
+        ASSERT_NEAR(p.fStartPos.x, 0.3f * 100000.0f, 1.0f) << i;  // the square's half size maps 1 to its edge
+        ASSERT_NEAR(p.fStartPos.y, 0.3f * 100000.0f, 1.0f) << i;
+        ASSERT_EQ(p.fTemplate, layer->Layer(1)) << i;
+    }
+}
+
 TEST(ParticleLayer, CatchUpAndReplayEqualSteppingFromZero)
 {
     for (const bool randomStart : {false, true}) {
@@ -473,6 +496,79 @@ TEST(ParticleLayer, BackwardJumpUndoesTheStep)
     once->FinalizeSettings();
     StepTo(*once, 1);
     ExpectSameParticles(*once, *back, 0.0f, "back to frame 1");
+}
+
+// Going back past a birth re-creates the particle as born a lifetime before,
+// from the seeds of that frame and moved on a lifetime: as stepping left it.
+TEST(ParticleLayer, GoingBackPastABirthRecreatesTheParticleALifetimeEarlier)
+{
+    constexpr int kCount = 60;
+    auto stepped = MakeParticles(kCount, 41, 3);
+    auto back = MakeParticles(kCount, 41, 3);
+    for (auto* layer : {stepped.get(), back.get()}) {
+        layer->fLifetime = 10;
+        layer->FinalizeSettings();
+    }
+    StepTo(*stepped, 30);
+    StepTo(*back, 31);
+    int bornAt31 = 0;
+    for (int i = 0; i < kCount; ++i)
+        bornAt31 += back->ParticleAt(i).fAge == 1 ? 1 : 0;
+    ASSERT_GT(bornAt31, 0);
+    back->SetCurFrame(30, false, kMuteHonoured);
+    ExpectSameParticles(*stepped, *back, 1e-4f, "a frame back");
+    for (int i = 0; i < kCount; ++i) {
+        const auto& p = stepped->ParticleAt(i);
+        const auto& q = back->ParticleAt(i);
+        EXPECT_EQ(p.fTime, q.fTime) << i;
+        EXPECT_EQ(p.fStartPos.x, q.fStartPos.x) << i;
+        EXPECT_EQ(p.fStartPos.y, q.fStartPos.y) << i;
+        EXPECT_EQ(TemplateIndex(*stepped, p), TemplateIndex(*back, q)) << i;
+    }
+}
+
+// Without a lifetime every particle is born once, at frame 1, with the values
+// the reset gave it, and moves on for good, also after emission stops.
+TEST(ParticleLayer, WithoutALifetimeEachParticleIsBornOnceAndMovesOn)
+{
+    constexpr int kCount = 30, kFrame = 48;
+    auto layer = MakeParticles(kCount, 19);
+    layer->fLifetime = 0;
+    layer->fFullSpeedStart = false;
+    layer->RunningTrack()->SetValue(20, false);
+    layer->FinalizeSettings();
+    std::vector<ParticleLayer::Particle> reset(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_FALSE(layer->ParticleAt(i).fActive) << i;
+        reset[static_cast<size_t>(i)].CopyStateFrom(layer->ParticleAt(i));
+    }
+    StepTo(*layer, kFrame);
+    const double fps = 24.0, g = -4.0 / fps;  // velocity change per frame
+    const double k = kFrame;                  // motion steps since frame 1
+    for (int i = 0; i < kCount; ++i) {
+        const auto& p = layer->ParticleAt(i);
+        const auto& r = reset[static_cast<size_t>(i)];
+        ASSERT_TRUE(p.fActive) << i;
+        EXPECT_EQ(p.fStartPos.x, r.fStartPos.x) << i;
+        EXPECT_EQ(p.fStartVel.y, r.fStartVel.y) << i;
+        EXPECT_NEAR(p.fPos.x, r.fStartPos.x + k * r.fStartVel.x / fps, 1e-4) << i;
+        EXPECT_NEAR(p.fPos.y, r.fStartPos.y + (k * r.fStartVel.y + g * k * (k - 1) / 2) / fps, 1e-4) << i;
+    }
+}
+
+// A layer shifted in time that stands at its frame 0 goes to a later frame
+// in two steps, the first frame and the frame itself, not frame by frame.
+TEST(ParticleLayer, AShiftedLayerLeavesItsFrameZeroInTwoSteps)
+{
+    constexpr int kCount = 40;
+    auto layer = MakeParticles(kCount, 23);
+    layer->fTimingOffset = 5;
+    layer->FinalizeSettings();
+    ASSERT_EQ(layer->CurFrame(), 0);
+    const long long before = layer->RecordSteps();
+    layer->SetCurFrame(100, false, kMuteHonoured);
+    EXPECT_EQ(layer->CurFrame(), 105);
+    EXPECT_LE(layer->RecordSteps() - before, 2LL * kCount);
 }
 
 // Records never initialised are reset before anything divides by their
