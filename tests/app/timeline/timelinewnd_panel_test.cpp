@@ -103,6 +103,9 @@ TEST_F(TimelinePanelTest, ASplitRowTakesItsAxisColourAndAnUnknownChannelTheHalfI
         {kTranslation, 2, {0, 0, 255, 255}, true},
         // 207 grey background: (1 - 207/255) / 2 of 255 is 24.
         {10009, 0, {24, 24, 24, 255}, false},
+        // A listed channel takes the mean of the inverted background (48)
+        // and its own colour (0, 128, 220); the blur's curve starts hidden.
+        {10013, 0, {24, 88, 134, 255}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id * 10 + c.dimension);
