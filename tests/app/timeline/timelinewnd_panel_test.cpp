@@ -584,10 +584,15 @@ TEST_F(TimelinePanelTest, MissingPanelImagesAreAnnouncedAndDrawnAsPlaceholders)
     const PF_AlertHook previous = PF_SetAlertHook(RecordPanelAlert);
     MakePanel();
     Redraw();
+    fPanel->fMode = 3;
+    Redraw();
+    const auto sequencerImages = Entries("image");
+    fPanel->fMode = 1;
+    Redraw();
     PF_SetAlertHook(previous);
     rmdir(empty);
     for (const char* name : {"mute_channel_on", "mute_channel_off", "mute_channel_partial", "sequence_mover",
-                             "TimelineExpanderUp", "lib_zavo/dimension_x"}) {
+                             "TimelineExpanderUp", "lib_zavo/dimension_x", "mesh_type", "fbf_type", "text_type"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(std::count(gPanelAlerts.begin(), gPanelAlerts.end(),
                              std::string("Missing resource image!|") + name),
@@ -601,6 +606,8 @@ TEST_F(TimelinePanelTest, MissingPanelImagesAreAnnouncedAndDrawnAsPlaceholders)
     for (const auto& words : Entries("image"))
         mutes += words[1] == "mute_channel_on";
     EXPECT_GE(mutes, 1);
+    // The sequencer's row shows the placeholder where the layer's type icon goes.
+    EXPECT_TRUE(std::ranges::any_of(sequencerImages, [](const auto& words) { return words[1] == "mesh_type"; }));
 }
 
 // A change of theme recolours the interface's icons: the panel's own (its
