@@ -559,6 +559,34 @@ TEST_F(TimelinePanelTest, RowsShorterThanTheScrollOffsetBringTheViewBackWithinTh
     }
 }
 
+// In the sequencer the rows scroll by what the layers' rows (and the row
+// above them) take beyond the rows area; fewer rows bring the view back.
+TEST_F(TimelinePanelTest, TheSequencerScrollsByItsRowsBeyondTheRowsArea)
+{
+    std::vector<std::unique_ptr<MeshLayer>> more;
+    for (int i = 0; i < 9; ++i)
+        more.emplace_back(AddVectorLayer("More"));
+    MakePanel(640, 200);
+    fPanel->fMode = 3;
+    Redraw();
+    fPanel->FixupScrollbars();
+    ASSERT_EQ(fPanel->fSeqRowCount, 10);
+    const PF_Rect k = fPanel->KeyframeRect();
+    const int deepest = 11 * fPanel->fSeqRowHeight - (k.bottom - k.top + 1);
+    EXPECT_EQ(fPanel->fVScroll->GetRange().y, deepest);
+    EXPECT_TRUE(fPanel->fVScroll->IsEnabled());
+    fPanel->fVScroll->SetValue(deepest, true, true);
+    fPanel->fVScrollPos = deepest;
+    for (auto& layer : more) {
+        fDoc->Root()->RemoveLayer(layer.get(), true);
+        layer.reset();
+    }
+    fPanel->Refresh(AppMessage::kRefreshPanels);
+    EXPECT_EQ(fPanel->fSeqRowCount, 1);
+    EXPECT_EQ(fPanel->fVScrollPos, 0);
+    EXPECT_FALSE(fPanel->fVScroll->IsEnabled());
+}
+
 namespace {
 
 std::vector<std::string> gPanelAlerts;
