@@ -151,8 +151,14 @@ bool TimelineWnd::IsSubClassOf(const char* name) const
     return (name && std::strcmp(name, "TimelineWnd") == 0) || PF_DockingView::IsSubClassOf(name);
 }
 
+const char* const TimelineWnd::kLayerTypeImageNames[kLayerTypeImageCount] = {
+    "mesh_type", "image_type", "group_type", "bone_type", "switch_type", "fbf_type",
+    "particle_type", "note_type", "mesh3d_type", "audio_type", "patch_type", "text_type"};
+
 void TimelineWnd::LoadImages()
 {
+    for (int i = 0; i < kLayerTypeImageCount; ++i)
+        fLayerTypeImages[i] = PanelImage(kLayerTypeImageNames[i], true);
     fSequenceMoverImage = PanelImage("sequence_mover", true);
     fMuteOnImage = PanelImage("mute_channel_on", true);
     fMuteOffImage = PanelImage("mute_channel_off", true);

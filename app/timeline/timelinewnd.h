@@ -101,7 +101,7 @@ public:
     // the theme; null when it is missing (the panel then draws without it).
     // A tint recolours it towards that colour.
     const PF_image* Picture(const char* name, bool recolor, const rgb_color* tint = nullptr);
-    // One of the panel's own images, which size and make its label column: a
+    // One of the panel's own images (the label column's, the sequencer's): a
     // missing one is announced and stands as the application's placeholder.
     const PF_image* PanelImage(const char* name, bool recolor);
     // Recolours the pictures after a change of theme.
@@ -343,6 +343,11 @@ public:
     const PF_image* fExpanderImage = nullptr;
     const PF_image* fSequenceMoverImage = nullptr;
     const PF_image* fDimensionImages[3] = {};
+    // The sequencer's layer type icons: mesh, image, group, bone, switch,
+    // frame-by-frame, particle, note, 3D, audio, patch and text.
+    static constexpr int kLayerTypeImageCount = 12;
+    static const char* const kLayerTypeImageNames[kLayerTypeImageCount];
+    const PF_image* fLayerTypeImages[kLayerTypeImageCount] = {};
 
 private:
     void ComputeGeometry();

@@ -72,18 +72,18 @@ bool IsExpandedGroup(ZavoLayer* layer)
     return layer->IsGroupType() && static_cast<GroupLayer*>(layer)->IsExpanded();
 }
 
-const char* TypeImageName(ZavoLayer* layer)
+// The layer's type icon, an index into the panel's type images; -1 for none.
+int TypeImageIndex(ZavoLayer* layer)
 {
     // By layer type, from LT_VECTOR; a switch layer picks its own below.
-    static const char* const kNames[11] = {"mesh_type",   "image_type",    "group_type", "bone_type",
-                                           "switch_type", "particle_type", "note_type",  "mesh3d_type",
-                                           "audio_type",  "patch_type",    "text_type"};
+    static constexpr int kByType[11] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11};
+    constexpr int kFrameByFrame = 5;
     const int type = layer->LayerType();
     if (type < LT_VECTOR || type > LT_TEXT)
-        return nullptr;
-    if (type == LT_SWITCH)
-        return static_cast<SwitchLayer*>(layer)->IsFBFLayer() ? "fbf_type" : "switch_type";
-    return kNames[type - LT_VECTOR];
+        return -1;
+    if (type == LT_SWITCH && static_cast<SwitchLayer*>(layer)->IsFBFLayer())
+        return kFrameByFrame;
+    return kByType[type - LT_VECTOR];
 }
 
 }  // namespace
@@ -112,8 +112,9 @@ void TimelineWnd::DrawSeqLayer(TimelineCanvas& canvas, ZavoLayer* layer, PF_Poin
         canvas.Line(left - fFrameWidth, top + radius, left - fFrameWidth, bottom - radius);
         canvas.SetPenWidth(1);
     }
-    const char* imageName = TypeImageName(layer);
-    const PF_image* icon = Picture(imageName, true);
+    const int typeImage = TypeImageIndex(layer);
+    const char* imageName = typeImage >= 0 ? kLayerTypeImageNames[typeImage] : nullptr;
+    const PF_image* icon = typeImage >= 0 ? fLayerTypeImages[typeImage] : nullptr;
     const int iconX = std::max(left + 8, fFrameWidth);
     const int iconWidth = icon ? icon->fWidth : 0;
     if (icon)

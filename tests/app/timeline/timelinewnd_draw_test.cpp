@@ -583,6 +583,59 @@ TEST_F(TimelineDrawTest, RowLinesStartTwoFramesInAtTheStartOfTime)
     }
 }
 
+// A row's two lines take the colour of its kind: a quarter of the text or of
+// the selection colour over the background, or for a coloured bone row the
+// mean of the background and the bone's label colour.
+TEST_F(TimelineDrawTest, EachRowsLinesTakeTheColourOfItsKind)
+{
+    ZavoGlobals::SelCol = rgb_color{0, 0, 255, 255};
+    const rgb_color bg = PF_ColorOps::WindowBackground;
+    const auto mix = [&](rgb_color other, float weight, uint8_t alpha) {
+        PF_ColorVector b, o, m;
+        b.Set(bg);
+        o.Set(other);
+        m.Set((1 - weight) * b.r + weight * o.r, (1 - weight) * b.g + weight * o.g, (1 - weight) * b.b + weight * o.b,
+              alpha / 255.0f);
+        return m.AsColorStruct();
+    };
+    ZavoLayerChannel selected;
+    fLayer->GetChannelInfo(13, &selected, false);
+    ASSERT_TRUE(selected.selectionBased);
+    auto* bones = new BoneLayer;
+    bones->SetName("Bones");
+    fDoc->AddLayer(bones);
+    const uint8_t sharedAlpha = PF_LabelLayerColor::Shared()->ColorAt(8).a;
+    const struct {
+        ZavoLayer* layer;
+        int id;
+        rgb_color color;
+    } cases[] = {
+        {fLayer, 10000, mix(PF_ColorOps::Text, 0.25f, bg.a)},
+        {fLayer, selected.channelID, mix(ZavoGlobals::SelCol, 0.25f, bg.a)},
+        {bones, 10055, mix(TimelineKeyGlyphs::LabelColor(1), 0.5f, 255)},
+        {bones, 10070, mix(TimelineKeyGlyphs::LabelColor(3), 0.5f, 128)},
+        {bones, 10088, mix(TimelineKeyGlyphs::LabelColor(8), 0.5f, sharedAlpha)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        // The row alone is shown: its key line is at 8 in the rows image.
+        for (int id = TimelineChannelShow::kFirstID; id < TimelineChannelShow::kFirstID + TimelineChannelShow::kCount;
+             ++id)
+            TimelineChannelShow::Set(id, id == c.id ? TimelineChannelShow::kAlways : TimelineChannelShow::kNever);
+        fDoc->SetSelLayer(c.layer, false, true);
+        MakePanel();
+        ASSERT_EQ(RowsWithID(c.id).size(), 1u);
+        Redraw();
+        std::set<std::string> colors;
+        for (const auto& words : Entries("line")) {
+            if (Int(words[1]) == 16 && (Int(words[2]) == 8 || Int(words[2]) == 9) && words[2] == words[4])
+                colors.insert(words.back());
+        }
+        EXPECT_EQ(colors, std::set<std::string>{Hex(c.color)});
+    }
+    TimelineChannelShow::ResetForTesting();
+}
+
 // An on/off row shows its bar, in green, only over the frames where its value
 // is on; a run already on at the first shown frame starts at the left edge.
 TEST_F(TimelineDrawTest, AnOnOffRowShowsItsGreenBarWhereTheValueIsOn)

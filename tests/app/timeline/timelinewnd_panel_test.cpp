@@ -103,6 +103,9 @@ TEST_F(TimelinePanelTest, ASplitRowTakesItsAxisColourAndAnUnknownChannelTheHalfI
         {kTranslation, 2, {0, 0, 255, 255}, true},
         // 207 grey background: (1 - 207/255) / 2 of 255 is 24.
         {10009, 0, {24, 24, 24, 255}, false},
+        // A listed channel takes the mean of the inverted background (48)
+        // and its own colour (0, 128, 220); the blur's curve starts hidden.
+        {10013, 0, {24, 88, 134, 255}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id * 10 + c.dimension);
@@ -556,6 +559,34 @@ TEST_F(TimelinePanelTest, RowsShorterThanTheScrollOffsetBringTheViewBackWithinTh
     }
 }
 
+// In the sequencer the rows scroll by what the layers' rows (and the row
+// above them) take beyond the rows area; fewer rows bring the view back.
+TEST_F(TimelinePanelTest, TheSequencerScrollsByItsRowsBeyondTheRowsArea)
+{
+    std::vector<std::unique_ptr<MeshLayer>> more;
+    for (int i = 0; i < 9; ++i)
+        more.emplace_back(AddVectorLayer("More"));
+    MakePanel(640, 200);
+    fPanel->fMode = 3;
+    Redraw();
+    fPanel->FixupScrollbars();
+    ASSERT_EQ(fPanel->fSeqRowCount, 10);
+    const PF_Rect k = fPanel->KeyframeRect();
+    const int deepest = 11 * fPanel->fSeqRowHeight - (k.bottom - k.top + 1);
+    EXPECT_EQ(fPanel->fVScroll->GetRange().y, deepest);
+    EXPECT_TRUE(fPanel->fVScroll->IsEnabled());
+    fPanel->fVScroll->SetValue(deepest, true, true);
+    fPanel->fVScrollPos = deepest;
+    for (auto& layer : more) {
+        fDoc->Root()->RemoveLayer(layer.get(), true);
+        layer.reset();
+    }
+    fPanel->Refresh(AppMessage::kRefreshPanels);
+    EXPECT_EQ(fPanel->fSeqRowCount, 1);
+    EXPECT_EQ(fPanel->fVScrollPos, 0);
+    EXPECT_FALSE(fPanel->fVScroll->IsEnabled());
+}
+
 namespace {
 
 std::vector<std::string> gPanelAlerts;
@@ -581,10 +612,15 @@ TEST_F(TimelinePanelTest, MissingPanelImagesAreAnnouncedAndDrawnAsPlaceholders)
     const PF_AlertHook previous = PF_SetAlertHook(RecordPanelAlert);
     MakePanel();
     Redraw();
+    fPanel->fMode = 3;
+    Redraw();
+    const auto sequencerImages = Entries("image");
+    fPanel->fMode = 1;
+    Redraw();
     PF_SetAlertHook(previous);
     rmdir(empty);
     for (const char* name : {"mute_channel_on", "mute_channel_off", "mute_channel_partial", "sequence_mover",
-                             "TimelineExpanderUp", "lib_zavo/dimension_x"}) {
+                             "TimelineExpanderUp", "lib_zavo/dimension_x", "mesh_type", "fbf_type", "text_type"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(std::count(gPanelAlerts.begin(), gPanelAlerts.end(),
                              std::string("Missing resource image!|") + name),
@@ -598,6 +634,8 @@ TEST_F(TimelinePanelTest, MissingPanelImagesAreAnnouncedAndDrawnAsPlaceholders)
     for (const auto& words : Entries("image"))
         mutes += words[1] == "mute_channel_on";
     EXPECT_GE(mutes, 1);
+    // The sequencer's row shows the placeholder where the layer's type icon goes.
+    EXPECT_TRUE(std::ranges::any_of(sequencerImages, [](const auto& words) { return words[1] == "mesh_type"; }));
 }
 
 // A change of theme recolours the interface's icons: the panel's own (its
