@@ -20,6 +20,7 @@
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -136,6 +137,23 @@ TEST_F(KeyframeDlogTest, AnAdditiveAbsoluteCycleShowsTheFrameAndTheDistanceBack)
     EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), "25");
     EXPECT_TRUE(Parts().additive->Value());
     EXPECT_STREQ(Parts().cycleRelativeField->Value(), "15");
+}
+
+// A cycle back by a number of frames holds no frame to move by the layer's
+// offset: its additive mark shows as such on layers shifted either way.
+TEST_F(KeyframeDlogTest, AnAdditiveRelativeCycleShowsAsAdditiveWhateverTheLayersOffset)
+{
+    for (int offset : {0, 250000, -250000}) {
+        SCOPED_TRACE(offset);
+        fLayer->fBlur.Clear(0);
+        fLayer->SetTimingOffset(offset);
+        const int shown = std::max(offset, 0);  // keys at document frames 10 and 40 or later
+        Show({shown + 10, shown + 40}, {shown + 40}, INTERP_CYCLE, 12, -1000000);
+        EXPECT_TRUE(Parts().cycleRelative->Value());
+        EXPECT_FALSE(Parts().cycleAbsolute->Value());
+        EXPECT_STREQ(Parts().cycleRelativeField->Value(), "12");
+        EXPECT_TRUE(Parts().additive->Value());
+    }
 }
 
 // Keys whose parameters are not numbers (a script's, a damaged file's) show
