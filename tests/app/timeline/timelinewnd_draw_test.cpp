@@ -8,6 +8,7 @@
 #include "pf_colorvector.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "pf_keys.h"
 #include "pf_labellayercolor.h"
 #include "pf_scrollbar.h"
 #include "timelinekeyglyphs.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -505,6 +507,47 @@ TEST_F(TimelineDrawTest, ALayerEditingAnActionShowsNoTimingHandles)
     fPanel->UpdatePalette(false);
     Redraw();
     EXPECT_TRUE(Entries("triangle").empty());
+}
+
+// The play range set by Command-clicks shows as a green block on its first
+// frame and a red one on its last; while the layer's time is dragged, dots
+// mark every 12th frame of the layer's own time (at 8 pixels a frame).
+TEST_F(TimelineDrawTest, TheRulerShowsThePlayRangeAndTheDotsOfADraggedLayerTime)
+{
+    fLayer->SetTimingOffset(3);  // the layer's frame 12 shows at frame 9
+    MakePanel();
+    ASSERT_EQ(fPanel->fFrameWidth, 8);
+    const int rulerY = fPanel->fToolbarHeight + fPanel->fRulerHeight / 2;
+    const auto tick = [&](int frame) { return fPanel->LabelWidth() + 8 * (frame + 1); };
+    for (const auto& [frame, button] : {std::pair{6, 1}, std::pair{20, 2}}) {
+        Press(PF_Point(FrameX(frame), rulerY), button, PF_Modifier::Command);
+        Release(PF_Point(FrameX(frame), rulerY), button, PF_Modifier::Command);
+    }
+    ASSERT_EQ(ZavoGlobals::PlayStart, 6);
+    ASSERT_EQ(ZavoGlobals::PlayEnd, 20);
+    Redraw();
+    std::map<std::string, std::vector<std::pair<int, int>>> blocks;
+    for (const auto& words : Entries("fill"))
+        blocks[words.back()].emplace_back(Int(words[1]), Int(words[3]));
+    using Spans = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(blocks[Hex(rgb_color{0, 255, 0, 192})], (Spans{{tick(6) - 4, tick(6) + 4}}));
+    EXPECT_EQ(blocks[Hex(rgb_color{255, 0, 0, 192})], (Spans{{tick(20) - 4, tick(20) + 4}}));
+    EXPECT_TRUE(Entries("oval").empty());
+
+    Press(PF_Point(FrameX(30), rulerY), 2);
+    ASSERT_TRUE(fPanel->fDraggingLayerTime);
+    Redraw();
+    std::set<int> dots;
+    for (const auto& words : Entries("oval")) {
+        EXPECT_EQ(words.back(), Hex(rgb_color{0, 128, 0, 255}));
+        const int centre = (Int(words[1]) + Int(words[3])) / 2;
+        if (centre < tick(50))
+            dots.insert((centre - fPanel->LabelWidth() + 4) / 8 - 1);  // the nearest tick
+    }
+    EXPECT_EQ(dots, (std::set<int>{9, 21, 33, 45}));
+    Release(PF_Point(FrameX(30), rulerY), 2);
+    Redraw();
+    EXPECT_TRUE(Entries("oval").empty());
 }
 
 // The rows area takes the colour of what is edited: an action, a pose one
