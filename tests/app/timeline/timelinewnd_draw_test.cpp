@@ -1142,6 +1142,58 @@ TEST_F(TimelineDrawTest, TheMuteColumnShowsEachRowsMuteState)
     EXPECT_EQ(fPanel->fContentHeight, 17 * 3);
 }
 
+// The label column marks each axis row of a split channel on its icon's
+// bottom-right corner, and shades the icon cell of a channel that a layer
+// made by reference changed from its original, that channel alone.
+TEST_F(TimelineDrawTest, TheLabelColumnMarksSplitAxesAndChannelsChangedFromTheOriginal)
+{
+    fLayer->fBlur.SetValue(10, 10.0f);
+    fLayer->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+    auto* copy = static_cast<MeshLayer*>(fLayer->DuplicateLayerByReference());
+    fDoc->AddLayer(copy);
+    fDoc->SetSelLayer(copy, false, true);
+    copy->fTranslation.SplitDimensions(true);
+    copy->fBlur.SetValue(20, 99.0f);
+    copy->fBlur.SetRefClean(false);
+    copy->fTranslation.SetRefClean(true);
+    MakePanel();
+    Redraw();
+    const int translation = RowIndex(10000, 0), blur = RowIndex(10013);
+    ASSERT_GE(translation, 0);
+    ASSERT_GE(blur, 0);
+    const PF_image* icon = fPanel->RowIcon(fPanel->Row(translation)->fInfo);
+    ASSERT_NE(icon, nullptr);
+    const std::string changed = Hex(rgb_color{PF_ColorOps::Selection.r, PF_ColorOps::Selection.g,
+                                              PF_ColorOps::Selection.b, 128});
+    std::vector<std::string> axes;
+    std::vector<int> shadedRows;  // the top of each shaded cell
+    int iconY = INT_MIN;
+    std::string iconName;
+    for (const std::string& entry : fLog) {
+        const std::vector<std::string> words = Words(entry);
+        if (words[0] == "fill" && words.back() == changed && Int(words[1]) == 0 && Int(words[3]) == 23) {
+            EXPECT_EQ(Int(words[4]) - Int(words[2]), 16);
+            shadedRows.push_back(Int(words[2]));
+        } else if (words[0] == "image" && words[1].rfind("dimension_", 0) == 0) {
+            const int d = static_cast<int>(axes.size());
+            ASSERT_LT(d, 3);
+            const PF_image* mark = fPanel->fDimensionImages[d];
+            ASSERT_NE(mark, nullptr);
+            EXPECT_EQ(iconName, fPanel->Row(translation)->fInfo.icon);
+            EXPECT_EQ(Int(words[2]), icon->fWidth - mark->fWidth);
+            EXPECT_EQ(Int(words[3]), iconY + icon->fHeight - mark->fHeight);
+            axes.push_back(words[1]);
+        } else if (words[0] == "image" && words.size() == 4 && Int(words[2]) == 0) {
+            iconName = words[1];
+            iconY = Int(words[3]);
+            if (!shadedRows.empty() && shadedRows.back() == iconY)
+                EXPECT_EQ(iconName, fPanel->Row(blur)->fInfo.icon);
+        }
+    }
+    EXPECT_EQ(axes, (std::vector<std::string>{"dimension_x", "dimension_y", "dimension_z"}));
+    EXPECT_EQ(shadedRows.size(), 1u);
+}
+
 // In the motion graph a row showing its curve carries a swatch of its colour;
 // the edited row of a 3D vector shows its three axis colours instead.
 TEST_F(TimelineDrawTest, GraphSwatchesShowTheCurveColourAndTheEditedRowsAxes)
