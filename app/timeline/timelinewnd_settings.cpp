@@ -285,11 +285,12 @@ void TimelineWnd::SelectedKeysCycleValues(int& back, int& target)
         if (s.interpMode != INTERP_CYCLE)
             return;
         backSum += RoundHalfAway(s.val1);
-        if (std::fabs(s.val2 + 1.0f) < 0.000001f)
-            targetSum += -1;
-        else
-            targetSum += Row(r)->IsDocumentRow() ? RoundHalfAway(s.val2)
-                                                 : RoundHalfAway(static_cast<double>(s.val2) - Row(r)->fTimeOffset);
+        // Only a target frame moves into document frames: the relative form's
+        // -1, or its additive mark, is no frame and stays as it is.
+        const bool absolute = s.val2 > -0.000001f;
+        targetSum += absolute && !Row(r)->IsDocumentRow()
+                         ? RoundHalfAway(static_cast<double>(s.val2) - Row(r)->fTimeOffset)
+                         : RoundHalfAway(s.val2);
         ++n;
     });
     if (n > 0 && (targetSum >= 1 || backSum > 0)) {

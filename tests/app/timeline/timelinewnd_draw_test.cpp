@@ -8,6 +8,7 @@
 #include "pf_colorvector.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "pf_keys.h"
 #include "pf_labellayercolor.h"
 #include "pf_scrollbar.h"
 #include "timelinekeyglyphs.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -505,6 +507,47 @@ TEST_F(TimelineDrawTest, ALayerEditingAnActionShowsNoTimingHandles)
     fPanel->UpdatePalette(false);
     Redraw();
     EXPECT_TRUE(Entries("triangle").empty());
+}
+
+// The play range set by Command-clicks shows as a green block on its first
+// frame and a red one on its last; while the layer's time is dragged, dots
+// mark every 12th frame of the layer's own time (at 8 pixels a frame).
+TEST_F(TimelineDrawTest, TheRulerShowsThePlayRangeAndTheDotsOfADraggedLayerTime)
+{
+    fLayer->SetTimingOffset(3);  // the layer's frame 12 shows at frame 9
+    MakePanel();
+    ASSERT_EQ(fPanel->fFrameWidth, 8);
+    const int rulerY = fPanel->fToolbarHeight + fPanel->fRulerHeight / 2;
+    const auto tick = [&](int frame) { return fPanel->LabelWidth() + 8 * (frame + 1); };
+    for (const auto& [frame, button] : {std::pair{6, 1}, std::pair{20, 2}}) {
+        Press(PF_Point(FrameX(frame), rulerY), button, PF_Modifier::Command);
+        Release(PF_Point(FrameX(frame), rulerY), button, PF_Modifier::Command);
+    }
+    ASSERT_EQ(ZavoGlobals::PlayStart, 6);
+    ASSERT_EQ(ZavoGlobals::PlayEnd, 20);
+    Redraw();
+    std::map<std::string, std::vector<std::pair<int, int>>> blocks;
+    for (const auto& words : Entries("fill"))
+        blocks[words.back()].emplace_back(Int(words[1]), Int(words[3]));
+    using Spans = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(blocks[Hex(rgb_color{0, 255, 0, 192})], (Spans{{tick(6) - 4, tick(6) + 4}}));
+    EXPECT_EQ(blocks[Hex(rgb_color{255, 0, 0, 192})], (Spans{{tick(20) - 4, tick(20) + 4}}));
+    EXPECT_TRUE(Entries("oval").empty());
+
+    Press(PF_Point(FrameX(30), rulerY), 2);
+    ASSERT_TRUE(fPanel->fDraggingLayerTime);
+    Redraw();
+    std::set<int> dots;
+    for (const auto& words : Entries("oval")) {
+        EXPECT_EQ(words.back(), Hex(rgb_color{0, 128, 0, 255}));
+        const int centre = (Int(words[1]) + Int(words[3])) / 2;
+        if (centre < tick(50))
+            dots.insert((centre - fPanel->LabelWidth() + 4) / 8 - 1);  // the nearest tick
+    }
+    EXPECT_EQ(dots, (std::set<int>{9, 21, 33, 45}));
+    Release(PF_Point(FrameX(30), rulerY), 2);
+    Redraw();
+    EXPECT_TRUE(Entries("oval").empty());
 }
 
 // The rows area takes the colour of what is edited: an action, a pose one
@@ -1150,6 +1193,58 @@ TEST_F(TimelineDrawTest, TheMuteColumnShowsEachRowsMuteState)
     }
     EXPECT_EQ(mutes, (std::vector<std::string>{"mute_channel_on", "mute_channel_off"}));
     EXPECT_EQ(fPanel->fContentHeight, 17 * 3);
+}
+
+// The label column marks each axis row of a split channel on its icon's
+// bottom-right corner, and shades the icon cell of a channel that a layer
+// made by reference changed from its original, that channel alone.
+TEST_F(TimelineDrawTest, TheLabelColumnMarksSplitAxesAndChannelsChangedFromTheOriginal)
+{
+    fLayer->fBlur.SetValue(10, 10.0f);
+    fLayer->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+    auto* copy = static_cast<MeshLayer*>(fLayer->DuplicateLayerByReference());
+    fDoc->AddLayer(copy);
+    fDoc->SetSelLayer(copy, false, true);
+    copy->fTranslation.SplitDimensions(true);
+    copy->fBlur.SetValue(20, 99.0f);
+    copy->fBlur.SetRefClean(false);
+    copy->fTranslation.SetRefClean(true);
+    MakePanel();
+    Redraw();
+    const int translation = RowIndex(10000, 0), blur = RowIndex(10013);
+    ASSERT_GE(translation, 0);
+    ASSERT_GE(blur, 0);
+    const PF_image* icon = fPanel->RowIcon(fPanel->Row(translation)->fInfo);
+    ASSERT_NE(icon, nullptr);
+    const std::string changed = Hex(rgb_color{PF_ColorOps::Selection.r, PF_ColorOps::Selection.g,
+                                              PF_ColorOps::Selection.b, 128});
+    std::vector<std::string> axes;
+    std::vector<int> shadedRows;  // the top of each shaded cell
+    int iconY = INT_MIN;
+    std::string iconName;
+    for (const std::string& entry : fLog) {
+        const std::vector<std::string> words = Words(entry);
+        if (words[0] == "fill" && words.back() == changed && Int(words[1]) == 0 && Int(words[3]) == 23) {
+            EXPECT_EQ(Int(words[4]) - Int(words[2]), 16);
+            shadedRows.push_back(Int(words[2]));
+        } else if (words[0] == "image" && words[1].rfind("dimension_", 0) == 0) {
+            const int d = static_cast<int>(axes.size());
+            ASSERT_LT(d, 3);
+            const PF_image* mark = fPanel->fDimensionImages[d];
+            ASSERT_NE(mark, nullptr);
+            EXPECT_EQ(iconName, fPanel->Row(translation)->fInfo.icon);
+            EXPECT_EQ(Int(words[2]), icon->fWidth - mark->fWidth);
+            EXPECT_EQ(Int(words[3]), iconY + icon->fHeight - mark->fHeight);
+            axes.push_back(words[1]);
+        } else if (words[0] == "image" && words.size() == 4 && Int(words[2]) == 0) {
+            iconName = words[1];
+            iconY = Int(words[3]);
+            if (!shadedRows.empty() && shadedRows.back() == iconY)
+                EXPECT_EQ(iconName, fPanel->Row(blur)->fInfo.icon);
+        }
+    }
+    EXPECT_EQ(axes, (std::vector<std::string>{"dimension_x", "dimension_y", "dimension_z"}));
+    EXPECT_EQ(shadedRows.size(), 1u);
 }
 
 // In the motion graph a row showing its curve carries a swatch of its colour;

@@ -20,6 +20,7 @@
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -136,6 +137,44 @@ TEST_F(KeyframeDlogTest, AnAdditiveAbsoluteCycleShowsTheFrameAndTheDistanceBack)
     EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), "25");
     EXPECT_TRUE(Parts().additive->Value());
     EXPECT_STREQ(Parts().cycleRelativeField->Value(), "15");
+}
+
+// An absolute cycle typed for a shifted layer's key and a document marker
+// together: the layer's key cycles to the frame in its own time, the
+// marker, which has no offset, to the frame as typed.
+TEST_F(KeyframeDlogTest, AnAbsoluteCycleFrameMovesIntoTheLayersTimeButNotTheMarkers)
+{
+    fLayer->SetTimingOffset(5);
+    fDoc->fTimelineMarkers.SetValue(30, "m");
+    fDoc->fTimelineMarkers.SetKeyInterp(30, INTERP_CYCLE, 3, -1);
+    fDoc->fTimelineMarkers.SetKeySelected(30, true);
+    Show({15, 45}, {45}, INTERP_CYCLE, 3, -1);  // shown at frames 10 and 40
+    ASSERT_TRUE(Parts().cycleRelative->Value());
+    Type(Parts().cycleAbsoluteField, "12");
+    EXPECT_FLOAT_EQ(Blur(45).val2, 17);
+    InterpSetting marker;
+    fDoc->fTimelineMarkers.GetKeyInterp(30, marker);
+    EXPECT_EQ(marker.interpMode, INTERP_CYCLE);
+    EXPECT_FLOAT_EQ(marker.val2, 12);
+    EXPECT_TRUE(Parts().cycleAbsolute->Value());
+    EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), "12");
+}
+
+// A cycle back by a number of frames holds no frame to move by the layer's
+// offset: its additive mark shows as such on layers shifted either way.
+TEST_F(KeyframeDlogTest, AnAdditiveRelativeCycleShowsAsAdditiveWhateverTheLayersOffset)
+{
+    for (int offset : {0, 250000, -250000}) {
+        SCOPED_TRACE(offset);
+        fLayer->fBlur.Clear(0);
+        fLayer->SetTimingOffset(offset);
+        const int shown = std::max(offset, 0);  // keys at document frames 10 and 40 or later
+        Show({shown + 10, shown + 40}, {shown + 40}, INTERP_CYCLE, 12, -1000000);
+        EXPECT_TRUE(Parts().cycleRelative->Value());
+        EXPECT_FALSE(Parts().cycleAbsolute->Value());
+        EXPECT_STREQ(Parts().cycleRelativeField->Value(), "12");
+        EXPECT_TRUE(Parts().additive->Value());
+    }
 }
 
 // Keys whose parameters are not numbers (a script's, a damaged file's) show
