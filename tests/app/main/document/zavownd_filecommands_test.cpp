@@ -59,9 +59,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <chrono>
@@ -965,7 +967,7 @@ TEST_F(FileCommandsTest, ImportsNameTheDocumentTheyChanged)
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&listener, nullptr);
 }
 
-TEST(VectorImport, ADrawingIsCentredTwoUnitsWideWithItsLinesScaledAsItsHeight)
+TEST(VectorImport, ADrawingIsCentredTwoUnitsWideWithItsLinesScaledAsItIs)
 {
     M_Mesh mesh;
     for (const PF_Vector2 p : {PF_Vector2(100, -50), PF_Vector2(500, -50), PF_Vector2(500, -250)}) {
@@ -986,7 +988,7 @@ TEST(VectorImport, ADrawingIsCentredTwoUnitsWideWithItsLinesScaledAsItsHeight)
         EXPECT_FLOAT_EQ(mesh.Point(i)->fPos.y, expected[i].y);
         EXPECT_FALSE(mesh.Point(i)->fSelected);
     }
-    EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, 0.01f * 5.4f);
+    EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, 0.01f * 2.7f);
 }
 
 TEST(VectorImport, ADrawingWithoutExtentIsMovedButNeverDividedByZero)
@@ -1008,7 +1010,7 @@ TEST(VectorImport, ADrawingWithoutExtentIsMovedButNeverDividedByZero)
             EXPECT_TRUE(std::isfinite(mesh.Point(i)->fPos.x));
             EXPECT_FLOAT_EQ(mesh.Point(i)->fPos.y, 0.0f);
         }
-        EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, 0.02f);
+        EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, flat ? 0.02f * 270.0f : 0.02f);
     }
 }
 
@@ -1096,8 +1098,8 @@ TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
     EXPECT_TRUE(doc->fDirty);
 }
 
-// A drawing barely taller than a line widens its outlines by the most a
-// float takes, never past it into infinity.
+// A drawing barely taller than a line keeps finite outlines, their share of
+// the drawing's length as in the file.
 TEST_F(FileCommandsTest, AnSvgOfAFlatDrawingKeepsFiniteOutlines)
 {
     ZavoDoc* doc = NewDocument();
@@ -1113,7 +1115,35 @@ TEST_F(FileCommandsTest, AnSvgOfAFlatDrawingKeepsFiniteOutlines)
         const M_Shape* shape = layer->Mesh()->Shape(i);
         EXPECT_TRUE(shape->fHasOutline);
         EXPECT_TRUE(std::isfinite(shape->fMyStyle.fLineWidth)) << shape->fMyStyle.fLineWidth;
-        EXPECT_GE(shape->fMyStyle.fLineWidth, 1e6f) << "widened, as far as it goes";
+        EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, 1e6f / 100.0f);
+    }
+}
+
+// Scaled to fit, a drawing keeps each outline the share of its size the file
+// gives it: a width is a share of the frame height (2 units), the drawing's
+// larger side is 2 units long.
+TEST_F(FileCommandsTest, AnAutoScaledSvgKeepsItsOutlinesInProportion)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fHeight = 1080;
+    ZavoGlobals::AutoScaleVectorImport = true;
+    const struct {
+        const char* what;
+        int width, height, stroke;
+    } kCases[] = {{"wider than tall", 400, 100, 8}, {"taller than wide", 50, 300, 6}, {"square", 120, 120, 3}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        char path[160];
+        std::snprintf(path, sizeof path, "<path d=\"M0,0 H%d V%d H0 Z\" fill=\"red\" stroke=\"black\" stroke-width=\"%d\"/>",
+                      c.width, c.height, c.stroke);
+        const std::string svg =
+            WriteFile("drawing.svg", std::string("<svg xmlns=\"http://www.w3.org/2000/svg\">") + path + "</svg>");
+        SendWithPath(MainCommand::kImportSVGFile, svg);
+        auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->Mesh()->CountShapes(), 1);
+        const float share = static_cast<float>(c.stroke) / static_cast<float>(std::max(c.width, c.height));
+        EXPECT_NEAR(layer->Mesh()->Shape(0)->fMyStyle.fLineWidth, share, share * 1e-5f);
     }
 }
 
