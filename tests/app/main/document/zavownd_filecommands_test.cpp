@@ -1099,23 +1099,42 @@ TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
 }
 
 // A drawing barely taller than a line keeps finite outlines, their share of
-// the drawing's length as in the file.
+// the drawing's length as in the file; one of almost no size widens them by
+// the most a float takes, never past it into infinity.
 TEST_F(FileCommandsTest, AnSvgOfAFlatDrawingKeepsFiniteOutlines)
 {
     ZavoDoc* doc = NewDocument();
     doc->fHeight = 1080;
-    const std::string svg = WriteFile("flat.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg">
-<path d="M0,0 L100,0.000000000000000000000000000000001" fill="none" stroke="black" stroke-width="1000000"/></svg>)~");
     ZavoGlobals::AutoScaleVectorImport = true;
-    SendWithPath(MainCommand::kImportSVGFile, svg);
-    auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
-    ASSERT_NE(layer, nullptr);
-    ASSERT_GT(layer->Mesh()->CountShapes(), 0);
-    for (int i = 0; i < layer->Mesh()->CountShapes(); ++i) {
-        const M_Shape* shape = layer->Mesh()->Shape(i);
-        EXPECT_TRUE(shape->fHasOutline);
-        EXPECT_TRUE(std::isfinite(shape->fMyStyle.fLineWidth)) << shape->fMyStyle.fLineWidth;
-        EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, 1e6f / 100.0f);
+    const struct {
+        const char* what;
+        const char* path;
+        float width;  // 0: as wide as it goes
+    } kCases[] = {
+        {"barely taller than a line",
+         R"~(<path d="M0,0 L100,0.000000000000000000000000000000001" fill="none" stroke="black" stroke-width="1000000"/>)~",
+         1e6f / 100.0f},
+        {"of almost no size",
+         R"~(<path d="M0,0 L0.00000000000000000000000000001,0" fill="none" stroke="black" stroke-width="1e30"/>)~", 0.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string svg =
+            WriteFile("flat.svg", std::string("<svg xmlns=\"http://www.w3.org/2000/svg\">") + c.path + "</svg>");
+        SendWithPath(MainCommand::kImportSVGFile, svg);
+        auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+        ASSERT_NE(layer, nullptr);
+        ASSERT_GT(layer->Mesh()->CountShapes(), 0);
+        for (int i = 0; i < layer->Mesh()->CountShapes(); ++i) {
+            const M_Shape* shape = layer->Mesh()->Shape(i);
+            EXPECT_TRUE(shape->fHasOutline);
+            EXPECT_TRUE(std::isfinite(shape->fMyStyle.fLineWidth)) << shape->fMyStyle.fLineWidth;
+            if (c.width > 0.0f) {
+                EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, c.width);
+            } else {
+                EXPECT_GE(shape->fMyStyle.fLineWidth, 1e6f) << "widened, as far as it goes";
+            }
+        }
     }
 }
 
