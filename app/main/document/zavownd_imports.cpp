@@ -509,13 +509,13 @@ std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(cons
 // --- Vector drawings ---
 
 // The drawing centred on the origin with its larger side 2 units long; its
-// outlines widened as the height was scaled. An axis without extent is left
-// as it is, so a drawing on one spot or one line divides by nothing. The box
+// outlines widened as the drawing was scaled. A drawing without extent is
+// left its size, so a drawing on one spot divides by nothing. The box
 // starts empty: a drawing lying wholly beyond a million units is boxed by its
 // own points too. Halves are taken before they are added, as sums and spans
 // near the top of the float range would overflow, and a span too small to
 // divide by is left unscaled. A width widened past what the import takes
-// stops there, as a drawing barely taller than a line would widen it to infinity.
+// stops there, as a drawing of almost no size would widen it to infinity.
 void ZavoWnd::NormaliseVectorImport(M_Mesh& mesh, float docHeight)
 {
     constexpr float kHuge = std::numeric_limits<float>::max();
@@ -534,15 +534,19 @@ void ZavoWnd::NormaliseVectorImport(M_Mesh& mesh, float docHeight)
     const float halfWidth = maxX / 2.0f - minX / 2.0f, halfHeight = maxY / 2.0f - minY / 2.0f;
     const PF_Vector2 centre(minX / 2.0f + maxX / 2.0f, minY / 2.0f + maxY / 2.0f);
     const float halfExtent = std::max(halfWidth, halfHeight);
-    const float scale = halfExtent > 0.0f && std::isfinite(1.0f / halfExtent) ? 1.0f / halfExtent : 1.0f;
+    const bool scaled = halfExtent > 0.0f && std::isfinite(1.0f / halfExtent);
+    const float scale = scaled ? 1.0f / halfExtent : 1.0f;
     for (int i = 0; i < mesh.CountPoints(); ++i) {
         M_Point* point = mesh.Point(i);
         point->fSelected = false;
         point->fPos = (point->fPos - centre) * scale;
         point->fAnimPos.SetValue(0, point->fPos);
     }
-    const float widthFactor = docHeight / 2.0f / halfHeight;
-    if (halfHeight <= 0.0f || !std::isfinite(widthFactor))
+    // Widths are shares of the frame height, read as docHeight of the
+    // drawing's own units: they grow as the drawing did, by its larger side,
+    // so that every outline keeps its share of the drawing.
+    const float widthFactor = docHeight / 2.0f / halfExtent;
+    if (!scaled || !std::isfinite(widthFactor))
         return;
     for (int i = 0; i < mesh.CountShapes(); ++i) {
         M_Shape* shape = mesh.Shape(i);

@@ -60,9 +60,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <chrono>
@@ -966,7 +968,7 @@ TEST_F(FileCommandsTest, ImportsNameTheDocumentTheyChanged)
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&listener, nullptr);
 }
 
-TEST(VectorImport, ADrawingIsCentredTwoUnitsWideWithItsLinesScaledAsItsHeight)
+TEST(VectorImport, ADrawingIsCentredTwoUnitsWideWithItsLinesScaledAsItIs)
 {
     M_Mesh mesh;
     for (const PF_Vector2 p : {PF_Vector2(100, -50), PF_Vector2(500, -50), PF_Vector2(500, -250)}) {
@@ -987,7 +989,7 @@ TEST(VectorImport, ADrawingIsCentredTwoUnitsWideWithItsLinesScaledAsItsHeight)
         EXPECT_FLOAT_EQ(mesh.Point(i)->fPos.y, expected[i].y);
         EXPECT_FALSE(mesh.Point(i)->fSelected);
     }
-    EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, 0.01f * 5.4f);
+    EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, 0.01f * 2.7f);
 }
 
 TEST(VectorImport, ADrawingWithoutExtentIsMovedButNeverDividedByZero)
@@ -1009,7 +1011,7 @@ TEST(VectorImport, ADrawingWithoutExtentIsMovedButNeverDividedByZero)
             EXPECT_TRUE(std::isfinite(mesh.Point(i)->fPos.x));
             EXPECT_FLOAT_EQ(mesh.Point(i)->fPos.y, 0.0f);
         }
-        EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, 0.02f);
+        EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, flat ? 0.02f * 270.0f : 0.02f);
     }
 }
 
@@ -1152,24 +1154,71 @@ TEST_F(FileCommandsTest, AnSvgGoesAfterTheCurrentLayerAndUnfittedKeepsTheReaders
     ZavoGlobals::AutoScaleVectorImport = fitted;
 }
 
-// A drawing barely taller than a line widens its outlines by the most a
-// float takes, never past it into infinity.
+// A drawing barely taller than a line keeps finite outlines, their share of
+// the drawing's length as in the file; one of almost no size widens them by
+// the most a float takes, never past it into infinity.
 TEST_F(FileCommandsTest, AnSvgOfAFlatDrawingKeepsFiniteOutlines)
 {
     ZavoDoc* doc = NewDocument();
     doc->fHeight = 1080;
-    const std::string svg = WriteFile("flat.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg">
-<path d="M0,0 L100,0.000000000000000000000000000000001" fill="none" stroke="black" stroke-width="1000000"/></svg>)~");
     ZavoGlobals::AutoScaleVectorImport = true;
-    SendWithPath(MainCommand::kImportSVGFile, svg);
-    auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
-    ASSERT_NE(layer, nullptr);
-    ASSERT_GT(layer->Mesh()->CountShapes(), 0);
-    for (int i = 0; i < layer->Mesh()->CountShapes(); ++i) {
-        const M_Shape* shape = layer->Mesh()->Shape(i);
-        EXPECT_TRUE(shape->fHasOutline);
-        EXPECT_TRUE(std::isfinite(shape->fMyStyle.fLineWidth)) << shape->fMyStyle.fLineWidth;
-        EXPECT_GE(shape->fMyStyle.fLineWidth, 1e6f) << "widened, as far as it goes";
+    const struct {
+        const char* what;
+        const char* path;
+        float width;  // 0: as wide as it goes
+    } kCases[] = {
+        {"barely taller than a line",
+         R"~(<path d="M0,0 L100,0.000000000000000000000000000000001" fill="none" stroke="black" stroke-width="1000000"/>)~",
+         1e6f / 100.0f},
+        {"of almost no size",
+         R"~(<path d="M0,0 L0.00000000000000000000000000001,0" fill="none" stroke="black" stroke-width="1e30"/>)~", 0.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string svg =
+            WriteFile("flat.svg", std::string("<svg xmlns=\"http://www.w3.org/2000/svg\">") + c.path + "</svg>");
+        SendWithPath(MainCommand::kImportSVGFile, svg);
+        auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+        ASSERT_NE(layer, nullptr);
+        ASSERT_GT(layer->Mesh()->CountShapes(), 0);
+        for (int i = 0; i < layer->Mesh()->CountShapes(); ++i) {
+            const M_Shape* shape = layer->Mesh()->Shape(i);
+            EXPECT_TRUE(shape->fHasOutline);
+            EXPECT_TRUE(std::isfinite(shape->fMyStyle.fLineWidth)) << shape->fMyStyle.fLineWidth;
+            if (c.width > 0.0f) {
+                EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, c.width);
+            } else {
+                EXPECT_GE(shape->fMyStyle.fLineWidth, 1e6f) << "widened, as far as it goes";
+            }
+        }
+    }
+}
+
+// Scaled to fit, a drawing keeps each outline the share of its size the file
+// gives it: a width is a share of the frame height (2 units), the drawing's
+// larger side is 2 units long.
+TEST_F(FileCommandsTest, AnAutoScaledSvgKeepsItsOutlinesInProportion)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fHeight = 1080;
+    ZavoGlobals::AutoScaleVectorImport = true;
+    const struct {
+        const char* what;
+        int width, height, stroke;
+    } kCases[] = {{"wider than tall", 400, 100, 8}, {"taller than wide", 50, 300, 6}, {"square", 120, 120, 3}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        char path[160];
+        std::snprintf(path, sizeof path, "<path d=\"M0,0 H%d V%d H0 Z\" fill=\"red\" stroke=\"black\" stroke-width=\"%d\"/>",
+                      c.width, c.height, c.stroke);
+        const std::string svg =
+            WriteFile("drawing.svg", std::string("<svg xmlns=\"http://www.w3.org/2000/svg\">") + path + "</svg>");
+        SendWithPath(MainCommand::kImportSVGFile, svg);
+        auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->Mesh()->CountShapes(), 1);
+        const float share = static_cast<float>(c.stroke) / static_cast<float>(std::max(c.width, c.height));
+        EXPECT_NEAR(layer->Mesh()->Shape(0)->fMyStyle.fLineWidth, share, share * 1e-5f);
     }
 }
 
