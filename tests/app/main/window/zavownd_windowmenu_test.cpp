@@ -844,6 +844,37 @@ TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
     EXPECT_EQ(Joined(gLog), expected + ", AudioRecordingWnd closed, " + expected);
 }
 
+// The place the user moved the window to is stored when it closes, yet it
+// opens again a quarter of the screen in.
+TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowComesBackAQuarterInWhereverItWasMoved)
+{
+    const auto savedList = AudioRecordingWnd::sListDevices;
+    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+        *defaultDevice = -1;
+        return std::vector<std::pair<int, PF_String>>{};
+    };
+    Window()->fParts.audioRecording = DefaultWndParts().audioRecording;
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect& usable = screen.visibleFrame;
+    const PF_Point quarter(usable.left + usable.right / 4, usable.top + usable.bottom / 4);
+    const PF_Point moved(quarter.x + 40, quarter.y + 30);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Send(MainCommand::kWindowAudioRecording);
+        auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
+        ASSERT_NE(recording, nullptr);
+        EXPECT_EQ(recording->GetLocation().x, quarter.x);
+        EXPECT_EQ(recording->GetLocation().y, quarter.y);
+        recording->MoveTo(moved);
+        Send(MainCommand::kWindowAudioRecording);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(Window()->fAudioRecordingWnd, nullptr);
+    }
+    AudioRecordingWnd::sListDevices = savedList;
+}
+
 // The recording window is a floating panel of the main window: it stays in
 // front of the canvas and answers while a dialog runs.
 TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowFloatsOverTheMainWindow)
