@@ -3,6 +3,7 @@
 // the small windows, with recording stand-ins for the panels other parts build.
 #include "audiolayer.h"
 #include "audiorecordingwnd.h"
+#include "grouplayerselectionwindow.h"
 #include "hidechannelsdlog.h"
 #include "layerwnd.h"
 #include "librarypanelstate.h"
@@ -829,6 +830,29 @@ TEST_F(ZavoWndWindowMenuTest, TheSwitchWindowOpensFloatingOnTheCurrentLayer)
     EXPECT_EQ(Window()->fSwitchWnd, nullptr);
     EXPECT_FALSE(Prefs().GetBool("SwitchWindow_Docked"));
     EXPECT_TRUE(Window()->fReopenSwitchWnd);
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheSwitchSelectionWindowOpensFloatingAndSaysWhenTheLayerIsNoSwitch)
+{
+    Window()->fParts.switchSelection = DefaultWndParts().switchSelection;
+    Send(MainCommand::kFileNew);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Send(MainCommand::kWindowSwitchSelection);
+        auto* window = dynamic_cast<GroupLayerSelectionWindow*>(Window()->fSwitchWnd);
+        ASSERT_NE(window, nullptr);
+        EXPECT_NE(window->FloatingWindow(), nullptr) << "whatever its docking was";
+        EXPECT_EQ(window->DockedLayer(), nullptr);
+        EXPECT_FALSE(window->ShowsSelection());
+        EXPECT_STREQ(window->MessageText().Buffer(), "The current selection is not a switch layer.");
+        if (round == 0)
+            window->Dock(Window()->fMainLayer, FOLLOW_TOP | FOLLOW_RIGHT);
+        Send(MainCommand::kWindowSwitchSelection);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(Window()->fSwitchWnd, nullptr);
+        EXPECT_EQ(Prefs().GetBool("SwitchWindow_Docked"), round == 0);
+    }
 }
 
 TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
