@@ -40,6 +40,9 @@ ZavoPanel* OpenAudioRecording(ZavoWnd* window, PF_Point where)
     auto* recording = new AudioRecordingWnd(where, window, layer, layer ? layer->fAudioMixer.get() : nullptr,
                                             [window] { return window->CurrentDocument(); });
     recording->fOnClosed = [window](AudioRecordingWnd* closed) { window->FloaterClosed(closed); };
+    // The place stored when it last closed gives way to the one asked for.
+    recording->PrepareToShow();
+    recording->MoveTo(where);
     recording->Show();
     return recording;
 }

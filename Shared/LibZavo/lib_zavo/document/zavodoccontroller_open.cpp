@@ -38,13 +38,13 @@ public:
         ZavoGlobals::AllowMissingMediaAlerts = true;
         ImageLayerAlerts::gAllowPSDAlerts = true;
         ZavoGlobals::DocumentSearchPath = path.Parent();
-        ZavoGlobals::AdditionalSearchPaths = 0;
+        ZavoGlobals::ForgetSearchPaths();
     }
     ~LoaderSettings()
     {
         ZavoGlobals::AllowMissingMediaAlerts = false;
         ZavoGlobals::DocumentSearchPath = PF_Path();
-        ZavoGlobals::AdditionalSearchPaths = 0;
+        ZavoGlobals::ForgetSearchPaths();
     }
     LoaderSettings(const LoaderSettings&) = delete;
     LoaderSettings& operator=(const LoaderSettings&) = delete;

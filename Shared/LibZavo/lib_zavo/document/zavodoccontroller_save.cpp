@@ -104,7 +104,7 @@ bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* p
 {
     ZavoGlobals::AllowMissingMediaAlerts = true;
     ZavoGlobals::DocumentSearchPath = PF_Path(path).Parent();
-    ZavoGlobals::AdditionalSearchPaths = 0;
+    ZavoGlobals::ForgetSearchPaths();
     const auto started = std::chrono::steady_clock::now();
     PF_Error* rawFailure = nullptr;
     const int code =

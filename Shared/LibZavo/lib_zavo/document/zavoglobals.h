@@ -225,6 +225,9 @@ public:
     static PF_Path DocumentSearchPath;
     static int AdditionalSearchPaths;
     static PF_Path SearchPaths[kMaxSearchPaths];
+    // Empties the list of found-file folders, count and slots, so that the
+    // folders found for one document are not searched for another's media.
+    static void ForgetSearchPaths();
     static std::vector<PF_Path> SharedUserResourceDirs;
     static PF_StringList GatheredMediaSubfolderNames;
     // GatheredMediaSubfolderNames, filled on first use (safe from any thread).

@@ -211,6 +211,13 @@ const PF_StringList& ZavoGlobals::MediaSubfolderNames()
     return GatheredMediaSubfolderNames;
 }
 
+void ZavoGlobals::ForgetSearchPaths()
+{
+    AdditionalSearchPaths = 0;
+    for (PF_Path& folder : SearchPaths)
+        folder = PF_Path();
+}
+
 void ZavoGlobals::LocateMissingMedia(PF_Path& path, const char* documentPath, ZavoDoc* doc)
 {
     auto [base, tag] = SplitTag(path);

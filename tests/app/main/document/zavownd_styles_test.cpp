@@ -3,6 +3,8 @@
 #include "zavowndlifecycletest.h"
 
 #include "filesizelimit.h"
+#include "imagelayer.h"
+#include "pf_mainthreadhandoff_qt.h"
 
 #include "bonelayer.h"
 #include "m_style.h"
@@ -461,6 +463,61 @@ TEST_F(ZavoWndFilesTest, TheThirtyThirdSearchFolderTakesTheFirstSlot)
     EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, 1);
     EXPECT_EQ(std::string(ZavoGlobals::SearchPaths[0].Buffer()), At("f33"));
     EXPECT_EQ(std::string(ZavoGlobals::SearchPaths[1].Buffer()), At("f2"));
+}
+
+// The folders located for one document are not searched for the next one's
+// missing files: a picture of the same name there belongs to the other work.
+TEST_F(ZavoWndFilesTest, FoldersLocatedForOneDocumentAreNotSearchedForTheNext)
+{
+    const auto document = [this](const std::string& name, const std::vector<std::string>& pictures) {
+        std::string layers;
+        for (const std::string& picture : pictures)
+            layers += (layers.empty() ? "" : ",") + std::string("{\"type\":\"ImageLayer\",\"image_path\":\"") +
+                      picture + "\"}";
+        std::filesystem::create_directories(std::filesystem::path(At(name)).parent_path());
+        Write(At(name), "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,"
+                        "\"layers\":[" + layers + "]}");
+        return At(name);
+    };
+    for (const char* picture : {"x/first.png", "w/second.png", "w/bg.png", "y/own.png"}) {
+        std::filesystem::create_directories(std::filesystem::path(At(picture)).parent_path());
+        QImage pixel(1, 1, QImage::Format_ARGB32);
+        pixel.fill(Qt::white);
+        ASSERT_TRUE(pixel.save(QString::fromStdString(At(picture)), "PNG"));
+    }
+    // The loader's worker hands its questions to the main thread, as in the program.
+    struct InstalledHandOff {
+        InstalledHandOff() { PF_MainThreadHandoff::Install(&fHandOff); }
+        ~InstalledHandOff() { PF_MainThreadHandoff::Install(nullptr); }
+        PFi_QtMainThreadHandoff fHandOff;
+    } const handOff;
+    const std::string first = document("a/first.zavoproj", {"/gone/first.png", "/gone/second.png"});
+    const std::string second = document("b/second.zavoproj", {"/gone/own.png", "/gone/bg.png"});
+    // Each load that changed a path ends in a notice saying so, answered OK.
+    const char* const kLocated[] = {"x/first.png", "w/second.png", nullptr, "y/own.png"};
+    for (const char* located : kLocated) {
+        AnswerAlert(0);
+        if (located)
+            Answer(PF_ModalAnswer::Path("open", At(located).c_str()));
+    }
+    AnswerAlert(1);  // the second document's own bg.png is not at hand
+    AnswerAlert(0);
+    Window()->OnFileOpen(first.c_str(), false);
+    Window()->OnFileOpen(second.c_str(), false);
+    ASSERT_EQ(Window()->DocumentCount(), 2);
+    std::vector<std::string> asked;
+    for (const AlertRecord& alert : gAlerts) {
+        if (alert.fMessage == "There is a file missing. Would you like to locate it manually?")
+            asked.push_back(alert.fDetail);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"first.png", "second.png", "own.png", "bg.png"}));
+    EXPECT_EQ(gAlerts.size(), 6u);
+    std::vector<ZavoLayer*> layers;
+    Window()->CurrentDocument()->GatherImageLayers(layers, nullptr);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(std::string(static_cast<ImageLayer*>(layers[0])->fImagePath.Buffer()), At("y/own.png"));
+    EXPECT_EQ(std::string(static_cast<ImageLayer*>(layers[1])->fImagePath.Buffer()), "/gone/bg.png");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
 TEST_F(ZavoWndFilesTest, GatheringAsksOnceAndMaySwitchToTheGatheredCopy)

@@ -4,6 +4,8 @@
 #include "mainlayertest.h"
 
 #include "meshlayer.h"
+#include "pf_message.h"
+#include "pf_modalanswers.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
@@ -11,6 +13,10 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 TEST_F(MainLayerTest, OnlyTheMenuScriptsTheMenuHoldsAreAsked)
@@ -101,4 +107,47 @@ TEST_F(MainLayerTest, ReturnAndTheSpaceBarReachTheToolAsTheBindKey)
         if (Layer()->fPlaying)
             Layer()->OnKeyDown(' ', 0, ' ');  // the tap played: the next press stops it
     }
+}
+
+// A package of tools alone lands in the content folder's scripts, and its
+// tool is there to choose at once; told not to replace what is installed, the
+// command leaves the installed copy and loads nothing again.
+TEST_F(MainLayerTest, AnInstalledToolPackageLoadsAtOnceAndADeclinedOverwriteLoadsNothing)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    const auto packagedTool = [](const char* step) {
+        return std::string("ScriptName = 'Packaged'\nPackaged = {}\n"
+                           "function Packaged:OnMouseDown(si, mouseEvent) end\n"
+                           "Loads = (Loads or 0) + ") +
+               step + "\n";
+    };
+    Write(At("package/tool/packaged.lua"), packagedTool("1"));
+    OpenWindow();
+    fZavo->fScriptManager = std::make_unique<ScriptManager>();
+    fZavo->SetScriptFolders();
+    fZavo->fScriptManager->ReloadScripts();
+    const auto loaded = [this] {
+        const auto& tools = fZavo->fScriptManager->ToolScripts();
+        return std::count_if(tools.begin(), tools.end(), [](const auto& t) { return t->fTableName == "Packaged"; });
+    };
+    ASSERT_EQ(loaded(), 0);
+    const auto install = [this] {
+        PF_Message message(MainCommand::kScriptsInstallScript);
+        message.Set("path", At("package").c_str());
+        Window()->HandleMessage(&message);
+    };
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Installation Complete!
+    install();
+    const std::string installed = std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/packaged.lua";
+    EXPECT_TRUE(std::filesystem::is_regular_file(installed));
+    EXPECT_EQ(loaded(), 1);
+    EXPECT_EQ(Global("Loads"), "1");
+    Write(At("package/tool/packaged.lua"), packagedTool("10"));
+    Answer(PF_ModalAnswer::Button("alert", 1));  // No: keep what is installed
+    install();
+    EXPECT_EQ(Global("Loads"), "1");
+    std::ifstream kept(installed);
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, packagedTool("1"));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }

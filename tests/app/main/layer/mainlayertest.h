@@ -10,6 +10,7 @@
 #include "pf_dockingview.h"
 #include "scriptmanager.h"
 #include "zavo.h"
+#include "zavoview.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,8 @@ protected:
             fWindow = nullptr;
         }
         fZavo.reset();
+        // The tool last used in a view was one of the scripts just freed.
+        ZavoView::sLastUsedTool = nullptr;
         ZavoWndTest::TearDown();
     }
     void ClearPanels()

@@ -3,6 +3,7 @@
 // the small windows, with recording stand-ins for the panels other parts build.
 #include "audiolayer.h"
 #include "audiorecordingwnd.h"
+#include "grouplayerselectionwindow.h"
 #include "hidechannelsdlog.h"
 #include "layerwnd.h"
 #include "librarypanelstate.h"
@@ -870,6 +871,29 @@ TEST_F(ZavoWndWindowMenuTest, TheSwitchWindowOpensFloatingOnTheCurrentLayer)
     EXPECT_TRUE(Window()->fReopenSwitchWnd);
 }
 
+TEST_F(ZavoWndWindowMenuTest, TheSwitchSelectionWindowOpensFloatingAndSaysWhenTheLayerIsNoSwitch)
+{
+    Window()->fParts.switchSelection = DefaultWndParts().switchSelection;
+    Send(MainCommand::kFileNew);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Send(MainCommand::kWindowSwitchSelection);
+        auto* window = dynamic_cast<GroupLayerSelectionWindow*>(Window()->fSwitchWnd);
+        ASSERT_NE(window, nullptr);
+        EXPECT_NE(window->FloatingWindow(), nullptr) << "whatever its docking was";
+        EXPECT_EQ(window->DockedLayer(), nullptr);
+        EXPECT_FALSE(window->ShowsSelection());
+        EXPECT_STREQ(window->MessageText().Buffer(), "The current selection is not a switch layer.");
+        if (round == 0)
+            window->Dock(Window()->fMainLayer, FOLLOW_TOP | FOLLOW_RIGHT);
+        Send(MainCommand::kWindowSwitchSelection);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(Window()->fSwitchWnd, nullptr);
+        EXPECT_EQ(Prefs().GetBool("SwitchWindow_Docked"), round == 0);
+    }
+}
+
 TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
 {
     PFScreenInfo screen;
@@ -881,6 +905,37 @@ TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
     Send(MainCommand::kWindowAudioRecording);
     Send(MainCommand::kWindowAudioRecording);
     EXPECT_EQ(Joined(gLog), expected + ", AudioRecordingWnd closed, " + expected);
+}
+
+// The place the user moved the window to is stored when it closes, yet it
+// opens again a quarter of the screen in.
+TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowComesBackAQuarterInWhereverItWasMoved)
+{
+    const auto savedList = AudioRecordingWnd::sListDevices;
+    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+        *defaultDevice = -1;
+        return std::vector<std::pair<int, PF_String>>{};
+    };
+    Window()->fParts.audioRecording = DefaultWndParts().audioRecording;
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect& usable = screen.visibleFrame;
+    const PF_Point quarter(usable.left + usable.right / 4, usable.top + usable.bottom / 4);
+    const PF_Point moved(quarter.x + 40, quarter.y + 30);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Send(MainCommand::kWindowAudioRecording);
+        auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
+        ASSERT_NE(recording, nullptr);
+        EXPECT_EQ(recording->GetLocation().x, quarter.x);
+        EXPECT_EQ(recording->GetLocation().y, quarter.y);
+        recording->MoveTo(moved);
+        Send(MainCommand::kWindowAudioRecording);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(Window()->fAudioRecordingWnd, nullptr);
+    }
+    AudioRecordingWnd::sListDevices = savedList;
 }
 
 // The recording window is a floating panel of the main window: it stays in
