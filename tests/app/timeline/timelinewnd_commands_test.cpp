@@ -397,6 +397,24 @@ TEST_F(TimelineCommandsTest, KeysCutFromADimensionRowPasteBackOntoIt)
     EXPECT_EQ(Frames(*fLayer->fTranslation.DimensionChannel(1)), (std::vector<int>{0, 10, 20}));
 }
 
+// The snapshot keeps the action being edited: its keys are the ones pasted,
+// into the action the layer edits, the layer's own keys left as they were.
+TEST_F(TimelineCommandsTest, KeysCopiedInAnActionPasteIntoItFromTheActionsKeys)
+{
+    for (int f : {2, 4})
+        fLayer->fBlur.SetValue(f, 50.0f);
+    fLayer->ActivatePose("Walk", true);
+    KeyBlur({10, 20}, {10, 20});
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(50, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 50, 60}));
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(60), 20.0f);
+    fLayer->ActivatePose(nullptr, true);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 2, 4}));
+}
+
 TEST_F(TimelineCommandsTest, PasteRelativeAddsTheCopiedChangeToTheCurrentValue)
 {
     fLayer->fBlur.SetValue(1, 3.0f);
