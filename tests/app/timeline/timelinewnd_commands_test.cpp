@@ -431,6 +431,40 @@ TEST_F(TimelineCommandsTest, PasteRelativeAddsTheCopiedChangeToTheCurrentValue)
     EXPECT_TRUE(fLayer->fBlur.HasKey(50));
 }
 
+// Only numbers take the change relative to the current frame: colours,
+// switches and markers are written as copied, and no marker is made where
+// none was copied.
+TEST_F(TimelineCommandsTest, PasteRelativeWritesColoursSwitchesAndMarkersAsCopied)
+{
+    fLayer->fBlur.SetValue(1, 3.0f);
+    fLayer->fShadowColor.SetValue(3, PF_ColorVector(0.25f, 0.5f, 0.75f, 1.0f));
+    fLayer->fShadowColor.SetValue(40, PF_ColorVector(1, 1, 1, 1));
+    fLayer->fVisibility.SetValue(3, false);
+    fLayer->fVisibility.SetValue(40, true);
+    fLayer->fTimelineMarkers.SetValue(3, "m");
+    fLayer->fTimelineMarkers.SetValue(40, "n");
+    fDoc->fTimelineMarkers.SetValue(3, "d");
+    fDoc->fTimelineMarkers.SetValue(40, "e");
+    for (AnimChannel* c : std::initializer_list<AnimChannel*>{&fLayer->fShadowColor, &fLayer->fVisibility,
+                                                              &fLayer->fTimelineMarkers, &fDoc->fTimelineMarkers})
+        c->SetKeySelected(3, true);
+    KeyBlur({}, {1});
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(50, false, kMuteHonoured);
+    fPanel->PasteKeys(true);
+    const PF_ColorVector colour = fLayer->fShadowColor.GetValue(52);
+    EXPECT_FLOAT_EQ(colour.r, 0.25f);
+    EXPECT_FLOAT_EQ(colour.b, 0.75f);
+    EXPECT_FALSE(fLayer->fVisibility.GetValue(52));
+    for (AnimString* markers : {&fLayer->fTimelineMarkers, &fDoc->fTimelineMarkers}) {
+        EXPECT_TRUE(markers->HasKey(52));
+        EXPECT_FALSE(markers->HasKey(50));
+    }
+    EXPECT_STREQ(fLayer->fTimelineMarkers.GetValue(52), "m");
+    EXPECT_STREQ(fDoc->fTimelineMarkers.GetValue(52), "d");
+}
+
 TEST_F(TimelineCommandsTest, KeysOfAnotherListedLayerGoOnlyToThatLayer)
 {
     MeshLayer* second = AddVectorLayer("Layer 2");
