@@ -850,6 +850,56 @@ TEST_F(TimelineCommandsTest, BoneKeysOfOneBonePasteOntoTheOneSelectedBoneWhateve
     EXPECT_FALSE(from->fAnimAngle.HasKey(40));
 }
 
+// Keys of a chain of bones go down another selected chain root first, however
+// its bones are listed; selections of other sizes go by the bones' names.
+TEST_F(TimelineCommandsTest, BoneKeysOfAChainPasteDownTheSelectedChainOrByName)
+{
+    const struct {
+        const char* name;
+        bool selectThird;
+        float leg, foot, arm, hand;  // angles pasted at frame 40, 0 for no key
+    } cases[] = {{"onto a chain listed child first", false, 1, 2, 0, 0}, {"by name", true, 0, 0, 1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* rig = new BoneLayer;
+        fDoc->AddLayer(rig);
+        M_Skeleton& skeleton = rig->fSkeleton;
+        M_Bone* arm = skeleton.AddBone(0);
+        M_Bone* hand = skeleton.AddBone(0);
+        M_Bone* foot = skeleton.AddBone(0);
+        M_Bone* leg = skeleton.AddBone(0);
+        M_Bone* spare = skeleton.AddBone(0);
+        arm->fName = "Arm";
+        hand->fName = "Hand";
+        foot->fName = "Foot";
+        leg->fName = "Leg";
+        hand->fParent = 0;
+        foot->fParent = 3;
+        for (M_Bone* b : {arm, hand}) {
+            b->fAnimAngle.SetValue(10, b == arm ? 1.0f : 2.0f);
+            b->fAnimAngle.SetKeySelected(10, true);
+            b->fSelected = true;
+        }
+        fDoc->SetSelLayer(rig, false, true);
+        MakePanel();
+        ASSERT_GT(fPanel->CountSelectedKeys(), 0);
+        fPanel->CopyKeys();
+        arm->fSelected = hand->fSelected = false;
+        foot->fSelected = leg->fSelected = true;
+        spare->fSelected = c.selectThird;
+        fDoc->SetCurFrame(40, false, kMuteHonoured);
+        fPanel->PasteKeys(false);
+        const std::pair<M_Bone*, float> expected[] = {{leg, c.leg}, {foot, c.foot}, {arm, c.arm}, {hand, c.hand}};
+        for (const auto& [bone, angle] : expected) {
+            SCOPED_TRACE(bone->fName.Buffer());
+            EXPECT_EQ(bone->fAnimAngle.HasKey(40), angle != 0);
+            if (angle != 0)
+                EXPECT_FLOAT_EQ(bone->fAnimAngle.GetValue(40), angle);
+        }
+        EXPECT_FALSE(spare->fAnimAngle.HasKey(40));
+    }
+}
+
 // Pasting every key of a group whose animated layer order is off leaves its
 // unused order with one key: a second would turn the option on when the
 // document is read again.
