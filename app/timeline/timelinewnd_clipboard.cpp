@@ -296,7 +296,7 @@ std::vector<AnimChannel*> KeyedParts(AnimChannel* channel)
 
 // The earliest selected key of a layer's channels, in the current layer's
 // time; the document channels carry no layer offset. None when no key counts.
-std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
+std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset)
 {
     std::optional<int> earliest;
     for (int c = layer->NumChannels() - 1; c >= 0; --c) {
@@ -314,7 +314,7 @@ std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, 
                     if (!channel->IsKeySelectedByID(k) || channel->GetKeyWhen(k) == ZavoDoc::kMarkerHiddenFrame)
                         continue;
                     const int frame = Saturated(static_cast<long long>(channel->GetKeyWhen(k)) +
-                                                (documentRow ? offset : layerShift));
+                                                (documentRow ? offset : 0));
                     earliest = std::min(earliest.value_or(frame), frame);
                 }
             }
@@ -339,11 +339,11 @@ void TimelineWnd::CopyKeys()
     // a copy of other layers' keys alone still pastes at the current frame.
     // Keys at any frame count: the start is no placeholder that a late key
     // could be taken for.
-    std::optional<int> start = EarliestSelected(current, fDoc, offset, 0);
+    std::optional<int> start = EarliestSelected(current, fDoc, offset);
     for (ZavoLayer* layer : layers) {
         if (layer == current)
             continue;
-        if (const std::optional<int> earliest = EarliestSelected(layer, fDoc, offset, 0))
+        if (const std::optional<int> earliest = EarliestSelected(layer, fDoc, offset))
             start = std::min(start.value_or(*earliest), *earliest);
     }
     if (!start)
