@@ -30,10 +30,14 @@ namespace {
 constexpr int kCopyVersion = 1040;
 constexpr int kFirstBoneID = 10053;
 constexpr int kLastBoneID = 10105;
+constexpr int kLayerMarkersID = 10025;
 // Channel tables of different layer classes share their last entries.
 constexpr int kSharedEntries = 33;
 
 bool IsNumericType(int type) { return type == CHANNEL_VAL || type == CHANNEL_VEC2 || type == CHANNEL_VEC3; }
+
+// Every key of a marker track is a marker the user sees.
+enum class Track { kValues, kMarkers };
 
 // Total offset of the layer's time: 0 while it edits an action.
 int LayerOffset(ZavoLayer* layer) { return layer->CurrentAction()[0] != '\0' ? 0 : layer->TotalTimingOffset(); }
@@ -41,7 +45,8 @@ int LayerOffset(ZavoLayer* layer) { return layer->CurrentAction()[0] != '\0' ? 0
 // The selected keys of `source`, moved so that `startFrame` lands on `frame`,
 // written into `target` with their settings and deselected there. With
 // `relative` numeric values become offsets from the target's value at `frame`.
-void PasteChannel(AnimChannel* source, AnimChannel* target, int startFrame, int frame, bool relative)
+void PasteChannel(AnimChannel* source, AnimChannel* target, int startFrame, int frame, bool relative,
+                  Track track = Track::kValues)
 {
     AnimChannel* keys = source->EditedChannel();
     const bool offset = relative && IsNumericType(source->ChannelType());
@@ -60,7 +65,8 @@ void PasteChannel(AnimChannel* source, AnimChannel* target, int startFrame, int 
         if (keys->IsKeySelectedByID(id) && !(markers && keys->GetKeyWhen(id) == ZavoDoc::kMarkerHiddenFrame))
             selected.push_back(id);
     }
-    if (relative && !selected.empty())
+    // The key keeping the current value would be a marker no one copied.
+    if (relative && !selected.empty() && track != Track::kMarkers)
         target->AddKey(frame);
     for (int id : selected) {
         const int when = keys->GetKeyWhen(id);
@@ -79,7 +85,8 @@ void PasteChannel(AnimChannel* source, AnimChannel* target, int startFrame, int 
 }
 
 // Split vector channels are pasted dimension by dimension.
-void PasteWhole(AnimChannel* source, AnimChannel* target, int startFrame, int frame, bool relative)
+void PasteWhole(AnimChannel* source, AnimChannel* target, int startFrame, int frame, bool relative,
+                Track track = Track::kValues)
 {
     const int type = source->ChannelType();
     if ((type == CHANNEL_VEC2 || type == CHANNEL_VEC3) && source->AreDimensionsSplit() &&
@@ -92,7 +99,7 @@ void PasteWhole(AnimChannel* source, AnimChannel* target, int startFrame, int fr
         }
         return;
     }
-    PasteChannel(source, target, startFrame, frame, relative);
+    PasteChannel(source, target, startFrame, frame, relative, track);
 }
 
 bool TakesPart(const ZavoLayerChannel& info)
@@ -121,7 +128,8 @@ void PasteChannelTables(ZavoLayer* source, ZavoLayer* target, int startFrame, in
             AnimChannel* a = source->Channel(s, j, nullptr, false);
             AnimChannel* b = target->Channel(d, j, nullptr, false);
             if (a && b && a->ChannelType() == b->ChannelType() && !GroupLayer::IsUnusedLayerOrder(target, b))
-                PasteWhole(a, b, startFrame, frame, relative);
+                PasteWhole(a, b, startFrame, frame, relative,
+                           from.channelID == kLayerMarkersID ? Track::kMarkers : Track::kValues);
         }
     }
 }
@@ -288,7 +296,7 @@ std::vector<AnimChannel*> KeyedParts(AnimChannel* channel)
 
 // The earliest selected key of a layer's channels, in the current layer's
 // time; the document channels carry no layer offset. None when no key counts.
-std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
+std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset)
 {
     std::optional<int> earliest;
     for (int c = layer->NumChannels() - 1; c >= 0; --c) {
@@ -306,7 +314,7 @@ std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, 
                     if (!channel->IsKeySelectedByID(k) || channel->GetKeyWhen(k) == ZavoDoc::kMarkerHiddenFrame)
                         continue;
                     const int frame = Saturated(static_cast<long long>(channel->GetKeyWhen(k)) +
-                                                (documentRow ? offset : layerShift));
+                                                (documentRow ? offset : 0));
                     earliest = std::min(earliest.value_or(frame), frame);
                 }
             }
@@ -331,11 +339,11 @@ void TimelineWnd::CopyKeys()
     // a copy of other layers' keys alone still pastes at the current frame.
     // Keys at any frame count: the start is no placeholder that a late key
     // could be taken for.
-    std::optional<int> start = EarliestSelected(current, fDoc, offset, 0);
+    std::optional<int> start = EarliestSelected(current, fDoc, offset);
     for (ZavoLayer* layer : layers) {
         if (layer == current)
             continue;
-        if (const std::optional<int> earliest = EarliestSelected(layer, fDoc, offset, 0))
+        if (const std::optional<int> earliest = EarliestSelected(layer, fDoc, offset))
             start = std::min(start.value_or(*earliest), *earliest);
     }
     if (!start)
@@ -439,7 +447,7 @@ void TimelineWnd::PasteKeys(bool relative)
         const auto to = DocumentEntries(fDoc);
         for (size_t i = 0; i < from.size(); ++i)
             PasteWhole(from[i].second, to[i].second, Saturated(static_cast<long long>(fCopyStartFrame) - o), F,
-                       relative);
+                       relative, to[i].second == &fDoc->fTimelineMarkers ? Track::kMarkers : Track::kValues);
     }
     sourceLayer.reset();
     UpdatePalette(false);  // the waveform with it

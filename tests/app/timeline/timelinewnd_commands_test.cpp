@@ -397,6 +397,24 @@ TEST_F(TimelineCommandsTest, KeysCutFromADimensionRowPasteBackOntoIt)
     EXPECT_EQ(Frames(*fLayer->fTranslation.DimensionChannel(1)), (std::vector<int>{0, 10, 20}));
 }
 
+// The snapshot keeps the action being edited: its keys are the ones pasted,
+// into the action the layer edits, the layer's own keys left as they were.
+TEST_F(TimelineCommandsTest, KeysCopiedInAnActionPasteIntoItFromTheActionsKeys)
+{
+    for (int f : {2, 4})
+        fLayer->fBlur.SetValue(f, 50.0f);
+    fLayer->ActivatePose("Walk", true);
+    KeyBlur({10, 20}, {10, 20});
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(50, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 50, 60}));
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(60), 20.0f);
+    fLayer->ActivatePose(nullptr, true);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 2, 4}));
+}
+
 TEST_F(TimelineCommandsTest, PasteRelativeAddsTheCopiedChangeToTheCurrentValue)
 {
     fLayer->fBlur.SetValue(1, 3.0f);
@@ -411,6 +429,40 @@ TEST_F(TimelineCommandsTest, PasteRelativeAddsTheCopiedChangeToTheCurrentValue)
     EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(50), 10.0f);
     EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(52), 12.0f);
     EXPECT_TRUE(fLayer->fBlur.HasKey(50));
+}
+
+// Only numbers take the change relative to the current frame: colours,
+// switches and markers are written as copied, and no marker is made where
+// none was copied.
+TEST_F(TimelineCommandsTest, PasteRelativeWritesColoursSwitchesAndMarkersAsCopied)
+{
+    fLayer->fBlur.SetValue(1, 3.0f);
+    fLayer->fShadowColor.SetValue(3, PF_ColorVector(0.25f, 0.5f, 0.75f, 1.0f));
+    fLayer->fShadowColor.SetValue(40, PF_ColorVector(1, 1, 1, 1));
+    fLayer->fVisibility.SetValue(3, false);
+    fLayer->fVisibility.SetValue(40, true);
+    fLayer->fTimelineMarkers.SetValue(3, "m");
+    fLayer->fTimelineMarkers.SetValue(40, "n");
+    fDoc->fTimelineMarkers.SetValue(3, "d");
+    fDoc->fTimelineMarkers.SetValue(40, "e");
+    for (AnimChannel* c : std::initializer_list<AnimChannel*>{&fLayer->fShadowColor, &fLayer->fVisibility,
+                                                              &fLayer->fTimelineMarkers, &fDoc->fTimelineMarkers})
+        c->SetKeySelected(3, true);
+    KeyBlur({}, {1});
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(50, false, kMuteHonoured);
+    fPanel->PasteKeys(true);
+    const PF_ColorVector colour = fLayer->fShadowColor.GetValue(52);
+    EXPECT_FLOAT_EQ(colour.r, 0.25f);
+    EXPECT_FLOAT_EQ(colour.b, 0.75f);
+    EXPECT_FALSE(fLayer->fVisibility.GetValue(52));
+    for (AnimString* markers : {&fLayer->fTimelineMarkers, &fDoc->fTimelineMarkers}) {
+        EXPECT_TRUE(markers->HasKey(52));
+        EXPECT_FALSE(markers->HasKey(50));
+    }
+    EXPECT_STREQ(fLayer->fTimelineMarkers.GetValue(52), "m");
+    EXPECT_STREQ(fDoc->fTimelineMarkers.GetValue(52), "d");
 }
 
 TEST_F(TimelineCommandsTest, KeysOfAnotherListedLayerGoOnlyToThatLayer)
@@ -796,6 +848,56 @@ TEST_F(TimelineCommandsTest, BoneKeysOfOneBonePasteOntoTheOneSelectedBoneWhateve
     EXPECT_TRUE(to->fAnimAngle.HasKey(40));
     EXPECT_FLOAT_EQ(to->fAnimAngle.GetValue(40), 1.0f);
     EXPECT_FALSE(from->fAnimAngle.HasKey(40));
+}
+
+// Keys of a chain of bones go down another selected chain root first, however
+// its bones are listed; selections of other sizes go by the bones' names.
+TEST_F(TimelineCommandsTest, BoneKeysOfAChainPasteDownTheSelectedChainOrByName)
+{
+    const struct {
+        const char* name;
+        bool selectThird;
+        float leg, foot, arm, hand;  // angles pasted at frame 40, 0 for no key
+    } cases[] = {{"onto a chain listed child first", false, 1, 2, 0, 0}, {"by name", true, 0, 0, 1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* rig = new BoneLayer;
+        fDoc->AddLayer(rig);
+        M_Skeleton& skeleton = rig->fSkeleton;
+        M_Bone* arm = skeleton.AddBone(0);
+        M_Bone* hand = skeleton.AddBone(0);
+        M_Bone* foot = skeleton.AddBone(0);
+        M_Bone* leg = skeleton.AddBone(0);
+        M_Bone* spare = skeleton.AddBone(0);
+        arm->fName = "Arm";
+        hand->fName = "Hand";
+        foot->fName = "Foot";
+        leg->fName = "Leg";
+        hand->fParent = 0;
+        foot->fParent = 3;
+        for (M_Bone* b : {arm, hand}) {
+            b->fAnimAngle.SetValue(10, b == arm ? 1.0f : 2.0f);
+            b->fAnimAngle.SetKeySelected(10, true);
+            b->fSelected = true;
+        }
+        fDoc->SetSelLayer(rig, false, true);
+        MakePanel();
+        ASSERT_GT(fPanel->CountSelectedKeys(), 0);
+        fPanel->CopyKeys();
+        arm->fSelected = hand->fSelected = false;
+        foot->fSelected = leg->fSelected = true;
+        spare->fSelected = c.selectThird;
+        fDoc->SetCurFrame(40, false, kMuteHonoured);
+        fPanel->PasteKeys(false);
+        const std::pair<M_Bone*, float> expected[] = {{leg, c.leg}, {foot, c.foot}, {arm, c.arm}, {hand, c.hand}};
+        for (const auto& [bone, angle] : expected) {
+            SCOPED_TRACE(bone->fName.Buffer());
+            EXPECT_EQ(bone->fAnimAngle.HasKey(40), angle != 0);
+            if (angle != 0)
+                EXPECT_FLOAT_EQ(bone->fAnimAngle.GetValue(40), angle);
+        }
+        EXPECT_FALSE(spare->fAnimAngle.HasKey(40));
+    }
 }
 
 // Pasting every key of a group whose animated layer order is off leaves its

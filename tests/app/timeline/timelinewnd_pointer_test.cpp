@@ -24,6 +24,7 @@ constexpr int kVisibility = 10012;
 constexpr int kLayerMarkers = 10025;
 constexpr int kDocumentMarkers = 10130;
 constexpr int kCameraZoom = 10132;
+constexpr int kAllChannels = 10026;
 
 }  // namespace
 
@@ -774,6 +775,36 @@ TEST_F(TimelinePointerTest, DoubleClicksInvertABoolKeyAndOpenAMarkersDialog)
     EXPECT_TRUE(opened);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_STREQ(fLayer->fTimelineMarkers.GetValue(5), "intro");
+}
+
+// Where one row stands for all of a layer's channels, a double click there
+// keys nothing and leaves the selection as it was.
+TEST_F(TimelinePointerTest, ADoubleClickOnTheRowOfAllChannelsChangesNothing)
+{
+    const struct {
+        const char* name;
+        bool consolidated, master;
+    } cases[] = {{"consolidated channels", true, false}, {"the master channel", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLayer->fBlur.SetValue(10, 10.0f);
+        fLayer->fBlur.SetKeySelected(10, true);
+        fLayer->SetConsolidatedChannels(c.consolidated);
+        ZavoGlobals::UseMasterAnimChannel = c.master;
+        MakePanel();
+        const int row = RowIndex(kAllChannels);
+        ASSERT_GE(RowY(row), 0);
+        const int steps = fDoc->fUndoCount;
+        Press(KeyPoint(row, 14), 1, 0, true);
+        Release(KeyPoint(row, 14));
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+        EXPECT_FALSE(fLayer->fBlur.HasKey(14));
+        EXPECT_FALSE(fLayer->fTranslation.HasKey(14));
+        EXPECT_FALSE(fPanel->Row(row)->fKeys.HasKey(14));
+        EXPECT_TRUE(fLayer->fBlur.IsKeySelected(10));
+        fLayer->SetConsolidatedChannels(false);
+        ZavoGlobals::UseMasterAnimChannel = false;
+    }
 }
 
 // A double click on a marker only opens its dialog: Cancel leaves the
