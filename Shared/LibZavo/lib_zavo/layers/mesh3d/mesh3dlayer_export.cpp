@@ -266,9 +266,14 @@ PF_Vector3 Mesh3DLayer::ExportNormal(const PF_Matrix& full, const PF_Vector3& n)
     PF_Vector3 tip = n, origin(0.0f, 0.0f, 0.0f);
     full.Transform(tip);
     full.Transform(origin);
-    const PF_Vector3 d(tip.x - origin.x, tip.y - origin.y, tip.z - origin.z);
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    return length >= 0.000001f ? PF_Vector3(d.x / length, d.y / length, d.z / length) : PF_Vector3(0.0f, 0.0f, 1.0f);
+    // In double: a layer scaled far up has normals whose squares floats
+    // cannot hold, and would write them as no direction at all.
+    const double x = static_cast<double>(tip.x) - origin.x, y = static_cast<double>(tip.y) - origin.y,
+                 z = static_cast<double>(tip.z) - origin.z;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length >= 0.000001) || !std::isfinite(length))
+        return PF_Vector3(0.0f, 0.0f, 1.0f);
+    return PF_Vector3(static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length));
 }
 
 // Layer (or owner) name, "_", material name, without spaces or tabs (the OBJ

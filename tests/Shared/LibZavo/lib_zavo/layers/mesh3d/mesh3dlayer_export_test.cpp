@@ -337,6 +337,32 @@ TEST(Mesh3DLayerExport, IndicesThatNameNothingAreNotWritten)
     EXPECT_EQ(obj.find("\nf ", obj.find("\nf ") + 1), std::string::npos) << obj;
 }
 
+// A layer scaled up evenly keeps its normals' directions, however far: the
+// OBJ and POV-Ray files name unit normals up the z axis for a flat triangle.
+TEST(Mesh3DLayerExport, NormalsOfAFarScaledLayerKeepTheirDirections)
+{
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(1, 0, 0));
+    mesh.AddPoint(PF_Vector3(0, 1, 0));
+    mesh.AddFace(0, 1, 2);
+    mesh.RebuildNormals(true);
+    ASSERT_FLOAT_EQ(mesh.Normal(0).z, 1.0f);
+    for (const float scale : {1.0f, 1e20f, 1e37f}) {
+        SCOPED_TRACE(scale);
+        layer.fScale.SetValue(0, PF_Vector3(scale, scale, scale));
+        PF_MemStream stream;
+        stream.OpenWrite(256);
+        PF_Message message;
+        layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        const std::string obj(stream.Data(), static_cast<size_t>(stream.FileSize()));
+        EXPECT_NE(obj.find("\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\n"), std::string::npos) << obj;
+        const std::string pov = ExportPOVText(layer);
+        EXPECT_NE(pov.find("\tnormal_vectors {\n\t\t3,\n\t\t<0.000000, 0.000000, 1.000000>,"), std::string::npos) << pov;
+    }
+}
+
 // Outside a document the layer is written as it stands: at its own frame,
 // which its timing offset has shifted from the frame it was evaluated at.
 TEST(Mesh3DLayerExport, ALayerOutsideADocumentIsWrittenAtTheFrameItShows)
