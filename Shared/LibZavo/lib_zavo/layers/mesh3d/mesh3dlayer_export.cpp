@@ -261,14 +261,30 @@ PF_Vector3 Mesh3DLayer::ExportPoint(const PF_Matrix& full, const BoneDeformation
     return q;
 }
 
+// Normals turn with the inverse transpose of the transform's linear part, so
+// that they stay square to the faces of a layer squashed on one axis or
+// sheared: its cofactors, with the sign of its determinant so that a mirrored
+// layer's normals keep facing out. In double, where a layer scaled far up has
+// the squares of its products.
 PF_Vector3 Mesh3DLayer::ExportNormal(const PF_Matrix& full, const PF_Vector3& n) const
 {
-    PF_Vector3 tip = n, origin(0.0f, 0.0f, 0.0f);
-    full.Transform(tip);
-    full.Transform(origin);
-    const PF_Vector3 d(tip.x - origin.x, tip.y - origin.y, tip.z - origin.z);
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    return length >= 0.000001f ? PF_Vector3(d.x / length, d.y / length, d.z / length) : PF_Vector3(0.0f, 0.0f, 1.0f);
+    struct Column {
+        double x, y, z;
+    };
+    const auto cross = [](const Column& a, const Column& b) {
+        return Column{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    const float* m = full.m;
+    const Column a{m[0], m[1], m[2]}, b{m[4], m[5], m[6]}, c{m[8], m[9], m[10]};
+    const Column bc = cross(b, c), ca = cross(c, a), ab = cross(a, b);
+    const double facing = a.x * bc.x + a.y * bc.y + a.z * bc.z < 0.0 ? -1.0 : 1.0;
+    const double x = facing * (n.x * bc.x + n.y * ca.x + n.z * ab.x);
+    const double y = facing * (n.x * bc.y + n.y * ca.y + n.z * ab.y);
+    const double z = facing * (n.x * bc.z + n.y * ca.z + n.z * ab.z);
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0) || !std::isfinite(length))
+        return PF_Vector3(0.0f, 0.0f, 1.0f);
+    return PF_Vector3(static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length));
 }
 
 // Layer (or owner) name, "_", material name, without spaces or tabs (the OBJ

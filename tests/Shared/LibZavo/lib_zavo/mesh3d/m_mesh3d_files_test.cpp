@@ -139,13 +139,17 @@ TEST(M_Mesh3D_OBJ, LinesOfAnyLength)
         face += " " + std::to_string(i) + "     ";
     }
     TempFolder folder;
-    const std::string path = folder.Write("long.obj", comment + points + face + "\nv 9 9 9\n");
+    folder.Write("long.mtl", comment + "newmtl After\nKd 0 0 1\n");
+    const std::string path = folder.Write("long.obj", "mtllib long.mtl\n" + comment + points + face + "\nv 9 9 9\n");
     M_Mesh3D mesh;
     ASSERT_TRUE(mesh.ImportOBJ(path.c_str()));
     EXPECT_EQ(mesh.CountPoints(), 301);  // reading goes on past the long lines
     // 300 corners fan into 1 + ceil(296 / 2) faces.
     EXPECT_EQ(mesh.CountFaces(), 149);
     EXPECT_EQ(mesh.fFaces.back().p4, 299);
+    // The library's lines too.
+    ASSERT_EQ(mesh.CountMaterials(), 2);
+    EXPECT_EQ(mesh.fMaterials[1]->color, (rgb_color{0, 0, 255, 255}));
 }
 
 TEST(M_Mesh3D_OBJ, MaterialLibraries)

@@ -13,10 +13,13 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -335,6 +338,93 @@ TEST(Mesh3DLayerExport, IndicesThatNameNothingAreNotWritten)
     const std::string obj(stream.Data(), static_cast<size_t>(stream.FileSize()));
     EXPECT_NE(obj.find("\nf 1/1/1 2//2 3//3\n"), std::string::npos) << obj;
     EXPECT_EQ(obj.find("\nf ", obj.find("\nf ") + 1), std::string::npos) << obj;
+}
+
+// A layer scaled up evenly keeps its normals' directions, however far: the
+// OBJ and POV-Ray files name unit normals up the z axis for a flat triangle.
+TEST(Mesh3DLayerExport, NormalsOfAFarScaledLayerKeepTheirDirections)
+{
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(1, 0, 0));
+    mesh.AddPoint(PF_Vector3(0, 1, 0));
+    mesh.AddFace(0, 1, 2);
+    mesh.RebuildNormals(true);
+    ASSERT_FLOAT_EQ(mesh.Normal(0).z, 1.0f);
+    for (const float scale : {1.0f, 1e20f, 1e37f}) {
+        SCOPED_TRACE(scale);
+        layer.fScale.SetValue(0, PF_Vector3(scale, scale, scale));
+        PF_MemStream stream;
+        stream.OpenWrite(256);
+        PF_Message message;
+        layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        const std::string obj(stream.Data(), static_cast<size_t>(stream.FileSize()));
+        EXPECT_NE(obj.find("\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\n"), std::string::npos) << obj;
+        const std::string pov = ExportPOVText(layer);
+        EXPECT_NE(pov.find("\tnormal_vectors {\n\t\t3,\n\t\t<0.000000, 0.000000, 1.000000>,"), std::string::npos) << pov;
+    }
+}
+
+// The numbers of the OBJ lines that begin with `record` and a blank.
+std::vector<PF_Vector3> ObjVectors(const std::string& obj, const std::string& record)
+{
+    std::vector<PF_Vector3> vectors;
+    const std::string head = "\n" + record + " ";
+    for (size_t at = obj.find(head); at != std::string::npos; at = obj.find(head, at + 1)) {
+        float v[3] = {0.0f, 0.0f, 0.0f};
+        const char* p = obj.c_str() + at + head.size();
+        for (float& component : v) {
+            const auto read = std::from_chars(p, obj.c_str() + obj.size(), component);
+            p = read.ptr + 1;
+        }
+        vectors.emplace_back(v[0], v[1], v[2]);
+    }
+    return vectors;
+}
+
+// Normals stay square to the faces whatever the layer's scale: squashed on one
+// axis, mirrored, or scaled far up. The reference is the plane of the points
+// the export itself writes.
+TEST(Mesh3DLayerExport, NormalsStaySquareToTheExportedFaces)
+{
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(1, 0, 0));
+    mesh.AddPoint(PF_Vector3(0, 1, 1));
+    mesh.AddFace(0, 1, 2);
+    mesh.RebuildNormals(true);
+    const struct {
+        PF_Vector3 scale;
+        double facing;  // a mirrored layer turns its faces' winding
+    } cases[] = {
+        {PF_Vector3(1, 1, 1), 1}, {PF_Vector3(1, 4, 1), 1}, {PF_Vector3(3, 1, 0.5f), 1},
+        {PF_Vector3(-1, 2, 1), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale.x << " " << c.scale.y << " " << c.scale.z);
+        layer.fScale.SetValue(0, c.scale);
+        PF_MemStream stream;
+        stream.OpenWrite(256);
+        PF_Message message;
+        layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        const std::string obj(stream.Data(), static_cast<size_t>(stream.FileSize()));
+        const std::vector<PF_Vector3> v = ObjVectors(obj, "v"), vn = ObjVectors(obj, "vn");
+        ASSERT_EQ(v.size(), 3u) << obj;
+        ASSERT_EQ(vn.size(), 3u) << obj;
+        // The face's own normal, as the mesh makes it: (P3 - P2) x (P1 - P2).
+        const double ax = double(v[2].x) - v[1].x, ay = double(v[2].y) - v[1].y, az = double(v[2].z) - v[1].z;
+        const double bx = double(v[0].x) - v[1].x, by = double(v[0].y) - v[1].y, bz = double(v[0].z) - v[1].z;
+        double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        nx *= c.facing / length, ny *= c.facing / length, nz *= c.facing / length;
+        for (const PF_Vector3& n : vn) {
+            EXPECT_NEAR(n.x, nx, 1e-5) << obj;
+            EXPECT_NEAR(n.y, ny, 1e-5) << obj;
+            EXPECT_NEAR(n.z, nz, 1e-5) << obj;
+        }
+    }
 }
 
 // Outside a document the layer is written as it stands: at its own frame,
