@@ -913,6 +913,24 @@ std::string ToolScriptText(const std::string& name, const std::string& extra = "
 
 }  // namespace
 
+ToolScript* MainLayerTest::ActivateUserTool(const char* file, const std::string& name, const std::string& extra)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    Write(std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/" + file, ToolScriptText(name, extra));
+    OpenWindow();
+    fZavo->fScriptManager = std::make_unique<ScriptManager>();
+    fZavo->SetScriptFolders();
+    fZavo->fScriptManager->ReloadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    const auto found = std::find_if(tools.begin(), tools.end(), [&](ToolScript* t) { return t->fTableName == name.c_str(); });
+    if (found == tools.end())
+        return nullptr;
+    Layer()->ActivateTool(*found);
+    return *found;
+}
+
 TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
 {
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
@@ -2965,20 +2983,8 @@ TEST_F(MainLayerTest, ReloadingScriptsClosesTheConsole)
 // for another press, and the tool stays what it was.
 TEST_F(MainLayerTest, NoReloadWhileTheButtonIsHeldInTheCurrentView)
 {
-    ZavoGlobals::EditableFilesDir = At("content").c_str();
-    Write(std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/held.lua",
-          ToolScriptText("HeldTool", "loads = (loads or 0) + 1\n"));
-    OpenWindow();
-    fZavo->fScriptManager = std::make_unique<ScriptManager>();
-    fZavo->SetScriptFolders();
-    fZavo->fScriptManager->ReloadScripts();
-    Send(MainCommand::kFileNew);
-    Layer()->UpdateRelevantTools();
-    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
-    const auto held = std::find_if(tools.begin(), tools.end(), [](ToolScript* t) { return t->fTableName == "HeldTool"; });
-    ASSERT_NE(held, tools.end());
-    ToolScript* const tool = *held;
-    Layer()->ActivateTool(tool);
+    ToolScript* const tool = ActivateUserTool("held.lua", "HeldTool", "loads = (loads or 0) + 1\n");
+    ASSERT_NE(tool, nullptr);
     ZavoView* view = Layer()->fCurView;
     ASSERT_NE(view, nullptr);
     QWidget* widget = CanvasWidget();
@@ -3003,23 +3009,13 @@ TEST_F(MainLayerTest, NoReloadWhileTheButtonIsHeldInTheCurrentView)
 // reload would free the script that runs, so it beeps and does nothing.
 TEST_F(MainLayerTest, NoReloadWhileAScriptsCallRuns)
 {
-    ZavoGlobals::EditableFilesDir = At("content").c_str();
-    Write(std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/busy.lua",
-          ToolScriptText("BusyTool", "loads = (loads or 0) + 1\n"
-                                     "function BusyTool:UpdateWidgets(si)\n"
-                                     "  if busy then busy = false local n = 0 while n < 100000000 do n = n + 1 end end\n"
-                                     "end\n"));
-    OpenWindow();
-    fZavo->fScriptManager = std::make_unique<ScriptManager>();
-    fZavo->SetScriptFolders();
-    fZavo->fScriptManager->ReloadScripts();
-    Send(MainCommand::kFileNew);
-    Layer()->UpdateRelevantTools();
-    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
-    const auto busy = std::find_if(tools.begin(), tools.end(), [](ToolScript* t) { return t->fTableName == "BusyTool"; });
-    ASSERT_NE(busy, tools.end());
-    ToolScript* const tool = *busy;
-    Layer()->ActivateTool(tool);
+    ToolScript* const tool =
+        ActivateUserTool("busy.lua", "BusyTool",
+                         "loads = (loads or 0) + 1\n"
+                         "function BusyTool:UpdateWidgets(si)\n"
+                         "  if busy then busy = false local n = 0 while n < 100000000 do n = n + 1 end end\n"
+                         "end\n");
+    ASSERT_NE(tool, nullptr);
     ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "busy = true"), LUA_OK);
     static int beeps;
     beeps = 0;
