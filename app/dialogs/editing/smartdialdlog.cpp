@@ -12,6 +12,7 @@
 #include "pf_message.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "scriptinterface.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -158,6 +159,9 @@ void SmartDialDlog::UpdateData(bool fromControls)
     const float minimum = ReadNumber(fMinimum->Value());
     const float maximum = ReadNumber(fMaximum->Value());
     if (std::fabs(maximum - minimum) < kTiny)
+        return;
+    // The layers panel stays usable while the dialog is up and may have locked the rig.
+    if (ScriptInterface::CheckIfLocked(fLayer.Get(), true))
         return;
     gMin = minimum;
     gMax = maximum;

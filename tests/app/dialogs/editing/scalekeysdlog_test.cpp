@@ -10,11 +10,14 @@
 #include "m_bone.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_alert_qt.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "scriptinterface.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
 #include "zavolayerchannel.h"
@@ -280,6 +283,37 @@ TEST_F(ScaleKeysDlogTest, OKRescalesTheTickedChannelsOfTheLayerOnly)
     EXPECT_FALSE(layer->fTranslation.HasKey(10));
     EXPECT_TRUE(layer->fScale.HasKey(10));
     EXPECT_TRUE(doc.fDirty);
+}
+
+// The layers panel stays usable while the dialog is up: a layer locked there
+// meanwhile is told at OK and keeps its keys and its document clean.
+TEST_F(ScaleKeysDlogTest, ALayerLockedWhileTheDialogIsUpKeepsItsKeys)
+{
+    const PF_AlertHook previousAlerts = PF_SetAlertHook(nullptr);
+    PFi_InstallQtAlerts();
+    ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
+    ZavoDoc doc;
+    auto* layer = new MeshLayer();
+    doc.AddLayer(layer);
+    layer->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+    const int translation = RowOf(layer, 10000);
+    ASSERT_GE(translation, 0);
+    auto* dialog = new ScaleKeysDlog(nullptr, &doc, layer);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        dialog->ChannelBox(translation)->SetValue(true, false, false);
+        dialog->EndField()->SetValue("10", false, false);
+        dialog->NewEndField()->SetValue("20", false, false);
+        layer->fLocked = true;
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the object is locked
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_TRUE(layer->fTranslation.HasKey(10));
+    EXPECT_FALSE(layer->fTranslation.HasKey(20));
+    EXPECT_FALSE(doc.fDirty);
+    layer->fLocked = false;
+    PF_SetAlertHook(previousAlerts);
 }
 
 // "All Channels" lists a coloured bone's angle twice (with all bones and with

@@ -13,6 +13,7 @@
 #include "pf_nativetextfield_qt.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_textcontrol.h"
+#include "scriptinterface.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,23 @@ TEST_F(SmartDialDlogTest, BonesDeletedWhileTheDialogIsUpLeaveTheOthersAlone)
     EXPECT_EQ(Run("Knob", "-30", "60", "24", false), PF_Dialog::kOK);
     EXPECT_STREQ(fLayer->Skeleton()->Bone(1)->Name().Buffer(), "Leg");
     EXPECT_EQ(fDialsBuilt, 1);
+}
+
+// The layers panel stays usable while the dialog is up: a rig locked there
+// meanwhile is told at OK and keeps its bone, its keys and the settings.
+TEST_F(SmartDialDlogTest, ARigLockedWhileTheDialogIsUpIsLeftAlone)
+{
+    ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
+    fWhileOpen = [this] { fLayer->fLocked = true; };
+    EXPECT_EQ(Run("Knob", "-30", "60", "24", false, true), PF_Dialog::kOK);
+    const M_Bone* bone = fLayer->Skeleton()->Bone(1);
+    EXPECT_STREQ(bone->Name().Buffer(), "Dial");
+    EXPECT_EQ(bone->fParent, 0);
+    EXPECT_FALSE(bone->fConstraints);
+    EXPECT_EQ(bone->fAnimAngle.ActionByName("Knob"), nullptr);
+    EXPECT_EQ(SmartDialDlog::gDuration, 100);
+    EXPECT_EQ(fDialsBuilt, 0);
+    fLayer->fLocked = false;
 }
 
 // A bone made while the dialog is up may take the memory of the dialog's
