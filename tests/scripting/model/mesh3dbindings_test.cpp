@@ -6,11 +6,14 @@
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
 #include "pf_baseimage.h"
+#include "pf_handler.h"
 #include "pf_imageio.h"
+#include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
 #include "scriptlock.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
+#include "zavomessageids.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -357,6 +361,48 @@ TEST_F(Mesh3DBindingsTest, ASourceMeshThatIsNoPlainFileLeavesTheMesh)
     // Nor is a value that is no text at all.
     EXPECT_NE(Run("layer3d:SetSourceMesh({})").find("argument #2"), std::string::npos);
     EXPECT_EQ(Mesh().CountPoints(), 3);
+}
+
+class MediaPathNotices : public PF_Handler {
+public:
+    MediaPathNotices() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kMediaPathChanged); }
+    ~MediaPathNotices() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message* message) override
+    {
+        fChanges.emplace_back(message->GetString("OriginalPath").Buffer(), message->GetString("NewPath").Buffer());
+    }
+    std::vector<std::pair<std::string, std::string>> fChanges;
+};
+
+// The document hears of every new source path, read or not, and of none
+// that stays; setting the path again reads the file again and gives up the
+// grant held for it, unless the caller keeps it.
+TEST_F(Mesh3DBindingsTest, SourceMeshPathsTellTheDocumentWhenTheyChange)
+{
+    const std::string quad = Write("quad.off", "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n");
+    const std::string upper = Write("cube.OBJ", kCube);
+    MediaPathNotices notices;
+    ASSERT_EQ(Run("layer3d:SetSourceMesh('" + quad + "')"), "");
+    ASSERT_EQ(Mesh().CountPoints(), 4);
+    PF_Path granted(quad.c_str());
+    f3D->fSourceMeshAccess = std::make_unique<PF_SecureAccess>(granted, nullptr, true);
+    const PF_SecureAccess* grant = f3D->fSourceMeshAccess.get();
+    AddPoints(2);
+    f3D->SetSourceMesh(quad.c_str(), true);
+    EXPECT_EQ(f3D->fSourceMeshAccess.get(), grant);
+    EXPECT_EQ(Mesh().CountPoints(), 4);
+    AddPoints(2);
+    ASSERT_EQ(Run("layer3d:SetSourceMesh('" + quad + "')"), "");
+    EXPECT_EQ(Texts("layer3d:SourceMesh()"), (std::vector<std::string>{quad, "<nil>"}));
+    EXPECT_EQ(Mesh().CountPoints(), 4);
+    // No reader takes capitals: the mesh stays, the path is the layer's.
+    ASSERT_EQ(Run("layer3d:SetSourceMesh('" + upper + "')"), "");
+    EXPECT_EQ(Mesh().CountPoints(), 4);
+    ASSERT_EQ(Run("layer3d:SetSourceMesh('')  layer3d:SetSourceMesh('')"), "");
+    EXPECT_EQ(Texts("layer3d:SourceMesh()"), (std::vector<std::string>{"", "<nil>"}));
+    EXPECT_EQ(Mesh().CountPoints(), 4);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"", quad}, {quad, upper}, {upper, ""}};
+    EXPECT_EQ(notices.fChanges, expected);
 }
 
 TEST_F(Mesh3DBindingsTest, ACubesCountsAndNormals)
