@@ -212,13 +212,18 @@ std::string LibraryFileActions::NameKeepingExtension(const PF_Path& path, const 
     std::string text = TrimmedOfWhiteSpace(name.Buffer());
     if (text.empty() || text == "." || text == "..")
         return "";
-    // The library lists no hidden file: the entry renamed so would leave it.
-    for (size_t i = 0; i < text.size() && text[i] == '.'; ++i)
-        text[i] = '_';
+    text = ShownName(text);
     const std::string extension = Text(path.Extension());
     if (!IsFolder(path) && !extension.empty() && PF_Path(text.c_str()).Extension().IsEmpty())
         text += "." + extension;
     return text;
+}
+
+std::string LibraryFileActions::ShownName(std::string name)
+{
+    for (size_t i = 0; i < name.size() && name[i] == '.'; ++i)
+        name[i] = '_';
+    return name;
 }
 
 bool LibraryFileActions::Delete(const PF_Path& path)

@@ -47,6 +47,9 @@ public:
     // typed name has none; empty for a name that cannot be a file name (or is
     // only white space).
     static std::string NameKeepingExtension(const PF_Path& path, const std::string& typed);
+    // `name` with "_" for each leading dot: the library lists no hidden file
+    // or folder, and one named so would leave it.
+    static std::string ShownName(std::string name);
 
     // Moves the item to the user's Trash; false when it could not be moved.
     static bool MoveToTrash(const PF_Path& path);

@@ -458,11 +458,12 @@ void LibraryDockingView::NewFolder()
         ask.fBeep = false;
         if (ask.DoAlert(AlertWindow()) != 0 || self.Gone())
             return;
-        const std::string name = LibraryLocations::CleanName(ask.fEnteredText.Buffer());
-        if (name.empty() || name == "." || name == "..") {
+        const std::string typed = LibraryLocations::CleanName(ask.fEnteredText.Buffer());
+        if (typed.empty() || typed == "." || typed == "..") {
             PF_Beep();
             continue;
         }
+        const std::string name = LibraryFileActions::ShownName(typed);
         PF_Path path = folderPath;
         path.Append(name.c_str());
         // Only a folder of that name, or the library's data folder's name, asks

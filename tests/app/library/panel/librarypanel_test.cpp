@@ -2436,6 +2436,11 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_FALSE(fs::exists(UserLibrary() + "/Props/_LibraryData"));
     EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets 3"));
+    // The library lists no hidden folder: leading dots become "_".
+    type("..props");
+    fPanel->NewFolder();
+    EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/__props"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Props/..props"));
 
     // A file of that name is no folder to choose another name for: making the
     // folder fails, which is said once, and the command ends without asking again.
