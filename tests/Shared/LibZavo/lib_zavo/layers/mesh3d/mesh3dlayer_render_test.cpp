@@ -479,6 +479,35 @@ TEST(Mesh3DRender, ToonAndSmoothShadingAndTransparentMaterials)
     EXPECT_EQ(masked.Covered(), 50 * 50);  // the whole quad
 }
 
+// The extruded-side colour: faces a conversion tagged as sides take the
+// shading colour; the rest of the same material keep its colour, also when
+// the two kinds take turns.
+TEST(Mesh3DRender, ExtrudedSidesTakeTheShadingColour)
+{
+    Frame frame;
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.CreateNewMaterial(nullptr)->color = kRed;
+    const int tags[] = {1, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        const float x0 = -1.5f + static_cast<float>(i);
+        const int first = mesh.CountPoints();
+        mesh.AddPoint(PF_Vector3(x0, -0.5f, 0.0f));
+        mesh.AddPoint(PF_Vector3(x0 + 1.0f, -0.5f, 0.0f));
+        mesh.AddPoint(PF_Vector3(x0 + 1.0f, 0.5f, 0.0f));
+        mesh.AddPoint(PF_Vector3(x0, 0.5f, 0.0f));
+        mesh.AddFace(first, first + 1, first + 2, first + 3);
+        mesh.fFaces.back().groupTag = tags[i];
+    }
+    layer.f3DOptions.fShadingMode = 4;
+    layer.f3DOptions.fShadingColor = rgb_color{0, 255, 0, 255};
+    layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fMaterialEdges = layer.f3DOptions.fCreaseEdges = false;
+    frame.Render(layer);
+    EXPECT_EQ(frame.Pixel(50, 50), (std::array<int, 4>{255, 0, 255, 0}));
+    EXPECT_EQ(frame.Pixel(100, 50), (std::array<int, 4>{255, 255, 0, 0}));
+    EXPECT_EQ(frame.Pixel(150, 50), (std::array<int, 4>{255, 0, 255, 0}));
+}
+
 TEST(Mesh3DRender, BackFacesFollowTheWindingAndTheFlips)
 {
     for (int flips = 0; flips < 4; ++flips) {
