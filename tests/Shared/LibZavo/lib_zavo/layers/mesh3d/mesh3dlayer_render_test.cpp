@@ -531,8 +531,9 @@ TEST(Mesh3DRender, BackFacesFollowTheWindingAndTheFlips)
 TEST(Mesh3DRender, EdgesByKind)
 {
     // Two triangles of a quad along the diagonal 0-2, folded by `angle` about it.
+    // `turned` moves the fold's corner across the diagonal: the first face then turns away.
     auto render = [](float fold, int materialOfSecond, bool drawsEdges, int materialOfFirst = 0,
-                     ZavoLayer* owner = nullptr) {
+                     ZavoLayer* owner = nullptr, bool turned = false) {
         Frame frame;
         Mesh3DLayer layer;
         layer.fOwner = owner;
@@ -541,7 +542,7 @@ TEST(Mesh3DRender, EdgesByKind)
         mesh.SetDefaultEdgeColor(rgb_color{0, 255, 0, 255});
         mesh.SetDefaultEdgeWidth(0.03f);
         mesh.AddPoint(PF_Vector3(-0.5f, -0.5f, 0));
-        mesh.AddPoint(PF_Vector3(0.5f, -0.5f, fold));
+        mesh.AddPoint(turned ? PF_Vector3(-0.6f, 0.4f, fold) : PF_Vector3(0.5f, -0.5f, fold));
         mesh.AddPoint(PF_Vector3(0.5f, 0.5f, 0));
         mesh.AddPoint(PF_Vector3(-0.5f, 0.5f, 0));
         M_Material3D* other = mesh.CreateNewMaterial("other");
@@ -567,6 +568,8 @@ TEST(Mesh3DRender, EdgesByKind)
     EXPECT_EQ(render(-at29, 0, true), white);         // not below
     EXPECT_EQ(render(0.0f, 1, true), blue);           // a material border in the later face's edge colour
     EXPECT_EQ(render(0.0f, 1, false), white);         // neither material draws edges (the first never does)
+    EXPECT_EQ(render(0.0f, 0, true, 1), green);       // only the earlier face's draws edges: still the later's colour
+    EXPECT_EQ(render(0.0f, 1, true, 0, nullptr, true), green);  // a silhouette takes the first material's colour
     // The 3D form of a vector layer draws every edge as the earlier face's
     // material says, the first material when that face has none.
     MeshLayer owner;
