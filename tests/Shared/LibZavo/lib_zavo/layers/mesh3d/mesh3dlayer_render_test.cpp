@@ -1007,6 +1007,27 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
         for (int x = 0; x < kW; ++x)
             marked += target.fPixels[y * target.fRowBytes + x * 4 + 2] == 200;
     EXPECT_GT(marked, 0);
+
+    // At the limit nothing is thinned; just past it 9 in 10 are kept, never all.
+    const struct {
+        int faces, drawn;
+    } limits[] = {{20000, 20000}, {20001, 18001}};
+    ZavoGlobals::QualityFlags = LDQ_FILLS;
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.faces);
+        Mesh3DLayer big;
+        M_Mesh3D& many = *big.Mesh();
+        many.AddPoint(PF_Vector3(0, 0, 0));
+        many.AddPoint(PF_Vector3(0.05f, 0, 0));
+        many.AddPoint(PF_Vector3(0, 0.05f, 0));
+        for (int i = 0; i < c.faces; ++i)
+            many.AddFace(0, 1, 2);
+        big.f3DOptions.fShadingMode = 0;
+        big.fQualityFlags = LDQ_FILLS;
+        counter->polygons = 0;
+        DrawCanvas(big, &g, 1, &big, 1);
+        EXPECT_EQ(counter->polygons, c.drawn);
+    }
     ZavoGlobals::QualityFlags = savedQuality;
     ZavoGlobals::ElemCol = savedElem;
 }
