@@ -417,6 +417,43 @@ TEST(Mesh3DRender, FacesLeftInvalidByEditsAreSkipped)
     EXPECT_EQ(frame.Covered(), 0);
 }
 
+// Removing a point leaves the edge list as it was until it is built again:
+// an edge whose faces no longer both hold its two points is not drawn, be it
+// beside a face left without a point or between points renumbered since.
+TEST(Mesh3DRender, EdgesLeftBehindByEditsAreNotDrawn)
+{
+    // Two quads folded along their shared side at x = 0 (a crease), behind
+    // one point no face uses; `removed` is taken out before the render.
+    auto greenPixels = [](int removed) {
+        Frame frame;
+        Mesh3DLayer layer;
+        M_Mesh3D& mesh = *layer.Mesh();
+        mesh.SetDefaultColor(kRed);
+        mesh.SetDefaultEdgeColor(rgb_color{0, 255, 0, 255});
+        mesh.SetDefaultEdgeWidth(0.03f);
+        mesh.AddPoint(PF_Vector3(0.9f, 0.9f, 0));
+        for (const PF_Vector3& p : {PF_Vector3(-1, -0.5f, -0.5f), PF_Vector3(0, -0.5f, 0), PF_Vector3(0, 0.5f, 0),
+                                    PF_Vector3(-1, 0.5f, -0.5f), PF_Vector3(1, -0.5f, -0.5f), PF_Vector3(1, 0.5f, -0.5f)})
+            mesh.AddPoint(p);
+        mesh.AddFace(1, 2, 3, 4);
+        mesh.AddFace(2, 5, 6, 3);
+        mesh.RebuildEdgeList();
+        layer.f3DOptions.fShadingMode = 0;
+        layer.f3DOptions.fBackfaceRemoval = false;
+        if (removed >= 0)
+            mesh.RemovePoint(removed);
+        frame.Render(layer);
+        int green = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                green += frame.Pixel(x, y)[2] == 255 && frame.Pixel(x, y)[1] == 0;
+        return green;
+    };
+    EXPECT_GT(greenPixels(-1), 0);  // the crease
+    EXPECT_EQ(greenPixels(6), 0);   // beside the second quad, which lost a corner
+    EXPECT_EQ(greenPixels(0), 0);   // the faces renumbered, the edges not
+}
+
 TEST(Mesh3DRender, LayersShareTheDepthBufferUnlessOneResetsIt)
 {
     for (bool reset : {false, true}) {
