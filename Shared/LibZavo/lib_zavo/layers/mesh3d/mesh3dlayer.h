@@ -160,6 +160,7 @@ private:
     void PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth);
     void TransformPoints(Pipeline& p);
     bool FaceIsDrawable(const M_Face3D& face) const;
+    bool EdgeJoins(const M_Edge3D& edge, const M_Face3D& face) const;
     const M_Material3D* FaceMaterial(const M_Face3D& face);
     bool SetFaceState(Pipeline& p, const M_Face3D& face);  // false: the face is not drawn
     void BindFaceTexture(Pipeline& p);                     // OpenGL texture state on the canvas

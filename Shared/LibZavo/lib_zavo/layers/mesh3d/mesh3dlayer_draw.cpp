@@ -466,6 +466,21 @@ void Mesh3DLayer::DrawHatching(Pipeline& p, XGraphics* g, const M_Face3D& face)
 
 // ---- Edges ---------------------------------------------------------------------------------
 
+// Whether the edge still lies on a drawn face: scripts remove points and
+// faces without building the edge list again, which leaves edges naming
+// faces that lost a corner, or points and faces renumbered since.
+bool Mesh3DLayer::EdgeJoins(const M_Edge3D& edge, const M_Face3D& face) const
+{
+    if (!FaceIsDrawable(face))
+        return false;
+    bool first = false, second = false;
+    for (int k = 0; k < face.numP; ++k) {
+        first = first || face.Point(k) == edge.p1;
+        second = second || face.Point(k) == edge.p2;
+    }
+    return first && second;
+}
+
 void Mesh3DLayer::DrawEdges(Pipeline& p, XGraphics* g, int skipFrom)
 {
     if (!f3DOptions.fSilhouetteEdges && !f3DOptions.fMaterialEdges && !f3DOptions.fCreaseEdges)
@@ -478,10 +493,10 @@ void Mesh3DLayer::DrawEdges(Pipeline& p, XGraphics* g, int skipFrom)
         const M_Edge3D& e = fMesh.fEdges[i];
         if (e.face1 < 0 || e.face2 < 0 || e.face1 >= fMesh.CountFaces() || e.face2 >= fMesh.CountFaces())
             continue;
-        if (e.p1 < 0 || e.p2 < 0 || e.p1 >= fMesh.CountPoints() || e.p2 >= fMesh.CountPoints())
-            continue;
         const M_Face3D& f1 = fMesh.fFaces[static_cast<size_t>(e.face1)];
         const M_Face3D& f2 = fMesh.fFaces[static_cast<size_t>(e.face2)];
+        if (!EdgeJoins(e, f1) || !EdgeJoins(e, f2))
+            continue;
         if (f3DOptions.fBackfaceRemoval && f1.viewNormal.z < 0.0f && f2.viewNormal.z < 0.0f)
             continue;
         const M_Material3D* m1 = FaceMaterial(f1);

@@ -417,6 +417,43 @@ TEST(Mesh3DRender, FacesLeftInvalidByEditsAreSkipped)
     EXPECT_EQ(frame.Covered(), 0);
 }
 
+// Removing a point leaves the edge list as it was until it is built again:
+// an edge whose faces no longer both hold its two points is not drawn, be it
+// beside a face left without a point or between points renumbered since.
+TEST(Mesh3DRender, EdgesLeftBehindByEditsAreNotDrawn)
+{
+    // Two quads folded along their shared side at x = 0 (a crease), behind
+    // one point no face uses; `removed` is taken out before the render.
+    auto greenPixels = [](int removed) {
+        Frame frame;
+        Mesh3DLayer layer;
+        M_Mesh3D& mesh = *layer.Mesh();
+        mesh.SetDefaultColor(kRed);
+        mesh.SetDefaultEdgeColor(rgb_color{0, 255, 0, 255});
+        mesh.SetDefaultEdgeWidth(0.03f);
+        mesh.AddPoint(PF_Vector3(0.9f, 0.9f, 0));
+        for (const PF_Vector3& p : {PF_Vector3(-1, -0.5f, -0.5f), PF_Vector3(0, -0.5f, 0), PF_Vector3(0, 0.5f, 0),
+                                    PF_Vector3(-1, 0.5f, -0.5f), PF_Vector3(1, -0.5f, -0.5f), PF_Vector3(1, 0.5f, -0.5f)})
+            mesh.AddPoint(p);
+        mesh.AddFace(1, 2, 3, 4);
+        mesh.AddFace(2, 5, 6, 3);
+        mesh.RebuildEdgeList();
+        layer.f3DOptions.fShadingMode = 0;
+        layer.f3DOptions.fBackfaceRemoval = false;
+        if (removed >= 0)
+            mesh.RemovePoint(removed);
+        frame.Render(layer);
+        int green = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                green += frame.Pixel(x, y)[2] == 255 && frame.Pixel(x, y)[1] == 0;
+        return green;
+    };
+    EXPECT_GT(greenPixels(-1), 0);  // the crease
+    EXPECT_EQ(greenPixels(6), 0);   // beside the second quad, which lost a corner
+    EXPECT_EQ(greenPixels(0), 0);   // the faces renumbered, the edges not
+}
+
 TEST(Mesh3DRender, LayersShareTheDepthBufferUnlessOneResetsIt)
 {
     for (bool reset : {false, true}) {
@@ -479,6 +516,35 @@ TEST(Mesh3DRender, ToonAndSmoothShadingAndTransparentMaterials)
     EXPECT_EQ(masked.Covered(), 50 * 50);  // the whole quad
 }
 
+// The extruded-side colour: faces a conversion tagged as sides take the
+// shading colour; the rest of the same material keep its colour, also when
+// the two kinds take turns.
+TEST(Mesh3DRender, ExtrudedSidesTakeTheShadingColour)
+{
+    Frame frame;
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.CreateNewMaterial(nullptr)->color = kRed;
+    const int tags[] = {1, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        const float x0 = -1.5f + static_cast<float>(i);
+        const int first = mesh.CountPoints();
+        mesh.AddPoint(PF_Vector3(x0, -0.5f, 0.0f));
+        mesh.AddPoint(PF_Vector3(x0 + 1.0f, -0.5f, 0.0f));
+        mesh.AddPoint(PF_Vector3(x0 + 1.0f, 0.5f, 0.0f));
+        mesh.AddPoint(PF_Vector3(x0, 0.5f, 0.0f));
+        mesh.AddFace(first, first + 1, first + 2, first + 3);
+        mesh.fFaces.back().groupTag = tags[i];
+    }
+    layer.f3DOptions.fShadingMode = 4;
+    layer.f3DOptions.fShadingColor = rgb_color{0, 255, 0, 255};
+    layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fMaterialEdges = layer.f3DOptions.fCreaseEdges = false;
+    frame.Render(layer);
+    EXPECT_EQ(frame.Pixel(50, 50), (std::array<int, 4>{255, 0, 255, 0}));
+    EXPECT_EQ(frame.Pixel(100, 50), (std::array<int, 4>{255, 255, 0, 0}));
+    EXPECT_EQ(frame.Pixel(150, 50), (std::array<int, 4>{255, 0, 255, 0}));
+}
+
 TEST(Mesh3DRender, BackFacesFollowTheWindingAndTheFlips)
 {
     for (int flips = 0; flips < 4; ++flips) {
@@ -502,8 +568,9 @@ TEST(Mesh3DRender, BackFacesFollowTheWindingAndTheFlips)
 TEST(Mesh3DRender, EdgesByKind)
 {
     // Two triangles of a quad along the diagonal 0-2, folded by `angle` about it.
+    // `turned` moves the fold's corner across the diagonal: the first face then turns away.
     auto render = [](float fold, int materialOfSecond, bool drawsEdges, int materialOfFirst = 0,
-                     ZavoLayer* owner = nullptr) {
+                     ZavoLayer* owner = nullptr, bool turned = false) {
         Frame frame;
         Mesh3DLayer layer;
         layer.fOwner = owner;
@@ -512,7 +579,7 @@ TEST(Mesh3DRender, EdgesByKind)
         mesh.SetDefaultEdgeColor(rgb_color{0, 255, 0, 255});
         mesh.SetDefaultEdgeWidth(0.03f);
         mesh.AddPoint(PF_Vector3(-0.5f, -0.5f, 0));
-        mesh.AddPoint(PF_Vector3(0.5f, -0.5f, fold));
+        mesh.AddPoint(turned ? PF_Vector3(-0.6f, 0.4f, fold) : PF_Vector3(0.5f, -0.5f, fold));
         mesh.AddPoint(PF_Vector3(0.5f, 0.5f, 0));
         mesh.AddPoint(PF_Vector3(-0.5f, 0.5f, 0));
         M_Material3D* other = mesh.CreateNewMaterial("other");
@@ -538,6 +605,8 @@ TEST(Mesh3DRender, EdgesByKind)
     EXPECT_EQ(render(-at29, 0, true), white);         // not below
     EXPECT_EQ(render(0.0f, 1, true), blue);           // a material border in the later face's edge colour
     EXPECT_EQ(render(0.0f, 1, false), white);         // neither material draws edges (the first never does)
+    EXPECT_EQ(render(0.0f, 0, true, 1), green);       // only the earlier face's draws edges: still the later's colour
+    EXPECT_EQ(render(0.0f, 1, true, 0, nullptr, true), green);  // a silhouette takes the first material's colour
     // The 3D form of a vector layer draws every edge as the earlier face's
     // material says, the first material when that face has none.
     MeshLayer owner;
@@ -975,6 +1044,27 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
         for (int x = 0; x < kW; ++x)
             marked += target.fPixels[y * target.fRowBytes + x * 4 + 2] == 200;
     EXPECT_GT(marked, 0);
+
+    // At the limit nothing is thinned; just past it 9 in 10 are kept, never all.
+    const struct {
+        int faces, drawn;
+    } limits[] = {{20000, 20000}, {20001, 18001}};
+    ZavoGlobals::QualityFlags = LDQ_FILLS;
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.faces);
+        Mesh3DLayer big;
+        M_Mesh3D& many = *big.Mesh();
+        many.AddPoint(PF_Vector3(0, 0, 0));
+        many.AddPoint(PF_Vector3(0.05f, 0, 0));
+        many.AddPoint(PF_Vector3(0, 0.05f, 0));
+        for (int i = 0; i < c.faces; ++i)
+            many.AddFace(0, 1, 2);
+        big.f3DOptions.fShadingMode = 0;
+        big.fQualityFlags = LDQ_FILLS;
+        counter->polygons = 0;
+        DrawCanvas(big, &g, 1, &big, 1);
+        EXPECT_EQ(counter->polygons, c.drawn);
+    }
     ZavoGlobals::QualityFlags = savedQuality;
     ZavoGlobals::ElemCol = savedElem;
 }
