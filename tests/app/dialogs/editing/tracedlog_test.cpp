@@ -166,6 +166,7 @@ TEST_F(TraceDlogTest, ClickingAModeSetsItsSlidersAndCaption)
 {
     ImageLayer* layer = AddPicture(40, 30, [](PF_BaseImage& p) {
         Fill(p, PF_Rect(10, 10, 25, 20), rgb_color{0, 0, 0, 255});
+        Fill(p, PF_Rect(30, 0, 39, 29), rgb_color{200, 30, 30, 0});
     });
     const struct {
         int mode, threshold, detail;
@@ -195,8 +196,18 @@ TEST_F(TraceDlogTest, ClickingAModeSetsItsSlidersAndCaption)
             EXPECT_STREQ(dialog->Caption()->Value().Buffer(), c.caption);
             chosen += dialog->Mode() == c.mode ? 1 : 0;
         }
+        // The colour mode's preview lets the dialog show through where the picture is clear.
         Click(content, centre(dialog->ModeButton(TraceDlog::kColor)->LayerFrame()));
         ProcessEvents();
+        const PF_Rect frame = dialog->Preview()->LayerFrame();
+        const PF_image& image = dialog->Image();
+        const int scale = image.fWidth / std::max(dialog->Width(), 1);
+        const auto shown = [&](int x, int y) {
+            const uint8_t* p = Pixel(image, x * scale, y * scale);
+            return std::vector<int>{p[1], p[2], p[3]};
+        };
+        EXPECT_EQ(shown(frame.left + 35, frame.top + 15), shown(frame.left - 4, frame.top + 15));
+        EXPECT_NE(shown(frame.left + 15, frame.top + 15), shown(frame.left - 4, frame.top + 15));
         PF_Message cancel(PF_Dialog::kCancel);
         dialog->HandleMessage(&cancel);
     }));
