@@ -1911,6 +1911,68 @@ TEST_F(BatchExportWndTest, TheContextMenusRowFollowsItsEntryWhileRowsComeAndGo)
     Close(window);
 }
 
+// A right click on a row opens the list's menu over it: Remove there takes
+// that row, Show in File Manager reveals that row's document; a right click
+// below the rows opens none and leaves the menu's row as it was.
+TEST_F(BatchExportWndTest, ARightClickOnARowOffersTheMenuForThatRow)
+{
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo", "run.zavo", "jump.zavo"});
+    ProcessEvents();
+    BatchExportTextList* list = window->DocList();
+    PF_Table* rows = list->Table();
+    auto* content = static_cast<QWidget*>(window->fSystemWindow);
+    const PF_Rect inner = rows->LayerFrame();
+    const PF_Rect layer = list->Layer()->Frame();
+    const auto rowPoint = [&](int row, int below) {
+        const PF_Rect r = rows->RectForRow(row);
+        return QPoint(layer.left + inner.left + r.left + 40, layer.top + inner.top + (r.top + r.bottom) / 2 + below);
+    };
+    Click(content, rowPoint(1, 0), Qt::RightButton);
+    ProcessEvents();
+    PF_Menu* menu = list->ContextMenu();
+    ASSERT_TRUE(menu && menu->IsShown());
+    EXPECT_EQ(list->fContextRow, 1);
+    std::vector<std::pair<std::string, int>> items;
+    for (int i = 0; i < menu->CountItems(); ++i)
+        items.emplace_back(menu->ItemAt(i)->fText.Buffer(), menu->ItemAt(i)->fCommand);
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{
+                         {"Show in File Manager", 5518}, {"", 0}, {"Remove", 5519}, {"Duplicate", 5520}}));
+    // Releases over the item once the opening release has passed, and lets it blink.
+    const auto choose = [&](int index) {
+        Advance(0.6);
+        auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
+        const PF_Rect item = menu->ItemRect(index);
+        const QPoint at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        Move(popup, at);
+        Press(popup, at);
+        Release(popup, at);
+        for (int tick = 0; tick < 5; ++tick)
+            Advance(0.06);
+        ProcessEvents();
+        EXPECT_FALSE(menu->IsShown());
+    };
+    choose(2);
+    EXPECT_EQ(Rows(window), "walk.zavo;jump.zavo");
+    EXPECT_EQ(list->fContextRow, -1);  // its entry went
+    Click(content, rowPoint(0, 0), Qt::RightButton);
+    ProcessEvents();
+    ASSERT_TRUE(menu->IsShown());
+    const auto reveal = AnimWnd::sRevealResult;
+    std::vector<std::string> revealed;
+    AnimWnd::sRevealResult = [&](const char* path) { revealed.emplace_back(std::filesystem::path(path).filename()); };
+    choose(0);
+    AnimWnd::sRevealResult = reveal;
+    EXPECT_EQ(revealed, std::vector<std::string>{"walk.zavo"});
+    const QPoint belowTheRows = rowPoint(1, 3 * (rows->RectForRow(1).bottom - rows->RectForRow(1).top + 1));
+    ASSERT_LT(belowTheRows.y(), layer.top + inner.bottom);
+    Click(content, belowTheRows, Qt::RightButton);
+    ProcessEvents();
+    EXPECT_FALSE(menu->IsShown());
+    EXPECT_EQ(list->fContextRow, 0);
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, TheListButtonsShowTheirPicturesAndTellWhatTheyDo)
 {
     BatchExportWnd* window = Open();

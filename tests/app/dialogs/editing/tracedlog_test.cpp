@@ -12,10 +12,12 @@
 #include "pf_baseimage.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
+#include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_message.h"
+#include "pf_modalanswers.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_radiobutton.h"
 #include "pf_slider.h"
@@ -156,6 +158,65 @@ TEST_F(TraceDlogTest, ModesSetTheirSlidersAndPhotoEdgesAtZeroIsAllWhite)
     EXPECT_EQ(dialog.DetailSlider()->Value(), 2);
     EXPECT_TRUE(dialog.OutlinesBox()->IsEnabled());
     EXPECT_STREQ(dialog.Caption()->Value().Buffer(), "Number of colors: 5");
+}
+
+// Clicks on the mode buttons of the running dialog set the sliders, the
+// boxes and the caption of each mode; Cancel keeps the remembered settings.
+TEST_F(TraceDlogTest, ClickingAModeSetsItsSlidersAndCaption)
+{
+    ImageLayer* layer = AddPicture(40, 30, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(10, 10, 25, 20), rgb_color{0, 0, 0, 255});
+        Fill(p, PF_Rect(30, 0, 39, 29), rgb_color{200, 30, 30, 0});
+    });
+    const struct {
+        int mode, threshold, detail;
+        bool detailOn, fattenOn, outlinesOn;
+        const char* caption;
+    } kCases[] = {
+        {TraceDlog::kColor, 128, 2, true, false, true, "Number of colors: 5"},
+        {TraceDlog::kPhotoEdges, 216, 0, false, false, false, "Threshold:"},
+        {TraceDlog::kAlpha, 128, 0, false, false, false, "Threshold:"},
+        {TraceDlog::kBlackAndWhite, 128, 0, true, true, false, "Threshold:"},
+    };
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    int chosen = 0;
+    auto* dialog = new TraceDlog(&fDoc, layer, nullptr);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        auto* content = static_cast<QWidget*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->fSystemWindow);
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.caption);
+            Click(content, centre(dialog->ModeButton(c.mode)->LayerFrame()));
+            ProcessEvents();
+            EXPECT_EQ(dialog->Mode(), c.mode);
+            EXPECT_EQ(dialog->ThresholdSlider()->Value(), c.threshold);
+            EXPECT_EQ(dialog->DetailSlider()->Value(), c.detail);
+            EXPECT_EQ(dialog->DetailSlider()->IsEnabled(), c.detailOn);
+            EXPECT_EQ(dialog->FattenSlider()->IsEnabled(), c.fattenOn);
+            EXPECT_EQ(dialog->OutlinesBox()->IsEnabled(), c.outlinesOn);
+            EXPECT_STREQ(dialog->Caption()->Value().Buffer(), c.caption);
+            chosen += dialog->Mode() == c.mode ? 1 : 0;
+        }
+        // The colour mode's preview lets the dialog show through where the picture is clear.
+        Click(content, centre(dialog->ModeButton(TraceDlog::kColor)->LayerFrame()));
+        ProcessEvents();
+        const PF_Rect frame = dialog->Preview()->LayerFrame();
+        const PF_image& image = dialog->Image();
+        const int scale = image.fWidth / std::max(dialog->Width(), 1);
+        const auto shown = [&](int x, int y) {
+            const uint8_t* p = Pixel(image, x * scale, y * scale);
+            return std::vector<int>{p[1], p[2], p[3]};
+        };
+        EXPECT_EQ(shown(frame.left + 35, frame.top + 15), shown(frame.left - 4, frame.top + 15));
+        EXPECT_NE(shown(frame.left + 15, frame.top + 15), shown(frame.left - 4, frame.top + 15));
+        PF_Message cancel(PF_Dialog::kCancel);
+        dialog->HandleMessage(&cancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    EXPECT_EQ(chosen, 4);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(TraceDlog::gTraceMode, TraceDlog::kBlackAndWhite);
+    EXPECT_EQ(TraceDlog::gNoiseReduction, 0);
+    EXPECT_EQ(fDoc.SelLayer(), layer);
 }
 
 // A picture one pixel thin, or of one pixel, still gives a tracing image in
