@@ -631,23 +631,28 @@ TEST_F(BatchExportWndTest, TheFirstRowNamesTheLayerCompBeingRendered)
         int asked;
         int running;
         const char* output;
+        int percent;
         const char* row;
+        const char* title;
     } kCases[] = {
-        {20000, 1, "walk-Arms.mp4", "walk.zavo - 40% - Arms"},
-        {20000, 0, "walk-Arm1.mp4", "walk.zavo - 40% - Arm"},
-        {1, 1, "walk-Arms.mp4", "walk.zavo - 40% - Arms"},
-        {5, -1, "walk.mp4", "walk.zavo - 40% - 5"},
-        {-1, -1, "walk.mp4", "walk.zavo - 40%"},
+        {20000, 1, "walk-Arms.mp4", 40, "walk.zavo - 40% - Arms", "Zavo Batch Export - walk-Arms.mp4 - 40%"},
+        {20000, 0, "walk-Arm1.mp4", 0, "walk.zavo - 0% - Arm", "Zavo Batch Export - walk-Arm1.mp4 - 0%"},
+        {1, 1, "walk-Arms.mp4", 100, "walk.zavo - 100% - Arms", "Zavo Batch Export - walk-Arms.mp4 - 100%"},
+        {5, -1, "walk.mp4", 7, "walk.zavo - 7% - 5", "Zavo Batch Export - walk.mp4 - 7%"},
+        {-1, -1, "walk.mp4", 40, "walk.zavo - 40%", "Zavo Batch Export - walk.mp4 - 40%"},
     };
     for (const auto& c : kCases) {
         window->ItemAt(0)->fOptions.exportLayerCompIndex = c.asked;
         PF_Message progress(BatchExportWnd::kProgress);
         progress.Set("exportFileName", c.output);
-        progress.Set("percent", 40);
+        progress.Set("percent", c.percent);
         progress.Set("comp", c.running);
         window->HandleMessage(&progress);
         Send(window, BatchExportWnd::kRefreshTimer);
         EXPECT_STREQ(window->TopRowText().Buffer(), c.row) << c.output;
+        // The dock shows the percent, the title the output's name and the percent.
+        EXPECT_EQ(window->DockProgress(), c.percent) << c.output;
+        EXPECT_STREQ(window->Title().Buffer(), c.title) << c.output;
     }
     Close(window);
 }
