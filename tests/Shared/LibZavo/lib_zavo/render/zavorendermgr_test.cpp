@@ -456,6 +456,46 @@ TEST(ZavoRenderMgr, LayersExportedOneByOneKeepBothStereoViews)
     }
 }
 
+// Both views of a stereo frame are drawn at the same frame and combined by the
+// document's mode: the first view's red in an anaglyph, the views at half
+// width side by side over the background, swapped for cross-eyed viewing.
+TEST(ZavoRenderMgr, StereoViewsAreCombinedByTheDocumentsMode)
+{
+    struct Pixel {
+        int x;  // in row 3
+        uint8_t alpha, red, green;
+    };
+    struct Case {
+        int mode;
+        std::vector<Pixel> pixels;
+    };
+    // The first view's square is drawn at 15..22 with red 70, the second's at 20..27 with red 130.
+    const Case cases[] = {
+        {1, {{16, 255, 70, 0}, {24, 255, 0, 0}, {50, 255, 0, 0}}},
+        {2, {{9, 255, 70, 0}, {62, 255, 130, 0}, {30, 255, 20, 40}, {80, 255, 20, 40}}},
+        {3, {{12, 255, 130, 0}, {59, 255, 70, 0}, {30, 255, 20, 40}, {80, 255, 20, 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ScratchFolder folder;
+        auto doc = MakeStereoDocument(c.mode, {10});
+        ImageRun run(doc.get(), folder / "s.png", 0, 1);
+        ZavoRenderMgr manager;
+        EXPECT_EQ(run.Run(manager), (std::vector<int>{0, 1}));
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(doc->fStereoEye, 0);
+        PF_BaseImage image;
+        ASSERT_EQ(PF_ImageIo::LoadImage((folder / "s_00000.png").c_str(), &image, 0, false), 0);
+        for (const Pixel& pixel : c.pixels) {
+            SCOPED_TRACE(pixel.x);
+            const uint8_t* p = image.fPixels + 3 * static_cast<size_t>(image.fRowBytes) + pixel.x * 4;
+            EXPECT_EQ(p[0], pixel.alpha);
+            EXPECT_EQ(p[1], pixel.red);
+            EXPECT_EQ(p[2], pixel.green);
+        }
+    }
+}
+
 // An SVG file holds the whole document, even where a settings file asks for
 // each layer on its own: the frames are still written.
 TEST(ZavoRenderMgr, SvgFramesStayWholeWhenLayersGoOneByOne)
