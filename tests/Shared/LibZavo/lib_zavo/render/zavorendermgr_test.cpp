@@ -23,6 +23,7 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <cstdio>
 
@@ -123,6 +124,42 @@ TEST(ZavoRenderMgr, TheMoviesPartDoneFollowsTheFramesStep)
         EXPECT_FLOAT_EQ(done[1], c.afterFirst);
         EXPECT_EQ(manager.PercentMovieDone(), 1.0f);
         EXPECT_EQ(writer.Finish(), PF_AnimGIFWriter::kOK);
+    }
+}
+
+// An animated GIF shows each frame for the document's frame time, twice as long
+// at half the frame rate, as gifsicle reads the delays.
+TEST(ZavoRenderMgr, AGifAtHalfTheFrameRateShowsEachFrameTwiceAsLong)
+{
+    if (!media_test::HaveProgram("/usr/bin/gifsicle"))
+        GTEST_SKIP() << "gifsicle missing";
+    const struct {
+        bool halfFps;
+        std::vector<double> delays;
+    } kCases[] = {{false, {0.1, 0.1, 0.1, 0.1}}, {true, {0.2, 0.2}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.halfFps);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(40, 30, 1);
+        doc->SetFps(10.0f);
+        ImageRun run(doc.get(), folder / "r.gif", 0, 3);
+        run.options.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+        run.options.halfFps = c.halfFps;
+        PF_AnimGIFWriter writer;
+        ASSERT_EQ(writer.CreateAnimatedGIF((folder / "r.gif").c_str()), 0);
+        run.options.animGIFWriter = &writer;
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        EXPECT_FALSE(manager.Failed());
+        ASSERT_EQ(writer.Finish(), PF_AnimGIFWriter::kOK);
+        const std::string info = media_test::RunProgram({"gifsicle", "--info", folder / "r.gif"});
+        std::vector<double> delays;  // read in the C locale whatever the test's own
+        for (size_t at = info.find("delay "); at != std::string::npos; at = info.find("delay ", at + 1)) {
+            double delay = 0;
+            std::from_chars(info.data() + at + 6, info.data() + info.size(), delay);
+            delays.push_back(delay);
+        }
+        EXPECT_EQ(delays, c.delays) << info;
     }
 }
 
