@@ -23,6 +23,7 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <cstdio>
 
@@ -123,6 +124,42 @@ TEST(ZavoRenderMgr, TheMoviesPartDoneFollowsTheFramesStep)
         EXPECT_FLOAT_EQ(done[1], c.afterFirst);
         EXPECT_EQ(manager.PercentMovieDone(), 1.0f);
         EXPECT_EQ(writer.Finish(), PF_AnimGIFWriter::kOK);
+    }
+}
+
+// An animated GIF shows each frame for the document's frame time, twice as long
+// at half the frame rate, as gifsicle reads the delays.
+TEST(ZavoRenderMgr, AGifAtHalfTheFrameRateShowsEachFrameTwiceAsLong)
+{
+    if (!media_test::HaveProgram("/usr/bin/gifsicle"))
+        GTEST_SKIP() << "gifsicle missing";
+    const struct {
+        bool halfFps;
+        std::vector<double> delays;
+    } kCases[] = {{false, {0.1, 0.1, 0.1, 0.1}}, {true, {0.2, 0.2}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.halfFps);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(40, 30, 1);
+        doc->SetFps(10.0f);
+        ImageRun run(doc.get(), folder / "r.gif", 0, 3);
+        run.options.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+        run.options.halfFps = c.halfFps;
+        PF_AnimGIFWriter writer;
+        ASSERT_EQ(writer.CreateAnimatedGIF((folder / "r.gif").c_str()), 0);
+        run.options.animGIFWriter = &writer;
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        EXPECT_FALSE(manager.Failed());
+        ASSERT_EQ(writer.Finish(), PF_AnimGIFWriter::kOK);
+        const std::string info = media_test::RunProgram({"gifsicle", "--info", folder / "r.gif"});
+        std::vector<double> delays;  // read in the C locale whatever the test's own
+        for (size_t at = info.find("delay "); at != std::string::npos; at = info.find("delay ", at + 1)) {
+            double delay = 0;
+            std::from_chars(info.data() + at + 6, info.data() + info.size(), delay);
+            delays.push_back(delay);
+        }
+        EXPECT_EQ(delays, c.delays) << info;
     }
 }
 
@@ -452,6 +489,46 @@ TEST(ZavoRenderMgr, LayersExportedOneByOneKeepBothStereoViews)
             const std::string layer = ReadBytes(folder / ("layers_00" + std::to_string(i + 1) + "_00003.png"));
             EXPECT_FALSE(layer.empty());
             EXPECT_TRUE(layer == ReadBytes(folder / (name + "_00003.png"))) << "layer " << i + 1;
+        }
+    }
+}
+
+// Both views of a stereo frame are drawn at the same frame and combined by the
+// document's mode: the first view's red in an anaglyph, the views at half
+// width side by side over the background, swapped for cross-eyed viewing.
+TEST(ZavoRenderMgr, StereoViewsAreCombinedByTheDocumentsMode)
+{
+    struct Pixel {
+        int x;  // in row 3
+        uint8_t alpha, red, green;
+    };
+    struct Case {
+        int mode;
+        std::vector<Pixel> pixels;
+    };
+    // The first view's square is drawn at 15..22 with red 70, the second's at 20..27 with red 130.
+    const Case cases[] = {
+        {1, {{16, 255, 70, 0}, {24, 255, 0, 0}, {50, 255, 0, 0}}},
+        {2, {{9, 255, 70, 0}, {62, 255, 130, 0}, {30, 255, 20, 40}, {80, 255, 20, 40}}},
+        {3, {{12, 255, 130, 0}, {59, 255, 70, 0}, {30, 255, 20, 40}, {80, 255, 20, 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ScratchFolder folder;
+        auto doc = MakeStereoDocument(c.mode, {10});
+        ImageRun run(doc.get(), folder / "s.png", 0, 1);
+        ZavoRenderMgr manager;
+        EXPECT_EQ(run.Run(manager), (std::vector<int>{0, 1}));
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(doc->fStereoEye, 0);
+        PF_BaseImage image;
+        ASSERT_EQ(PF_ImageIo::LoadImage((folder / "s_00000.png").c_str(), &image, 0, false), 0);
+        for (const Pixel& pixel : c.pixels) {
+            SCOPED_TRACE(pixel.x);
+            const uint8_t* p = image.fPixels + 3 * static_cast<size_t>(image.fRowBytes) + pixel.x * 4;
+            EXPECT_EQ(p[0], pixel.alpha);
+            EXPECT_EQ(p[1], pixel.red);
+            EXPECT_EQ(p[2], pixel.green);
         }
     }
 }
