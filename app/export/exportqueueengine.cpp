@@ -180,11 +180,13 @@ void ExportQueueEngine::WrittenFiles(const ZavoRenderOptions& o, PF_Path* first,
     *first = *last = o.savePath;
     if (!ZavoExport::IsPerFrameOutput(o) || o.exportLayersIndividually)
         return;
-    // The frames the render keeps to; every second one at half the rate,
-    // numbered on from the first.
+    // The frames the render keeps to: every second one at half the rate,
+    // numbered on from the first; otherwise those at the record's step, which
+    // the last frame of the range may fall between.
     const int start = std::clamp(o.startFrame, -ZavoExport::kFrameLimit, ZavoExport::kFrameLimit);
     const int end = std::clamp(o.endFrame, -ZavoExport::kFrameLimit, ZavoExport::kFrameLimit);
-    const int lastNumber = o.halfFps ? start + (end - start) / 2 : end;
+    const int step = std::max(o.frameInc, 1);
+    const int lastNumber = o.halfFps ? start + (end - start) / 2 : start + (end - start) / step * step;
     *first = ZavoExport::FramePathForPath(o.savePath, start);
     *last = ZavoExport::FramePathForPath(o.savePath, std::max(start, lastNumber));
 }

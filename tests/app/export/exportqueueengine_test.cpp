@@ -179,6 +179,7 @@ TEST(ExportQueueTexts, WrittenFramesAreThoseTheRenderKeepsTo)
         bool halfRate;
         const char* first;
         const char* last;
+        int step = 1;
     } kCases[] = {
         {1, 10, false, "/out/a_00001.png", "/out/a_00010.png"},
         {1, 10, true, "/out/a_00001.png", "/out/a_00005.png"},
@@ -186,15 +187,20 @@ TEST(ExportQueueTexts, WrittenFramesAreThoseTheRenderKeepsTo)
         {INT_MIN, INT_MAX, false, "/out/a_-1000000.png", "/out/a_1000000.png"},
         {INT_MIN, INT_MAX, true, "/out/a_-1000000.png", "/out/a_00000.png"},
         {INT_MAX - 1, INT_MAX, false, "/out/a_1000000.png", "/out/a_1000000.png"},
+        {1, 9, false, "/out/a_00001.png", "/out/a_00007.png", 3},
+        {1, 10, false, "/out/a_00001.png", "/out/a_00010.png", 3},
+        {1, 10, true, "/out/a_00001.png", "/out/a_00005.png", 3},
+        {4, 2, false, "/out/a_00004.png", "/out/a_00004.png", 3},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " by " + std::to_string(c.step));
         ZavoRenderOptions options;
         options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
         options.savePath = PF_Path("/out/a.png");
         options.startFrame = c.start;
         options.endFrame = c.end;
         options.halfFps = c.halfRate;
+        options.frameInc = c.step;
         options.exportLayersIndividually = false;
         PF_Path first, last;
         ExportQueueEngine::WrittenFiles(options, &first, &last);
