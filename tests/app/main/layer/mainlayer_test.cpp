@@ -1218,15 +1218,20 @@ public:
 
 }  // namespace
 
+void MainLayerTest::OpenPaletteWindow()
+{
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+}
+
 // Whatever makes another layer current asks every tool of the palette again
 // whether it applies: bone tools light up on a bone layer, drawing tools on a
 // drawing, and both on a drawing inside a bone layer.
 TEST_F(MainLayerTest, ThePaletteFollowsEveryChangeOfTheCurrentLayer)
 {
     const ShippedResources resources;
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     LoadFactoryScripts();
     Send(MainCommand::kFileNew);
     if (!Window()->fToolWnd)
@@ -1712,9 +1717,7 @@ TEST_F(MainLayerTest, ThePaletteMarksTheToolPickedWhenTheChosenOneGoesGrey)
           ToolScriptText("Draw", "function Draw:IsEnabled(si) return not grey end\n"));
     Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("Other"));
     Write(At("scripts/factory/Tool/c.lua"), ToolScriptText("PF_TransformLayer"));
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     ScriptManager& scripts = LoadScripts();
     Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
@@ -1779,9 +1782,7 @@ TEST_F(MainLayerTest, AToolByNameWhoseAnswerChangesTheLayerIsChosenInThePaletteA
                                    "  return true\n"
                                    "end\n"));
     Write(At("scripts/factory/Tool/c.lua"), ToolScriptText("Other"));
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     ScriptManager& scripts = LoadScripts();
     Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
@@ -1810,9 +1811,7 @@ TEST_F(MainLayerTest, AToolByNameWhoseAnswerChangesTheLayerIsChosenInThePaletteA
 TEST_F(MainLayerTest, CancellingInsertTextKeepsTheToolChosenBefore)
 {
     const ShippedResources resources;
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     fZavo->fMainWnd = fWindow;
     LoadFactoryScripts();
     Send(MainCommand::kFileNew);
@@ -2242,9 +2241,7 @@ TEST_F(MainLayerTest, APalettePressWhileAReloadRunsChoosesNoFreedTool)
     ZavoGlobals::EditableFilesDir = At("content").c_str();
     const std::string folder = fZavo->UserSupportFilesFolder("Scripts").Buffer();
     Write(folder + "/Tool/draw.lua", ToolScriptText("Draw"));
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     fZavo->fScriptManager = std::make_unique<ScriptManager>();
     fZavo->SetScriptFolders();
     fZavo->fScriptManager->ReloadScripts();
@@ -2294,9 +2291,7 @@ TEST_F(MainLayerTest, AToolChosenWhileAnotherToolsAnswerRunsOnIsTheOneKept)
                                  "function Slow:IsEnabled() RunOn('IsEnabled') return true end\n"));
     Write(At("scripts/factory/Tool/b.lua"),
           ToolScriptText("Quick", "function Quick:IsBeginnerScript() return true end\n"));
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     ScriptManager& scripts = LoadScripts();
     Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
@@ -2368,9 +2363,7 @@ TEST_F(MainLayerTest, ALayerChosenWhileTheToolsAreAskedGetsItsOwnTools)
                                  "end\n"));
     Write(At("scripts/factory/Tool/b.lua"),
           ToolScriptText("Vector", "function Vector:IsRelevant(si) return si.layer ~= nil and si.layer:LayerType() == 1 end\n"));
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     ScriptManager& scripts = LoadScripts();
     Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
@@ -3085,9 +3078,7 @@ TEST_F(MainLayerTest, AReloadKeepsTheLastChosenToolByName)
     ZavoGlobals::EditableFilesDir = At("content").c_str();
     const std::string script = std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/chosen.lua";
     Write(script, ToolScriptText("ChosenTool"));
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     fZavo->fScriptManager = std::make_unique<ScriptManager>();
     fZavo->SetScriptFolders();
     fZavo->fScriptManager->ReloadScripts();
@@ -3743,9 +3734,7 @@ TEST_F(MainLayerTest, AReadBackWhosePassRebuildsTheCanvasGivesNoPicture)
 TEST_F(MainLayerTest, AKeyThatDeletesTheSelectionRedrawsTheCanvas)
 {
     const ShippedResources resources;
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     LoadFactoryScripts();
     const struct {
         const char* tool;
@@ -4262,9 +4251,7 @@ TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
 TEST_F(MainLayerTest, ReparentBoneOnTheCanvasLinksEveryPairOfThreeBones)
 {
     const ShippedResources resources;
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     LoadFactoryScripts();
     Send(MainCommand::kFileNew);
     ZavoView* canvas = Layer()->fViews[0];
@@ -4322,9 +4309,7 @@ TEST_F(MainLayerTest, ReparentBoneOnTheCanvasLinksEveryPairOfThreeBones)
 TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
 {
     const ShippedResources resources;
-    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
-    fWindow->Show();
-    DropTimeline();
+    OpenPaletteWindow();
     LoadFactoryScripts();
     const auto drag = [&](const char* tool, PF_Point from, PF_Point to) {
         Layer()->ActivateToolByName(tool);

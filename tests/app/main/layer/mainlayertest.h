@@ -119,6 +119,9 @@ protected:
         ZavoWndTest::OpenWindow();
         DropTimeline();
     }
+    // The window as the program makes it, its palette's tools counting among
+    // the main layer's relevant tools.
+    void OpenPaletteWindow();
     // A tool script of the user's, loaded with the rest into a new document's
     // window and made the current tool; null when it did not load.
     ToolScript* ActivateUserTool(const char* file, const std::string& name, const std::string& extra);

@@ -48,13 +48,23 @@ void FillTexturedMesh(Mesh3DLayer& layer, const std::string& texture)
     mesh.RebuildEdgeList();
 }
 
-std::string ExportPOVText(Mesh3DLayer& layer)
+std::string ExportText(Mesh3DLayer& layer, int format)
 {
     PF_MemStream stream;
     stream.OpenWrite(256);
     PF_Message message;
-    layer.Export(&stream, Mesh3DLayer::kExportPOV, message);
+    layer.Export(&stream, format, message);
     return std::string(stream.Data(), static_cast<size_t>(stream.FileSize()));
+}
+
+std::string ExportPOVText(Mesh3DLayer& layer)
+{
+    return ExportText(layer, Mesh3DLayer::kExportPOV);
+}
+
+std::string ExportOBJText(Mesh3DLayer& layer)
+{
+    return ExportText(layer, Mesh3DLayer::kExportOBJ);
 }
 
 }  // namespace
@@ -331,11 +341,7 @@ TEST(Mesh3DLayerExport, IndicesThatNameNothingAreNotWritten)
     const std::string pov = ExportPOVText(layer);
     EXPECT_NE(pov.find("\tface_indices {\n\t\t1,\n\t\t<0 1 2>, 0\n\t}\n"), std::string::npos) << pov;
     EXPECT_NE(pov.find("\tuv_indices {\n\t\t1,\n\t\t<0 0 0>\n\t}\n"), std::string::npos) << pov;
-    PF_MemStream stream;
-    stream.OpenWrite(64);
-    PF_Message message;
-    layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
-    const std::string obj(stream.Data(), static_cast<size_t>(stream.FileSize()));
+    const std::string obj = ExportOBJText(layer);
     EXPECT_NE(obj.find("\nf 1/1/1 2//2 3//3\n"), std::string::npos) << obj;
     EXPECT_EQ(obj.find("\nf ", obj.find("\nf ") + 1), std::string::npos) << obj;
 }
@@ -355,11 +361,7 @@ TEST(Mesh3DLayerExport, NormalsOfAFarScaledLayerKeepTheirDirections)
     for (const float scale : {1.0f, 1e20f, 1e37f}) {
         SCOPED_TRACE(scale);
         layer.fScale.SetValue(0, PF_Vector3(scale, scale, scale));
-        PF_MemStream stream;
-        stream.OpenWrite(256);
-        PF_Message message;
-        layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
-        const std::string obj(stream.Data(), static_cast<size_t>(stream.FileSize()));
+        const std::string obj = ExportOBJText(layer);
         EXPECT_NE(obj.find("\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\n"), std::string::npos) << obj;
         const std::string pov = ExportPOVText(layer);
         EXPECT_NE(pov.find("\tnormal_vectors {\n\t\t3,\n\t\t<0.000000, 0.000000, 1.000000>,"), std::string::npos) << pov;
@@ -405,11 +407,7 @@ TEST(Mesh3DLayerExport, NormalsStaySquareToTheExportedFaces)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale.x << " " << c.scale.y << " " << c.scale.z);
         layer.fScale.SetValue(0, c.scale);
-        PF_MemStream stream;
-        stream.OpenWrite(256);
-        PF_Message message;
-        layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
-        const std::string obj(stream.Data(), static_cast<size_t>(stream.FileSize()));
+        const std::string obj = ExportOBJText(layer);
         const std::vector<PF_Vector3> v = ObjVectors(obj, "v"), vn = ObjVectors(obj, "vn");
         ASSERT_EQ(v.size(), 3u) << obj;
         ASSERT_EQ(vn.size(), 3u) << obj;
