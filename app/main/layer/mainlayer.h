@@ -183,6 +183,8 @@ public:
     void EnableViewControls(bool enable);
     virtual void ActivateTool(ToolScript* tool);
     void ActivateToolByName(const char* name);
+    // A button pressed in the current viewport is still down: a drag runs.
+    bool ViewHoldsMouse() const;
     void OnLayerChange();
 
     // --- Docking groups ---
@@ -430,7 +432,6 @@ private:
     void DrawViewportFrames(PF_Graphics* g);
     void DrawPanelSeparators(PF_Graphics* g);
     // --- Tool steps ---
-    bool ViewHoldsMouse() const;
     void BuildToolOptions();
     // Counts the builds of the options bar: a tool's script that activated a
     // tool meanwhile (a document it opened does) made the bar that stays.

@@ -5,6 +5,7 @@
 #include "mainlayer.h"
 #include "modalwindows.h"
 #include "pf_app.h"
+#include "pf_beep.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_simpledialog.h"
@@ -84,6 +85,20 @@ bool IsHeldWhileBusy(int what)
     return std::find(std::begin(notices), std::end(notices), what) != std::end(notices);
 }
 
+// What makes the viewports anew for another document, or puts a file panel
+// or a question over the canvas: New, Open's panel, Close, Revert and the
+// recent and template items. Under a drag in the canvas the dragged viewport
+// would go, or stop hearing the pointer, before its tool heard the release.
+bool ReplacesViewports(const PF_Message& message)
+{
+    const int what = message.fWhat;
+    if (what == PF_MessageId::kFileOpen)
+        return !message.HasKey("path");
+    return what == MainCommand::kFileNew || what == MainCommand::kFileClose || what == MainCommand::kFileCloseAll ||
+           what == MainCommand::kFileRevert || InRange(what, MainCommand::kFirstRecentFile, MainCommand::kRecentFileCount) ||
+           InRange(what, MainLayer::kFirstTemplate, MainLayer::kTemplateCount);
+}
+
 }  // namespace
 
 const std::vector<ToolScript*>& ZavoWnd::PaletteTools() const
@@ -116,6 +131,10 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         fQuitDeferred = fQuitDeferred || what == PF_MessageId::kQuit;
         if (what == AppNotice::kDocumentActivated)
             ActivateTabOf(fDoc);  // the tab clicked meanwhile gives way to the document in front
+        return;
+    }
+    if (fMainLayer && fMainLayer->ViewHoldsMouse() && ReplacesViewports(*message)) {
+        PF_Beep();
         return;
     }
     if (Within(what, TimelineChannelShow::kFirstID, ZavoLayerChannel::kLastDocumentID)) {

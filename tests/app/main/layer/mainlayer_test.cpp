@@ -1600,6 +1600,33 @@ TEST_F(MainLayerTest, NoDocumentTabKeyDeletesTheViewportOfADrag)
     EXPECT_NE(Window()->CurrentDocument(), pressed);
 }
 
+// New, Open and Close chosen by their keys while a drag runs in the canvas
+// beep: the dragged viewport stays, and its tool hears the release.
+TEST_F(MainLayerTest, NoDocumentCommandDeletesTheViewportOfADrag)
+{
+    const QPoint inside = PressTheCanvasWithATool(ToolScriptText("ToolA"), true);
+    Release(CanvasWidget(), inside);
+    ZavoView* view = Layer()->fCurView;
+    const int documents = Window()->DocumentCount();
+    for (const int command : {int(MainCommand::kFileNew), int(PF_MessageId::kFileOpen), int(MainCommand::kFileClose)}) {
+        SCOPED_TRACE(command);
+        Press(CanvasWidget(), inside);
+        ASSERT_TRUE(view->IsButtonHeld(1));
+        static int beeps = 0;
+        beeps = 0;
+        const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+        SendToLayer(command);
+        PF_SetBeepHook(previous);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(Window()->DocumentCount(), documents);
+        ASSERT_EQ(Layer()->fViews[0], view);
+        Release(CanvasWidget(), inside);
+        EXPECT_FALSE(view->IsButtonHeld(1));
+    }
+    SendToLayer(MainCommand::kFileNew);
+    EXPECT_EQ(Window()->DocumentCount(), documents + 1);
+}
+
 // Option-Tab goes to the next document, Shift-Option-Tab to the previous one,
 // round the order of the document tabs when they show, else of the window.
 TEST_F(MainLayerTest, OptionTabStepsRoundTheDocumentsInTheirTabsOrder)
