@@ -390,8 +390,7 @@ void AnimWnd::ShowResult()
         return;
     const int kind = FormatKind();
     const PF_Path shown =
-        kind == EXPORT_FORMAT_IMAGE || kind == EXPORT_FORMAT_SVG ? ZavoExport::FramePathForPath(o.savePath, o.startFrame)
-                                                                 : o.savePath;
+        kind == EXPORT_FORMAT_IMAGE || kind == EXPORT_FORMAT_SVG ? ZavoExport::FirstFramePath(o) : o.savePath;
     if (!fStandalone) {
         if (!fCancel && sAnnounceResult)
             sAnnounceResult(shown.Buffer(), fSession->WritesMovie() || fSession->WritesAnimatedGIF());

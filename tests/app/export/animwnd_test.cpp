@@ -155,20 +155,24 @@ TEST_F(ExportWindowTest, TheNoticeOfASequenceNamesItsFirstFileAsWritten)
 {
     const struct {
         const char* format;
+        bool layersOneByOne;
         const char* output;
         const char* first;
     } kCases[] = {
-        {"Image|PNG", "seq/a.png", "seq/a_00001.png"},
-        {"Image|PSD", "seq/b.psd", "seq/b_00001.psd"},
-        {"Movie|SVG", "seq/c.svg", "seq/c_00001.svg"},
+        {"Image|PNG", false, "seq/a.png", "seq/a_00001.png"},
+        {"Image|PSD", false, "seq/b.psd", "seq/b_00001.psd"},
+        {"Movie|SVG", false, "seq/c.svg", "seq/c_00001.svg"},
+        {"Image|PNG", true, "seq/d.png", "seq/d_001_00001.png"},
     };
     std::filesystem::create_directories(At("seq"));
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(c.output);
         fAnnounced.clear();
         auto doc = MakeDocument(24, 16, 2);
-        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), MakeOptions(c.format, At(c.output), 2), nullptr,
-                                   true, false);
+        doc->AddLayer(FilledSquareLayer("Square", rgb_color{220, 30, 30, 255}, 0.3f));
+        ZavoRenderOptions* options = MakeOptions(c.format, At(c.output), 2);
+        options->exportLayersIndividually = c.layersOneByOne;
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, true, false);
         WaitForRender(window);
         Advance(1.0);
         ProcessEvents();

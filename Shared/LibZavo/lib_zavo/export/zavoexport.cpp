@@ -53,6 +53,13 @@ PF_Path ZavoExport::FramePathForPath(const PF_Path& path, int frame)
     return InsertBeforeExtension(path, PF_String::StringWithFormat("_%05d", frame));
 }
 
+PF_Path ZavoExport::FirstFramePath(const ZavoRenderOptions& options)
+{
+    const int first = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit);
+    return SavesLayersOneByOne(options) ? FirstLayerPathForPath(options.savePath, first)
+                                        : FramePathForPath(options.savePath, first);
+}
+
 bool ZavoExport::IsPerFrameOutput(const ZavoRenderOptions& options)
 {
     const ZavoExportFormatType type = options.outputFormat.fType;

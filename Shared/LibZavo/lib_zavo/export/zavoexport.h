@@ -15,6 +15,9 @@ public:
     // "." of the file name, or after the name when it has none. Dots in folder
     // names do not count.
     static PF_Path FramePathForPath(const PF_Path& path, int frame);
+    // The first file a per-frame render of these options writes: its start
+    // frame's, or with layers saved one by one that frame's first layer file.
+    static PF_Path FirstFramePath(const ZavoRenderOptions& options);
     // The frames a render reaches, each way from frame 0. Past them a range's
     // frame count overflows, and the document, brought forward frame by frame,
     // takes hours to reach a far first frame.
