@@ -124,8 +124,7 @@ Zavo::~Zavo()
         PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
     if (fDocHost)
         ZavoDocControllerHost::Install(nullptr);
-    if (fFontTableThread)
-        pthread_join(fFontTableThread, nullptr);
+    JoinFontTableThread();
     AudioLayer::SetSpeakerIconSource(nullptr);  // the picture goes with the application's images
     // What the settings record owns for the life of the application.
     DeleteCanvasCursors();

@@ -166,7 +166,8 @@ private:
     std::unique_ptr<ZavoDocHost> fDocHost;  // the document controller's windows
     std::unique_ptr<ZavoModeWindows> fOwnWindows;
     ZavoModeWindows* fWindows;  // not owned when a test gave it
-    pthread_t fFontTableThread = 0;  // joined when the application object goes
+    pthread_t fFontTableThread = 0;  // joined on quitting, or when the application object goes
+    void JoinFontTableThread();
     // The content folder is being made: the windows stay live meanwhile, and a
     // second request would fill the folders twice at once.
     bool fFillingContentFolder = false;

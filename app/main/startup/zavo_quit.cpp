@@ -15,6 +15,7 @@
 #include "zavoglobals.h"
 #include "zavomodewindows.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +53,17 @@ void Zavo::OnQuit()
     ZavoDocController::sharedController()->finishAutosaves();
     PutGlobalsInPrefs();
     M_BrushLoader::UnloadBrushes();
+    // The quit ends in exit(), whose static destructors clear the table of
+    // installed fonts: the worker still filling it ends first.
+    JoinFontTableThread();
+}
+
+void Zavo::JoinFontTableThread()
+{
+    if (!fFontTableThread)
+        return;
+    pthread_join(fFontTableThread, nullptr);
+    fFontTableThread = 0;
 }
 
 void Zavo::LoadPrefs()

@@ -7,6 +7,7 @@
 #include "kqsqlitedatabase.h"
 #include "pf_appdelegate.h"
 #include "pf_cocoaapplication_qt.h"
+#include "pf_font.h"
 #include "pf_keybindingmanager.h"
 #include "pf_luaconsole.h"
 #include "pf_message.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -97,6 +100,33 @@ TEST_F(ZavoQuitWork, IndexingHasEndedWhenTheQuitHookReturns)
     EXPECT_EQ(writesAfterQuit, 0);
     ZavoDatabaseAgent().Database()->SetTrace(nullptr);
     ZavoSQLiteDatabaseAgent::SetIndexFolder(".");
+}
+
+// The quit ends in exit(), whose static destructors clear the table of
+// installed fonts: the worker that fills it has ended when the quit hook returns.
+TEST_F(ZavoQuitWork, TheFontTableWorkerHasEndedWhenTheQuitHookReturns)
+{
+    Zavo& app = MakeApp({"-exporter"});
+    PF_Font::gFontTablesReady = false;
+    std::promise<void> held;
+    std::promise<void> quitting;
+    // Holds the table, as a long scan would, until the quit has begun.
+    std::thread holder([&] {
+        PF_Font::gFontTableLock.Lock();
+        held.set_value();
+        quitting.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        PF_Font::gFontTableLock.Unlock();
+    });
+    held.get_future().wait();
+    app.ReadyToRun(nullptr);
+    quitting.set_value();
+    app.OnQuit();
+    EXPECT_TRUE(PF_Font::gFontTablesReady);
+    holder.join();
+    fApp.reset();
+    PF_App::fCommandLineArguments.Clear();
+    PF_App::fCommandLineArguments.Add("zavo");
 }
 
 // Quitting with the script console open keeps its place for the next run.
