@@ -23,8 +23,8 @@ int CountRow(void* count, int, char**, char**)
     return 0;
 }
 
-// Reads the named column of each row as a whole decimal number; a text that
-// is not one leaves the value as it was.
+// Reads the named column (in any letter case, as SQLite names it) of each row
+// as a whole decimal number; a text that is not one leaves the value as it was.
 struct IntegerReader {
     const char* fColumn;
     long fValue = 0;
@@ -35,7 +35,7 @@ struct IntegerReader {
             return -1;
         auto* self = static_cast<IntegerReader*>(reader);
         for (int i = 0; i < count; ++i) {
-            if (std::strcmp(names[i], self->fColumn) != 0)
+            if (sqlite3_stricmp(names[i], self->fColumn) != 0)
                 continue;
             const char* text = texts[i] ? texts[i] : "";
             char* end = nullptr;
@@ -228,11 +228,11 @@ bool Agent::IsColumnName(const char* name) const
     // declares with a stranger name is refused.
     if (!IsPlainName(table.c_str()) || !IsPlainName(column))
         return false;
-    bool tableFound = false;
-    if (HasTable(table.c_str(), tableFound) != SQLITE_OK || !tableFound)
-        return false;
-    KQSQLiteStatement statement("SELECT name FROM pragma_table_info(");
-    statement.Text(table.c_str()).Sql(") WHERE name=").Text(column).Sql(";");
+    // SQLite's names ignore letter case, so an index named in other letters
+    // (by hand, say) is still searched by its columns.
+    KQSQLiteStatement statement("SELECT sqlite_master.name FROM sqlite_master, pragma_table_info(sqlite_master.name) "
+                                "AS info WHERE sqlite_master.type='table' AND sqlite_master.name=");
+    statement.Text(table.c_str()).Sql(" COLLATE NOCASE AND info.name=").Text(column).Sql(" COLLATE NOCASE;");
     int count = 0;
     if (fDatabase->Exec(statement, CountRow, &count) != SQLITE_OK || count == 0)
         return false;
@@ -436,11 +436,12 @@ int Agent::sqliteCB_Search(void* results, int count, char** texts, char** names)
                          &result.library_item_url, &result.contentProvider, &result.price,     &result.carturl};
     static constexpr const char* kNames[] = {"uri",         "label",           "thumbnail", "description",
                                              "library_item_url", "contentProvider", "price",     "carturl"};
+    // Column names in any letter case, as SQLite takes them.
     for (int i = 0; i < count; ++i) {
         if (!texts[i])
             continue;
         for (size_t f = 0; f < std::size(kNames); ++f) {
-            if (std::strcmp(names[i], kNames[f]) == 0) {
+            if (sqlite3_stricmp(names[i], kNames[f]) == 0) {
                 *fields[f] = texts[i];
                 break;
             }

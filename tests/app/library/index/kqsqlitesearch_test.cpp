@@ -167,3 +167,43 @@ TEST_F(SearchFixture, ColumnCriteriaNegationAndTags)
         EXPECT_EQ(Labels(results), c.labels);
     }
 }
+
+// SQLite's names ignore letter case: an index whose tables and columns are
+// named in other letters (made by hand, say) is searched and read by its columns too.
+TEST_F(SearchFixture, TableAndColumnNamesMatchInAnyLetterCase)
+{
+    std::string resource = Rows("SELECT sql FROM sqlite_master WHERE name='resource';");
+    resource.replace(resource.find("resource("), 9, "Resource(");
+    resource.replace(resource.find(" label "), 7, " Label ");
+    ScratchFolder cache;
+    const std::string index = cache / "LibraryIndex_1.db";
+    ASSERT_EQ(SqliteShell(index, resource + "; CREATE TABLE TAG(id INTEGER PRIMARY KEY, TagString TEXT, uri TEXT);"
+                                            "INSERT INTO Resource (Label, uri) VALUES ('Walk', 'file:///walk');"
+                                            "INSERT INTO TAG (TagString, uri) VALUES ('green', 'file:///walk');"
+                                            "CREATE TABLE Directory(id INTEGER PRIMARY KEY, Path TEXT UNIQUE, "
+                                            "DateModified_Phase1 INT, DateModified_Phase2 INT, DateValidated INT);"
+                                            "INSERT INTO Directory (Path, DateValidated) VALUES ('/lib', 1234);"),
+              "");
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(cache.Path());
+    const ZavoSQLiteDatabaseAgent process = ZavoDatabaseAgent();
+    struct Case {
+        const char* name;
+        Agent::Criteria criteria;
+        bool tags;
+    };
+    const Case cases[] = {
+        {"column", Criteria({{Group("label", 1, false, {Agent::Value::Text("%wal%")})}}), false},
+        {"table and column", Criteria({{Group("tag.tagString", 1, false, {Agent::Value::Text("gree%")})}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Agent::SearchResults results;
+        EXPECT_EQ(process.Search(Terms({}), c.tags ? nullptr : &c.criteria, c.tags ? &c.criteria : nullptr, results,
+                                 500, 0),
+                  SQLITE_OK);
+        EXPECT_EQ(Labels(results), std::vector<std::string> {"Walk"});
+    }
+    EXPECT_EQ(process.DirectoryLastValidated("/lib"), 1234);
+    EXPECT_EQ(SqliteShell(index, "SELECT count(*) FROM Resource;"), "1\n") << "the index is kept in use";
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(".");
+}
