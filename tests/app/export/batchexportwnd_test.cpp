@@ -1489,6 +1489,50 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
     Close(window);
 }
 
+// A document that could not be exported before the removal of the first row
+// stopped the run is named as that run ends, though the list renders on.
+TEST_F(BatchExportWndTest, AFailureBeforeTheFirstRowsRemovalIsNamedWhenTheRunStartsAgain)
+{
+    fDocuments.fWidth = 32;
+    fDocuments.fHeight = 24;
+    fDocuments.fEnd = 2;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"gone.zavo", "held.zavo", "next.zavo"});
+    std::filesystem::remove(At("gone.zavo"));
+    fDocuments.fHeldName = "held.zavo";  // renders once its removal stops the run
+    BatchExportWnd::sWaitingForTheStop = [this] { fDocuments.fReleased = true; };
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    QElapsedTimer timer;
+    timer.start();
+    while (window->ItemCount() == 3 && timer.elapsed() < 60000)
+        ProcessEvents();
+    ASSERT_EQ(Rows(window), "held.zavo;next.zavo");
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: the held document goes
+    std::vector<PF_String> named;
+    bool restarted = true;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        named = window->LastFailures();
+        restarted = window->RenderRunning();
+        run.fPressButton(0);
+    }));
+    Send(window, BatchExportWnd::kRemove);
+    BatchExportWnd::sWaitingForTheStop = nullptr;
+    fDocuments.fReleased = true;
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_NE(std::string(named[0].Buffer()).find("gone.zavo"), std::string::npos);
+    EXPECT_FALSE(restarted) << "named as the stopped run ended, before the next one";
+    EXPECT_EQ(Rows(window).substr(0, 4), "next");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    WaitForRunEnd(window);
+    EXPECT_EQ(window->ItemCount(), 0);
+    EXPECT_TRUE(window->LastFailures().empty());
+    Close(window);
+}
+
 // The first row belongs to the run: while it renders, or is paused, that row's
 // options cannot change, while the rows after it stay editable; the output
 // folder cannot change until the run ends.
