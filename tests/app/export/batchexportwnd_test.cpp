@@ -1188,6 +1188,37 @@ TEST_F(BatchExportWndTest, SavedProfilesGetTheExtensionHeadTheRecentListAndOpenA
     EXPECT_EQ(fQuits, 1);
 }
 
+// Save Profile asks where through its panel: "Export Profile.zavoexport"
+// until a profile is saved, then the profile saved last, in its folder.
+TEST_F(BatchExportWndTest, SaveProfileProposesTheProfileSavedLast)
+{
+    std::filesystem::create_directories(At("profiles"));
+    BatchExportWnd* window = Open(true);
+    Drop(window, {"walk.zavo"});
+    // The panel's title and proposed file; `chosen` answers it, an empty one cancels it.
+    const auto proposal = [&](const std::string& chosen) {
+        std::string shown;
+        Answer(PF_ModalAnswer::Callback("save", [&shown, chosen](PF_ModalRun& run) {
+            const auto* panel = static_cast<QFileDialog*>(run.fPanel);
+            shown = panel->windowTitle().toStdString() + ": " + panel->selectedFiles().value(0).toStdString();
+            if (chosen.empty())
+                run.fCancel();
+            else
+                run.fChoosePath(chosen.c_str());
+        }));
+        Send(window, BatchExportWnd::kSaveProfile);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        return shown;
+    };
+    const std::string first = proposal(At("profiles/list"));
+    EXPECT_EQ(first.substr(0, first.find(": ")), "Save As");
+    EXPECT_EQ(std::filesystem::path(first.substr(first.find(": ") + 2)).filename(), "Export Profile.zavoexport");
+    ASSERT_NE(window->Profile(), nullptr);
+    EXPECT_STREQ(window->Profile()->fPath.Buffer(), At("profiles/list.zavoexport").c_str());
+    EXPECT_EQ(proposal(""), "Save As: " + At("profiles/list.zavoexport"));
+    Close(window);
+}
+
 // A profile save cut short by a full disk, or aimed at a folder, says so and
 // keeps the profile saved before: its file, the window's profile and the
 // recent list.
