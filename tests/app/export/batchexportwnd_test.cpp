@@ -1219,6 +1219,25 @@ TEST_F(BatchExportWndTest, SaveProfileProposesTheProfileSavedLast)
     Close(window);
 }
 
+// A frame typed but not yet confirmed goes into the profile saved.
+TEST_F(BatchExportWndTest, AProfileKeepsTheFrameTypedLast)
+{
+    BatchExportWnd* window = OpenForLongRuns();
+    Drop(window, {"walk.zavo"});
+    window->DocList()->SetSelItem(0, false, true);
+    window->StartFrameField()->SetValue("", false, false);
+    window->Layer()->SetFocusView(window->StartFrameField());
+    window->StartFrameField()->OnKeyDown('7', 0, '7');
+    PF_Message save(BatchExportWnd::kSaveProfile);
+    save.Set("path", At("typed.zavoexport").c_str());
+    window->HandleMessage(&save);
+    ASSERT_NE(window->Profile(), nullptr);
+    ASSERT_EQ(window->Profile()->fItems.size(), 1u);
+    EXPECT_EQ(window->Profile()->fItems[0]->fConfig.startFrame, 7);
+    EXPECT_EQ(window->ItemAt(0)->fOptions.startFrame, 7);
+    Close(window);
+}
+
 // A profile save cut short by a full disk, or aimed at a folder, says so and
 // keeps the profile saved before: its file, the window's profile and the
 // recent list.
