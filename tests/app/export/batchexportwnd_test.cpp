@@ -1540,7 +1540,8 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
 }
 
 // A document that could not be exported before the removal of the first row
-// stopped the run is named as that run ends, though the list renders on.
+// stopped the run is named as that run ends, though the list renders on; a
+// later row goes without a question and stops nothing.
 TEST_F(BatchExportWndTest, AFailureBeforeTheFirstRowsRemovalIsNamedWhenTheRunStartsAgain)
 {
     fDocuments.fWidth = 32;
@@ -1548,7 +1549,7 @@ TEST_F(BatchExportWndTest, AFailureBeforeTheFirstRowsRemovalIsNamedWhenTheRunSta
     fDocuments.fEnd = 2;
     BatchExportWnd* window = Open();
     window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-    Drop(window, {"gone.zavo", "held.zavo", "next.zavo"});
+    Drop(window, {"gone.zavo", "held.zavo", "other.zavo", "next.zavo"});
     std::filesystem::remove(At("gone.zavo"));
     fDocuments.fHeldName = "held.zavo";  // renders once its removal stops the run
     BatchExportWnd::sWaitingForTheStop = [this] { fDocuments.fReleased = true; };
@@ -1556,9 +1557,14 @@ TEST_F(BatchExportWndTest, AFailureBeforeTheFirstRowsRemovalIsNamedWhenTheRunSta
     Send(window, BatchExportWnd::kStart);
     QElapsedTimer timer;
     timer.start();
-    while (window->ItemCount() == 3 && timer.elapsed() < 60000)
+    while (window->ItemCount() == 4 && timer.elapsed() < 60000)
         ProcessEvents();
-    ASSERT_EQ(Rows(window), "held.zavo;next.zavo");
+    ASSERT_EQ(Rows(window), "held.zavo;other.zavo;next.zavo");
+    window->DocList()->SetSelItem(1, false, true);
+    Send(window, BatchExportWnd::kRemove);
+    EXPECT_EQ(Rows(window), "held.zavo;next.zavo");
+    EXPECT_TRUE(window->RenderRunning());
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
     window->DocList()->SetSelItem(0, false, true);
     Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: the held document goes
     std::vector<PF_String> named;
