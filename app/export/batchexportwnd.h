@@ -260,6 +260,7 @@ private:
     void RefuseStart(const char* explanation);
     void RefreshFromRender();
     void RunHasEnded();
+    void EndStoppedRun();
     void HandHeadToEngine(PF_Message* message);
     void HeadHasEnded(PF_Message* message);
     void ShowProgress(PF_Message* message);
@@ -311,4 +312,5 @@ private:
     std::vector<PF_String> fLastFailures;
     PF_String fPrefsFolder;
     int fRunNumber = 0;  // counts the runs; an end posted by an earlier run is stale
+    int fEndedRun = 0;   // the last run whose end was handled: it ends once
 };

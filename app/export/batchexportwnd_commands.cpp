@@ -119,8 +119,12 @@ void BatchExportWnd::Dispatch(PF_Message* message)
         UpdateLayerCompsMenu();
         return;
     case kRenderEnded:
-        if (message->HasKey("run") && message->GetInt("run") != fRunNumber)
-            return;  // an earlier run that was stopped already
+        if (message->HasKey("run")) {
+            const int run = message->GetInt("run");
+            if (run != fRunNumber || run == fEndedRun)
+                return;  // an earlier run, or one whose end was told already
+            fEndedRun = run;
+        }
         RunHasEnded();
         ReportFailures(message->GetString("failures"));
         return;
@@ -278,7 +282,7 @@ void BatchExportWnd::Remove()
     SetWindowTitle("");
     fTopRowPendingText = PF_String();
     fTopRowText = PF_String();
-    SendMessage(kRenderEnded);
+    EndStoppedRun();
     if (askedIsHead()) {
         fDocList->SetSelItem(0, false, true);  // a click while the run stopped may have moved it
         SendMessage(kRemoveWithoutAsking);

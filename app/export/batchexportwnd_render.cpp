@@ -22,6 +22,14 @@ namespace {
 
 constexpr const char* kLegacyMovieNames[] = {"QuickTime Movie", "quicktime", "qt", "mov", "AVI Movie", "avi"};
 
+PF_String LinesOf(const std::vector<PF_String>& failures)
+{
+    PF_String text;
+    for (const PF_String& failure : failures)
+        text += (text.IsEmpty() ? "" : "\n") + failure;
+    return text;
+}
+
 }  // namespace
 
 // --- Start, pause, continue ---
@@ -153,11 +161,8 @@ void BatchExportWnd::Progress(const PF_String& fileName, int percent, float, int
 // Posted, never sent: the main thread may be in a question of its own.
 void BatchExportWnd::RunEnded(const std::vector<PF_String>& failures, bool stopped)
 {
-    PF_String text;
-    for (const PF_String& failure : failures)
-        text += (text.IsEmpty() ? "" : "\n") + failure;
     auto* ended = new PF_Message(kRenderEnded);
-    ended->Set("failures", text.Buffer());
+    ended->Set("failures", LinesOf(failures).Buffer());
     ended->Set("stopped", stopped);
     ended->Set("run", fRunNumber);
     PF_CrossThreadMessages::Post(this, ended, false);
@@ -287,6 +292,18 @@ void BatchExportWnd::RefreshFromRender()
         app->fDockProgress->SetValue(fDockProgress);
         app->fDockProgress->Redraw();
     }
+}
+
+// The run that the removal of its document stopped ends at once, naming what
+// it could not export before: the end it posted may come only after the next
+// run has begun, too late to be told.
+void BatchExportWnd::EndStoppedRun()
+{
+    PF_Message ended(kRenderEnded);
+    ended.Set("failures", LinesOf(fEngine.Failures()).Buffer());
+    ended.Set("stopped", true);
+    ended.Set("run", fRunNumber);
+    SendMessage(&ended);
 }
 
 void BatchExportWnd::RunHasEnded()

@@ -76,6 +76,8 @@ public:
     void Join();
     bool IsRunning() const { return fThreadRunning; }
     bool HasEnded() const { return fExited.load(); }
+    // What the last run could not export; read only once its thread is joined.
+    const std::vector<PF_String>& Failures() const { return fFailures; }
     // Makes the worker thread; tests put a maker here that fails.
     static pthread_t (*sStartThread)(PFThreadFunction function, void* userData);
     // The clock of an item's elapsed time; tests put one here that they move.

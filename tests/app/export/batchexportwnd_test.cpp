@@ -1188,6 +1188,56 @@ TEST_F(BatchExportWndTest, SavedProfilesGetTheExtensionHeadTheRecentListAndOpenA
     EXPECT_EQ(fQuits, 1);
 }
 
+// Save Profile asks where through its panel: "Export Profile.zavoexport"
+// until a profile is saved, then the profile saved last, in its folder.
+TEST_F(BatchExportWndTest, SaveProfileProposesTheProfileSavedLast)
+{
+    std::filesystem::create_directories(At("profiles"));
+    BatchExportWnd* window = Open(true);
+    Drop(window, {"walk.zavo"});
+    // The panel's title and proposed file; `chosen` answers it, an empty one cancels it.
+    const auto proposal = [&](const std::string& chosen) {
+        std::string shown;
+        Answer(PF_ModalAnswer::Callback("save", [&shown, chosen](PF_ModalRun& run) {
+            const auto* panel = static_cast<QFileDialog*>(run.fPanel);
+            shown = panel->windowTitle().toStdString() + ": " + panel->selectedFiles().value(0).toStdString();
+            if (chosen.empty())
+                run.fCancel();
+            else
+                run.fChoosePath(chosen.c_str());
+        }));
+        Send(window, BatchExportWnd::kSaveProfile);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        return shown;
+    };
+    const std::string first = proposal(At("profiles/list"));
+    EXPECT_EQ(first.substr(0, first.find(": ")), "Save As");
+    EXPECT_EQ(std::filesystem::path(first.substr(first.find(": ") + 2)).filename(), "Export Profile.zavoexport");
+    ASSERT_NE(window->Profile(), nullptr);
+    EXPECT_STREQ(window->Profile()->fPath.Buffer(), At("profiles/list.zavoexport").c_str());
+    EXPECT_EQ(proposal(""), "Save As: " + At("profiles/list.zavoexport"));
+    Close(window);
+}
+
+// A frame typed but not yet confirmed goes into the profile saved.
+TEST_F(BatchExportWndTest, AProfileKeepsTheFrameTypedLast)
+{
+    BatchExportWnd* window = OpenForLongRuns();
+    Drop(window, {"walk.zavo"});
+    window->DocList()->SetSelItem(0, false, true);
+    window->StartFrameField()->SetValue("", false, false);
+    window->Layer()->SetFocusView(window->StartFrameField());
+    window->StartFrameField()->OnKeyDown('7', 0, '7');
+    PF_Message save(BatchExportWnd::kSaveProfile);
+    save.Set("path", At("typed.zavoexport").c_str());
+    window->HandleMessage(&save);
+    ASSERT_NE(window->Profile(), nullptr);
+    ASSERT_EQ(window->Profile()->fItems.size(), 1u);
+    EXPECT_EQ(window->Profile()->fItems[0]->fConfig.startFrame, 7);
+    EXPECT_EQ(window->ItemAt(0)->fOptions.startFrame, 7);
+    Close(window);
+}
+
 // A profile save cut short by a full disk, or aimed at a folder, says so and
 // keeps the profile saved before: its file, the window's profile and the
 // recent list.
@@ -1486,6 +1536,56 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
     EXPECT_TRUE(window->CloseOK());
     EXPECT_FALSE(window->RenderRunning());
     EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}
+
+// A document that could not be exported before the removal of the first row
+// stopped the run is named as that run ends, though the list renders on; a
+// later row goes without a question and stops nothing.
+TEST_F(BatchExportWndTest, AFailureBeforeTheFirstRowsRemovalIsNamedWhenTheRunStartsAgain)
+{
+    fDocuments.fWidth = 32;
+    fDocuments.fHeight = 24;
+    fDocuments.fEnd = 2;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"gone.zavo", "held.zavo", "other.zavo", "next.zavo"});
+    std::filesystem::remove(At("gone.zavo"));
+    fDocuments.fHeldName = "held.zavo";  // renders once its removal stops the run
+    BatchExportWnd::sWaitingForTheStop = [this] { fDocuments.fReleased = true; };
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    QElapsedTimer timer;
+    timer.start();
+    while (window->ItemCount() == 4 && timer.elapsed() < 60000)
+        ProcessEvents();
+    ASSERT_EQ(Rows(window), "held.zavo;other.zavo;next.zavo");
+    window->DocList()->SetSelItem(1, false, true);
+    Send(window, BatchExportWnd::kRemove);
+    EXPECT_EQ(Rows(window), "held.zavo;next.zavo");
+    EXPECT_TRUE(window->RenderRunning());
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: the held document goes
+    std::vector<PF_String> named;
+    bool restarted = true;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        named = window->LastFailures();
+        restarted = window->RenderRunning();
+        run.fPressButton(0);
+    }));
+    Send(window, BatchExportWnd::kRemove);
+    BatchExportWnd::sWaitingForTheStop = nullptr;
+    fDocuments.fReleased = true;
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_NE(std::string(named[0].Buffer()).find("gone.zavo"), std::string::npos);
+    EXPECT_FALSE(restarted) << "named as the stopped run ended, before the next one";
+    EXPECT_EQ(Rows(window).substr(0, 4), "next");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    WaitForRunEnd(window);
+    EXPECT_EQ(window->ItemCount(), 0);
+    EXPECT_TRUE(window->LastFailures().empty());
     Close(window);
 }
 
