@@ -215,7 +215,12 @@ private:
     void AcknowledgeAssets(LibraryItem* asset, bool all);
     std::vector<std::string> SelectedMediaPaths(const LibraryItem* document) const;
     void PostToSelf(int what);
-    std::string SearchColumn() const;
+    // The index column that the search filter with this command searches.
+    std::string SearchColumn(int checked) const;
+    void BeginSearch(const std::string& text, int filterID, bool more);
+    // The workers stop with the window; a search they cut short runs again
+    // once the view is back in one.
+    void StopWorkers();
     PF_String RootLabel(const LibraryItem* root) const;
     const LibraryItem* RootHolding(const std::string& path) const;
     PF_Wnd* AlertWindow();
@@ -277,4 +282,5 @@ private:
     int fSearchFilterID = -1;
     bool fShowingSearchResults = false;
     bool fSearchReturnPressed = false;
+    bool fRerunSearch = false;  // a search was cut short by leaving the window
 };

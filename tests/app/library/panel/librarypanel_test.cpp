@@ -1007,6 +1007,47 @@ TEST_F(LibraryPanelTest, CancellingARunningSearchShowsThePlaceBeforeAndDropsItsL
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
 }
 
+// Docking or floating the panel stops its workers: a search cut short that
+// way is no answer that nothing matches. It runs again once the panel is back
+// and shows its matches; results shown already stay as they are.
+TEST_F(LibraryPanelTest, ASearchRunningWhileThePanelMovesRunsAgainAndShowsItsMatches)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    const auto move = [&] {
+        fHolder->RemoveChild(fPanel);
+        ProcessEvents();
+        fHolder->AddChild(fPanel);
+    };
+    gHeldSearch = &Model();
+    {
+        struct Held {
+            Held() { LibraryContentModel::SetSearchThreadStarter(HoldUntilCancelled); }
+            ~Held() { LibraryContentModel::SetSearchThreadStarter(nullptr); }
+        } held;
+        View().SearchField()->SetValue("walk", false, false);
+        View().PressSearch();
+        ASSERT_TRUE(Model().IsSearching());
+        fHolder->RemoveChild(fPanel);  // the held search ends here, with nothing found yet
+    }
+    ProcessEvents();
+    fHolder->AddChild(fPanel);
+    WaitForSearchResults();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+
+    move();
+    EXPECT_FALSE(Model().IsSearching()) << "a search that had answered is not run again";
+    WaitForListings();
+    EXPECT_TRUE(View().IsShowingSearchResults());
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
+}
+
 // Without a thread for the search the results shown stay with their search,
 // the row says so, and a later press searches.
 TEST_F(LibraryPanelTest, ASearchWithoutAThreadKeepsWhatIsShownAndSaysSo)
