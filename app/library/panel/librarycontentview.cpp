@@ -520,7 +520,7 @@ void LibraryContentView::DetachedFromWindow()
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
     // Index updating stops; the workers are joined before the window goes, so
     // none posts to it afterwards.
-    StopWorkers();
+    StopScanner();
     {
         // The thumbnail reader runs on: once the window is cleared here, no
         // post of its is half-way to the old window.
@@ -536,14 +536,9 @@ void LibraryContentView::DetachedFromWindow()
     PF_View::DetachedFromWindow();
 }
 
-void LibraryContentView::StopScanner()
-{
-    StopWorkers();
-}
-
 // A search cut short here would answer with what it had found so far, often
 // nothing, as if that were all that matches: the answer is dropped.
-void LibraryContentView::StopWorkers()
+void LibraryContentView::StopScanner()
 {
     if (fModel->IsSearching())
         fRerunSearch = true;

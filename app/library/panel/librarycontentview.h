@@ -102,7 +102,8 @@ public:
     // removes it, an empty `original` adds one.
     void DocumentMediaMoved(ZavoDoc* doc, const char* original, const char* replacement);
     void UpdateLocationMenu();
-    // Stops the folder scanner and forgets what it had queued.
+    // Stops the workers: the folder scanner forgets what it had queued, and a
+    // search cut short runs again once the view is back in a window.
     void StopScanner();
 
     // What the library table shows at its top level: search results, the
@@ -218,9 +219,6 @@ private:
     // The index column that the search filter with this command searches.
     std::string SearchColumn(int checked) const;
     void BeginSearch(const std::string& text, int filterID, bool more);
-    // The workers stop with the window; a search they cut short runs again
-    // once the view is back in one.
-    void StopWorkers();
     PF_String RootLabel(const LibraryItem* root) const;
     const LibraryItem* RootHolding(const std::string& path) const;
     PF_Wnd* AlertWindow();
