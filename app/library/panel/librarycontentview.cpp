@@ -498,6 +498,14 @@ void LibraryContentView::AttachedToWindow()
     ListTowardsCurrentLocation();
     fTable->ReloadData();
     fOpenDocsTable->ReloadData();
+    // A search that a move cut short starts again from its first matches: the
+    // rows it had already fetched were counted as seen. Should it not start,
+    // the button offers a search again.
+    if (std::exchange(fRerunSearch, false) && fShowingSearchResults) {
+        fSearchSpinner->Stop();
+        fSearchButton->SetLabel(AppText("/Windows/Library/Search=Search"));
+        BeginSearch(fSearchText, fSearchFilterID, false);
+    }
 }
 
 void LibraryContentView::DetachedFromWindow()
@@ -512,7 +520,7 @@ void LibraryContentView::DetachedFromWindow()
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
     // Index updating stops; the workers are joined before the window goes, so
     // none posts to it afterwards.
-    fModel->Detach();
+    StopScanner();
     {
         // The thumbnail reader runs on: once the window is cleared here, no
         // post of its is half-way to the old window.
@@ -528,9 +536,15 @@ void LibraryContentView::DetachedFromWindow()
     PF_View::DetachedFromWindow();
 }
 
+// A search cut short here would answer with what it had found so far, often
+// nothing, as if that were all that matches: the answer is dropped.
 void LibraryContentView::StopScanner()
 {
+    if (fModel->IsSearching())
+        fRerunSearch = true;
     fModel->Detach();
+    if (fRerunSearch)
+        (void)fModel->TakeSearchResults();
 }
 
 namespace {

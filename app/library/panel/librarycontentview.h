@@ -102,7 +102,8 @@ public:
     // removes it, an empty `original` adds one.
     void DocumentMediaMoved(ZavoDoc* doc, const char* original, const char* replacement);
     void UpdateLocationMenu();
-    // Stops the folder scanner and forgets what it had queued.
+    // Stops the workers: the folder scanner forgets what it had queued, and a
+    // search cut short runs again once the view is back in a window.
     void StopScanner();
 
     // What the library table shows at its top level: search results, the
@@ -215,7 +216,9 @@ private:
     void AcknowledgeAssets(LibraryItem* asset, bool all);
     std::vector<std::string> SelectedMediaPaths(const LibraryItem* document) const;
     void PostToSelf(int what);
-    std::string SearchColumn() const;
+    // The index column that the search filter with this command searches.
+    std::string SearchColumn(int checked) const;
+    void BeginSearch(const std::string& text, int filterID, bool more);
     PF_String RootLabel(const LibraryItem* root) const;
     const LibraryItem* RootHolding(const std::string& path) const;
     PF_Wnd* AlertWindow();
@@ -277,4 +280,5 @@ private:
     int fSearchFilterID = -1;
     bool fShowingSearchResults = false;
     bool fSearchReturnPressed = false;
+    bool fRerunSearch = false;  // a search was cut short by leaving the window
 };

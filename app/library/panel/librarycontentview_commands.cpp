@@ -589,9 +589,8 @@ void LibraryContentView::OnRefreshTick()
 
 // Search.
 
-std::string LibraryContentView::SearchColumn() const
+std::string LibraryContentView::SearchColumn(int checked) const
 {
-    const int checked = fSearchFilterMenu->FirstCheckedMsg();
     if (checked == kFilterFramerate)
         return "framerate";
     if (checked == kFilterAsset)
@@ -648,14 +647,19 @@ void LibraryContentView::PressSearch()
             return;
         }
     }
-    if (!fModel->StartSearch(text, SearchColumn(), more)) {
+    BeginSearch(text, fSearchFilterMenu->FirstCheckedMsg(), more);
+}
+
+void LibraryContentView::BeginSearch(const std::string& text, int filterID, bool more)
+{
+    if (!fModel->StartSearch(text, SearchColumn(filterID), more)) {
         // What is shown stays, with the search it came from.
         fSearchStatusText->SetValue(AppText("/Windows/Library/SearchCouldNotStart=The search could not be started."),
                                     true, false);
         return;
     }
     fSearchText = text;
-    fSearchFilterID = fSearchFilterMenu->FirstCheckedMsg();
+    fSearchFilterID = filterID;
     if (!more)
         fSearchResults.clear();
     fShowingSearchResults = true;

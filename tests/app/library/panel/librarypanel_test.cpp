@@ -562,6 +562,41 @@ TEST_F(LibraryPanelTest, TheFolderShownIsShownAgainAfterThePanelMoves)
     }
 }
 
+// Docking or floating the panel takes it out of its window: a pop-up of its
+// own that is open then (the places of a held arrow, the location menu)
+// closes with it instead of standing over a panel that is gone.
+TEST_F(LibraryPanelTest, MovingThePanelClosesItsOpenPopUps)
+{
+    fs::create_directories(UserLibrary() + "/Walk");
+    MakePanel();
+    EnterUserFolders({"/Walk"});
+    const auto move = [&] {
+        fHolder->RemoveChild(fPanel);
+        ProcessEvents();
+        fHolder->AddChild(fPanel);
+        WaitForListings();
+    };
+    PF_SegmentedButton* arrows = View().BackForwardButton();
+    const PF_Point back(arrows->SegmentWidth(0) / 2, arrows->Height() / 2);
+    arrows->OnMouseDown(back, 1, 0, nullptr);
+    Advance(1.0);
+    arrows->OnMouseUp(back, 1, 0, nullptr);
+    PF_Menu* places = View().HistoryMenu();
+    ASSERT_TRUE(places->IsShown());
+    move();
+    EXPECT_FALSE(places->IsShown());
+
+    PF_PopupMenu* popup = View().LocationPopup();
+    Advance(1.0);
+    popup->OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
+    ProcessEvents();
+    PF_Menu* locations = popup->Menu();
+    ASSERT_TRUE(locations->IsShown());
+    move();
+    EXPECT_FALSE(locations->IsShown());
+    EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary() + "/Walk")) << "nothing was chosen";
+}
+
 // A location's folder may be named by its extension alone: the location
 // pop-up and the history still name it, so it can be chosen. Selecting a
 // location allows its removal; selecting a root the program keeps does not.
@@ -805,6 +840,32 @@ TEST_F(LibraryPanelTest, TheThumbnailSizeMovesInEvenStepsAndIsRemembered)
     EXPECT_EQ(View().Table()->VerticalScrollBar()->LineStep(), base) << "a scroll step stays one line of text";
 }
 
+// The thumbnail size chosen last comes back with the panel, kept within the
+// slider's range whatever the preferences hold.
+TEST_F(LibraryPanelTest, TheStoredThumbnailSizeComesBackWithinItsRange)
+{
+    const struct {
+        int stored;
+        int size;
+    } kCases[] = {{64, 64}, {1000, 128}, {3, 16}, {-40, 16}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        LibraryContentView::fThumbnailHeight = 16;
+        fApp->fPrefs.Set("LibraryRowThumbnailSize", c.stored);
+        MakePanel();
+        EXPECT_EQ(LibraryContentView::fThumbnailHeight, c.size);
+        EXPECT_EQ(View().ThumbnailSizeSlider()->Value(), c.size);
+        EXPECT_EQ(View().ThumbnailImage()->fWidth, c.size);
+        EXPECT_EQ(View().ThumbnailImage()->fHeight, c.size);
+        EXPECT_EQ(View().Table()->RowHeight(), View().BaseRowHeight() + c.size - 16);
+        EXPECT_EQ(View().OpenDocsTable()->RowHeight(), View().BaseRowHeight() + c.size - 16);
+    }
+    fApp->fPrefs.Remove("LibraryRowThumbnailSize");
+    LibraryContentView::fThumbnailHeight = 48;
+    MakePanel();
+    EXPECT_EQ(View().ThumbnailSizeSlider()->Value(), 48) << "without a stored size the size of the session stays";
+}
+
 TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
 {
     Touch(UserLibrary() + "/Walk.zavo");
@@ -944,6 +1005,47 @@ TEST_F(LibraryPanelTest, CancellingARunningSearchShowsThePlaceBeforeAndDropsItsL
     View().PressSearch();
     WaitForSearchResults();
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+}
+
+// Docking or floating the panel stops its workers: a search cut short that
+// way is no answer that nothing matches. It runs again once the panel is back
+// and shows its matches; results shown already stay as they are.
+TEST_F(LibraryPanelTest, ASearchRunningWhileThePanelMovesRunsAgainAndShowsItsMatches)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    const auto move = [&] {
+        fHolder->RemoveChild(fPanel);
+        ProcessEvents();
+        fHolder->AddChild(fPanel);
+    };
+    gHeldSearch = &Model();
+    {
+        struct Held {
+            Held() { LibraryContentModel::SetSearchThreadStarter(HoldUntilCancelled); }
+            ~Held() { LibraryContentModel::SetSearchThreadStarter(nullptr); }
+        } held;
+        View().SearchField()->SetValue("walk", false, false);
+        View().PressSearch();
+        ASSERT_TRUE(Model().IsSearching());
+        fHolder->RemoveChild(fPanel);  // the held search ends here, with nothing found yet
+    }
+    ProcessEvents();
+    fHolder->AddChild(fPanel);
+    WaitForSearchResults();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+
+    move();
+    EXPECT_FALSE(Model().IsSearching()) << "a search that had answered is not run again";
+    WaitForListings();
+    EXPECT_TRUE(View().IsShowingSearchResults());
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
 }
 
 // Without a thread for the search the results shown stay with their search,
@@ -3816,6 +3918,32 @@ TEST_F(LibraryPanelTest, AnOpenDocumentListsTheActionFilesItTakesActionsFrom)
     for (const auto& asset : *View().OpenDocItems()[0]->ChildList())
         media.emplace_back(asset->fPath.Buffer());
     EXPECT_EQ(media, (std::vector<std::string>{At("media/a.png"), At("media/wave.zavoaction")}));
+}
+
+// An open document lists the media files that are there and of a kind the
+// library shows: one that is missing, or a file of no such kind, has no row.
+TEST_F(LibraryPanelTest, AnOpenDocumentListsOnlyItsMediaFilesThatAreThere)
+{
+    Touch(At("media/a.png"), "x");
+    Touch(At("media/b.wav"), "x");
+    Touch(At("media/notes.txt"), "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    for (const char* name : {"a.png", "gone.png", "notes.txt", "b.wav"}) {
+        auto* layer = new MeshLayer;
+        layer->fHsvImagePath = PF_Path(At(std::string("media/") + name).c_str());
+        walk.AddLayer(layer);
+    }
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    ASSERT_EQ(View().OpenDocItems().size(), 1u);
+    std::vector<std::string> media;
+    for (const auto& asset : *View().OpenDocItems()[0]->ChildList())
+        media.emplace_back(asset->fPath.Buffer());
+    EXPECT_EQ(media, (std::vector<std::string>{At("media/a.png"), At("media/b.wav")}));
+    PF_Table* table = View().OpenDocsTable();
+    table->ExpandItem(View().OpenDocItems()[0].get(), true, false);
+    EXPECT_EQ(table->CountVisibleRows(), 3);
 }
 
 // With large thumbnails an open document's row is as tall as the rows of its
