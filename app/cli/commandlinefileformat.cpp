@@ -210,7 +210,10 @@ int CommandLineFileFormat::TestRoundTrip(const char* path)
         return result;
     AppendTimed("Load %s: %d ms (%d KB)\n", path, ms, true);
 
-    const PF_String reference = FreeOutputPath(base + ".v11" + legacyExtension, false);
+    // The texts under the test's own names replace those of an earlier run:
+    // numbered, they would pile up and pass for documents in the next folder
+    // test. The JSON copies bear names a document may have.
+    const PF_String reference = FreeOutputPath(base + ".v11" + legacyExtension, true);
     if (const int result = SaveDocument(reference, &first, kLegacyType, &ms))
         return result;
     AppendTimed("Save %s: %d ms (%d KB)\n", reference, ms, true);
@@ -234,7 +237,7 @@ int CommandLineFileFormat::TestRoundTrip(const char* path)
         if (const int result = LoadDocument(json, &second, false, &ms))
             return result;
         AppendTimed("- Load %s: %d ms\n", json, ms, false);
-        const PF_String back = FreeOutputPath(base + step.roundTrip + legacyExtension, false);
+        const PF_String back = FreeOutputPath(base + step.roundTrip + legacyExtension, true);
         if (const int result = SaveDocument(back, &second, kLegacyType, &ms))
             return result;
         AppendTimed("- Save %s: %d ms (%d KB)\n", back, ms, true);
@@ -252,7 +255,7 @@ int CommandLineFileFormat::TestNewFormat(const char* path)
     if (const int result = LoadDocument(path, &doc, false, &ms))
         return result;
     AppendTimed("Load %s: %d ms (%d KB)\n", path, ms, true);
-    const PF_String output = FreeOutputPath(BasePath(path) + ".roundtrip.zavo", false);
+    const PF_String output = FreeOutputPath(BasePath(path) + ".roundtrip.zavo", true);
     if (const int result = SaveDocument(output, &doc, type, &ms))
         return result;
     AppendTimed("Save %s: %d ms (%d KB)\n", output, ms, true);

@@ -10,8 +10,8 @@ class ZavoDoc;
 // The developer modes on document files: the round-trip test of the legacy
 // text format, the new-format test of the JSON-based formats, and conversion
 // between the two. A document that does not load completely is reported and
-// nothing is written for it; no output ever replaces an input, and test
-// outputs never replace files beside the document.
+// nothing is written for it; no output ever replaces an input, and a test
+// replaces only what an earlier run of it wrote under the test's own names.
 class CommandLineFileFormat : public CommandLineBase {
 public:
     enum TestType { TEST_NONE = 0, TEST_ROUND_TRIP = 1, TEST_NEW_FORMAT = 2 };
