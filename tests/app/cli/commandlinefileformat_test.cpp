@@ -198,3 +198,23 @@ TEST(CommandLineFileFormat, TheReportGivesEachStepsTimeAndSize)
                  "- Load walk.zavo: 250 ms\n"
                  "- Save walk.roundtrip.compressed.orva: 125 ms (0 KB)\n");
 }
+
+// A test run again replaces what it wrote under its own names; the JSON copies
+// of the round trip bear document names and get numbers of their own.
+TEST(CommandLineFileFormat, ARunAgainReplacesTheTestsOwnOutputs)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    Touch(folder / "walk.orva");
+    Touch(folder / "run.zavoproj");
+    for (int run = 0; run < 2; ++run) {
+        FileFormat roundTrip({"-ff-roundtrip", folder / "walk.orva"});
+        ASSERT_EQ(roundTrip.mode.Test(), 0) << roundTrip.err.Text();
+        FileFormat newFormat({"-ff-newformat", folder / "run.zavoproj"});
+        ASSERT_EQ(newFormat.mode.Test(), 0) << newFormat.err.Text();
+    }
+    EXPECT_EQ(FilesIn(folder.Path()),
+              (std::set<std::string>{"walk.orva", "walk.v11.orva", "walk.zavoproj", "walk_1.zavoproj",
+                                     "walk.roundtrip.uncompressed.orva", "walk.zavo", "walk_1.zavo",
+                                     "walk.roundtrip.compressed.orva", "run.zavoproj", "run.roundtrip.zavo"}));
+}
