@@ -578,7 +578,8 @@ TEST_F(LibraryImportTest, AConversionKeepsTheFoldersItStartedWithWhileALocationI
         ~Documents() override { Install(nullptr); }
         LoadResult LoadUpToThisVersion(ZavoDoc* doc, const char* path) override
         {
-            fSawAdded = doc->fPathSources.sourceExists(fFolder.c_str(), ZavoDocPathResolver::kCustom, nullptr) ? 1 : 0;
+            if (PF_Path(path).Name() == "Walk.orvia")
+                fSawAdded = doc->fPathSources.sourceExists(fFolder.c_str(), ZavoDocPathResolver::kCustom, nullptr);
             return ZavoRenderDocument::LoadUpToThisVersion(doc, path);
         }
         const std::string fFolder;
