@@ -1,16 +1,17 @@
 #include "commandlinefileformat.h"
 
-#include "commandlinedochost.h"
 #include "pf_documentformat.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
+#include "pf_stopwatch.h"
 #include "zavobuild.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavorenderdocument.h"
 
 #include <sys/stat.h>
 
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -54,21 +55,27 @@ bool IsConversionTarget(const PF_String& target)
     return false;
 }
 
+// On the framework's clock, as every other stopwatch.
 class Stopwatch {
 public:
-    int Milliseconds() const
-    {
-        const auto elapsed = std::chrono::steady_clock::now() - fStart;
-        return static_cast<int>(std::chrono::duration<double, std::milli>(elapsed).count() + 0.5);
-    }
+    Stopwatch() { fWatch.Start(); }
+    int Milliseconds() { return static_cast<int>(std::lround(fWatch.ElapsedTime() * 1000.0)); }
 
 private:
-    std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
+    PF_Stopwatch fWatch;
 };
 
 }  // namespace
 
-CommandLineFileFormat::CommandLineFileFormat(const PF_StringList& arguments) : CommandLineBase(arguments) {}
+CommandLineFileFormat::CommandLineFileFormat(const PF_StringList& arguments)
+    : CommandLineFileFormat(arguments, ZavoDocController::sharedController()->fPathResolver)
+{
+}
+
+CommandLineFileFormat::CommandLineFileFormat(const PF_StringList& arguments, const ZavoDocPathResolver& pathSources)
+    : CommandLineBase(arguments), fPathSources(pathSources)
+{
+}
 
 int CommandLineFileFormat::ParseArguments()
 {
@@ -131,13 +138,13 @@ void CommandLineFileFormat::AppendTimed(const char* format, const char* path, in
 
 int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool legacy, int* milliseconds)
 {
-    const Stopwatch watch;
+    Stopwatch watch;
     const PF_String name = PF_Path(path).Name();
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     ZavoRenderDocument::LoadResult loaded = ZavoRenderDocument::kNotOpened;
     // A conversion writes the references as the editor would, relative to
     // the library they lie in.
-    CommandLineDocHost::TakePathSources(*doc);
+    doc->fPathSources = fPathSources;
     if (!legacy)
         loaded = documents.LoadUpToThisVersion(doc, path);
     else if (FILE* probe = PF_RegularFile::OpenForReading(path); probe) {
@@ -161,7 +168,7 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
 
 int CommandLineFileFormat::SaveDocument(const char* path, ZavoDoc* doc, int type, int* milliseconds)
 {
-    const Stopwatch watch;
+    Stopwatch watch;
     const bool legacy = type == kLegacyType;
     const bool pretty = type == 3 || type == 12 || type == 1002;
     PF_String reason;
@@ -203,7 +210,10 @@ int CommandLineFileFormat::TestRoundTrip(const char* path)
         return result;
     AppendTimed("Load %s: %d ms (%d KB)\n", path, ms, true);
 
-    const PF_String reference = FreeOutputPath(base + ".v11" + legacyExtension, false);
+    // The texts under the test's own names replace those of an earlier run:
+    // numbered, they would pile up and pass for documents in the next folder
+    // test. The JSON copies bear names a document may have.
+    const PF_String reference = FreeOutputPath(base + ".v11" + legacyExtension, true);
     if (const int result = SaveDocument(reference, &first, kLegacyType, &ms))
         return result;
     AppendTimed("Save %s: %d ms (%d KB)\n", reference, ms, true);
@@ -227,7 +237,7 @@ int CommandLineFileFormat::TestRoundTrip(const char* path)
         if (const int result = LoadDocument(json, &second, false, &ms))
             return result;
         AppendTimed("- Load %s: %d ms\n", json, ms, false);
-        const PF_String back = FreeOutputPath(base + step.roundTrip + legacyExtension, false);
+        const PF_String back = FreeOutputPath(base + step.roundTrip + legacyExtension, true);
         if (const int result = SaveDocument(back, &second, kLegacyType, &ms))
             return result;
         AppendTimed("- Save %s: %d ms (%d KB)\n", back, ms, true);
@@ -245,7 +255,7 @@ int CommandLineFileFormat::TestNewFormat(const char* path)
     if (const int result = LoadDocument(path, &doc, false, &ms))
         return result;
     AppendTimed("Load %s: %d ms (%d KB)\n", path, ms, true);
-    const PF_String output = FreeOutputPath(BasePath(path) + ".roundtrip.zavo", false);
+    const PF_String output = FreeOutputPath(BasePath(path) + ".roundtrip.zavo", true);
     if (const int result = SaveDocument(output, &doc, type, &ms))
         return result;
     AppendTimed("Save %s: %d ms (%d KB)\n", output, ms, true);

@@ -79,8 +79,12 @@ void PutTheModeWordFirst(int argc, char** argv)
     const int word = PastTheCommonSwitches(argc, argv, 1);
     if (word > 1 && word < argc) {
         const CommandLineMode mode = CommandLineModeFor(argv[word]);
-        if (mode != CommandLineMode::kNone && mode != CommandLineMode::kUnknownOption)
-            std::rotate(argv + 1, argv + word, argv + word + 1);
+        if (mode == CommandLineMode::kNone || mode == CommandLineMode::kUnknownOption)
+            return;
+        // The conversion's type is the word after its switch: the switches
+        // go behind it, or they would be taken for the type.
+        const int end = mode == CommandLineMode::kFileFormatConvert ? std::min(word + 2, argc) : word + 1;
+        std::rotate(argv + 1, argv + word, argv + end);
     }
 }
 

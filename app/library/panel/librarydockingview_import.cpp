@@ -528,7 +528,10 @@ bool LibraryDockingView::ConvertToCurrentFormat()
     if (sources.empty())
         return false;
     const std::string target = PF_DocumentFormat::FileExtensionForType(kCompressedDocument, false).Buffer();
-    auto work = [sources, target](WorkerJob& job) -> std::unique_ptr<PF_Message> {
+    // Taken here: the worker must not read the controller's folders, which
+    // the panel may change while it converts (a location added meanwhile).
+    const ZavoDocPathResolver folders = ZavoDocController::sharedController()->fPathResolver;
+    auto work = [sources, target, folders](WorkerJob& job) -> std::unique_ptr<PF_Message> {
         // One converter a document, so that every outcome belongs to its own source.
         auto report = std::make_unique<PF_Message>(kJobDone);
         int failed = 0;
@@ -545,7 +548,7 @@ bool LibraryDockingView::ConvertToCurrentFormat()
             for (const char* argument :
                  {"-ff-convert", target.c_str(), "-quiet", "-rename-on-conflict", sources[i].c_str()})
                 arguments.Add(argument);
-            CommandLineFileFormat converter(arguments);
+            CommandLineFileFormat converter(arguments, folders);
             const int error = converter.Convert();
             const bool written = error == 0 && converter.fConvertedPaths.Count() == 1 &&
                                  PF_Path(converter.fConvertedPaths[0]).FileExists();

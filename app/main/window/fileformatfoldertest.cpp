@@ -6,6 +6,7 @@
 #include "pf_filestream.h"
 #include "pf_pathlister.h"
 #include "pf_stopwatch.h"
+#include "zavodoccontroller.h"
 
 #include <algorithm>
 #include <string>
@@ -24,7 +25,8 @@ void Write(PF_FileStream& report, const char* text)
 }  // namespace
 
 FileFormatFolderTest::FileFormatFolderTest(Kind kind, const PF_Path& folder, bool recursive)
-    : fKind(kind), fFolder(folder), fRecursive(recursive)
+    : fKind(kind), fFolder(folder), fRecursive(recursive),
+      fPathSources(ZavoDocController::sharedController()->fPathResolver)
 {
 }
 
@@ -71,7 +73,7 @@ bool FileFormatFolderTest::Run(const PF_StringList& documents, const PF_Path& re
         arguments.Add(mode);
         arguments.Add("-quiet");
         arguments.Add(documents[i]);
-        CommandLineFileFormat test(arguments);
+        CommandLineFileFormat test(arguments, fPathSources);
         const int result = test.Test();
         ++fTested;
         Write(report, documents[i]);

@@ -4,6 +4,7 @@
 // mode's test, and a report lists each one's timings or error.
 #include "pf_path.h"        // held by value
 #include "pf_stringlist.h"  // held by value
+#include "zavodocpathresolver.h"  // held by value
 
 #include <atomic>
 
@@ -11,6 +12,7 @@ class FileFormatFolderTest {
 public:
     enum class Kind { kRoundTrip, kNewFormat };
 
+    // Takes the document controller's folders: made on the main thread.
     FileFormatFolderTest(Kind kind, const PF_Path& folder, bool recursive);
 
     // The legacy text documents (round trip) or compressed documents (new
@@ -30,4 +32,7 @@ private:
     Kind fKind;
     PF_Path fFolder;
     bool fRecursive;
+    // The folders the documents resolve their file references against; the
+    // tests run on a worker, which must not read the controller's.
+    ZavoDocPathResolver fPathSources;
 };

@@ -1,6 +1,7 @@
 #include "commandlinefileformat.h"
 
 #include "clitestsupport.h"
+#include "pf_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,64 @@ TEST(CommandLineFileFormat, TestsReportEachStepAndKeepFilesBesideTheDocument)
     EXPECT_EQ(ReadBytes(folder / "walk.roundtrip.zavo"), "type 1 compact\n");
     const std::string both = newFormat.mode.fReport.Buffer();
     EXPECT_LT(both.find("Load run.zavoproj"), both.find("Load walk.zavo"));
+}
+
+// Each step's time on the framework clock, in whole milliseconds, and each
+// file's size in whole kilobytes, rounded down.
+TEST(CommandLineFileFormat, TheReportGivesEachStepsTimeAndSize)
+{
+    PF_ManualClock clock;
+    PF_ClockSource* const systemClock = PF_SetClockSource(&clock);
+    struct TimedDocuments : FakeDocuments {
+        explicit TimedDocuments(PF_ManualClock& clock) : fClock(clock) {}
+        LoadResult Load(ZavoDoc* doc, const char* path) override
+        {
+            fClock.Advance(0.25);
+            return FakeDocuments::Load(doc, path);
+        }
+        bool Save(ZavoDoc* doc, const char* path, int type, const char* creator, int version, bool pretty,
+                  PF_String* error) override
+        {
+            fClock.Advance(0.125);
+            return FakeDocuments::Save(doc, path, type, creator, version, pretty, error);
+        }
+        PF_ManualClock& fClock;
+    } documents(clock);
+    ScratchFolder folder;
+    Touch(folder / "walk.orva", std::string(3000, 'x'));
+    FileFormat roundTrip({"-ff-roundtrip", folder / "walk.orva"});
+    const int result = roundTrip.mode.Test();
+    PF_SetClockSource(systemClock);
+    ASSERT_EQ(result, 0) << roundTrip.err.Text();
+    EXPECT_STREQ(roundTrip.mode.fReport.Buffer(),
+                 "Load walk.orva: 250 ms (2 KB)\n"
+                 "Save walk.v11.orva: 125 ms (0 KB)\n"
+                 "No compression:\n"
+                 "- Save walk.zavoproj: 125 ms (0 KB)\n"
+                 "- Load walk.zavoproj: 250 ms\n"
+                 "- Save walk.roundtrip.uncompressed.orva: 125 ms (0 KB)\n"
+                 "Compression:\n"
+                 "- Save walk.zavo: 125 ms (0 KB)\n"
+                 "- Load walk.zavo: 250 ms\n"
+                 "- Save walk.roundtrip.compressed.orva: 125 ms (0 KB)\n");
+}
+
+// A test run again replaces what it wrote under its own names; the JSON copies
+// of the round trip bear document names and get numbers of their own.
+TEST(CommandLineFileFormat, ARunAgainReplacesTheTestsOwnOutputs)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    Touch(folder / "walk.orva");
+    Touch(folder / "run.zavoproj");
+    for (int run = 0; run < 2; ++run) {
+        FileFormat roundTrip({"-ff-roundtrip", folder / "walk.orva"});
+        ASSERT_EQ(roundTrip.mode.Test(), 0) << roundTrip.err.Text();
+        FileFormat newFormat({"-ff-newformat", folder / "run.zavoproj"});
+        ASSERT_EQ(newFormat.mode.Test(), 0) << newFormat.err.Text();
+    }
+    EXPECT_EQ(FilesIn(folder.Path()),
+              (std::set<std::string>{"walk.orva", "walk.v11.orva", "walk.zavoproj", "walk_1.zavoproj",
+                                     "walk.roundtrip.uncompressed.orva", "walk.zavo", "walk_1.zavo",
+                                     "walk.roundtrip.compressed.orva", "run.zavoproj", "run.roundtrip.zavo"}));
 }

@@ -296,7 +296,7 @@ TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
         {{"zavo", "-Quiet", "-log", "info.log"}, M::kInformation},
         {{"zavo", "-v", "-log", "r.log", "-R", "walk.zavo"}, M::kRender, {"zavo", "-R", "-v", "-log", "r.log", "walk.zavo"}},
         {{"zavo", "-q", "-ff-convert", "orva", "walk.zavo"}, M::kFileFormatConvert,
-         {"zavo", "-ff-convert", "-q", "orva", "walk.zavo"}},
+         {"zavo", "-ff-convert", "orva", "-q", "walk.zavo"}},  // the type stays behind its switch
         {{"zavo", "-v", "walk.zavo"}, M::kUnknownOption},
         {{"zavo", "-log", "-r"}, M::kInformation},  // "-r" is the log's name
     };

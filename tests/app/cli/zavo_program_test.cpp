@@ -385,6 +385,11 @@ TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)
     EXPECT_EQ(RunZavo({"-ff-convert", "orva", "-rename-on-conflict", folder / "walk.zavoproj"}, &errors), 0) << errors;
     EXPECT_TRUE(FileThere(folder / "walk_1.orva"));
     EXPECT_EQ(ReadBytes(doc), kLegacyDocument);
+    // A common switch before the mode leaves the conversion's type to it.
+    errors.clear();
+    EXPECT_EQ(RunZavo({"-quiet", "-ff-convert", "zavo", doc}, &errors), 0) << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(FileThere(folder / "walk.zavo"));
 
     const std::string whole = ReadBytes(folder / "walk.roundtrip.zavo");
     Touch(folder / "cut.zavo", whole.substr(0, whole.size() / 2));

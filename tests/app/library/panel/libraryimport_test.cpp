@@ -21,7 +21,10 @@
 #include "pf_modalanswers.h"
 #include "pf_smartalertlayer.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
+#include "zavorenderdocument.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -555,4 +558,55 @@ TEST_F(LibraryImportTest, AnImportStartedWhileAConversionIsConfirmedRunsAlone)
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk.orvia"));
     EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk.zavo"));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+// A location added while older documents convert changes the folders that the
+// main thread keeps; the worker converts with those it was given at the start
+// and never reads the changing ones.
+TEST_F(LibraryImportTest, AConversionKeepsTheFoldersItStartedWithWhileALocationIsAdded)
+{
+    {
+        ZavoDoc old;
+        old.AddLayer(new MeshLayer);
+        ASSERT_EQ(old.Save((UserLibrary() + "/Walk.orvia").c_str(), PF_DocumentFormat::TypeForExtension("orvia"), "",
+                           false, nullptr, 0, false, false),
+                  0);
+    }
+    // The folders the converted document was given, seen as it loads on the worker.
+    struct Documents : ZavoRenderDocument {
+        explicit Documents(std::string folder) : fFolder(std::move(folder)) { Install(this); }
+        ~Documents() override { Install(nullptr); }
+        LoadResult LoadUpToThisVersion(ZavoDoc* doc, const char* path) override
+        {
+            if (PF_Path(path).Name() == "Walk.orvia")
+                fSawAdded = doc->fPathSources.sourceExists(fFolder.c_str(), ZavoDocPathResolver::kCustom, nullptr);
+            return ZavoRenderDocument::LoadUpToThisVersion(doc, path);
+        }
+        const std::string fFolder;
+        std::atomic<int> fSawAdded{-1};
+    } documents(At("added"));
+    OpenOn(new MeshLayer, "Run");
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Walk.orvia"));
+    fApp->fPrefs.Set("Library_ConfirmConvertFormat", false);
+    {
+        StepGate gate(0);
+        ASSERT_TRUE(fPanel->ConvertToCurrentFormat());
+        ASSERT_TRUE(gate.WaitUntilReached());
+        // As Add Location does on the main thread; taken away again for the other tests.
+        const struct AddedLocation {
+            explicit AddedLocation(std::string folder) : fFolder(std::move(folder))
+            {
+                Shared().addSource(fFolder.c_str(), ZavoDocPathResolver::kCustom, "Added");
+            }
+            ~AddedLocation() { Shared().removeSource(fFolder.c_str(), ZavoDocPathResolver::kCustom, nullptr); }
+            static ZavoDocPathResolver& Shared() { return ZavoDocController::sharedController()->fPathResolver; }
+            const std::string fFolder;
+        } location(At("added"));
+        gate.Open();
+        WaitForJob();
+    }
+    EXPECT_EQ(documents.fSawAdded.load(), 0);
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk.zavo"));
 }

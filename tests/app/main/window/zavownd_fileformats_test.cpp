@@ -312,6 +312,8 @@ TEST_F(ZavoWndFileFormatsTest, TheFolderTestsWriteAReportOfTheDocumentsTheyFound
     } kCases[] = {
         {MainCommand::kTestRoundtripFolder, At("docs"), "2 files tested. 0 errors."},
         {MainCommand::kTestRoundtripRecurseFolder, At("docs"), "3 files tested. 0 errors."},
+        // Once more: what the runs before wrote is no document of the folder.
+        {MainCommand::kTestRoundtripRecurseFolder, At("docs"), "3 files tested. 0 errors."},
         {MainCommand::kTestRoundtripFolder, At("empty"), ""},
         {MainCommand::kTestLoadSaveNewFormatRecurseFolder, At("legacy"), ""},  // no compressed documents there
     };
