@@ -862,6 +862,7 @@ void ExporterWnd::StartPauseContinue()
         table->fLockedRows = 1;
         fLayer->fState = ExporterLayer::kRendering;
         fStopAsked = false;
+        fStoppedByClose = false;
         fExportFileName = PF_String();
         fPercentDone = 0;
         fElapsedSeconds = 0;
@@ -972,6 +973,9 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     // One summary of the run: what could not be exported, else what was.
     fLastFailures = Lines(failures);
     fLastOutputs = Lines(outputs);
+    // The user agreed to close the window over the run: it has gone from view.
+    if (std::exchange(fStoppedByClose, false))
+        return;
     if (!failures.IsEmpty())
         PF_DoAlert(this, 1, ExportText("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
                    failures.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
@@ -1291,6 +1295,7 @@ bool ExporterWnd::CloseOK()
     StopListeningForHandOver();
     Hide();
     fStoppingToClose = true;
+    fStoppedByClose = fEngine.IsRunning();
     StopRendering();
     fStoppingToClose = false;
     return true;

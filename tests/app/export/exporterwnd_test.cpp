@@ -1573,6 +1573,55 @@ TEST_F(ExporterWndTest, TheNoticeOfAStoppedRunSaysItWasStopped)
     PF_SetAlertHook(previous);
 }
 
+// A run ended by closing the window, or by quitting the standalone exporter,
+// tells nothing more once the user has agreed: the window has gone.
+TEST_F(ExporterWndTest, ARunStoppedByClosingTheWindowShowsNoNoticeAfterIt)
+{
+    static std::vector<PF_String> alerts;
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        alerts.push_back(info.fMessage);
+        return 1;  // Yes, quit
+    });
+    Touch(At("short.zavo"));
+    Touch(At("long.zavo"));
+    fDocuments.fEnd = 3000;
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone);
+        alerts.clear();
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, standalone);
+        window->Show();
+        ASSERT_TRUE(window->AddPath(At("short.zavo").c_str()));
+        ASSERT_TRUE(window->AddPath(At("long.zavo").c_str()));
+        ExportQueueTable* table = window->Layer()->Table();
+        for (int i = 0; i < 2; ++i) {
+            ZavoRenderOptions& options = table->ItemAt(i)->fOptions;
+            options.exportEntireAnimation = false;
+            options.startFrame = 1;
+            options.endFrame = i == 0 ? 2 : 3000;
+            options.overwriteExistingFiles = true;
+        }
+        PF_Message start(ExporterWnd::kStartPause);
+        window->HandleMessage(&start);
+        // The short item is written and the long one renders.
+        QElapsedTimer timer;
+        timer.start();
+        while ((table->CountItems() != 1 || table->ItemAt(0)->fStatus.IsEmpty()) && timer.elapsed() < 30000)
+            ProcessEvents();
+        ASSERT_EQ(table->CountItems(), 1);
+        if (standalone) {
+            PF_Message quit(PF_MessageId::kQuit);
+            window->HandleMessage(&quit);
+        } else {
+            EXPECT_TRUE(window->CloseOK());
+        }
+        ProcessEvents();
+        EXPECT_EQ(alerts, std::vector<PF_String>{PF_String("Rendering in progress.")});
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+    PF_SetAlertHook(previous);
+}
+
 // A copy of the row being rendered waits in the queue: it shows no progress.
 TEST_F(ExporterWndTest, ADuplicateOfTheItemBeingRenderedShowsNoProgress)
 {
