@@ -1305,6 +1305,10 @@ void ExporterWnd::OnClose()
 {
     StopListeningForHandOver();
     StopRendering();
+    // The run's end, posted, would find the window gone: what the run holds
+    // beyond it, the launcher's progress bar among them, goes back now.
+    if (QueueState() != ExporterLayer::kIdle)
+        ReleaseRun();
     PF_Wnd::OnClose();
     if (fOnClosed)
         fOnClosed(this);

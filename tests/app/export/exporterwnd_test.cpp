@@ -21,6 +21,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_deletionwatch.h"
+#include "pf_dockprogress.h"
 #include "pf_button.h"
 #include "pf_documenthandover_qt.h"
 #include "pf_font.h"
@@ -51,6 +52,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -1620,6 +1623,39 @@ TEST_F(ExporterWndTest, ARunStoppedByClosingTheWindowShowsNoNoticeAfterIt)
         ProcessEvents();
     }
     PF_SetAlertHook(previous);
+}
+
+// Run by the test below inside a private session bus, where the launcher's
+// progress bar exists: the exporter closed by its close box over a run, once
+// the user agrees, takes the run's bar off the launcher as it goes.
+TEST_F(ExporterWndTest, DISABLED_ClosingTheExporterOverARunTakesItsProgressOffTheLauncher)
+{
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->RenderRunning());
+    ASSERT_NE(PF_App::gApp->fDockProgress, nullptr);
+    ASSERT_TRUE(PF_App::gApp->fDockProgress->IsVisible());
+    const PF_DeletionWatch gone(window);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, quit the run
+    static_cast<QWidget*>(window->fSystemWindow)->close();
+    ProcessEvents();
+    ASSERT_TRUE(gone.Gone());
+    EXPECT_FALSE(PF_App::gApp->fDockProgress->IsVisible());
+}
+
+TEST(ExporterWndOnABus, ClosingTheExporterOverARunTakesItsProgressOffTheLauncher)
+{
+    const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    ASSERT_FALSE(busRunner.isEmpty()) << "dbus-run-session (package dbus-daemon) is needed";
+    QProcess run;
+    const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
+    run.start(busRunner, {QStringLiteral("--"), self, QStringLiteral("--gtest_also_run_disabled_tests"),
+                          QStringLiteral("--gtest_filter=ExporterWndTest.DISABLED_"
+                                         "ClosingTheExporterOverARunTakesItsProgressOffTheLauncher")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QByteArray output = run.readAllStandardOutput();
+    EXPECT_EQ(run.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 // A copy of the row being rendered waits in the queue: it shows no progress.
