@@ -954,6 +954,9 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
         return;
     }
     const bool pausedMeanwhile = QueueState() == ExporterLayer::kPaused;
+    // The user agreed to close the window over the run: nothing starts again
+    // in it, nor tells of the run once it has gone from view.
+    const bool closedOver = std::exchange(fStoppedByClose, false);
     fEngine.Join();
     ReleaseRun();
     const PF_String failures = JoinedLines(std::exchange(fEarlierFailures, PF_String()), message.GetString("failures"));
@@ -961,7 +964,7 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     // The item being rendered was removed: the queue goes on with the next,
     // unless the user stopped or paused it before, during or after the removal.
     // What the run did so far waits for the notice at the end of the one that goes on.
-    if (std::exchange(fRestartWhenRunEnds, false) && !fStopAsked && !pausedMeanwhile) {
+    if (std::exchange(fRestartWhenRunEnds, false) && !fStopAsked && !pausedMeanwhile && !closedOver) {
         if (fLayer->Table()->CountItems() > 0)
             StartPauseContinue();
         if (fEngine.IsRunning()) {
@@ -973,8 +976,7 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     // One summary of the run: what could not be exported, else what was.
     fLastFailures = Lines(failures);
     fLastOutputs = Lines(outputs);
-    // The user agreed to close the window over the run: it has gone from view.
-    if (std::exchange(fStoppedByClose, false))
+    if (closedOver)
         return;
     if (!failures.IsEmpty())
         PF_DoAlert(this, 1, ExportText("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
@@ -1295,7 +1297,7 @@ bool ExporterWnd::CloseOK()
     StopListeningForHandOver();
     Hide();
     fStoppingToClose = true;
-    fStoppedByClose = fEngine.IsRunning();
+    fStoppedByClose = QueueState() != ExporterLayer::kIdle;
     StopRendering();
     fStoppingToClose = false;
     return true;

@@ -1625,6 +1625,43 @@ TEST_F(ExporterWndTest, ARunStoppedByClosingTheWindowShowsNoNoticeAfterIt)
     PF_SetAlertHook(previous);
 }
 
+// Quitting right after the item being rendered was removed, before the run
+// it stopped has ended, starts nothing again in the window that goes.
+TEST_F(ExporterWndTest, AQuitRightAfterRemovingTheItemBeingRenderedStartsNoRun)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 3000;
+    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+    window->Show();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 2; ++i)
+        table->ItemAt(i)->fOptions.exportEntireAnimation = true;
+    StartRenderingTheHead(window);
+    ASSERT_TRUE(window->RenderRunning());
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, remove it
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    ASSERT_EQ(table->CountItems(), 1);
+    if (window->RenderRunning())
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, quit the run that went on
+    PF_Message quit(PF_MessageId::kQuit);
+    window->HandleMessage(&quit);
+    EXPECT_EQ(fQuits, 1);
+    for (int i = 0; i < 20; ++i)
+        ProcessEvents();
+    EXPECT_FALSE(window->RenderRunning());
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kIdle);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Run by the test below inside a private session bus, where the launcher's
 // progress bar exists: the exporter closed by its close box over a run, once
 // the user agrees, takes the run's bar off the launcher as it goes.
