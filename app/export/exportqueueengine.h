@@ -87,7 +87,8 @@ public:
     // a folder of that name (made, and renamed with "_" when it exists and
     // files are not overwritten). Without overwriting an existing file gets
     // 1, 2, 3 ... after the name. `taken` holds what the item's earlier
-    // outputs in this run were named: those are never written over.
+    // outputs in this run were named: those, and their sequence folders,
+    // are never written over.
     static PF_Path OutputPath(const PF_Path& docPath, const ZavoRenderOptions& options, const PF_String& comp,
                               const std::vector<PF_Path>& taken = {});
     // The files a render with these options wrote first and last: a
