@@ -862,6 +862,7 @@ void ExporterWnd::StartPauseContinue()
         table->fLockedRows = 1;
         fLayer->fState = ExporterLayer::kRendering;
         fStopAsked = false;
+        fStoppedByClose = false;
         fExportFileName = PF_String();
         fPercentDone = 0;
         fElapsedSeconds = 0;
@@ -953,6 +954,9 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
         return;
     }
     const bool pausedMeanwhile = QueueState() == ExporterLayer::kPaused;
+    // The user agreed to close the window over the run: nothing starts again
+    // in it, nor tells of the run once it has gone from view.
+    const bool closedOver = std::exchange(fStoppedByClose, false);
     fEngine.Join();
     ReleaseRun();
     const PF_String failures = JoinedLines(std::exchange(fEarlierFailures, PF_String()), message.GetString("failures"));
@@ -960,7 +964,7 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     // The item being rendered was removed: the queue goes on with the next,
     // unless the user stopped or paused it before, during or after the removal.
     // What the run did so far waits for the notice at the end of the one that goes on.
-    if (std::exchange(fRestartWhenRunEnds, false) && !fStopAsked && !pausedMeanwhile) {
+    if (std::exchange(fRestartWhenRunEnds, false) && !fStopAsked && !pausedMeanwhile && !closedOver) {
         if (fLayer->Table()->CountItems() > 0)
             StartPauseContinue();
         if (fEngine.IsRunning()) {
@@ -972,6 +976,8 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     // One summary of the run: what could not be exported, else what was.
     fLastFailures = Lines(failures);
     fLastOutputs = Lines(outputs);
+    if (closedOver)
+        return;
     if (!failures.IsEmpty())
         PF_DoAlert(this, 1, ExportText("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
                    failures.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
@@ -1291,6 +1297,7 @@ bool ExporterWnd::CloseOK()
     StopListeningForHandOver();
     Hide();
     fStoppingToClose = true;
+    fStoppedByClose = QueueState() != ExporterLayer::kIdle;
     StopRendering();
     fStoppingToClose = false;
     return true;
@@ -1300,6 +1307,10 @@ void ExporterWnd::OnClose()
 {
     StopListeningForHandOver();
     StopRendering();
+    // The run's end, posted, would find the window gone: what the run holds
+    // beyond it, the launcher's progress bar among them, goes back now.
+    if (QueueState() != ExporterLayer::kIdle)
+        ReleaseRun();
     PF_Wnd::OnClose();
     if (fOnClosed)
         fOnClosed(this);

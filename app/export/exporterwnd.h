@@ -166,6 +166,7 @@ private:
     bool fSettingsOpen = false;  // a second settings dialog waits for the first
     bool fAskingToClose = false;  // the question whether to quit a run is up
     bool fStoppingToClose = false;  // a close waits for the run it stopped
+    bool fStoppedByClose = false;   // an agreed close stopped the run: no notice, no restart
     PF_Path fProfilePath;        // the profile saved last; the save panel starts there
     bool fRestartWhenRunEnds = false;  // the item being rendered was removed
     bool fStopAsked = false;           // the user stopped the run under way

@@ -147,9 +147,12 @@ void ExportQueueEngine::Run()
         if (comps.empty())
             comps.emplace_back(-1, PF_String());
         bool failed = false;
+        std::vector<PF_Path> taken;  // comps of one name would share an output
         for (const auto& [index, name] : comps) {
             ExportQueueJob one = job;
-            if (!RenderJob(one, index, name))
+            const bool rendered = RenderJob(one, index, name, taken);
+            taken.push_back(one.fOptions.savePath);
+            if (!rendered)
                 failed = true;
             else if (!fStop) {  // a stopped render leaves its output unfinished
                 PF_Path first, last;
@@ -191,8 +194,12 @@ void ExportQueueEngine::WrittenFiles(const ZavoRenderOptions& o, PF_Path* first,
     *last = ZavoExport::FramePathForPath(o.savePath, std::max(start, lastNumber));
 }
 
-PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOptions& o, const PF_String& comp)
+PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOptions& o, const PF_String& comp,
+                                      const std::vector<PF_Path>& taken)
 {
+    const auto isTaken = [&taken](const PF_Path& path) {
+        return std::find(taken.begin(), taken.end(), path) != taken.end();
+    };
     const PF_Path& out = o.savePath;
     // An output without a file, or relative to wherever the exporter runs, goes next to the document.
     const bool ownFolder = out.BeginsWith("/") && !out.Name().IsEmpty();
@@ -208,7 +215,9 @@ PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOp
     }
     if (IsSequence(o.outputFormat)) {
         folder.Append(name.Buffer());
-        if (!o.overwriteExistingFiles)
+        const bool folderTaken = std::any_of(taken.begin(), taken.end(),
+                                             [&folder](const PF_Path& path) { return path.Parent() == folder; });
+        if (!o.overwriteExistingFiles || folderTaken)
             folder = folder.RenameOnConflict("_");
         (void)folder.CreateDir(false, true);
     }
@@ -219,7 +228,7 @@ PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOp
         return path;
     };
     PF_Path path = pathWith(name);
-    for (int n = 1; !o.overwriteExistingFiles && IsFile(path.Buffer()); ++n)
+    for (int n = 1; (!o.overwriteExistingFiles && IsFile(path.Buffer())) || isTaken(path); ++n)
         path = pathWith(name + PF_String::StringWithFormat("%d", n));
     return path;
 }
@@ -257,7 +266,8 @@ PF_String ExportQueueEngine::StatusText(int state, int percent, float seconds)
 }
 
 // One output of an item: false, with the reason kept, when it could not be made.
-bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String& compName)
+bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String& compName,
+                                  const std::vector<PF_Path>& taken)
 {
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     ZavoRenderOptions& o = job.fOptions;
@@ -278,7 +288,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         o.endFrame = end < 1 ? documents.AnimDuration(&doc) : end;
     }
     o.exportLayerCompIndex = comp;
-    o.savePath = OutputPath(job.fDocPath, o, compName);
+    o.savePath = OutputPath(job.fDocPath, o, compName, taken);
     if (o.savePath.IsEmpty())
         return fail(ExportText("/Windows/Exporter/NoOutputName=no free output name"));
     fPolicy.Progress(o.savePath.Name(), 0, 0.0f, comp);

@@ -88,8 +88,11 @@ public:
     // "-" and the comp name when one is given. Image and SVG sequences go into
     // a folder of that name (made, and renamed with "_" when it exists and
     // files are not overwritten). Without overwriting an existing file gets
-    // 1, 2, 3 ... after the name.
-    static PF_Path OutputPath(const PF_Path& docPath, const ZavoRenderOptions& options, const PF_String& comp);
+    // 1, 2, 3 ... after the name. `taken` holds what the item's earlier
+    // outputs in this run were named: those, and their sequence folders,
+    // are never written over.
+    static PF_Path OutputPath(const PF_Path& docPath, const ZavoRenderOptions& options, const PF_String& comp,
+                              const std::vector<PF_Path>& taken = {});
     // The files a render with these options wrote first and last: a
     // sequence's frames are numbered as the renderer numbers them.
     static void WrittenFiles(const ZavoRenderOptions& o, PF_Path* first, PF_Path* last);
@@ -101,7 +104,7 @@ public:
 private:
     static long RunLoop(void* engine);
     void Run();
-    bool RenderJob(ExportQueueJob& job, int comp, const PF_String& compName);
+    bool RenderJob(ExportQueueJob& job, int comp, const PF_String& compName, const std::vector<PF_Path>& taken);
     bool WaitWhilePaused();
     bool LoadDocument(ZavoDoc& doc, const PF_Path& path) const;
 

@@ -376,6 +376,12 @@ void ExportSettingsDlog::UpdateData(bool save)
 
 void ExportSettingsDlog::ControlsToOptions()
 {
+    ReadControls();
+    SaveSwitchesToPreferences();
+}
+
+void ExportSettingsDlog::ReadControls()
+{
     ZavoRenderOptions& o = fOptions;
     o.startFrame = FrameFromText(fStartField->Value());
     o.endFrame = FrameFromText(fEndField->Value());
@@ -409,7 +415,6 @@ void ExportSettingsDlog::ControlsToOptions()
         output.Append(OutputFileName(name.Buffer(), o.outputFormat).Buffer());
     }
     o.savePath = output;
-    SaveSwitchesToPreferences();
 }
 
 // The name field names one file in the chosen folder: a "/" typed there would

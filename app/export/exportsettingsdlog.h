@@ -111,6 +111,7 @@ private:
     const ZavoExportFormat* ChosenPreset() const;
     void ShowFormat(const char* name);
     void ControlsToOptions();
+    void ReadControls();  // what ControlsToOptions takes, the preferences left alone
     void OptionsToControls();
     PF_Path OutputFolder() const;
     static PF_String OutputFileName(const char* typed, const ZavoExportFormat& format);

@@ -94,9 +94,15 @@ void ExportSettingsDlog::BuildRenderOptionsConfigurationMenu()
 
 // Every configuration entry shares one command; the menu's chosen entry
 // tells them apart. The format, frames and output stay unless the
-// configuration names a format.
+// configuration names a format: the controls are read first, or showing the
+// options would put back what the dialog opened with.
 void ExportSettingsDlog::ApplyConfiguration(int index)
 {
+    // A document without layer comps shows no comp choice to read.
+    const int comp = fOptions.exportLayerCompIndex;
+    ReadControls();
+    if (CompsMenu()->CountItems() == 0)
+        fOptions.exportLayerCompIndex = comp;
     const int configuration = index - kFirstConfigurationEntry;
     const bool stored = configuration >= 0 && configuration < static_cast<int>(fConfigs.size());
     PF_String formatText;

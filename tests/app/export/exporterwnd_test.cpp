@@ -21,6 +21,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_deletionwatch.h"
+#include "pf_dockprogress.h"
 #include "pf_button.h"
 #include "pf_documenthandover_qt.h"
 #include "pf_font.h"
@@ -51,6 +52,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -1571,6 +1574,125 @@ TEST_F(ExporterWndTest, TheNoticeOfAStoppedRunSaysItWasStopped)
         ProcessEvents();
     }
     PF_SetAlertHook(previous);
+}
+
+// A run ended by closing the window, or by quitting the standalone exporter,
+// tells nothing more once the user has agreed: the window has gone.
+TEST_F(ExporterWndTest, ARunStoppedByClosingTheWindowShowsNoNoticeAfterIt)
+{
+    static std::vector<PF_String> alerts;
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        alerts.push_back(info.fMessage);
+        return 1;  // Yes, quit
+    });
+    Touch(At("short.zavo"));
+    Touch(At("long.zavo"));
+    fDocuments.fEnd = 3000;
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone);
+        alerts.clear();
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, standalone);
+        window->Show();
+        ASSERT_TRUE(window->AddPath(At("short.zavo").c_str()));
+        ASSERT_TRUE(window->AddPath(At("long.zavo").c_str()));
+        ExportQueueTable* table = window->Layer()->Table();
+        for (int i = 0; i < 2; ++i) {
+            ZavoRenderOptions& options = table->ItemAt(i)->fOptions;
+            options.exportEntireAnimation = false;
+            options.startFrame = 1;
+            options.endFrame = i == 0 ? 2 : 3000;
+            options.overwriteExistingFiles = true;
+        }
+        PF_Message start(ExporterWnd::kStartPause);
+        window->HandleMessage(&start);
+        // The short item is written and the long one renders.
+        QElapsedTimer timer;
+        timer.start();
+        while ((table->CountItems() != 1 || table->ItemAt(0)->fStatus.IsEmpty()) && timer.elapsed() < 30000)
+            ProcessEvents();
+        ASSERT_EQ(table->CountItems(), 1);
+        if (standalone) {
+            PF_Message quit(PF_MessageId::kQuit);
+            window->HandleMessage(&quit);
+        } else {
+            EXPECT_TRUE(window->CloseOK());
+        }
+        ProcessEvents();
+        EXPECT_EQ(alerts, std::vector<PF_String>{PF_String("Rendering in progress.")});
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+    PF_SetAlertHook(previous);
+}
+
+// Quitting right after the item being rendered was removed, before the run
+// it stopped has ended, starts nothing again in the window that goes.
+TEST_F(ExporterWndTest, AQuitRightAfterRemovingTheItemBeingRenderedStartsNoRun)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 3000;
+    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+    window->Show();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 2; ++i)
+        table->ItemAt(i)->fOptions.exportEntireAnimation = true;
+    StartRenderingTheHead(window);
+    ASSERT_TRUE(window->RenderRunning());
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, remove it
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    ASSERT_EQ(table->CountItems(), 1);
+    if (window->RenderRunning())
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, quit the run that went on
+    PF_Message quit(PF_MessageId::kQuit);
+    window->HandleMessage(&quit);
+    EXPECT_EQ(fQuits, 1);
+    for (int i = 0; i < 20; ++i)
+        ProcessEvents();
+    EXPECT_FALSE(window->RenderRunning());
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kIdle);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// Run by the test below inside a private session bus, where the launcher's
+// progress bar exists: the exporter closed by its close box over a run, once
+// the user agrees, takes the run's bar off the launcher as it goes.
+TEST_F(ExporterWndTest, DISABLED_ClosingTheExporterOverARunTakesItsProgressOffTheLauncher)
+{
+    ExporterWnd* window = OpenRenderingALongWalk();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->RenderRunning());
+    ASSERT_NE(PF_App::gApp->fDockProgress, nullptr);
+    ASSERT_TRUE(PF_App::gApp->fDockProgress->IsVisible());
+    const PF_DeletionWatch gone(window);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, quit the run
+    static_cast<QWidget*>(window->fSystemWindow)->close();
+    ProcessEvents();
+    ASSERT_TRUE(gone.Gone());
+    EXPECT_FALSE(PF_App::gApp->fDockProgress->IsVisible());
+}
+
+TEST(ExporterWndOnABus, ClosingTheExporterOverARunTakesItsProgressOffTheLauncher)
+{
+    const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    ASSERT_FALSE(busRunner.isEmpty()) << "dbus-run-session (package dbus-daemon) is needed";
+    QProcess run;
+    const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
+    run.start(busRunner, {QStringLiteral("--"), self, QStringLiteral("--gtest_also_run_disabled_tests"),
+                          QStringLiteral("--gtest_filter=ExporterWndTest.DISABLED_"
+                                         "ClosingTheExporterOverARunTakesItsProgressOffTheLauncher")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QByteArray output = run.readAllStandardOutput();
+    EXPECT_EQ(run.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 // A copy of the row being rendered waits in the queue: it shows no progress.

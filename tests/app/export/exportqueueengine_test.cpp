@@ -308,6 +308,34 @@ TEST_F(ExportQueueEngineTest, AllLayerCompsGiveOneOutputEachBeforeTheItemLeaves)
     EXPECT_EQ(fDocuments.fApplied, (std::vector<int>{0, 1, 2}));
 }
 
+// Comps of one name are each an output of their own, overwriting or not:
+// one comp's file never takes the place of another's from the same item.
+TEST_F(ExportQueueEngineTest, LayerCompsOfOneNameEachKeepTheirOwnOutput)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fComps = {"Day", "Night", "Day"};
+    for (const char* format : {"Preset|MP4 (MPEG4-AAC)", "Image|PNG"}) {
+        SCOPED_TRACE(format);
+        const bool movie = std::string(format).rfind("Preset", 0) == 0;
+        TestQueue queue;
+        queue.Add(At("walk.zavo"), format, At(movie ? "clip.mov" : "seq.png"), 2);
+        queue.fItems.back().fOptions.exportLayerCompIndex = ExportQueueEngine::kAllLayerComps;
+        queue.fItems.back().fOptions.overwriteExistingFiles = true;
+        ExportQueueEngine engine(queue);
+        ASSERT_TRUE(engine.Start());
+        engine.Join();
+        ASSERT_TRUE(queue.fFailures.empty()) << queue.fFailures[0];
+        if (movie) {
+            for (const char* name : {"clip-Day.mp4", "clip-Night.mp4", "clip-Day1.mp4"})
+                EXPECT_EQ(FrameCount(At(name)), "2\n") << name;
+        } else {
+            for (const char* folder : {"seq-Day", "seq-Night", "seq-Day_1"})
+                EXPECT_TRUE(std::filesystem::is_directory(At(folder)) && !std::filesystem::is_empty(At(folder)))
+                    << folder;
+        }
+    }
+}
+
 TEST_F(ExportQueueEngineTest, APausedRunGoesOnWithTheSameItemAndAStoppedOneKeepsIt)
 {
     Touch(At("walk.zavo"));

@@ -680,6 +680,33 @@ TEST_F(ExportSettingsDlogTest, SavedConfigurationsAreListedInByteOrderAndApplyBy
     });
 }
 
+// A configuration changes only what it holds: the format, frames and name
+// chosen in the dialog since it opened stay as the user left them.
+TEST_F(ExportSettingsDlogTest, ApplyingAConfigurationKeepsWhatTheUserChoseThatItDoesNotHold)
+{
+    fApp.reset();
+    fApp = std::make_unique<ConfigsApp>(At("configs"));
+    std::filesystem::create_directories(At("configs"));
+    RenderOptionsConfig config;
+    config.path = PF_Path(At("configs/fast.json").c_str());
+    config.halfSize = true;
+    config.outputFormatName = "";
+    ASSERT_EQ(config.Write(), RenderOptionsConfig::kWriteOK);
+    RunShown([&](ExportSettingsDlog* dialog) {
+        ChoosePreset(*dialog, kImageGroup, "JPEG");
+        dialog->StartField()->SetValue("5", false, false);
+        dialog->EndField()->SetValue("9", false, false);
+        dialog->NameField()->SetValue("take2.jpg", false, false);
+        ChooseConfiguration(dialog, 3);  // "fast"
+        EXPECT_TRUE(dialog->HalfSizeBox()->Value());
+        EXPECT_STREQ(dialog->PresetMenu()->FirstCheckedLabel().Buffer(), "JPEG");
+        EXPECT_STREQ(dialog->StartField()->Value(), "5");
+        EXPECT_STREQ(dialog->EndField()->Value(), "9");
+        EXPECT_STREQ(dialog->NameField()->Value(), "take2.jpg");
+        EXPECT_STREQ(ZavoExportFormat::ToString(dialog->WorkingOptions().outputFormat).Buffer(), "Image|JPEG");
+    });
+}
+
 // Only configuration files that hold an object are listed: a pipe, a folder,
 // a cut or a list is passed over without waiting. A format no preset names
 // becomes PNG in the menus and the options alike.
