@@ -404,6 +404,9 @@ bool BatchExportWnd::CloseOK()
             return false;
     }
     Hide();
+    // The run ends with the window: its end, whenever it comes, tells no
+    // failures over a window that has gone.
+    fEndedRun = fRunNumber;
     fStoppingToClose = true;
     StopRendering();
     fStoppingToClose = false;

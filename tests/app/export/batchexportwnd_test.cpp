@@ -1589,6 +1589,37 @@ TEST_F(BatchExportWndTest, AFailureBeforeTheFirstRowsRemovalIsNamedWhenTheRunSta
     Close(window);
 }
 
+// Yes to closing the window over a run ends the run with the window: what it
+// could not export before is not told over the window that went.
+TEST_F(BatchExportWndTest, ARunEndedByAnAgreedCloseNamesNoFailures)
+{
+    fDocuments.fWidth = 32;
+    fDocuments.fHeight = 24;
+    fDocuments.fEnd = 2;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"gone.zavo", "held.zavo"});
+    std::filesystem::remove(At("gone.zavo"));
+    fDocuments.fHeldName = "held.zavo";
+    BatchExportWnd::sWaitingForTheStop = [this] { fDocuments.fReleased = true; };
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    QElapsedTimer timer;
+    timer.start();
+    while (window->ItemCount() == 2 && timer.elapsed() < 60000)
+        ProcessEvents();
+    ASSERT_EQ(Rows(window), "held.zavo");
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
+    EXPECT_TRUE(window->CloseOK());
+    BatchExportWnd::sWaitingForTheStop = nullptr;
+    fDocuments.fReleased = true;
+    for (int turn = 0; turn < 20; ++turn)
+        ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(window->RenderRunning());
+    Close(window);
+}
+
 // The first row belongs to the run: while it renders, or is paused, that row's
 // options cannot change, while the rows after it stay editable; the output
 // folder cannot change until the run ends.
