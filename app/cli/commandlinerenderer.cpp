@@ -693,7 +693,7 @@ void CommandLineRenderer::PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* o,
     Print(PF_String::StringWithFormat("Frames: %d-%d\n", Documents().StartFrame(doc), end));
     if (Documents().CountLayerComps(doc) > 0)
         Print(PF_String::StringWithFormat("Number of Layer Comps: %d\n", Documents().CountLayerComps(doc)));
-    if (layerComp)
+    if (layerComp && *layerComp)
         Print(PF_String::StringWithFormat("Layer Comp: %s\n", layerComp));
     Print("----------\n");
     Print(PF_String::StringWithFormat("Save Path: %s\n", o->savePath.Buffer()));

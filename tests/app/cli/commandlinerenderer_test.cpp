@@ -379,6 +379,22 @@ TEST(CommandLineRenderer, VerboseSummaryAndProgressLines)
                              " secs remaining\n", "Pixel Depth: 24\n", "Done!\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(r.err.Text(), "");
+
+    // The comps' lines: their number, and the comp rendered when one is named.
+    documents.fComps = {"Wide", "Close Up"};
+    const struct {
+        const char* comp;
+        const char* lines;
+    } kComps[] = {
+        {"Close Up", "\nFrames: 1-4\nNumber of Layer Comps: 2\nLayer Comp: Close Up\n----------\n"},
+        {"", "\nFrames: 1-4\nNumber of Layer Comps: 2\n----------\n"},
+    };
+    for (const auto& c : kComps) {
+        SCOPED_TRACE(c.comp);
+        Renderer comp({"-r", doc, "-f", "png", "-start", "2", "-end", "2", "-layercomp", c.comp, "-v"});
+        EXPECT_EQ(comp.renderer.Render(), 0);
+        EXPECT_NE(comp.out.Text().find(c.lines), std::string::npos) << comp.out.Text();
+    }
 }
 
 // Every frame of the range has its line, also one without layers to draw,
