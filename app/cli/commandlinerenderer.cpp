@@ -642,10 +642,13 @@ int CommandLineRenderer::LoadReportingUnknownTypes(ZavoDoc* doc, const char* pat
 
 int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* o)
 {
+    // The window's user has no terminal: a document that does not load is told in an alert too.
     switch (LoadReportingUnknownTypes(doc, path)) {
     case ZavoRenderDocument::kDamaged:
+        AlertUser("/CommandLine/Renderer/UnableToLoadDocument=Unable to load document (corrupt)", path);
         return Error(kErrDamaged, "Unable to load document (corrupt): %s", path);
     case ZavoRenderDocument::kNotOpened:
+        AlertUser("/CommandLine/Renderer/FileCouldNotBeOpened=File could not be opened", path);
         return Error(kErrUnreadable, "File could not be opened: %s", path);
     case ZavoRenderDocument::kLoaded:
         break;

@@ -132,8 +132,10 @@ int RecordAlert(PF_AlertInfo& info)
 // without a window only writes the error line.
 TEST(CommandLineRenderer, ARenderWithItsWindowAlertsTheUserOfABadDocument)
 {
+    FakeDocuments documents;
     ScratchFolder folder;
     Touch(folder / "picture.png");
+    Touch(folder / "damaged.zavo");
     const PF_AlertHook previous = PF_SetAlertHook(RecordAlert);
     const struct {
         std::vector<std::string> words;
@@ -145,12 +147,22 @@ TEST(CommandLineRenderer, ARenderWithItsWindowAlertsTheUserOfABadDocument)
         {{"-rui", "-nosuchoption"},
          {"1 The project document does not exist | " + std::filesystem::current_path().string() + "/-nosuchoption"}},
         {{"-r", folder / "missing.zavo"}, {}},
+        // Read, but it does not load: the window's render ends before its window.
+        {{"-rui", folder / "damaged.zavo"}, {"1 Unable to load document (corrupt) | " + folder / "damaged.zavo"}},
+        {{"-r", folder / "damaged.zavo"}, {}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.words.back());
         gAlerts.clear();
         Renderer r(c.words);
-        EXPECT_NE(r.renderer.ParseArguments(), 0);
+        int result = r.renderer.ParseArguments();
+        if (result == 0) {
+            ZavoRenderOptions options;
+            ASSERT_EQ(r.renderer.SetupRenderOptions(&options), 0);
+            ZavoDoc doc;
+            result = r.renderer.InitializeRenderer(r.renderer.fDocuments[0], &doc, &options);
+        }
+        EXPECT_NE(result, 0);
         EXPECT_EQ(gAlerts, c.alerts);
     }
     PF_SetAlertHook(previous);
