@@ -254,6 +254,7 @@ TEST(CommandLineRenderer, OutputPathsStayInsideTheirFolder)
         {{"-f", "png", "-addlayercompsuffix", "yes", "-createfoldersforlayercomps", "yes", walk}, 0, "Close Up",
          folder / "Close Up/walk-Close Up.png"},
         {{"-f", "png", "-o", folder / "b/out.mov", walk}, 0, "", folder / "b/out.png"},
+        {{"-f", "png", "-o", folder / "b/out.mov", walk, run}, 1, "", folder / "run.png"},  // one "-o" for the first
         {{"-f", "png", "-o", folder / "b", walk, run}, 1, "", folder / "b/run.png"},
         {{"-f", "png", walk}, 0, "Close Up", folder / "walk.png"},  // no suffix asked for
         {{"-f", "mp4", "-options", "MP4 (MPEG4-AAC)", walk}, 0, "", folder / "walk.mp4"},
@@ -483,6 +484,25 @@ TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
     Renderer twice({"-r", good, good, "-f", "png", "-o", folder / "missing/r.png", "-deletedocument", "yes"});
     EXPECT_EQ(twice.renderer.Render(), 104);
     EXPECT_TRUE(FileThere(good));
+}
+
+// Without "-start" and "-end" each document renders its own frames, a longer
+// one after a shorter one included.
+TEST(CommandLineRenderer, EachDocumentRendersItsOwnFrameRange)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string shorter = folder / "short.zavo", longer = folder / "long.zavo";
+    Touch(shorter);
+    Touch(longer);
+    documents.fEnds = {{shorter, 2}, {longer, 5}};
+    Renderer r({"-r", shorter, longer, "-f", "png", "-multithread", "no"});
+    EXPECT_EQ(r.renderer.Render(), 0) << r.err.Text();
+    for (int frame = 1; frame <= 5; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(FileThere(folder / ("short_0000" + std::to_string(frame) + ".png")), frame <= 2);
+        EXPECT_TRUE(FileThere(folder / ("long_0000" + std::to_string(frame) + ".png")));
+    }
 }
 
 // Documents of one name rendered in one run each keep their output, whether
