@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -218,6 +219,16 @@ std::vector<PF_String> CompOutputNames(const std::vector<PF_String>& comps)
     return names;
 }
 
+// One spelling for every path of one file: "out/r.png", "out/./r.png",
+// "a/../out/r.png" and a path through a link to "out" write the same file.
+std::string SameFileKey(const PF_Path& path)
+{
+    std::error_code error;
+    const std::filesystem::path given(path.Buffer());
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(given, error);
+    return error ? given.lexically_normal().string() : resolved.string();
+}
+
 // Documents of one name (walk.zavo beside walk.zavoproj, or two folders' walk
 // rendered into one output folder) would write one output, the later over the
 // earlier: each keeps outputs of its own, the later told apart by a count, as
@@ -230,10 +241,11 @@ PF_Path OutputOfItsOwn(const PF_Path& wanted, const PF_String& document, const P
     const bool extended = !dotted.IsEmpty() && name.Length() > dotted.Length() && name.EndsWith(dotted.Buffer());
     const PF_String stem = extended ? name.Left(name.Length() - dotted.Length()) : name;
     const PF_String tail = extended ? dotted : PF_String();
+    const std::string self = SameFileKey(PF_Path(document.Buffer()));
     PF_Path output = wanted;
     for (int count = 2;; ++count) {
-        const auto [owner, added] = owners.emplace(output.Buffer(), document.Buffer());
-        if (added || owner->second == document.Buffer())
+        const auto [owner, added] = owners.emplace(SameFileKey(output), self);
+        if (added || owner->second == self)
             return output;
         output = wanted.Parent();
         output.Append((stem + PF_String::StringWithFormat(" (%d)", count) + tail).Buffer());

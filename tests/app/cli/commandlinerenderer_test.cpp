@@ -531,7 +531,16 @@ TEST(CommandLineRenderer, DocumentsOfOneNameEachKeepTheirOwnOutput)
          {}},
         {{first, project, "-f", "png"}, {"a/walk_00001.png", "a/walk (2)_00001.png"}, {}},
         {{first, first, "-f", "png"}, {"a/walk_00001.png"}, {"a/walk (2)_00001.png"}},
+        // One file, however its path is spelled.
+        {{first, second, "-f", "png", "-o", folder / "out/r.png", "-o", folder / "a/../out/./r.png"},
+         {"out/r_00001.png", "out/r (2)_00001.png"},
+         {}},
+        {{first, second, "-f", "gif", "-o", folder / "out/r.gif", "-o", folder / "link/r.gif"},
+         {"out/r.gif", "out/r (2).gif"},
+         {}},
+        {{first, folder / "b/../a/./walk.zavo", "-f", "png"}, {"a/walk_00001.png"}, {"a/walk (2)_00001.png"}},
     };
+    std::filesystem::create_directory_symlink(folder / "out", folder / "link");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.words[c.words.size() - 1]);
         std::filesystem::remove_all(folder / "out");
