@@ -583,8 +583,8 @@ int CommandLineRenderer::RenderAll()
     const int start = options.startFrame, end = options.endFrame;
     const bool extraQuality = options.extraImageQuality;
     int firstFailure = 0;
-    // Documents of which a render failed; one named twice may have failed for
-    // one output only, and stays for the render still to be made.
+    // Documents of which a render failed, as the files they are; one named twice
+    // (in any spelling) may have failed for one output only, and stays.
     PF_PathList failed;
     std::map<std::string, std::string> outputOwners;  // output path: the document rendered to it
     const PF_String extension = options.outputFormat.Extension();
@@ -617,8 +617,9 @@ int CommandLineRenderer::RenderAll()
         } else {
             renderOne(text, text, fLayerCompIndex);
         }
-        if (!complete && failed.IndexOf(path.Buffer()) < 0)
-            failed.Add(path.Buffer());
+        const std::string file = SameFileKey(PF_Path(path.Buffer()));
+        if (!complete && failed.IndexOf(file.c_str()) < 0)
+            failed.Add(file.c_str());
     }
     if (fDeleteDocuments)
         DeleteRenderedDocuments(failed);
@@ -629,7 +630,7 @@ void CommandLineRenderer::DeleteRenderedDocuments(const PF_PathList& failed)
 {
     PF_PathList kept;
     for (int i = 0; i < fDocuments.Count(); ++i) {
-        if (failed.IndexOf(fDocuments[i]) >= 0)
+        if (failed.IndexOf(SameFileKey(PF_Path(fDocuments[i])).c_str()) >= 0)
             kept.Add(fDocuments[i]);
         else
             (void)PF_Path(fDocuments[i]).DeleteFile();

@@ -484,6 +484,11 @@ TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
     Renderer twice({"-r", good, good, "-f", "png", "-o", folder / "missing/r.png", "-deletedocument", "yes"});
     EXPECT_EQ(twice.renderer.Render(), 104);
     EXPECT_TRUE(FileThere(good));
+    // So does one named twice in two spellings.
+    Renderer spelled({"-r", good, folder / "./good.zavo", "-f", "png", "-o", folder / "missing/r.png",
+                      "-deletedocument", "yes"});
+    EXPECT_EQ(spelled.renderer.Render(), 104);
+    EXPECT_TRUE(FileThere(good));
 }
 
 // Without "-start" and "-end" each document renders its own frames, a longer
