@@ -586,7 +586,7 @@ int CommandLineRenderer::RenderAll()
     // Documents of which a render failed, as the files they are; one named twice
     // (in any spelling) may have failed for one output only, and stays.
     PF_PathList failed;
-    std::map<std::string, std::string> outputOwners;  // output path: the document rendered to it
+    std::map<std::string, std::string> outputOwners;  // the file of an output: the document rendered to it
     const PF_String extension = options.outputFormat.Extension();
     for (int i = 0; i < fDocuments.Count(); ++i) {
         const PF_String path(fDocuments[i]);
