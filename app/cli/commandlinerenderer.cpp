@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -218,6 +219,16 @@ std::vector<PF_String> CompOutputNames(const std::vector<PF_String>& comps)
     return names;
 }
 
+// One spelling for every path of one file: "out/r.png", "out/./r.png",
+// "a/../out/r.png" and a path through a link to "out" write the same file.
+std::string SameFileKey(const PF_Path& path)
+{
+    std::error_code error;
+    const std::filesystem::path given(path.Buffer());
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(given, error);
+    return error ? given.lexically_normal().string() : resolved.string();
+}
+
 // Documents of one name (walk.zavo beside walk.zavoproj, or two folders' walk
 // rendered into one output folder) would write one output, the later over the
 // earlier: each keeps outputs of its own, the later told apart by a count, as
@@ -230,10 +241,11 @@ PF_Path OutputOfItsOwn(const PF_Path& wanted, const PF_String& document, const P
     const bool extended = !dotted.IsEmpty() && name.Length() > dotted.Length() && name.EndsWith(dotted.Buffer());
     const PF_String stem = extended ? name.Left(name.Length() - dotted.Length()) : name;
     const PF_String tail = extended ? dotted : PF_String();
+    const std::string self = SameFileKey(PF_Path(document.Buffer()));
     PF_Path output = wanted;
     for (int count = 2;; ++count) {
-        const auto [owner, added] = owners.emplace(output.Buffer(), document.Buffer());
-        if (added || owner->second == document.Buffer())
+        const auto [owner, added] = owners.emplace(SameFileKey(output), self);
+        if (added || owner->second == self)
             return output;
         output = wanted.Parent();
         output.Append((stem + PF_String::StringWithFormat(" (%d)", count) + tail).Buffer());
@@ -571,10 +583,10 @@ int CommandLineRenderer::RenderAll()
     const int start = options.startFrame, end = options.endFrame;
     const bool extraQuality = options.extraImageQuality;
     int firstFailure = 0;
-    // Documents of which a render failed; one named twice may have failed for
-    // one output only, and stays for the render still to be made.
+    // Documents of which a render failed, as the files they are; one named twice
+    // (in any spelling) may have failed for one output only, and stays.
     PF_PathList failed;
-    std::map<std::string, std::string> outputOwners;  // output path: the document rendered to it
+    std::map<std::string, std::string> outputOwners;  // the file of an output: the document rendered to it
     const PF_String extension = options.outputFormat.Extension();
     for (int i = 0; i < fDocuments.Count(); ++i) {
         const PF_String path(fDocuments[i]);
@@ -605,8 +617,9 @@ int CommandLineRenderer::RenderAll()
         } else {
             renderOne(text, text, fLayerCompIndex);
         }
-        if (!complete && failed.IndexOf(path.Buffer()) < 0)
-            failed.Add(path.Buffer());
+        const std::string file = SameFileKey(PF_Path(path.Buffer()));
+        if (!complete && failed.IndexOf(file.c_str()) < 0)
+            failed.Add(file.c_str());
     }
     if (fDeleteDocuments)
         DeleteRenderedDocuments(failed);
@@ -617,7 +630,7 @@ void CommandLineRenderer::DeleteRenderedDocuments(const PF_PathList& failed)
 {
     PF_PathList kept;
     for (int i = 0; i < fDocuments.Count(); ++i) {
-        if (failed.IndexOf(fDocuments[i]) >= 0)
+        if (failed.IndexOf(SameFileKey(PF_Path(fDocuments[i])).c_str()) >= 0)
             kept.Add(fDocuments[i]);
         else
             (void)PF_Path(fDocuments[i]).DeleteFile();
@@ -642,10 +655,13 @@ int CommandLineRenderer::LoadReportingUnknownTypes(ZavoDoc* doc, const char* pat
 
 int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* o)
 {
+    // The window's user has no terminal: a document that does not load is told in an alert too.
     switch (LoadReportingUnknownTypes(doc, path)) {
     case ZavoRenderDocument::kDamaged:
+        AlertUser("/CommandLine/Renderer/UnableToLoadDocument=Unable to load document (corrupt)", path);
         return Error(kErrDamaged, "Unable to load document (corrupt): %s", path);
     case ZavoRenderDocument::kNotOpened:
+        AlertUser("/CommandLine/Renderer/FileCouldNotBeOpened=File could not be opened", path);
         return Error(kErrUnreadable, "File could not be opened: %s", path);
     case ZavoRenderDocument::kLoaded:
         break;
@@ -693,7 +709,7 @@ void CommandLineRenderer::PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* o,
     Print(PF_String::StringWithFormat("Frames: %d-%d\n", Documents().StartFrame(doc), end));
     if (Documents().CountLayerComps(doc) > 0)
         Print(PF_String::StringWithFormat("Number of Layer Comps: %d\n", Documents().CountLayerComps(doc)));
-    if (layerComp)
+    if (layerComp && *layerComp)
         Print(PF_String::StringWithFormat("Layer Comp: %s\n", layerComp));
     Print("----------\n");
     Print(PF_String::StringWithFormat("Save Path: %s\n", o->savePath.Buffer()));

@@ -87,7 +87,7 @@ private:
     int AddDocument(const char* word);
     void AlertUser(const char* message, const PF_Path& path) const;
     int RenderAll();
-    // Deletes every document of the list that no failed render names.
+    // Deletes every document of the list whose file no failed render names.
     void DeleteRenderedDocuments(const PF_PathList& failed);
     int OpenOutput(ZavoRenderSession& session, const ZavoRenderOptions& options);
     int RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& options);

@@ -44,7 +44,9 @@ void Zavo::OpenRenderWindow()
         _exit(CommandLineBase::ExitStatus(result));
     }
     options->savePath = renderer.GetOutputPath(0, options.get(), renderer.fLayerComp.Buffer());
-    CommandLineRenderer::ChooseLayerComp(&doc, options.get(), renderer.fLayerComp.Buffer(), renderer.fLayerCompIndex);
+    // Without "-layercomp" no comp is chosen, not even one whose name is empty.
+    const char* comp = renderer.fLayerCompGiven ? renderer.fLayerComp.Buffer() : nullptr;
+    CommandLineRenderer::ChooseLayerComp(&doc, options.get(), comp, renderer.fLayerCompIndex);
     doc.SetName(PF_Path(path.Buffer()).Name().Buffer());
     options->document = nullptr;
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();

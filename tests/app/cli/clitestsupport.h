@@ -56,7 +56,11 @@ public:
             .WriteToFile(path, true);
     }
     int StartFrame(const ZavoDoc*) override { return fStart; }
-    int EndFrame(const ZavoDoc*) override { return fEnd; }
+    int EndFrame(const ZavoDoc* doc) override
+    {
+        const auto own = fEnds.find(doc->Path().Buffer());
+        return own == fEnds.end() ? fEnd : own->second;
+    }
     int CountLayerComps(const ZavoDoc*) override { return static_cast<int>(fComps.size()); }
     PF_String LayerCompName(const ZavoDoc*, int index) override { return fComps[static_cast<size_t>(index)].c_str(); }
     void ApplyLayerComp(ZavoDoc*, int index) override { fApplied.push_back(index); }
@@ -67,6 +71,7 @@ public:
     int fLayers = 2;
     int fStart = 1;
     int fEnd = 4;
+    std::map<std::string, int> fEnds;  // the end frame of the document at a path, where it has its own
     std::vector<std::string> fComps;
     std::vector<int> fApplied;
     std::vector<std::string> fSaved;

@@ -132,8 +132,10 @@ int RecordAlert(PF_AlertInfo& info)
 // without a window only writes the error line.
 TEST(CommandLineRenderer, ARenderWithItsWindowAlertsTheUserOfABadDocument)
 {
+    FakeDocuments documents;
     ScratchFolder folder;
     Touch(folder / "picture.png");
+    Touch(folder / "damaged.zavo");
     const PF_AlertHook previous = PF_SetAlertHook(RecordAlert);
     const struct {
         std::vector<std::string> words;
@@ -145,12 +147,22 @@ TEST(CommandLineRenderer, ARenderWithItsWindowAlertsTheUserOfABadDocument)
         {{"-rui", "-nosuchoption"},
          {"1 The project document does not exist | " + std::filesystem::current_path().string() + "/-nosuchoption"}},
         {{"-r", folder / "missing.zavo"}, {}},
+        // Read, but it does not load: the window's render ends before its window.
+        {{"-rui", folder / "damaged.zavo"}, {"1 Unable to load document (corrupt) | " + folder / "damaged.zavo"}},
+        {{"-r", folder / "damaged.zavo"}, {}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.words.back());
         gAlerts.clear();
         Renderer r(c.words);
-        EXPECT_NE(r.renderer.ParseArguments(), 0);
+        int result = r.renderer.ParseArguments();
+        if (result == 0) {
+            ZavoRenderOptions options;
+            ASSERT_EQ(r.renderer.SetupRenderOptions(&options), 0);
+            ZavoDoc doc;
+            result = r.renderer.InitializeRenderer(r.renderer.fDocuments[0], &doc, &options);
+        }
+        EXPECT_NE(result, 0);
         EXPECT_EQ(gAlerts, c.alerts);
     }
     PF_SetAlertHook(previous);
@@ -242,6 +254,7 @@ TEST(CommandLineRenderer, OutputPathsStayInsideTheirFolder)
         {{"-f", "png", "-addlayercompsuffix", "yes", "-createfoldersforlayercomps", "yes", walk}, 0, "Close Up",
          folder / "Close Up/walk-Close Up.png"},
         {{"-f", "png", "-o", folder / "b/out.mov", walk}, 0, "", folder / "b/out.png"},
+        {{"-f", "png", "-o", folder / "b/out.mov", walk, run}, 1, "", folder / "run.png"},  // one "-o" for the first
         {{"-f", "png", "-o", folder / "b", walk, run}, 1, "", folder / "b/run.png"},
         {{"-f", "png", walk}, 0, "Close Up", folder / "walk.png"},  // no suffix asked for
         {{"-f", "mp4", "-options", "MP4 (MPEG4-AAC)", walk}, 0, "", folder / "walk.mp4"},
@@ -379,6 +392,22 @@ TEST(CommandLineRenderer, VerboseSummaryAndProgressLines)
                              " secs remaining\n", "Pixel Depth: 24\n", "Done!\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(r.err.Text(), "");
+
+    // The comps' lines: their number, and the comp rendered when one is named.
+    documents.fComps = {"Wide", "Close Up"};
+    const struct {
+        const char* comp;
+        const char* lines;
+    } kComps[] = {
+        {"Close Up", "\nFrames: 1-4\nNumber of Layer Comps: 2\nLayer Comp: Close Up\n----------\n"},
+        {"", "\nFrames: 1-4\nNumber of Layer Comps: 2\n----------\n"},
+    };
+    for (const auto& c : kComps) {
+        SCOPED_TRACE(c.comp);
+        Renderer comp({"-r", doc, "-f", "png", "-start", "2", "-end", "2", "-layercomp", c.comp, "-v"});
+        EXPECT_EQ(comp.renderer.Render(), 0);
+        EXPECT_NE(comp.out.Text().find(c.lines), std::string::npos) << comp.out.Text();
+    }
 }
 
 // Every frame of the range has its line, also one without layers to draw,
@@ -455,6 +484,30 @@ TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
     Renderer twice({"-r", good, good, "-f", "png", "-o", folder / "missing/r.png", "-deletedocument", "yes"});
     EXPECT_EQ(twice.renderer.Render(), 104);
     EXPECT_TRUE(FileThere(good));
+    // So does one named twice in two spellings.
+    Renderer spelled({"-r", good, folder / "./good.zavo", "-f", "png", "-o", folder / "missing/r.png",
+                      "-deletedocument", "yes"});
+    EXPECT_EQ(spelled.renderer.Render(), 104);
+    EXPECT_TRUE(FileThere(good));
+}
+
+// Without "-start" and "-end" each document renders its own frames, a longer
+// one after a shorter one included.
+TEST(CommandLineRenderer, EachDocumentRendersItsOwnFrameRange)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string shorter = folder / "short.zavo", longer = folder / "long.zavo";
+    Touch(shorter);
+    Touch(longer);
+    documents.fEnds = {{shorter, 2}, {longer, 5}};
+    Renderer r({"-r", shorter, longer, "-f", "png", "-multithread", "no"});
+    EXPECT_EQ(r.renderer.Render(), 0) << r.err.Text();
+    for (int frame = 1; frame <= 5; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(FileThere(folder / ("short_0000" + std::to_string(frame) + ".png")), frame <= 2);
+        EXPECT_TRUE(FileThere(folder / ("long_0000" + std::to_string(frame) + ".png")));
+    }
 }
 
 // Documents of one name rendered in one run each keep their output, whether
@@ -483,7 +536,16 @@ TEST(CommandLineRenderer, DocumentsOfOneNameEachKeepTheirOwnOutput)
          {}},
         {{first, project, "-f", "png"}, {"a/walk_00001.png", "a/walk (2)_00001.png"}, {}},
         {{first, first, "-f", "png"}, {"a/walk_00001.png"}, {"a/walk (2)_00001.png"}},
+        // One file, however its path is spelled.
+        {{first, second, "-f", "png", "-o", folder / "out/r.png", "-o", folder / "a/../out/./r.png"},
+         {"out/r_00001.png", "out/r (2)_00001.png"},
+         {}},
+        {{first, second, "-f", "gif", "-o", folder / "out/r.gif", "-o", folder / "link/r.gif"},
+         {"out/r.gif", "out/r (2).gif"},
+         {}},
+        {{first, folder / "b/../a/./walk.zavo", "-f", "png"}, {"a/walk_00001.png"}, {"a/walk (2)_00001.png"}},
     };
+    std::filesystem::create_directory_symlink(folder / "out", folder / "link");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.words[c.words.size() - 1]);
         std::filesystem::remove_all(folder / "out");

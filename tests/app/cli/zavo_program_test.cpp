@@ -117,6 +117,39 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
     EXPECT_TRUE(FileThere(folder / "walk_00000.png"));  // the document after the damaged one still rendered
 }
 
+// "-pause" holds the terminal's render until ENTER, after the last document
+// and after a refusal alike, whatever "-q" says; nothing else asks for input.
+TEST(ZavoProgram, ThePauseSwitchAsksForEnterWhenTheRunEnds)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.orva";
+    Touch(doc, kLegacyDocument);
+    const std::string enter = folder / "enter.txt";
+    Touch(enter, "\n");
+    const std::string prompt = "Press ENTER key to continue...\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+    } kCases[] = {
+        {{"-r", "-pause", doc, "-f", "png", "-start", "0", "-end", "1"}, 0, prompt},
+        {{"-r", "-pause", "-q", folder / "missing.orva"}, 107, prompt},
+        {{"-r", "-q", "--pause"}, 103, prompt},
+        {{"-r", doc, "-f", "png", "-start", "0", "-end", "0"}, 0, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments.back());
+        std::string output, errors;
+        Start start;
+        start.timeoutSeconds = 60;
+        start.output = &output;
+        start.inputFile = enter.c_str();
+        EXPECT_EQ(RunZavo(c.arguments, &errors, start), c.status) << errors;
+        EXPECT_EQ(output, c.output);
+    }
+    EXPECT_TRUE(FileThere(folder / "walk_00001.png"));
+}
+
 // "~" is the user's home in an output folder as in an output path.
 TEST(ZavoProgram, OutputFoldersAndPathsExpandTheHomeFolder)
 {

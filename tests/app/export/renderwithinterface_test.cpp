@@ -98,6 +98,37 @@ TEST_F(RenderWithInterface, TheNamedLayerCompRendersAndAWholeRenderDeletesTheDoc
     EXPECT_TRUE(std::filesystem::exists(notRendered));
 }
 
+// A comp may have no name (a script or another program can make one): it is
+// rendered when "-layercomp" names it so, and the whole document otherwise.
+TEST_F(RenderWithInterface, WithoutALayerCompNamedTheWholeDocumentRenders)
+{
+    std::ifstream in(std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string noComps = "\"layercomps\": []";
+    ASSERT_NE(text.find(noComps), std::string::npos);
+    // A comp of no layers hides every layer: the frame is the background alone.
+    text.replace(text.find(noComps), noComps.size(),
+                 "\"layercomps\": [{\"name\": \"\", \"uuid\": \"C1\", \"layer_ids\": []}]");
+    const std::string document = WriteFile("walk.zavoproj", text);
+    const struct {
+        std::vector<std::string> comp;
+        bool backgroundAlone;
+    } kCases[] = {{{}, false}, {{"-layercomp", ""}, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.comp.size());
+        std::filesystem::remove(At("s_00001.png"));
+        std::vector<std::string> arguments{"-rui", document, "-f", "png", "-start", "1", "-end", "1",
+                                           "-o", At("s.png")};
+        arguments.insert(arguments.end(), c.comp.begin(), c.comp.end());
+        std::string errors;
+        ASSERT_EQ(RunZavo(arguments, &errors, OnTheOffscreenPlatform()), 0) << errors;
+        bool ok = false;
+        const std::string colours = media_test::RunProgram({"identify", "-format", "%k", At("s_00001.png")}, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(colours == "1", c.backgroundAlone) << colours;
+    }
+}
+
 // A comp whose name is a word the toolkit has options of its own for reaches
 // the renderer as it was written, as the window's Render hands it over.
 TEST_F(RenderWithInterface, ALayerCompNamedLikeAToolkitOptionRendersByItsName)
