@@ -14,6 +14,7 @@
 #include "pf_videopresetmanager.h"
 #include "textfont.h"
 #include "zavodoc.h"
+#include "zavodocreader.h"
 #include "zavolayerfactory.h"
 #include "zavoexportformat.h"
 #include "zavolayer.h"
@@ -143,36 +144,55 @@ PF_String ValidPresetNames()
     return names;
 }
 
-// The layer types that a load met but could not make, for the renderer to
-// report under its own switches; any thread of the load may meet one.
-std::mutex gUnknownTypesLock;
-std::vector<std::string> gUnknownTypes;
+// What a load met but could not read (layer types no class has, required
+// keys it missed), as lines for the renderer to report under its own
+// switches; any thread of the load may meet one.
+std::mutex gLoadNotesLock;
+std::vector<std::string> gLoadNotes;
+
+void RecordLoadNote(std::string line)
+{
+    const std::lock_guard<std::mutex> hold(gLoadNotesLock);
+    gLoadNotes.push_back(std::move(line));
+}
 
 void RecordUnknownType(const char* name)
 {
-    const std::lock_guard<std::mutex> hold(gUnknownTypesLock);
-    gUnknownTypes.emplace_back(name);
+    RecordLoadNote("Unknown layer type \"" + std::string(name) + "\"\n");
 }
 
-void IgnoreUnknownType(const char*) {}
+void RecordMissingKey(const char* where)
+{
+    RecordLoadNote(std::string(where) + "\n");
+}
 
-// Sends the factory's reports to `reporter` while it lives.
-class UnknownTypesTo {
+void IgnoreLoadNote(const char*) {}
+
+// Sends the factory's and the reader's reports to the given reporters while it lives.
+class LoadNotesTo {
 public:
-    explicit UnknownTypesTo(ZavoLayerFactory::Reporter reporter) : fPrevious(ZavoLayerFactory::setReporter(reporter)) {}
-    ~UnknownTypesTo() { ZavoLayerFactory::setReporter(fPrevious); }
-    UnknownTypesTo(const UnknownTypesTo&) = delete;
-    UnknownTypesTo& operator=(const UnknownTypesTo&) = delete;
+    LoadNotesTo(ZavoLayerFactory::Reporter types, ZavoDocReader::MissingKeyReporter keys)
+        : fPreviousTypes(ZavoLayerFactory::setReporter(types)), fPreviousKeys(ZavoDocReader::setMissingKeyReporter(keys))
+    {
+    }
+    ~LoadNotesTo()
+    {
+        ZavoDocReader::setMissingKeyReporter(fPreviousKeys);
+        ZavoLayerFactory::setReporter(fPreviousTypes);
+    }
+    LoadNotesTo(const LoadNotesTo&) = delete;
+    LoadNotesTo& operator=(const LoadNotesTo&) = delete;
 
 private:
-    ZavoLayerFactory::Reporter fPrevious;
+    ZavoLayerFactory::Reporter fPreviousTypes;
+    ZavoDocReader::MissingKeyReporter fPreviousKeys;
 };
 
 // The render's own load reports what it skips; this look ahead says nothing.
 std::vector<PF_String> LayerCompNames(const char* path)
 {
     std::vector<PF_String> names;
-    const UnknownTypesTo silence(&IgnoreUnknownType);
+    const LoadNotesTo silence(&IgnoreLoadNote, &IgnoreLoadNote);
     ZavoDoc scratch;
     CommandLineDocHost::TakePathSources(scratch);
     if (Documents().Load(&scratch, path) != ZavoRenderDocument::kLoaded)
@@ -625,24 +645,24 @@ void CommandLineRenderer::DeleteRenderedDocuments(const PF_PathList& failed)
     fDocuments = kept;
 }
 
-int CommandLineRenderer::LoadReportingUnknownTypes(ZavoDoc* doc, const char* path)
+int CommandLineRenderer::LoadReportingWhatItSkips(ZavoDoc* doc, const char* path)
 {
-    std::vector<std::string> unknown;
+    std::vector<std::string> notes;
     int result;
     {
-        const UnknownTypesTo record(&RecordUnknownType);
+        const LoadNotesTo record(&RecordUnknownType, &RecordMissingKey);
         result = Documents().Load(doc, path);
-        const std::lock_guard<std::mutex> hold(gUnknownTypesLock);
-        unknown.swap(gUnknownTypes);
+        const std::lock_guard<std::mutex> hold(gLoadNotesLock);
+        notes.swap(gLoadNotes);
     }
-    for (const std::string& name : unknown)
-        Warn(PF_String::StringWithFormat("Unknown layer type \"%s\"\n", name.c_str()).Buffer());
+    for (const std::string& line : notes)
+        Warn(line.c_str());
     return result;
 }
 
 int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* o)
 {
-    switch (LoadReportingUnknownTypes(doc, path)) {
+    switch (LoadReportingWhatItSkips(doc, path)) {
     case ZavoRenderDocument::kDamaged:
         return Error(kErrDamaged, "Unable to load document (corrupt): %s", path);
     case ZavoRenderDocument::kNotOpened:

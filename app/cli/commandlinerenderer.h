@@ -93,7 +93,7 @@ private:
     int RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& options);
     void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);
     // ZavoRenderDocument's load result.
-    int LoadReportingUnknownTypes(ZavoDoc* doc, const char* path);
+    int LoadReportingWhatItSkips(ZavoDoc* doc, const char* path);
     void WarnOfMissingMedia();
     void WarnOfMissingFonts(ZavoDoc* doc);
     void WarnOfMissingLayerComp(const char* path, const char* layerComp, const ZavoRenderOptions* options);

@@ -791,6 +791,37 @@ TEST(ZavoHostileDocuments, EachUnknownLayerTypeIsNamedOnceAsTheSwitchesSay)
     }
 }
 
+// A document missing a key its reader requires is refused as damaged; the
+// place of the key is named once, before the error line and as it is.
+TEST(ZavoHostileDocuments, WhereADamagedDocumentMissesAKeyIsNamedOnceAsTheSwitchesSay)
+{
+    ScratchFolder folder;
+    const std::string document = folder / "keyless.zavoproj";
+    Touch(document, HostileDocument("{\"type\":\"ImageLayer\",\"image_fileref\":{\"relativeTo\":\"Project\"}}"));
+    const std::string lines =
+        "/layers//image_fileref/\nError (108): Unable to load document (corrupt): " + document + "\n";
+    const std::string log = folder / "render.log";
+    const struct {
+        std::vector<std::string> switches;
+        std::string errors, logged;
+    } kCases[] = {
+        {{}, lines, ""},
+        {{"-q"}, "", ""},
+        {{"-q", "-log", log}, "", lines},
+        {{"-log", log}, lines, lines},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.switches.size());
+        std::remove(log.c_str());
+        std::vector<std::string> arguments{"-r", document, "-f", "png", "-o", folder / "out.png"};
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        const BoundedRun run = RenderBounded(arguments);
+        EXPECT_EQ(run.status, 108) << run.errors;
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(ReadBytes(log), c.logged);
+    }
+}
+
 TEST(ZavoHostileDocuments, AFileSizeLimitEndsInTheWriteErrorAndLeavesNoTemporaries)
 {
     ScratchFolder folder;
