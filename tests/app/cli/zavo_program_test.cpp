@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,6 +116,45 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
         EXPECT_EQ(errors, c.line);
     }
     EXPECT_TRUE(FileThere(folder / "walk_00000.png"));  // the document after the damaged one still rendered
+}
+
+// A render in the terminal asked to pause ends, done or failed, with the
+// prompt on standard output, whatever takes the progress, and reads the key.
+TEST(ZavoProgram, ARenderAskedToPauseAsksForTheEnterKeyAtItsEnd)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.orva";
+    Touch(doc, kLegacyDocument);
+    const std::vector<std::string> render{"-r", doc, "-f", "png", "-start", "0", "-end", "0", "-o", folder / "r.png"};
+    const std::string prompt = "Press ENTER key to continue...\n";
+    const struct {
+        std::vector<std::string> switches;
+        int status;
+        std::string output;
+    } kCases[] = {
+        {{"-pause"}, 0, prompt},
+        {{"-v", "-log", folder / "render.log", "--PAUSE"}, 0, prompt},
+        {{"-q", "-pause", folder / "missing.orva"}, 107, prompt},
+        {{}, 0, ""},
+    };
+    const std::string keys = folder / "keys.txt";
+    Touch(keys, "\n");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.output.size());
+        std::vector<std::string> arguments = render;
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        const int input = open(keys.c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        std::string output, errors;
+        Start start;
+        start.output = &output;
+        start.inputDescriptor = input;
+        start.timeoutSeconds = 60;
+        EXPECT_EQ(RunZavo(arguments, &errors, start), c.status) << errors;
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(lseek(input, 0, SEEK_CUR), c.output.empty() ? 0 : 1);  // the key was read
+        close(input);
+    }
 }
 
 // "~" is the user's home in an output folder as in an output path.
