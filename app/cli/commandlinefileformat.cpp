@@ -1,6 +1,7 @@
 #include "commandlinefileformat.h"
 
 #include "commandlinedochost.h"
+#include "commandlineloadnotes.h"
 #include "pf_documentformat.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -138,6 +140,7 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
     // A conversion writes the references as the editor would, relative to
     // the library they lie in.
     CommandLineDocHost::TakePathSources(*doc);
+    CommandLineLoadNotes notes;
     if (!legacy)
         loaded = documents.LoadUpToThisVersion(doc, path);
     else if (FILE* probe = PF_RegularFile::OpenForReading(path); probe) {
@@ -147,6 +150,8 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
         const bool whole = documents.LoadLegacy(doc, path, nullptr) && documents.CountLayers(doc) > 0;
         loaded = whole ? ZavoRenderDocument::kLoaded : ZavoRenderDocument::kDamaged;
     }
+    for (const std::string& line : notes.Take())
+        Warn(line.c_str());
     switch (loaded) {
     case ZavoRenderDocument::kNotOpened:
         return Error(kErrUnreadable, "Unable to load file: %s", name.Buffer());

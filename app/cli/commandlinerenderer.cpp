@@ -1,6 +1,7 @@
 #include "commandlinerenderer.h"
 
 #include "commandlinedochost.h"
+#include "commandlineloadnotes.h"
 #include "missingmedialog.h"
 #include "pf_activity.h"
 #include "pf_alert.h"
@@ -14,8 +15,6 @@
 #include "pf_videopresetmanager.h"
 #include "textfont.h"
 #include "zavodoc.h"
-#include "zavodocreader.h"
-#include "zavolayerfactory.h"
 #include "zavoexportformat.h"
 #include "zavolayer.h"
 #include "zavoglobals.h"
@@ -28,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -144,55 +142,11 @@ PF_String ValidPresetNames()
     return names;
 }
 
-// What a load met but could not read (layer types no class has, required
-// keys it missed), as lines for the renderer to report under its own
-// switches; any thread of the load may meet one.
-std::mutex gLoadNotesLock;
-std::vector<std::string> gLoadNotes;
-
-void RecordLoadNote(std::string line)
-{
-    const std::lock_guard<std::mutex> hold(gLoadNotesLock);
-    gLoadNotes.push_back(std::move(line));
-}
-
-void RecordUnknownType(const char* name)
-{
-    RecordLoadNote("Unknown layer type \"" + std::string(name) + "\"\n");
-}
-
-void RecordMissingKey(const char* where)
-{
-    RecordLoadNote(std::string(where) + "\n");
-}
-
-void IgnoreLoadNote(const char*) {}
-
-// Sends the factory's and the reader's reports to the given reporters while it lives.
-class LoadNotesTo {
-public:
-    LoadNotesTo(ZavoLayerFactory::Reporter types, ZavoDocReader::MissingKeyReporter keys)
-        : fPreviousTypes(ZavoLayerFactory::setReporter(types)), fPreviousKeys(ZavoDocReader::setMissingKeyReporter(keys))
-    {
-    }
-    ~LoadNotesTo()
-    {
-        ZavoDocReader::setMissingKeyReporter(fPreviousKeys);
-        ZavoLayerFactory::setReporter(fPreviousTypes);
-    }
-    LoadNotesTo(const LoadNotesTo&) = delete;
-    LoadNotesTo& operator=(const LoadNotesTo&) = delete;
-
-private:
-    ZavoLayerFactory::Reporter fPreviousTypes;
-    ZavoDocReader::MissingKeyReporter fPreviousKeys;
-};
-
 // The render's own load reports what it skips; this look ahead says nothing.
 std::vector<PF_String> LayerCompNames(const char* path)
 {
     std::vector<PF_String> names;
-    const LoadNotesTo silence(&IgnoreLoadNote, &IgnoreLoadNote);
+    const CommandLineLoadNotes dropped;
     ZavoDoc scratch;
     CommandLineDocHost::TakePathSources(scratch);
     if (Documents().Load(&scratch, path) != ZavoRenderDocument::kLoaded)
@@ -647,15 +601,9 @@ void CommandLineRenderer::DeleteRenderedDocuments(const PF_PathList& failed)
 
 int CommandLineRenderer::LoadReportingWhatItSkips(ZavoDoc* doc, const char* path)
 {
-    std::vector<std::string> notes;
-    int result;
-    {
-        const LoadNotesTo record(&RecordUnknownType, &RecordMissingKey);
-        result = Documents().Load(doc, path);
-        const std::lock_guard<std::mutex> hold(gLoadNotesLock);
-        notes.swap(gLoadNotes);
-    }
-    for (const std::string& line : notes)
+    CommandLineLoadNotes notes;
+    const int result = Documents().Load(doc, path);
+    for (const std::string& line : notes.Take())
         Warn(line.c_str());
     return result;
 }

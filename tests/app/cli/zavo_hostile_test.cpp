@@ -791,34 +791,47 @@ TEST(ZavoHostileDocuments, EachUnknownLayerTypeIsNamedOnceAsTheSwitchesSay)
     }
 }
 
-// A document missing a key its reader requires is refused as damaged; the
-// place of the key is named once, before the error line and as it is.
+// A document missing a key its reader requires is refused as damaged, by a
+// render as by a format test; what the load met is named once, before the
+// error line, the way of the error lines.
 TEST(ZavoHostileDocuments, WhereADamagedDocumentMissesAKeyIsNamedOnceAsTheSwitchesSay)
 {
     ScratchFolder folder;
     const std::string document = folder / "keyless.zavoproj";
-    Touch(document, HostileDocument("{\"type\":\"ImageLayer\",\"image_fileref\":{\"relativeTo\":\"Project\"}}"));
-    const std::string lines =
-        "/layers//image_fileref/\nError (108): Unable to load document (corrupt): " + document + "\n";
-    const std::string log = folder / "render.log";
+    Touch(document, HostileDocument("{\"type\":\"WarpLayer\"},"
+                                    "{\"type\":\"ImageLayer\",\"image_fileref\":{\"relativeTo\":\"Project\"}}"));
+    const std::string met = "Unknown layer type \"WarpLayer\"\n/layers//image_fileref/\n";
     const struct {
-        std::vector<std::string> switches;
-        std::string errors, logged;
-    } kCases[] = {
-        {{}, lines, ""},
-        {{"-q"}, "", ""},
-        {{"-q", "-log", log}, "", lines},
-        {{"-log", log}, lines, lines},
+        std::vector<std::string> mode;
+        std::string error;
+        int status;
+    } kModes[] = {
+        {{"-r", document, "-f", "png", "-o", folder / "out.png"},
+         "Error (108): Unable to load document (corrupt): " + document + "\n", 108},
+        {{"-ff-newformat", document}, "Error (110): Unable to load file: keyless.zavoproj\n", 110},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.switches.size());
-        std::remove(log.c_str());
-        std::vector<std::string> arguments{"-r", document, "-f", "png", "-o", folder / "out.png"};
-        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
-        const BoundedRun run = RenderBounded(arguments);
-        EXPECT_EQ(run.status, 108) << run.errors;
-        EXPECT_EQ(run.errors, c.errors);
-        EXPECT_EQ(ReadBytes(log), c.logged);
+    const std::string log = folder / "run.log";
+    for (const auto& m : kModes) {
+        const std::string lines = met + m.error;
+        const struct {
+            std::vector<std::string> switches;
+            std::string errors, logged;
+        } kCases[] = {
+            {{}, lines, ""},
+            {{"-q"}, "", ""},
+            {{"-q", "-log", log}, "", lines},
+            {{"-log", log}, lines, lines},
+        };
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(m.mode[0] + " with " + std::to_string(c.switches.size()) + " switches");
+            std::remove(log.c_str());
+            std::vector<std::string> arguments = m.mode;
+            arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+            const BoundedRun run = RenderBounded(arguments);
+            EXPECT_EQ(run.status, m.status) << run.errors;
+            EXPECT_EQ(run.errors, c.errors);
+            EXPECT_EQ(ReadBytes(log), c.logged);
+        }
     }
 }
 
