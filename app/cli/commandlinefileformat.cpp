@@ -1,7 +1,7 @@
 #include "commandlinefileformat.h"
 
 #include "commandlinedochost.h"
-#include "commandlineloadnotes.h"
+#include "commandlinenotes.h"
 #include "pf_documentformat.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -140,7 +139,7 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
     // A conversion writes the references as the editor would, relative to
     // the library they lie in.
     CommandLineDocHost::TakePathSources(*doc);
-    CommandLineLoadNotes notes;
+    CommandLineNotes notes;
     if (!legacy)
         loaded = documents.LoadUpToThisVersion(doc, path);
     else if (FILE* probe = PF_RegularFile::OpenForReading(path); probe) {
@@ -150,8 +149,7 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
         const bool whole = documents.LoadLegacy(doc, path, nullptr) && documents.CountLayers(doc) > 0;
         loaded = whole ? ZavoRenderDocument::kLoaded : ZavoRenderDocument::kDamaged;
     }
-    for (const std::string& line : notes.Take())
-        Warn(line.c_str());
+    PassOn(notes);
     switch (loaded) {
     case ZavoRenderDocument::kNotOpened:
         return Error(kErrUnreadable, "Unable to load file: %s", name.Buffer());

@@ -1,7 +1,7 @@
 #include "commandlinerenderer.h"
 
 #include "commandlinedochost.h"
-#include "commandlineloadnotes.h"
+#include "commandlinenotes.h"
 #include "missingmedialog.h"
 #include "pf_activity.h"
 #include "pf_alert.h"
@@ -142,14 +142,18 @@ PF_String ValidPresetNames()
     return names;
 }
 
-// The render's own load reports what it skips; this look ahead says nothing.
-std::vector<PF_String> LayerCompNames(const char* path)
+// The render's own load reports again what it skips, so this look ahead
+// passes on only what the scripts said: a script stopped at its bounds here
+// does not run again.
+std::vector<PF_String> LayerCompNames(const char* path, CommandLineBase& mode)
 {
     std::vector<PF_String> names;
-    const CommandLineLoadNotes dropped;
+    CommandLineNotes notes;
     ZavoDoc scratch;
     CommandLineDocHost::TakePathSources(scratch);
-    if (Documents().Load(&scratch, path) != ZavoRenderDocument::kLoaded)
+    const int loaded = Documents().Load(&scratch, path);
+    mode.PassOn(notes, CommandLineBase::LoadReports::kDropped);
+    if (loaded != ZavoRenderDocument::kLoaded)
         return names;
     for (int i = 0; i < Documents().CountLayerComps(&scratch); ++i)
         names.push_back(Documents().LayerCompName(&scratch, i));
@@ -552,7 +556,7 @@ int CommandLineRenderer::RenderAll()
     const PF_String extension = options.outputFormat.Extension();
     for (int i = 0; i < fDocuments.Count(); ++i) {
         const PF_String path(fDocuments[i]);
-        const std::vector<PF_String> comps = LayerCompNames(path.Buffer());
+        const std::vector<PF_String> comps = LayerCompNames(path.Buffer(), *this);
         const bool given = fLayerCompGiven && !comps.empty();
         const PF_String text = given ? fLayerComp : PF_String();
         bool complete = true;
@@ -601,10 +605,9 @@ void CommandLineRenderer::DeleteRenderedDocuments(const PF_PathList& failed)
 
 int CommandLineRenderer::LoadReportingWhatItSkips(ZavoDoc* doc, const char* path)
 {
-    CommandLineLoadNotes notes;
+    CommandLineNotes notes;
     const int result = Documents().Load(doc, path);
-    for (const std::string& line : notes.Take())
-        Warn(line.c_str());
+    PassOn(notes);
     return result;
 }
 
@@ -731,6 +734,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     MissingMediaLog::Start();
     if (const int result = InitializeRenderer(path, &doc, o))
         return result;
+    CommandLineNotes notes;  // of the layer scripts from here on
     WarnOfMissingMedia();
     WarnOfMissingFonts(&doc);
     // The command line's own rule: any number of movie layers render on threads.
@@ -743,7 +747,8 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
         PrintSummary(&doc, o, layerComp);
     int result = OpenOutput(session, *o);
     if (result == 0)
-        result = RenderFrames(session, *o);
+        result = RenderFrames(session, *o, notes);
+    PassOn(notes);
     CloseLog();
     return result;
 }
@@ -789,7 +794,7 @@ int CommandLineRenderer::OpenOutput(ZavoRenderSession& session, const ZavoRender
 }
 
 // Ticks the render to its end with a progress line per frame; 0 or 109 as reported.
-int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& o)
+int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& o, CommandLineNotes& notes)
 {
     const int span = o.endFrame - o.startFrame;
     const auto started = std::chrono::steady_clock::now();
@@ -819,8 +824,13 @@ int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRend
     // A frame drawn within one tick is behind the manager before the first
     // line, so the first frame has its line as the render begins.
     printUpTo(o.startFrame);
-    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) { printUpTo(manager.CurFrame()); });
-    if (!session.Finish(false)) {
+    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) {
+        PassOn(notes);
+        printUpTo(manager.CurFrame());
+    });
+    const bool finished = session.Finish(false);
+    PassOn(notes);
+    if (!finished) {
         const PF_String& why = session.Failure();
         return Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",
                      (why.IsEmpty() ? PF_String(o.savePath) : o.savePath + " (" + why + ")").Buffer());

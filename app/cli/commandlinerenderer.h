@@ -90,7 +90,8 @@ private:
     // Deletes every document of the list that no failed render names.
     void DeleteRenderedDocuments(const PF_PathList& failed);
     int OpenOutput(ZavoRenderSession& session, const ZavoRenderOptions& options);
-    int RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& options);
+    // Hands on the scripts' notes as the frames come.
+    int RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& options, CommandLineNotes& notes);
     void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);
     // ZavoRenderDocument's load result.
     int LoadReportingWhatItSkips(ZavoDoc* doc, const char* path);
