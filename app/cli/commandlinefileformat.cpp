@@ -139,7 +139,9 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
     // A conversion writes the references as the editor would, relative to
     // the library they lie in.
     CommandLineDocHost::TakePathSources(*doc);
-    CommandLineNotes notes;
+    // The editor runs this mode too, on a worker, with its script console
+    // showing what scripts say: only the load's own reports are the mode's.
+    CommandLineNotes notes(CommandLineNotes::ScriptLines::kLeftAlone);
     if (!legacy)
         loaded = documents.LoadUpToThisVersion(doc, path);
     else if (FILE* probe = PF_RegularFile::OpenForReading(path); probe) {

@@ -43,18 +43,23 @@ void NoteScriptOutput(const char* text)
 
 }  // namespace
 
-CommandLineNotes::CommandLineNotes()
+CommandLineNotes::CommandLineNotes(ScriptLines scriptLines)
     : fPreviousTypes(ZavoLayerFactory::setReporter(&NoteUnknownType)),
       fPreviousKeys(ZavoDocReader::setMissingKeyReporter(&NoteMissingKey)),
-      fPreviousScriptErrors(ZavoConsole::SetErrorSink(&NoteScriptError)),
-      fPreviousScriptOutput(ZavoConsole::SetPrintSink(&NoteScriptOutput))
+      fScriptsKept(scriptLines == ScriptLines::kKept)
 {
+    if (!fScriptsKept)
+        return;
+    fPreviousScriptErrors = ZavoConsole::SetErrorSink(&NoteScriptError);
+    fPreviousScriptOutput = ZavoConsole::SetPrintSink(&NoteScriptOutput);
 }
 
 CommandLineNotes::~CommandLineNotes()
 {
-    ZavoConsole::SetPrintSink(fPreviousScriptOutput);
-    ZavoConsole::SetErrorSink(fPreviousScriptErrors);
+    if (fScriptsKept) {
+        ZavoConsole::SetPrintSink(fPreviousScriptOutput);
+        ZavoConsole::SetErrorSink(fPreviousScriptErrors);
+    }
     ZavoDocReader::setMissingKeyReporter(fPreviousKeys);
     ZavoLayerFactory::setReporter(fPreviousTypes);
     (void)Take();

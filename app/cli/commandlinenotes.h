@@ -17,7 +17,10 @@ public:
         Kind fKind;
     };
 
-    CommandLineNotes();
+    // Scripts' lines may be left to go where they went (the script console
+    // of the editor that runs a mode).
+    enum class ScriptLines { kKept, kLeftAlone };
+    explicit CommandLineNotes(ScriptLines scriptLines = ScriptLines::kKept);
     ~CommandLineNotes();  // drops the notes not taken; reports go where they went before
     CommandLineNotes(const CommandLineNotes&) = delete;
     CommandLineNotes& operator=(const CommandLineNotes&) = delete;
@@ -29,6 +32,7 @@ private:
     using Reporter = void (*)(const char*);
     Reporter fPreviousTypes;
     Reporter fPreviousKeys;
-    Reporter fPreviousScriptErrors;
-    Reporter fPreviousScriptOutput;
+    bool fScriptsKept;
+    Reporter fPreviousScriptErrors = nullptr;
+    Reporter fPreviousScriptOutput = nullptr;
 };
