@@ -1,5 +1,7 @@
 #include "commandlinebase.h"
 
+#include "commandlinenotes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +75,17 @@ void CommandLineBase::Warn(const char* line)
         // the run must not end as if the log held it.
         NoteWrite(fLogFile && fputs(line, fLogFile) >= 0, fLogPath);
         CloseLog();
+    }
+}
+
+void CommandLineBase::PassOn(CommandLineNotes& notes, LoadReports loadReports)
+{
+    using Kind = CommandLineNotes::Kind;
+    for (const CommandLineNotes::Note& note : notes.Take()) {
+        if (note.fKind == Kind::kScriptOutput)
+            Print(note.fText.c_str());
+        else if (note.fKind == Kind::kScriptError || loadReports == LoadReports::kPassedOn)
+            Warn(note.fText.c_str());
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+class CommandLineNotes;
+
 // The common core of the command-line modes: the argument list, the output
 // switches, the optional log file and the numbered error lines.
 class CommandLineBase {
@@ -29,6 +31,10 @@ public:
     // A line about something the mode works around, the way of the error lines
     // (standard error unless quiet, and the log) but with no code.
     void Warn(const char* line);
+    // Hands on what the model told meanwhile: its warnings the way of the
+    // error lines, what scripts print the way of the progress.
+    enum class LoadReports { kPassedOn, kDropped };
+    void PassOn(CommandLineNotes& notes, LoadReports loadReports = LoadReports::kPassedOn);
 
     // Progress and summaries: to the log when one is set, else to standard
     // output unless quiet. The log stays open until CloseLog.

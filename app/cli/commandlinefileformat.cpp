@@ -1,5 +1,6 @@
 #include "commandlinefileformat.h"
 
+#include "commandlinenotes.h"
 #include "pf_documentformat.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
@@ -145,6 +146,9 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
     // A conversion writes the references as the editor would, relative to
     // the library they lie in.
     doc->fPathSources = fPathSources;
+    // The editor runs this mode too, on a worker, with its script console
+    // showing what scripts say: only the load's own reports are the mode's.
+    CommandLineNotes notes(CommandLineNotes::ScriptLines::kLeftAlone);
     if (!legacy)
         loaded = documents.LoadUpToThisVersion(doc, path);
     else if (FILE* probe = PF_RegularFile::OpenForReading(path); probe) {
@@ -154,6 +158,7 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
         const bool whole = documents.LoadLegacy(doc, path, nullptr) && documents.CountLayers(doc) > 0;
         loaded = whole ? ZavoRenderDocument::kLoaded : ZavoRenderDocument::kDamaged;
     }
+    PassOn(notes);
     switch (loaded) {
     case ZavoRenderDocument::kNotOpened:
         return Error(kErrUnreadable, "Unable to load file: %s", name.Buffer());

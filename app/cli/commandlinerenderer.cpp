@@ -1,6 +1,7 @@
 #include "commandlinerenderer.h"
 
 #include "commandlinedochost.h"
+#include "commandlinenotes.h"
 #include "missingmedialog.h"
 #include "pf_activity.h"
 #include "pf_alert.h"
@@ -14,7 +15,6 @@
 #include "pf_videopresetmanager.h"
 #include "textfont.h"
 #include "zavodoc.h"
-#include "zavolayerfactory.h"
 #include "zavoexportformat.h"
 #include "zavolayer.h"
 #include "zavoglobals.h"
@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -144,39 +143,18 @@ PF_String ValidPresetNames()
     return names;
 }
 
-// The layer types that a load met but could not make, for the renderer to
-// report under its own switches; any thread of the load may meet one.
-std::mutex gUnknownTypesLock;
-std::vector<std::string> gUnknownTypes;
-
-void RecordUnknownType(const char* name)
-{
-    const std::lock_guard<std::mutex> hold(gUnknownTypesLock);
-    gUnknownTypes.emplace_back(name);
-}
-
-void IgnoreUnknownType(const char*) {}
-
-// Sends the factory's reports to `reporter` while it lives.
-class UnknownTypesTo {
-public:
-    explicit UnknownTypesTo(ZavoLayerFactory::Reporter reporter) : fPrevious(ZavoLayerFactory::setReporter(reporter)) {}
-    ~UnknownTypesTo() { ZavoLayerFactory::setReporter(fPrevious); }
-    UnknownTypesTo(const UnknownTypesTo&) = delete;
-    UnknownTypesTo& operator=(const UnknownTypesTo&) = delete;
-
-private:
-    ZavoLayerFactory::Reporter fPrevious;
-};
-
-// The render's own load reports what it skips; this look ahead says nothing.
-std::vector<PF_String> LayerCompNames(const char* path)
+// The render's own load reports again what it skips, so this look ahead
+// passes on only what the scripts said: a script stopped at its bounds here
+// does not run again.
+std::vector<PF_String> LayerCompNames(const char* path, CommandLineBase& mode)
 {
     std::vector<PF_String> names;
-    const UnknownTypesTo silence(&IgnoreUnknownType);
+    CommandLineNotes notes;
     ZavoDoc scratch;
     CommandLineDocHost::TakePathSources(scratch);
-    if (Documents().Load(&scratch, path) != ZavoRenderDocument::kLoaded)
+    const int loaded = Documents().Load(&scratch, path);
+    mode.PassOn(notes, CommandLineBase::LoadReports::kDropped);
+    if (loaded != ZavoRenderDocument::kLoaded)
         return names;
     for (int i = 0; i < Documents().CountLayerComps(&scratch); ++i)
         names.push_back(Documents().LayerCompName(&scratch, i));
@@ -590,7 +568,7 @@ int CommandLineRenderer::RenderAll()
     const PF_String extension = options.outputFormat.Extension();
     for (int i = 0; i < fDocuments.Count(); ++i) {
         const PF_String path(fDocuments[i]);
-        const std::vector<PF_String> comps = LayerCompNames(path.Buffer());
+        const std::vector<PF_String> comps = LayerCompNames(path.Buffer(), *this);
         const bool given = fLayerCompGiven && !comps.empty();
         const PF_String text = given ? fLayerComp : PF_String();
         bool complete = true;
@@ -638,25 +616,18 @@ void CommandLineRenderer::DeleteRenderedDocuments(const PF_PathList& failed)
     fDocuments = kept;
 }
 
-int CommandLineRenderer::LoadReportingUnknownTypes(ZavoDoc* doc, const char* path)
+int CommandLineRenderer::LoadReportingWhatItSkips(ZavoDoc* doc, const char* path)
 {
-    std::vector<std::string> unknown;
-    int result;
-    {
-        const UnknownTypesTo record(&RecordUnknownType);
-        result = Documents().Load(doc, path);
-        const std::lock_guard<std::mutex> hold(gUnknownTypesLock);
-        unknown.swap(gUnknownTypes);
-    }
-    for (const std::string& name : unknown)
-        Warn(PF_String::StringWithFormat("Unknown layer type \"%s\"\n", name.c_str()).Buffer());
+    CommandLineNotes notes;
+    const int result = Documents().Load(doc, path);
+    PassOn(notes);
     return result;
 }
 
 int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* o)
 {
     // The window's user has no terminal: a document that does not load is told in an alert too.
-    switch (LoadReportingUnknownTypes(doc, path)) {
+    switch (LoadReportingWhatItSkips(doc, path)) {
     case ZavoRenderDocument::kDamaged:
         AlertUser("/CommandLine/Renderer/UnableToLoadDocument=Unable to load document (corrupt)", path);
         return Error(kErrDamaged, "Unable to load document (corrupt): %s", path);
@@ -779,6 +750,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     MissingMediaLog::Start();
     if (const int result = InitializeRenderer(path, &doc, o))
         return result;
+    CommandLineNotes notes;  // of the layer scripts from here on
     WarnOfMissingMedia();
     WarnOfMissingFonts(&doc);
     // The command line's own rule: any number of movie layers render on threads.
@@ -791,7 +763,8 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
         PrintSummary(&doc, o, layerComp);
     int result = OpenOutput(session, *o);
     if (result == 0)
-        result = RenderFrames(session, *o);
+        result = RenderFrames(session, *o, notes);
+    PassOn(notes);
     CloseLog();
     return result;
 }
@@ -837,7 +810,7 @@ int CommandLineRenderer::OpenOutput(ZavoRenderSession& session, const ZavoRender
 }
 
 // Ticks the render to its end with a progress line per frame; 0 or 109 as reported.
-int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& o)
+int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& o, CommandLineNotes& notes)
 {
     const int span = o.endFrame - o.startFrame;
     const auto started = std::chrono::steady_clock::now();
@@ -867,8 +840,13 @@ int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRend
     // A frame drawn within one tick is behind the manager before the first
     // line, so the first frame has its line as the render begins.
     printUpTo(o.startFrame);
-    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) { printUpTo(manager.CurFrame()); });
-    if (!session.Finish(false)) {
+    (void)session.Run(nullptr, [&](ZavoRenderMgrBase& manager) {
+        PassOn(notes);
+        printUpTo(manager.CurFrame());
+    });
+    const bool finished = session.Finish(false);
+    PassOn(notes);
+    if (!finished) {
         const PF_String& why = session.Failure();
         return Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",
                      (why.IsEmpty() ? PF_String(o.savePath) : o.savePath + " (" + why + ")").Buffer());

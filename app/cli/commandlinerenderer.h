@@ -90,10 +90,11 @@ private:
     // Deletes every document of the list whose file no failed render names.
     void DeleteRenderedDocuments(const PF_PathList& failed);
     int OpenOutput(ZavoRenderSession& session, const ZavoRenderOptions& options);
-    int RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& options);
+    // Hands on the scripts' notes as the frames come.
+    int RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& options, CommandLineNotes& notes);
     void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);
     // ZavoRenderDocument's load result.
-    int LoadReportingUnknownTypes(ZavoDoc* doc, const char* path);
+    int LoadReportingWhatItSkips(ZavoDoc* doc, const char* path);
     void WarnOfMissingMedia();
     void WarnOfMissingFonts(ZavoDoc* doc);
     void WarnOfMissingLayerComp(const char* path, const char* layerComp, const ZavoRenderOptions* options);

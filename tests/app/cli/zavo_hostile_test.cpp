@@ -791,6 +791,96 @@ TEST(ZavoHostileDocuments, EachUnknownLayerTypeIsNamedOnceAsTheSwitchesSay)
     }
 }
 
+// A document missing a key its reader requires is refused as damaged, by a
+// render as by a format test; what the load met is named once, before the
+// error line, the way of the error lines.
+TEST(ZavoHostileDocuments, WhereADamagedDocumentMissesAKeyIsNamedOnceAsTheSwitchesSay)
+{
+    ScratchFolder folder;
+    const std::string document = folder / "keyless.zavoproj";
+    Touch(document, HostileDocument("{\"type\":\"WarpLayer\"},"
+                                    "{\"type\":\"ImageLayer\",\"image_fileref\":{\"relativeTo\":\"Project\"}}"));
+    const std::string met = "Unknown layer type \"WarpLayer\"\n/layers//image_fileref/\n";
+    const struct {
+        std::vector<std::string> mode;
+        std::string error;
+        int status;
+    } kModes[] = {
+        {{"-r", document, "-f", "png", "-o", folder / "out.png"},
+         "Error (108): Unable to load document (corrupt): " + document + "\n", 108},
+        {{"-ff-newformat", document}, "Error (110): Unable to load file: keyless.zavoproj\n", 110},
+    };
+    const std::string log = folder / "run.log";
+    for (const auto& m : kModes) {
+        const std::string lines = met + m.error;
+        const struct {
+            std::vector<std::string> switches;
+            std::string errors, logged;
+        } kCases[] = {
+            {{}, lines, ""},
+            {{"-q"}, "", ""},
+            {{"-q", "-log", log}, "", lines},
+            {{"-log", log}, lines, lines},
+        };
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(m.mode[0] + " with " + std::to_string(c.switches.size()) + " switches");
+            std::remove(log.c_str());
+            std::vector<std::string> arguments = m.mode;
+            arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+            const BoundedRun run = RenderBounded(arguments);
+            EXPECT_EQ(run.status, m.status) << run.errors;
+            EXPECT_EQ(run.errors, c.errors);
+            EXPECT_EQ(ReadBytes(log), c.logged);
+        }
+    }
+}
+
+// What a layer script prints goes the way of the progress, its error lines the
+// way of the error lines: the terminal unless quiet, or the log.
+TEST(ZavoHostileDocuments, WhatLayerScriptsPrintAndTheirErrorsFollowTheSwitches)
+{
+    ScratchFolder folder;
+    Touch(folder / "noisy.lua", "function LayerScript(si)\n  print('drawn')\n  error('broken')\nend\n");
+    const std::string document = folder / "noisy.zavoproj";
+    Touch(document, HostileDocument("{\"type\":\"MeshLayer\",\"layer_script_path\":\"noisy.lua\"}"));
+    const std::string printed = "drawn\n", failed = folder / "noisy.lua" + ":3: broken\n";
+    // The lines of `text`, each one of `lines`; which of them came at all.
+    const auto linesOf = [](const std::string& text, const std::set<std::string>& lines) {
+        std::set<std::string> came;
+        for (size_t at = 0, end; at < text.size(); at = end) {
+            end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end + 1;
+            const std::string line = text.substr(at, end - at);
+            if (!lines.count(line))
+                return std::set<std::string>{"unexpected: " + line};
+            came.insert(line);
+        }
+        return came;
+    };
+    const std::string log = folder / "render.log";
+    using Lines = std::set<std::string>;
+    const struct {
+        std::vector<std::string> switches;
+        Lines errors, output, logged;
+    } kCases[] = {
+        {{}, {failed}, {printed}, {}},
+        {{"-q"}, {}, {}, {}},
+        {{"-log", log}, {failed}, {}, {printed, failed}},
+        {{"-q", "-log", log}, {}, {}, {printed, failed}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.switches.size());
+        std::remove(log.c_str());
+        std::vector<std::string> arguments{"-r", document, "-f", "png", "-o", folder / "out.png"};
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        const BoundedRun run = RenderBounded(arguments);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(linesOf(run.errors, {printed, failed}), c.errors) << run.errors;
+        EXPECT_EQ(linesOf(run.output, {printed, failed}), c.output) << run.output;
+        EXPECT_EQ(linesOf(ReadBytes(log), {printed, failed}), c.logged);
+    }
+}
+
 TEST(ZavoHostileDocuments, AFileSizeLimitEndsInTheWriteErrorAndLeavesNoTemporaries)
 {
     ScratchFolder folder;

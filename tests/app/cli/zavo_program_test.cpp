@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -118,14 +119,15 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
 }
 
 // "-pause" holds the terminal's render until ENTER, after the last document
-// and after a refusal alike, whatever "-q" says; nothing else asks for input.
+// and after a refusal alike, whatever "-q", "-v" or "-log" say, with the
+// prompt on standard output, and reads the key; nothing else asks for input.
 TEST(ZavoProgram, ThePauseSwitchAsksForEnterWhenTheRunEnds)
 {
     ScratchFolder folder;
     const std::string doc = folder / "walk.orva";
     Touch(doc, kLegacyDocument);
-    const std::string enter = folder / "enter.txt";
-    Touch(enter, "\n");
+    const std::string keys = folder / "keys.txt";
+    Touch(keys, "\n");
     const std::string prompt = "Press ENTER key to continue...\n";
     const struct {
         std::vector<std::string> arguments;
@@ -133,19 +135,24 @@ TEST(ZavoProgram, ThePauseSwitchAsksForEnterWhenTheRunEnds)
         std::string output;
     } kCases[] = {
         {{"-r", "-pause", doc, "-f", "png", "-start", "0", "-end", "1"}, 0, prompt},
+        {{"-r", doc, "-f", "png", "-start", "0", "-end", "0", "-v", "-log", folder / "render.log", "--PAUSE"}, 0, prompt},
         {{"-r", "-pause", "-q", folder / "missing.orva"}, 107, prompt},
         {{"-r", "-q", "--pause"}, 103, prompt},
         {{"-r", doc, "-f", "png", "-start", "0", "-end", "0"}, 0, ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.arguments.back());
+        const int input = open(keys.c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
         std::string output, errors;
         Start start;
         start.timeoutSeconds = 60;
         start.output = &output;
-        start.inputFile = enter.c_str();
+        start.inputDescriptor = input;
         EXPECT_EQ(RunZavo(c.arguments, &errors, start), c.status) << errors;
         EXPECT_EQ(output, c.output);
+        EXPECT_EQ(lseek(input, 0, SEEK_CUR), c.output.empty() ? 0 : 1);  // the key was read
+        close(input);
     }
     EXPECT_TRUE(FileThere(folder / "walk_00001.png"));
 }

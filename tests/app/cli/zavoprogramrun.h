@@ -25,7 +25,7 @@ struct Start {
     // "NAME=VALUE" words set for the program after the display is taken away.
     std::vector<std::string> environment = {};
     const char* outputFile = nullptr;  // standard output goes there when given (/dev/full)
-    const char* inputFile = nullptr;   // standard input comes from there when given
+    int inputDescriptor = -1;          // standard input reads from it when given, sharing its offset
 };
 
 // The program's exit status (-1 when a signal ended it); its standard error in `errors`.
@@ -44,8 +44,8 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
             putenv(const_cast<char*>(variable.c_str()));
         if (start.outputFile)
             freopen(start.outputFile, "w", stdout);
-        if (start.inputFile)
-            freopen(start.inputFile, "r", stdin);
+        if (start.inputDescriptor >= 0)
+            dup2(start.inputDescriptor, 0);
         dup2(pipeEnds[1], 2);
         close(pipeEnds[0]);
         close(pipeEnds[1]);

@@ -15,6 +15,7 @@
 #include "zavodocwriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -27,6 +28,8 @@
 namespace {
 
 using Value = PFi_JSONValue;
+
+std::atomic<ZavoDocReader::MissingKeyReporter> gMissingKeyReporter{nullptr};
 
 enum class Kind { kBool, kObject, kArray, kInt, kUint, kDouble, kString };
 
@@ -218,7 +221,10 @@ struct ZavoDocReader::State {
         std::string where;
         for (const Entry& entry : fStack)
             where += std::string(entry.fKey) + "/";
-        std::fprintf(stderr, "%s\n", where.c_str());
+        if (const MissingKeyReporter reporter = gMissingKeyReporter.load())
+            reporter(where.c_str());
+        else
+            std::fprintf(stderr, "%s\n", where.c_str());
         throw MissingParameter {key};
     }
 
@@ -297,6 +303,11 @@ bool ZavoDocReader::loadRecord(const ZavoDocRecord& record, PF_Error** error)
     fState->fDocuments.push_back(std::move(document));
     fState->Enter(*fState->fDocuments.back(), "");
     return true;
+}
+
+ZavoDocReader::MissingKeyReporter ZavoDocReader::setMissingKeyReporter(MissingKeyReporter reporter)
+{
+    return gMissingKeyReporter.exchange(reporter);
 }
 
 bool ZavoDocReader::catchReadFailures(const std::function<void()>& function, PF_Error** error)

@@ -42,6 +42,12 @@ public:
     // Runs `function` and turns the reader's exceptions into an error record in
     // this reader's domain: false then.
     static bool catchReadFailures(const std::function<void()>& function, PF_Error** error);
+    // Told where a required key was missed (the keys entered, each followed by
+    // "/"), for a program that tells its user in its own way, instead of
+    // standard error; null: standard error again. Returns the reporter it
+    // replaces. Any thread.
+    using MissingKeyReporter = void (*)(const char* where);
+    static MissingKeyReporter setMissingKeyReporter(MissingKeyReporter reporter);
 
     bool readValue(bool& out, bool required) const;
     bool readValue(char& out, bool required) const override;
