@@ -996,10 +996,16 @@ int CallSetter(lua_State* state)
     return 0;
 }
 
-// Calls the getter on top with the object and the key, as lua_call would
-// but without its frame: getters are plain host functions without upvalues.
+// Calls the getter on top with the object and the key. The packages' getters
+// are plain host functions, called as lua_call would but without its frame; a
+// closure a script put among the getters reads its own upvalues, and the
+// class's "__index" there would call itself without end: those get a call.
 int CallGetter(lua_State* state)
 {
+    if (lua_getupvalue(state, -1, 1)) {
+        lua_pop(state, 1);
+        return CallAccessor(state, 2);
+    }
     const lua_CFunction getter = lua_tocfunction(state, -1);
     lua_settop(state, 2);
     return getter(state);
@@ -2053,7 +2059,7 @@ const char* tolua_typename(lua_State* state, int index)
             lua_pushstring(state, "userdata");
         }
     } else if (lua_type(state, index) == LUA_TTABLE) {
-        lua_pushvalue(state, index);
+        PushClassTable(state, index);  // a read-only view stands for its class
         lua_rawget(state, LUA_REGISTRYINDEX);
         if (lua_isstring(state, -1)) {
             lua_pushstring(state, "class ");

@@ -151,6 +151,7 @@ TEST_F(BindingRuntimeTest, ReadOnlyViewsShowButDoNotChange)
     EXPECT_EQ(Text("(function() local p = view.Point:new(1, 2)  local t = tolua.type(p)  p:delete()  return t end)()"),
               "Point");
     EXPECT_EQ(Text("getmetatable(view)"), "false");
+    EXPECT_EQ(Text("tolua.type(view.Point) .. ', ' .. tolua.type(view)"), "class Point, table");
     EXPECT_EQ(Text("view.Point['.get'] == nil and rawget(view, 'Point') == nil"), "true");
     EXPECT_EQ(Text("(function() local n = 0 for k, v in pairs(view) do n = n + 1 end return n > 0 end)()"), "true");
     EXPECT_NE(Run("view.Point.new = nil"), "");
@@ -236,6 +237,21 @@ TEST_F(BindingRuntimeTest, AClassChainThatLoopsEnds)
         EXPECT_EQ(Run("local sum = c + 1"), "Attempt to perform operation on an invalid operand") << loop;
         EXPECT_EQ(Text("c:Radius()"), "2.5") << loop;
     }
+}
+
+// A script may put any host function into a class's getters, closures that
+// read their own upvalues included (an iterator of string.gmatch, the class's
+// own "__index"): each runs as a call of its own, with its own upvalues.
+TEST_F(BindingRuntimeTest, GettersAScriptSetsRunAsCallsOfTheirOwn)
+{
+    Point point;
+    SetGlobal("p", &point, "Point");
+    EXPECT_EQ(Run("FIX.Point['.get'].word = string.gmatch('one two', '%a+')"), "");
+    EXPECT_EQ(Text("p.word"), "one");
+    EXPECT_EQ(Text("p.word"), "two");
+    EXPECT_EQ(Run("FIX.Point['.get'].again = FIX.Point.__index"), "");
+    EXPECT_NE(Run("local again = p.again"), "");
+    EXPECT_EQ(Text("p.x"), "0");
 }
 
 TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
