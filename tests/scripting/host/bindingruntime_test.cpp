@@ -250,7 +250,7 @@ TEST_F(BindingRuntimeTest, GettersAScriptSetsRunAsCallsOfTheirOwn)
     EXPECT_EQ(Text("p.word"), "one");
     EXPECT_EQ(Text("p.word"), "two");
     EXPECT_EQ(Run("FIX.Point['.get'].again = FIX.Point.__index"), "");
-    EXPECT_NE(Run("local again = p.again"), "");
+    EXPECT_NE(Run("local again = p.again").find("stack overflow"), std::string::npos);
     EXPECT_EQ(Text("p.x"), "0");
 }
 
