@@ -1198,6 +1198,10 @@ int ClassNewindexEvent(lua_State* state)
             if (lua_type(state, 2) == LUA_TSTRING)
                 RefuseReadOnly(state, -1);
         }
+        // Scripts may call the handler on another library's userdata, whose
+        // block is no box's: marking a peer there would overwrite its data.
+        if (!IsBox(state, 1))
+            return 0;
         lua_settop(state, 3);
         StoreAtPeer(state);
     } else if (type == LUA_TTABLE) {

@@ -254,6 +254,17 @@ TEST_F(BindingRuntimeTest, GettersAScriptSetsRunAsCallsOfTheirOwn)
     EXPECT_EQ(Text("p.x"), "0");
 }
 
+// Scripts can call a class's handlers themselves, on any value: another
+// library's userdata keeps its own block. A file given a field had the
+// field's mark written over its data, and closing it then jumped to a
+// damaged address.
+TEST_F(BindingRuntimeTest, HandlersLeaveAnotherLibrarysUserdataAsItIs)
+{
+    EXPECT_EQ(Run("f = io.tmpfile()  FIX.Point.__newindex(f, 'extra', 1)"), "");
+    EXPECT_EQ(Text("FIX.Point.__index(f, 'extra')"), "nil");
+    EXPECT_EQ(Text("f:close()"), "true");
+}
+
 TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
 {
     Point point;
