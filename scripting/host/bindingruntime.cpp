@@ -1168,6 +1168,20 @@ void StoreAtPeer(lua_State* state)
     lua_rawset(state, -3);
 }
 
+constexpr char kReadOnlyRefusal[] = "attempt to change a read-only table";
+
+// Whether the table at `index` is a read-only view (see tolua_pushreadonly).
+bool IsReadOnlyView(lua_State* state, int index)
+{
+    index = lua_absindex(state, index);
+    PushRegistryTable(state, kReadOnlyKey);
+    lua_pushvalue(state, index);
+    lua_rawget(state, -2);
+    const bool view = !lua_isnil(state, -1);
+    lua_pop(state, 2);
+    return view;
+}
+
 // A variable bound with a getter only is the program's: an assignment would hide
 // it, for every script of the one state when made on a class table.
 void RefuseReadOnly(lua_State* state, int table)
@@ -1205,6 +1219,10 @@ int ClassNewindexEvent(lua_State* state)
         lua_settop(state, 3);
         StoreAtPeer(state);
     } else if (type == LUA_TTABLE) {
+        // Scripts may call the handler on a read-only view, which every
+        // sandbox shares: it must stay as it is.
+        if (IsReadOnlyView(state, 1))
+            return luaL_error(state, "%s", kReadOnlyRefusal);
         if (PushAccessor(state, 1, ".set", 2))
             return CallSetter(state);
         if (lua_type(state, 2) == LUA_TSTRING)
@@ -1484,7 +1502,7 @@ int ReadOnlyIndex(lua_State* state)
 
 int ReadOnlyRefuse(lua_State* state)
 {
-    return luaL_error(state, "%s", "attempt to change a read-only table");
+    return luaL_error(state, "%s", kReadOnlyRefusal);
 }
 
 // The iterator of pairs() over a view: next() of the table, viewed.

@@ -156,6 +156,9 @@ TEST_F(BindingRuntimeTest, ReadOnlyViewsShowButDoNotChange)
     EXPECT_EQ(Text("(function() local n = 0 for k, v in pairs(view) do n = n + 1 end return n > 0 end)()"), "true");
     EXPECT_NE(Run("view.Point.new = nil"), "");
     EXPECT_NE(Run("view.Extra = 1"), "");
+    // A class's own handler, which scripts can call, changes no view either.
+    EXPECT_NE(Run("FIX.Point.__newindex(view, 'Point', 1)"), "");
+    EXPECT_EQ(Text("rawget(view, 'Point') == nil and view.Point ~= 1"), "true");
     EXPECT_EQ(Text("type(FIX.Point.new) == 'function' and FIX.Extra == nil"), "true");
 }
 
