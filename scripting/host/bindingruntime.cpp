@@ -1047,13 +1047,16 @@ void RememberLookup(lua_State* state, int lookups, int holder)
 }
 
 // Walks the class chain of the box at index 1 for the key at 2 as described
-// at ClassIndexEvent, remembering what a name resolves to in `lookups`.
-int WalkClassChain(lua_State* state, int lookups)
+// at ClassIndexEvent, remembering what a name resolves to in `lookups`, the
+// lookup table of the class metatable `owner`. Only a walk from that class
+// is remembered: a script may call the handler on a box of another class,
+// whose names would then be found for every box of this one.
+int WalkClassChain(lua_State* state, int lookups, int owner)
 {
     const bool numeric = IsNumericKey(state, 2);
-    const bool name = !numeric && lua_type(state, 2) == LUA_TSTRING;
     if (!PushClassMetatable(state, 1))
         lua_pushnil(state);
+    const bool name = !numeric && lua_type(state, 2) == LUA_TSTRING && lua_rawequal(state, -1, owner);
     for (int depth = 0; lua_istable(state, -1); NextInChain(state, depth)) {
         if (numeric) {
             lua_getfield(state, -1, ".geti");
@@ -1087,8 +1090,8 @@ int WalkClassChain(lua_State* state, int lookups)
 // class table that the raw read did not find. For a box: its peer's entry;
 // else, up the class chain from its own class, a number key's ".geti", or the
 // key's entry in the class table (methods, nearest class first), or its getter
-// in the class's ".get". Each metatable's closure keeps, as its upvalue, a
-// lookup table of the names already resolved: a method's name maps to the
+// in the class's ".get". Each metatable's closure keeps, as its upvalues, the
+// metatable and a lookup table of the names its boxes already resolved: a method's name maps to the
 // class table holding it (read again, so a script replacing a method in that
 // table is seen), a field's name to its getter. Whatever changes a class chain
 // (registration, a script adding to a class table) empties the lookup tables;
@@ -1127,7 +1130,7 @@ int ClassIndexEvent(lua_State* state)
         break;
     }
     lua_pop(state, 1);
-    return WalkClassChain(state, lookups);
+    return WalkClassChain(state, lookups, lua_upvalueindex(2));
 }
 
 // Empties the lookup tables of every metatable: a class chain changed.
@@ -1712,7 +1715,8 @@ void tolua_newmetatable(lua_State* state, const char* name)
         lua_pushboolean(state, 1);
         lua_rawset(state, -3);
         lua_pop(state, 1);
-        lua_pushcclosure(state, ClassIndexEvent, 1);
+        lua_pushvalue(state, -2);  // the class whose walks it remembers
+        lua_pushcclosure(state, ClassIndexEvent, 2);
         lua_setfield(state, -2, "__index");
         NewCollectingTwin(state, type);
     }

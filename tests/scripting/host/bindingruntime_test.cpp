@@ -268,6 +268,23 @@ TEST_F(BindingRuntimeTest, HandlersLeaveAnotherLibrarysUserdataAsItIs)
     EXPECT_EQ(Text("f:close()"), "true");
 }
 
+// A class's "__index" called on a box of another class answers for that
+// box, and the names it found there stay that class's: a script (a
+// sandboxed one too, which reaches the handler through its read-only views)
+// gave every point a circle's method and a holder's field.
+TEST_F(BindingRuntimeTest, AnIndexHandlerCalledOnAnotherClassLeavesItsOwnClassAsItWas)
+{
+    Point point;
+    Circle circle;
+    Holder holder;
+    SetGlobal("p", &point, "Point");
+    SetGlobal("c", &circle, "Circle");
+    SetGlobal("h", &holder, "Holder");
+    EXPECT_EQ(Text("FIX.Point.__index(c, 'Radius')(c) + FIX.Point.__index(h, 'center').x"), "3.5");
+    EXPECT_EQ(Text("p.Radius == nil and p.center == nil"), "true");
+    EXPECT_EQ(Text("c:Radius() + h.center.x"), "3.5");
+}
+
 TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
 {
     Point point;
