@@ -1091,9 +1091,9 @@ int WalkClassChain(lua_State* state, int lookups, int owner)
 // else, up the class chain from its own class, a number key's ".geti", or the
 // key's entry in the class table (methods, nearest class first), or its getter
 // in the class's ".get". Each metatable's closure keeps, as its upvalues, the
-// metatable and a lookup table of the names its boxes already resolved: a method's name maps to the
-// class table holding it (read again, so a script replacing a method in that
-// table is seen), a field's name to its getter. Whatever changes a class chain
+// metatable and a lookup table of the names its boxes already resolved: a
+// method's name maps to the class table holding it (read again, so a script
+// replacing a method in that table is seen), a field's name to its getter. Whatever changes a class chain
 // (registration, a script adding to a class table) empties the lookup tables;
 // like the rest of the state they are only touched under the script lock.
 int ClassIndexEvent(lua_State* state)
