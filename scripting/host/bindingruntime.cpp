@@ -996,10 +996,16 @@ int CallSetter(lua_State* state)
     return 0;
 }
 
-// Calls the getter on top with the object and the key, as lua_call would
-// but without its frame: getters are plain host functions without upvalues.
+// Calls the getter on top with the object and the key. The packages' getters
+// are plain host functions, called as lua_call would but without its frame; a
+// closure a script put among the getters reads its own upvalues, and the
+// class's "__index" there would call itself without end: those get a call.
 int CallGetter(lua_State* state)
 {
+    if (lua_getupvalue(state, -1, 1)) {
+        lua_pop(state, 1);
+        return CallAccessor(state, 2);
+    }
     const lua_CFunction getter = lua_tocfunction(state, -1);
     lua_settop(state, 2);
     return getter(state);
@@ -1041,13 +1047,16 @@ void RememberLookup(lua_State* state, int lookups, int holder)
 }
 
 // Walks the class chain of the box at index 1 for the key at 2 as described
-// at ClassIndexEvent, remembering what a name resolves to in `lookups`.
-int WalkClassChain(lua_State* state, int lookups)
+// at ClassIndexEvent, remembering what a name resolves to in `lookups`, the
+// lookup table of the class metatable `owner`. Only a walk from that class
+// is remembered: a script may call the handler on a box of another class,
+// whose names would then be found for every box of this one.
+int WalkClassChain(lua_State* state, int lookups, int owner)
 {
     const bool numeric = IsNumericKey(state, 2);
-    const bool name = !numeric && lua_type(state, 2) == LUA_TSTRING;
     if (!PushClassMetatable(state, 1))
         lua_pushnil(state);
+    const bool name = !numeric && lua_type(state, 2) == LUA_TSTRING && lua_rawequal(state, -1, owner);
     for (int depth = 0; lua_istable(state, -1); NextInChain(state, depth)) {
         if (numeric) {
             lua_getfield(state, -1, ".geti");
@@ -1081,10 +1090,10 @@ int WalkClassChain(lua_State* state, int lookups)
 // class table that the raw read did not find. For a box: its peer's entry;
 // else, up the class chain from its own class, a number key's ".geti", or the
 // key's entry in the class table (methods, nearest class first), or its getter
-// in the class's ".get". Each metatable's closure keeps, as its upvalue, a
-// lookup table of the names already resolved: a method's name maps to the
-// class table holding it (read again, so a script replacing a method in that
-// table is seen), a field's name to its getter. Whatever changes a class chain
+// in the class's ".get". Each metatable's closure keeps, as its upvalues, the
+// metatable and a lookup table of the names its boxes already resolved: a
+// method's name maps to the class table holding it (read again, so a script
+// replacing a method in that table is seen), a field's name to its getter. Whatever changes a class chain
 // (registration, a script adding to a class table) empties the lookup tables;
 // like the rest of the state they are only touched under the script lock.
 int ClassIndexEvent(lua_State* state)
@@ -1121,7 +1130,7 @@ int ClassIndexEvent(lua_State* state)
         break;
     }
     lua_pop(state, 1);
-    return WalkClassChain(state, lookups);
+    return WalkClassChain(state, lookups, lua_upvalueindex(2));
 }
 
 // Empties the lookup tables of every metatable: a class chain changed.
@@ -1162,6 +1171,20 @@ void StoreAtPeer(lua_State* state)
     lua_rawset(state, -3);
 }
 
+constexpr char kReadOnlyRefusal[] = "attempt to change a read-only table";
+
+// Whether the table at `index` is a read-only view (see tolua_pushreadonly).
+bool IsReadOnlyView(lua_State* state, int index)
+{
+    index = lua_absindex(state, index);
+    PushRegistryTable(state, kReadOnlyKey);
+    lua_pushvalue(state, index);
+    lua_rawget(state, -2);
+    const bool view = !lua_isnil(state, -1);
+    lua_pop(state, 2);
+    return view;
+}
+
 // A variable bound with a getter only is the program's: an assignment would hide
 // it, for every script of the one state when made on a class table.
 void RefuseReadOnly(lua_State* state, int table)
@@ -1192,9 +1215,17 @@ int ClassNewindexEvent(lua_State* state)
             if (lua_type(state, 2) == LUA_TSTRING)
                 RefuseReadOnly(state, -1);
         }
+        // Scripts may call the handler on another library's userdata, whose
+        // block is no box's: marking a peer there would overwrite its data.
+        if (!IsBox(state, 1))
+            return 0;
         lua_settop(state, 3);
         StoreAtPeer(state);
     } else if (type == LUA_TTABLE) {
+        // Scripts may call the handler on a read-only view, which every
+        // sandbox shares: it must stay as it is.
+        if (IsReadOnlyView(state, 1))
+            return luaL_error(state, "%s", kReadOnlyRefusal);
         if (PushAccessor(state, 1, ".set", 2))
             return CallSetter(state);
         if (lua_type(state, 2) == LUA_TSTRING)
@@ -1474,7 +1505,7 @@ int ReadOnlyIndex(lua_State* state)
 
 int ReadOnlyRefuse(lua_State* state)
 {
-    return luaL_error(state, "%s", "attempt to change a read-only table");
+    return luaL_error(state, "%s", kReadOnlyRefusal);
 }
 
 // The iterator of pairs() over a view: next() of the table, viewed.
@@ -1684,7 +1715,8 @@ void tolua_newmetatable(lua_State* state, const char* name)
         lua_pushboolean(state, 1);
         lua_rawset(state, -3);
         lua_pop(state, 1);
-        lua_pushcclosure(state, ClassIndexEvent, 1);
+        lua_pushvalue(state, -2);  // the class whose walks it remembers
+        lua_pushcclosure(state, ClassIndexEvent, 2);
         lua_setfield(state, -2, "__index");
         NewCollectingTwin(state, type);
     }
@@ -2053,7 +2085,7 @@ const char* tolua_typename(lua_State* state, int index)
             lua_pushstring(state, "userdata");
         }
     } else if (lua_type(state, index) == LUA_TTABLE) {
-        lua_pushvalue(state, index);
+        PushClassTable(state, index);  // a read-only view stands for its class
         lua_rawget(state, LUA_REGISTRYINDEX);
         if (lua_isstring(state, -1)) {
             lua_pushstring(state, "class ");

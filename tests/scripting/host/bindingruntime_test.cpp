@@ -151,10 +151,14 @@ TEST_F(BindingRuntimeTest, ReadOnlyViewsShowButDoNotChange)
     EXPECT_EQ(Text("(function() local p = view.Point:new(1, 2)  local t = tolua.type(p)  p:delete()  return t end)()"),
               "Point");
     EXPECT_EQ(Text("getmetatable(view)"), "false");
+    EXPECT_EQ(Text("tolua.type(view.Point) .. ', ' .. tolua.type(view)"), "class Point, table");
     EXPECT_EQ(Text("view.Point['.get'] == nil and rawget(view, 'Point') == nil"), "true");
     EXPECT_EQ(Text("(function() local n = 0 for k, v in pairs(view) do n = n + 1 end return n > 0 end)()"), "true");
     EXPECT_NE(Run("view.Point.new = nil"), "");
     EXPECT_NE(Run("view.Extra = 1"), "");
+    // A class's own handler, which scripts can call, changes no view either.
+    EXPECT_NE(Run("FIX.Point.__newindex(view, 'Point', 1)"), "");
+    EXPECT_EQ(Text("rawget(view, 'Point') == nil and view.Point ~= 1"), "true");
     EXPECT_EQ(Text("type(FIX.Point.new) == 'function' and FIX.Extra == nil"), "true");
 }
 
@@ -236,6 +240,49 @@ TEST_F(BindingRuntimeTest, AClassChainThatLoopsEnds)
         EXPECT_EQ(Run("local sum = c + 1"), "Attempt to perform operation on an invalid operand") << loop;
         EXPECT_EQ(Text("c:Radius()"), "2.5") << loop;
     }
+}
+
+// A script may put any host function into a class's getters, closures that
+// read their own upvalues included (an iterator of string.gmatch, the class's
+// own "__index"): each runs as a call of its own, with its own upvalues.
+TEST_F(BindingRuntimeTest, GettersAScriptSetsRunAsCallsOfTheirOwn)
+{
+    Point point;
+    SetGlobal("p", &point, "Point");
+    EXPECT_EQ(Run("FIX.Point['.get'].word = string.gmatch('one two', '%a+')"), "");
+    EXPECT_EQ(Text("p.word"), "one");
+    EXPECT_EQ(Text("p.word"), "two");
+    EXPECT_EQ(Run("FIX.Point['.get'].again = FIX.Point.__index"), "");
+    EXPECT_NE(Run("local again = p.again").find("stack overflow"), std::string::npos);
+    EXPECT_EQ(Text("p.x"), "0");
+}
+
+// Scripts can call a class's handlers themselves, on any value: another
+// library's userdata keeps its own block. A file given a field had the
+// field's mark written over its data, and closing it then jumped to a
+// damaged address.
+TEST_F(BindingRuntimeTest, HandlersLeaveAnotherLibrarysUserdataAsItIs)
+{
+    EXPECT_EQ(Run("f = io.tmpfile()  FIX.Point.__newindex(f, 'extra', 1)"), "");
+    EXPECT_EQ(Text("FIX.Point.__index(f, 'extra')"), "nil");
+    EXPECT_EQ(Text("f:close()"), "true");
+}
+
+// A class's "__index" called on a box of another class answers for that
+// box, and the names it found there stay that class's: a script (a
+// sandboxed one too, which reaches the handler through its read-only views)
+// gave every point a circle's method and a holder's field.
+TEST_F(BindingRuntimeTest, AnIndexHandlerCalledOnAnotherClassLeavesItsOwnClassAsItWas)
+{
+    Point point;
+    Circle circle;
+    Holder holder;
+    SetGlobal("p", &point, "Point");
+    SetGlobal("c", &circle, "Circle");
+    SetGlobal("h", &holder, "Holder");
+    EXPECT_EQ(Text("FIX.Point.__index(c, 'Radius')(c) + FIX.Point.__index(h, 'center').x"), "3.5");
+    EXPECT_EQ(Text("p.Radius == nil and p.center == nil"), "true");
+    EXPECT_EQ(Text("c:Radius() + h.center.x"), "3.5");
 }
 
 TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
