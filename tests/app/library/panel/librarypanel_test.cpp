@@ -3716,6 +3716,60 @@ TEST_F(LibraryPanelTest, AClickOnTheMarkOfAFileDatedAheadOfTheClockAcknowledgesI
     EXPECT_FALSE(AssetModifiedControl::ShowsChange(assets[1].get()));
 }
 
+// The marks as the user clicks them, in the open documents' table: a click
+// in a file's row takes its mark, an Option-click those of its document.
+TEST_F(LibraryPanelTest, AClickInAFilesMarkCellTakesItsMarkAndWithOptionThoseOfItsDocument)
+{
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        const std::string path = At(std::string("media/") + name);
+        Touch(path, "x");
+        auto* layer = new MeshLayer;
+        layer->fHsvImagePath = PF_Path(path.c_str());
+        walk.AddLayer(layer);
+    }
+    MakePanel({}, 700, 600);  // wide enough to show the marks' column
+    fPanel->DocumentAdded(&walk, 100.0);  // opened long before the files were written
+    View().TabView()->ActivateTab(1);
+    PF_Table* table = View().OpenDocsTable();
+    table->ExpandItem(View().OpenDocItems()[0].get(), true, false);
+    table->_UpdateDisplayGeometry();
+    table->Redraw();
+    ASSERT_EQ(table->CountVisibleRows(), 4);
+    int marks = -1;
+    for (int i = 0; i < table->CountColumns(); ++i) {
+        if (std::string(table->ColumnAt(i)->fIdentifier.Buffer()) == "AssetChanges")
+            marks = i;
+    }
+    ASSERT_GE(marks, 0);
+    ASSERT_EQ(table->PreparedRowCount(), 4);
+    // The document's own row never has a mark.
+    const auto marked = [&](int row) {
+        const auto* cell = static_cast<PF_StaticPicture*>(table->ColumnAt(marks)->WidgetAt(row));
+        const auto* document = static_cast<PF_StaticPicture*>(table->ColumnAt(marks)->WidgetAt(0));
+        return cell->ShownImage() != document->ShownImage();
+    };
+    const PF_Rect frame = table->LayerFrame();
+    const auto press = [&](int row, unsigned int modifiers) {
+        const PF_Rect column = table->RectForColumnAtIndex(marks);
+        const PF_Rect cells = table->RectForRow(row);
+        ASSERT_LT(column.right, frame.right - frame.left);
+        const PF_Point where(frame.left + (column.left + column.right) / 2, frame.top + (cells.top + cells.bottom) / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(where, 1, modifiers, nullptr);
+        fWindow->OnMouseUp(where, 1, modifiers, nullptr);
+        table->Redraw();
+    };
+    ASSERT_TRUE(marked(1) && marked(2) && marked(3));
+    press(2, 0);
+    EXPECT_TRUE(marked(1));
+    EXPECT_FALSE(marked(2)) << "the clicked file's mark goes";
+    EXPECT_TRUE(marked(3));
+    press(2, PF_ModifierKeys::kOption);
+    EXPECT_FALSE(marked(1) || marked(2) || marked(3)) << "an Option-click takes every mark of the document";
+}
+
 // A media file that an open document uses is the user's own file, not library
 // content: it can be shown where it lies and opened, and the preview gives its path.
 TEST_F(LibraryPanelTest, AMediaFileOfAnOpenDocumentCanBeShownAndOpenedWhereItLies)
