@@ -104,6 +104,8 @@ public:
     void UpdateLocationMenu();
     // Stops the folder scanner and forgets what it had queued.
     void StopScanner();
+    // The program wrote `path`: its folder is listed again like one changed on disk.
+    void DidModifyPath(const char* path);
 
     // What the library table shows at its top level: search results, the
     // current folder's entries or the roots (with an absent root left out).
