@@ -498,6 +498,7 @@ void LibraryContentView::AttachedToWindow()
     ListTowardsCurrentLocation();
     fTable->ReloadData();
     fOpenDocsTable->ReloadData();
+    ResumeInterruptedSearch();
 }
 
 void LibraryContentView::DetachedFromWindow()
@@ -512,7 +513,7 @@ void LibraryContentView::DetachedFromWindow()
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
     // Index updating stops; the workers are joined before the window goes, so
     // none posts to it afterwards.
-    fModel->Detach();
+    StopWork();
     {
         // The thumbnail reader runs on: once the window is cleared here, no
         // post of its is half-way to the old window.
@@ -530,7 +531,34 @@ void LibraryContentView::DetachedFromWindow()
 
 void LibraryContentView::StopScanner()
 {
+    StopWork();
+}
+
+// A search cut short found only the rows read before the cut: its answer is
+// dropped, and the search starts again once the view is back in a window.
+void LibraryContentView::StopWork()
+{
+    if (fModel->IsSearching())
+        fSearchInterrupted = true;
     fModel->Detach();
+    if (fSearchInterrupted)
+        (void)fModel->TakeSearchResults();
+}
+
+void LibraryContentView::ResumeInterruptedSearch()
+{
+    if (!std::exchange(fSearchInterrupted, false) || !fShowingSearchResults)
+        return;
+    fSearchResults.clear();
+    fTable->ReloadData();
+    if (!fModel->StartSearch(fSearchText, SearchColumn(), false)) {
+        fSearchSpinner->Stop();
+        fSearchButton->SetLabel(AppText("/Windows/Library/Search=Search"));
+        fSearchStatusText->SetValue(AppText("/Windows/Library/SearchCouldNotStart=The search could not be started."),
+                                    true, false);
+        return;
+    }
+    fSearchSpinner->Start();
 }
 
 namespace {

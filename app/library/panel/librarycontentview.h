@@ -202,6 +202,9 @@ private:
     void ShowLocation(LibraryItem* folder);
     void ShowHistoryEntry(int index);
     void LeaveSearchMode();
+    // The folder scanner, the index updates and a running search stop with the window.
+    void StopWork();
+    void ResumeInterruptedSearch();
     void UpdateBackForward();
     std::vector<std::string> HistoryPaths() const;
     void RestoreExpandedFolders();
@@ -278,5 +281,6 @@ private:
     std::string fSearchText;
     int fSearchFilterID = -1;
     bool fShowingSearchResults = false;
+    bool fSearchInterrupted = false;  // a search ran when the view left its window
     bool fSearchReturnPressed = false;
 };

@@ -4579,3 +4579,47 @@ TEST_F(LibraryPanelTest, AFolderChangedTwiceIsListedOnceFiveSecondsAfterItsFirst
     Advance(5.0);
     EXPECT_EQ(View().PathModifiedTimer(), 0u) << "the tick that finds no change waiting stops the timer";
 }
+
+// Docking or floating the panel stops a running search with the panel's other
+// work: the search starts again in the new window and finds its matches, where
+// the rows read before the move were told as no matches at all.
+TEST_F(LibraryPanelTest, ASearchRunningWhileThePanelMovesFindsItsMatchesAfterwards)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    gHeldSearch = &Model();
+    const auto moveWhileSearching = [&](const char* words, LibraryContentModel::ThreadStarter startAfterwards) {
+        {
+            struct Held {
+                Held() { LibraryContentModel::SetSearchThreadStarter(HoldUntilCancelled); }
+                ~Held() { LibraryContentModel::SetSearchThreadStarter(nullptr); }
+            } held;
+            View().SearchField()->SetValue(words, false, false);
+            View().PressSearch();
+            ASSERT_TRUE(Model().IsSearching());
+            fHolder->RemoveChild(fPanel);  // as docking and floating move it
+        }
+        WaitForListings();
+        LibraryContentModel::SetSearchThreadStarter(startAfterwards);
+        fHolder->AddChild(fPanel);
+        LibraryContentModel::SetSearchThreadStarter(nullptr);
+        WaitForSearchResults();
+    };
+    moveWhileSearching("walk", nullptr);
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_STREQ(View().SearchStatusText()->Value().Buffer(), "Indexed matches found: 1");
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+
+    // Without a thread for it in the new window the row says so, and a press searches.
+    moveWhileSearching("run", RefuseThread);
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {});
+    EXPECT_STREQ(View().SearchStatusText()->Value().Buffer(), "The search could not be started.");
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Run.zavo"});
+}
