@@ -534,15 +534,14 @@ void LibraryContentView::StopScanner()
     StopWork();
 }
 
-// A search cut short found only the rows read before the cut: its answer is
-// dropped, and the search starts again once the view is back in a window.
+// A search cut short here found only the rows read before the cut, and the
+// notice of one just ended went to the window left: its answer is dropped,
+// and the search starts again once the view is back in a window.
 void LibraryContentView::StopWork()
 {
-    if (fModel->IsSearching())
-        fSearchInterrupted = true;
     fModel->Detach();
-    if (fSearchInterrupted)
-        (void)fModel->TakeSearchResults();
+    if (fModel->TakeSearchResults())
+        fSearchInterrupted = true;
 }
 
 void LibraryContentView::ResumeInterruptedSearch()
