@@ -537,14 +537,14 @@ void LibraryContentView::DetachedFromWindow()
 }
 
 // A search cut short here would answer with what it had found so far, often
-// nothing, as if that were all that matches: the answer is dropped.
+// nothing, as if that were all that matches, and the notice of one just ended
+// went to the window left: the answer is dropped and the search runs again.
 void LibraryContentView::StopScanner()
 {
-    if (fModel->IsSearching())
-        fRerunSearch = true;
+    const bool searching = fModel->IsSearching();
     fModel->Detach();
-    if (fRerunSearch)
-        (void)fModel->TakeSearchResults();
+    if (fModel->TakeSearchResults() || searching)
+        fRerunSearch = true;
 }
 
 namespace {

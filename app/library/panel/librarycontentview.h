@@ -105,6 +105,8 @@ public:
     // Stops the workers: the folder scanner forgets what it had queued, and a
     // search cut short runs again once the view is back in a window.
     void StopScanner();
+    // The program wrote `path`: its folder is listed again like one changed on disk.
+    void DidModifyPath(const char* path);
 
     // What the library table shows at its top level: search results, the
     // current folder's entries or the roots (with an absent root left out).

@@ -11,6 +11,7 @@
 #include "librarylocations.h"
 #include "librarypreview.h"
 #include "pf_app.h"
+#include "pf_clock.h"
 #include "pf_colorops.h"
 #include "pf_deletionwatch.h"
 #include "pf_dynamictext.h"
@@ -64,6 +65,13 @@ void IndexFolder(const std::string& folder)
 void ForgetIndexedFolder(const std::string& folder)
 {
     (void)ZavoDatabaseAgent().DeleteDirectoryAtOnce(folder.c_str());
+}
+
+// The quiet period of a changed folder is measured on the framework's steady
+// clock: the computer's clock set back would hold its listing back as long.
+int64_t ClockSeconds()
+{
+    return static_cast<int64_t>(PF_ClockNow());
 }
 
 void ResetScrollBars(PF_Table* table)
@@ -579,12 +587,17 @@ void LibraryContentView::ReloadLibraryTable(const std::vector<std::string>& sele
 void LibraryContentView::OnPathModified(PF_Message* message)
 {
     const PF_String path = message->GetString("path");
-    fModel->PathModified(path.Buffer(), static_cast<int64_t>(std::time(nullptr)));
+    fModel->PathModified(path.Buffer(), ClockSeconds());
+}
+
+void LibraryContentView::DidModifyPath(const char* path)
+{
+    fModel->DidModifyPath(path, ClockSeconds());
 }
 
 void LibraryContentView::OnRefreshTick()
 {
-    fModel->RefreshTick(static_cast<int64_t>(std::time(nullptr)));
+    fModel->RefreshTick(ClockSeconds());
 }
 
 // Search.

@@ -344,7 +344,7 @@ void LibraryDockingView::DocumentRemoved(ZavoDoc* doc)
 
 void LibraryDockingView::DidModifyPath(const char* path)
 {
-    fContentView->Model().DidModifyPath(path, static_cast<int64_t>(time(nullptr)));
+    fContentView->DidModifyPath(path);
 }
 
 void LibraryDockingView::MediaFileChanged(ZavoDoc* doc, const char* path)

@@ -4687,3 +4687,121 @@ TEST_F(LibraryPanelTest, AClickOnAHeaderSortsTheRowsByItsColumnAndAgainTheOtherW
     clickHeader(0);
     EXPECT_EQ(ShownNames(), (Names {"C.zavo", "b.zavo", "a.zavo"}));
 }
+
+// An in-place rename sorts the rows a tenth of a second later, each time.
+TEST_F(LibraryPanelTest, ARenamedRowTakesItsSortedPlaceATenthOfASecondLater)
+{
+    Touch(UserLibrary() + "/run.zavo");
+    Touch(UserLibrary() + "/walk.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(ShownNames(), (Names {"run.zavo", "walk.zavo"}));
+    const auto rename = [&](const char* from, const char* to) {
+        PF_Message typed;
+        typed.Set(PF_StaticPicture::LabelKey.Buffer(), to);
+        fPanel->SetObjectValueForColumnItem(View().Table(), View().Table()->ColumnWithID("Name"),
+                                            Entry(UserLibrary() + "/" + from), &typed);
+    };
+    rename("walk.zavo", "amble");
+    EXPECT_EQ(ShownNames(), (Names {"run.zavo", "amble.zavo"})) << "the row keeps its place while the name is read";
+    Advance(0.125);
+    EXPECT_EQ(ShownNames(), (Names {"amble.zavo", "run.zavo"}));
+    rename("amble.zavo", "zigzag");
+    Advance(0.125);
+    EXPECT_EQ(ShownNames(), (Names {"run.zavo", "zigzag.zavo"}));
+}
+
+// A folder that changes on disk is listed again once its first change is five
+// seconds old, on the program's own clock; a second change meanwhile adds no
+// second listing.
+TEST_F(LibraryPanelTest, AFolderChangedTwiceIsListedOnceFiveSecondsAfterItsFirstChange)
+{
+    const std::string walk = UserLibrary() + "/Walk";
+    Touch(walk + "/a.zavo");
+    PF_Wnd input;  // the window the notices of changes come through
+    struct Restore {
+        ~Restore() { PF_App::gInputDeviceWnd = nullptr; }
+    } restore;
+    PF_App::gInputDeviceWnd = &input;
+    MakePanel();
+    View().EnterFolder(Listed(walk));
+    WaitForListings();
+    ASSERT_EQ(Model().WatchedFolders().count(walk), 1u);
+    struct Marker : PF_Handler {
+        void HandleMessage(PF_Message*) override { ++fTold; }
+        int fTold = 0;
+    } marker;
+    PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
+    notifier->AddWatcher(&marker, 1, nullptr, walk.c_str());
+    const auto change = [&](const char* name) {
+        marker.fTold = 0;
+        Touch(walk + "/" + name);
+        for (int i = 0; i < 3000 && marker.fTold == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            WaitForListings();
+        }
+        WaitForListings();
+    };
+    change("b.zavo");
+    ASSERT_EQ(Model().ModifiedPathCount(), 1u);
+    Advance(3.0);
+    change("c.zavo");
+    notifier->RemoveWatcher(&marker);
+    using Names = std::vector<std::string>;
+    Advance(1.5);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), (Names {"a.zavo"})) << "not yet five seconds after the first change";
+    Advance(0.5);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), (Names {"a.zavo", "b.zavo", "c.zavo"}));
+    EXPECT_EQ(Model().ModifiedPathCount(), 0u) << "both changes were listed at once";
+    ASSERT_NE(View().PathModifiedTimer(), 0u);
+    Advance(5.0);
+    EXPECT_EQ(View().PathModifiedTimer(), 0u) << "the tick that finds no change waiting stops the timer";
+}
+
+// Docking or floating the panel stops a running search with the panel's other
+// work: the search starts again in the new window and finds its matches, where
+// the rows read before the move were told as no matches at all.
+TEST_F(LibraryPanelTest, ASearchRunningWhileThePanelMovesFindsItsMatchesAfterwards)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    gHeldSearch = &Model();
+    const auto moveWhileSearching = [&](const char* words, LibraryContentModel::ThreadStarter startAfterwards) {
+        {
+            struct Held {
+                Held() { LibraryContentModel::SetSearchThreadStarter(HoldUntilCancelled); }
+                ~Held() { LibraryContentModel::SetSearchThreadStarter(nullptr); }
+            } held;
+            View().SearchField()->SetValue(words, false, false);
+            View().PressSearch();
+            ASSERT_TRUE(Model().IsSearching());
+            fHolder->RemoveChild(fPanel);  // as docking and floating move it
+        }
+        WaitForListings();
+        LibraryContentModel::SetSearchThreadStarter(startAfterwards);
+        fHolder->AddChild(fPanel);
+        LibraryContentModel::SetSearchThreadStarter(nullptr);
+        WaitForSearchResults();
+    };
+    moveWhileSearching("walk", nullptr);
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_STREQ(View().SearchStatusText()->Value().Buffer(), "Indexed matches found: 1");
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+
+    // Without a thread for it in the new window the row says so, and a press searches.
+    moveWhileSearching("run", RefuseThread);
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {});
+    EXPECT_STREQ(View().SearchStatusText()->Value().Buffer(), "The search could not be started.");
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Run.zavo"});
+}
