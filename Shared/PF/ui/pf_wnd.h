@@ -257,6 +257,9 @@ public:
     // A press on a window that this window's modal run blocks: the press goes
     // nowhere, and the modal window may take it as a click outside itself.
     virtual void OnPressOnBlockedWindow() {}
+    // A press on a floating panel beside this window's modal run: the panel
+    // takes it, and the modal window may take it as a click outside itself too.
+    virtual void OnPressOnFloatingPanel() {}
     // The window stays open after the modal run that goes on now has ended.
     void KeepAfterModal() { fCloseAfterModal = false; }
     // A modal run in steps, for work that keeps the loop turning itself: the

@@ -76,8 +76,19 @@ const PF_image* WelcomePicture(PF_App& app)
 
 }  // namespace
 
-// A press on the window under it is a click outside the picture.
+// A press on the window under it, or on a floating panel beside it, is a
+// click outside the picture.
 void WelcomeWnd::OnPressOnBlockedWindow()
+{
+    PressOutside();
+}
+
+void WelcomeWnd::OnPressOnFloatingPanel()
+{
+    PressOutside();
+}
+
+void WelcomeWnd::PressOutside()
 {
     if (LayerCount() == 0)
         return;

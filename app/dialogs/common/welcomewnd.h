@@ -15,6 +15,10 @@ public:
     using PF_Wnd::PF_Wnd;
 
     void OnPressOnBlockedWindow() override;
+    void OnPressOnFloatingPanel() override;
+
+private:
+    void PressOutside();
 };
 
 // Draws the welcome picture with the version line and acts on clicks.

@@ -209,6 +209,36 @@ TEST_F(WelcomeWndTest, AClickOnTheWindowUnderItCloses)
     under->CloseWhenIdle();
 }
 
+// A floating panel stays usable under the welcome window, and a click on it
+// is a click outside the welcome window too: the panel takes it and the
+// welcome window closes.
+TEST_F(WelcomeWndTest, AClickOnAFloatingPanelReachesItAndCloses)
+{
+    MakeApp();
+    auto* under = new PF_Wnd("under", PF_Rect(0, 0, 199, 99), false, 0, nullptr);
+    under->Show();
+    int presses = 0;
+    auto* panel = new PF_Wnd("panel", PF_Rect(0, 0, 99, 99), false, 6, under);
+    auto* layer = new PressLayer(&presses);
+    layer->SetShape(100, 100);
+    panel->AddLayer(layer);
+    panel->Show();
+    auto* panelContent = static_cast<QWidget*>(panel->fSystemWindow);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        QPointer<QWidget> welcome(WelcomeWindow());
+        ASSERT_FALSE(welcome.isNull());
+        Click(panelContent, QPoint(20, 20));
+        QTimer::singleShot(0, welcome, [welcome] {
+            if (auto* content = dynamic_cast<PFi_ContentView*>(welcome.data()); content && content->Window())
+                content->Window()->EndModal(0);  // still open: the click was not seen
+        });
+    }));
+    EXPECT_EQ(WelcomeScreen(under), -1007);
+    EXPECT_EQ(presses, 1);
+    panel->CloseWhenIdle();
+    under->CloseWhenIdle();
+}
+
 // A language added without a welcome picture of its own shows the English
 // one, with every area where it belongs.
 TEST_F(WelcomeWndTest, ALanguageWithoutItsOwnPictureShowsTheEnglishOne)

@@ -49,6 +49,29 @@ bool WorksWhenModal(const PF_Wnd* window)
     return kind == 5 || kind == 10 || (kind >= 6 && kind <= 8);
 }
 
+// Whether `target` is in `modal` or in a window that stands on it.
+bool StandsOn(const QWidget* target, const QWidget* modal)
+{
+    for (const QWidget* window = target->window(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        if (window == modal)
+            return true;
+    }
+    return false;
+}
+
+bool IsFloatingPanel(const QWidget* target)
+{
+    const auto* view = dynamic_cast<const PFi_ContentView*>(target->window());
+    const unsigned kind = view && view->Window() ? view->Window()->Kind() : 0;
+    return kind >= 6 && kind <= 8;
+}
+
+bool IsPress(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::TouchBegin;
+}
+
 // A release refused to a window whose press began before the run.
 struct KeptRelease {
     QPointer<QWidget> target;
@@ -146,12 +169,8 @@ bool PFi_ModalFilter::Allows(const QWidget* target)
     const auto top = std::find_if(stack.rbegin(), stack.rend(), [](const QPointer<QWidget>& w) { return !w.isNull(); });
     if (top == stack.rend() || !target)
         return true;
-    const QWidget* modal = *top;
-    for (const QWidget* window = target->window(); window;
-         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
-        if (window == modal)
-            return true;
-    }
+    if (StandsOn(target, *top))
+        return true;
     const auto* view = dynamic_cast<const PFi_ContentView*>(target->window());
     if (!view)
         return true;
@@ -165,9 +184,13 @@ bool PFi_ModalFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (!IsUserInput(event->type()) || !watched->isWidgetType())
         return false;
-    if (Allows(static_cast<QWidget*>(watched)))
+    auto* target = static_cast<QWidget*>(watched);
+    if (Allows(target)) {
+        if (IsPress(event->type()))
+            TellTopOfPressOnFloatingPanel(target);
         return false;
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) {
+    }
+    if (IsPress(event->type())) {
         RaiseTop();
         TellTopOfBlockedPress();
     }
@@ -193,6 +216,14 @@ void PFi_ModalFilter::RaiseTop()
         modal->raise();
         modal->activateWindow();
     }
+}
+
+void PFi_ModalFilter::TellTopOfPressOnFloatingPanel(const QWidget* target)
+{
+    QWidget* modal = Top();
+    const auto* view = dynamic_cast<const PFi_ContentView*>(modal);
+    if (view && view->Window() && IsFloatingPanel(target) && !StandsOn(target, modal))
+        view->Window()->OnPressOnFloatingPanel();
 }
 
 void PFi_ModalFilter::TellTopOfBlockedPress()

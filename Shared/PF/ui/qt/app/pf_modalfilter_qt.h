@@ -11,7 +11,8 @@
 // which keep working during modal runs, and widgets that are no framework
 // window (the toolkit's own panels run their own modality). The toolkit's
 // application modality would block the floating panels too. A press on a
-// blocked window raises the modal one and is told to it; the release of a
+// blocked window raises the modal one and is told to it, as is a press on a
+// floating panel beside it, which still reaches the panel; the release of a
 // press the window took before the run reaches it after the run, and fingers
 // it took before the run that leave under it are cancelled. Main thread.
 class PFi_ModalFilter final : public QObject {
@@ -30,6 +31,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tells the window of the innermost run of a press that `target` takes,
+    // when it is a floating panel beside that window.
+    static void TellTopOfPressOnFloatingPanel(const QWidget* target);
     static std::vector<QPointer<QWidget>>& Stack();
     static QWidget* Top();  // the window of the innermost run, or null
     // A release refused during a run goes to its window once no run blocks it.
