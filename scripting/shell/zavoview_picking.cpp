@@ -1189,6 +1189,20 @@ rgb_color ZavoView::SampleColor(PF_Point pt)
         return kWhite;
     if (!PassDrawnForPick())
         return kWhite;
+    if (fGPUMode) {
+        // OpenGL draws the canvas into its own surface: the view's picture
+        // holds an older software pass, or nothing.
+        MakeCurrentContext();
+        if (NativeView() && IsContextCurrent()) {
+            const PF_DeletionWatch self(this);  // the read-back draws, and runs the tool's script
+            PF_BaseImage shown;
+            const bool read = GrabFramebuffer(shown, Width(), Height());
+            if (self.Gone() || !read)
+                return kWhite;
+            const uint8_t* p = shown.fPixels + static_cast<size_t>(pt.y) * shown.fRowBytes + static_cast<size_t>(pt.x) * 4;
+            return rgb_color{p[1], p[2], p[3], 255};
+        }
+    }
     PrepGraphicsObject();
     const uint32_t word = fGraphics->PixelColor(pt.x, pt.y, false);
     return rgb_color{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16), 255};

@@ -1,11 +1,14 @@
 // The canvas of the main layer on an X server with OpenGL: a read-back has
 // the native view draw again, and the tool's script that runs in that pass
 // may make a new document and so rebuild the canvas; the views of a split
-// layout draw offscreen, the tools' marks with the rest.
+// layout draw offscreen, the tools' marks with the rest; a tool samples the
+// colours the canvas shows.
 #include "mainlayertest.h"
 
+#include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -13,7 +16,12 @@
 
 #include <lua.hpp>
 
+#include <QImage>
+#include <QOpenGLWidget>
+
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -108,4 +116,78 @@ TEST_F(MainLayerTest, AToolsMarksShowInTheViewsOfASplitLayout)
         blue = blue || (p[3] > p[1] + 60 && p[3] > p[2] + 30);
     }
     EXPECT_TRUE(blue) << "the selection's box";
+}
+
+// A tool's colour sample is the colour the canvas shows, as the toolkit reads
+// it back from the screen: in a single view that OpenGL draws, and in a split
+// layout whose views OpenGL shows from pictures drawn offscreen; outside the
+// view it is white. Here a square over the frame's centre, filled in a colour
+// that changes before the pass sampled, so that no earlier picture can pass.
+TEST_F(MainLayerTest, AToolSamplesTheColourTheCanvasShows)
+{
+    ZavoGlobals::DisableAllOpenGL = false;
+    ZavoGlobals::OpenGLEnabled = true;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = new MeshLayer();
+    doc->AddLayer(layer);
+    M_Mesh& mesh = *layer->Mesh();
+    PF_Vector2 corners[] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    mesh.AddLonePoint(corners[0], 0);
+    for (int i = 1; i < 4; ++i)
+        mesh.AppendPoint(corners[i], 0);
+    mesh.Curve(0)->fClosed = true;
+    auto* shape = new M_Shape(0);
+    for (int segment = 0; segment < 4; ++segment)
+        shape->AddEdge(0, segment);
+    shape->fHasOutline = false;
+    mesh.AddShape(shape);
+    doc->DepthSort();
+    doc->SetSelLayer(layer, false, true);
+    Layer()->OnLayerChange();
+    const auto fillWith = [shape, layer](rgb_color fill) {
+        shape->fMyStyle.fFillCol.value = fill;
+        shape->fMyStyle.fFillCol.SetValue(0, fill);
+        layer->MarkModified();
+    };
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split);
+        if (split)
+            SendToLayer(MainCommand::kSideBySideView);
+        ZavoView* view = Layer()->fViews[0];
+        ASSERT_TRUE(view && view->NativeView());
+        view->ResetView(2);
+        ProcessEvents();
+        fillWith(rgb_color{200, 40, 60, 255});
+        if (split) {
+            for (int i = 0; i < 10 && view->fGPUMode; ++i) {  // from the second pass on, offscreen
+                view->DrawViewContents();
+                ProcessEvents();
+            }
+            ASSERT_FALSE(view->fGPUMode);
+        } else {
+            view->fGPUMode = true;
+            ASSERT_TRUE(view->GPUMode());
+        }
+        view->DrawViewContents();
+        ProcessEvents();
+        fillWith(rgb_color{30, 90, 220, 255});
+        view->DrawViewContents();
+        ProcessEvents();
+        // Beside the layer's origin marker at the centre.
+        const PF_Point inside(view->Width() / 2 - view->Width() / 10, view->Height() / 2 + view->Height() / 10);
+        const rgb_color got = view->SampleColor(inside);
+        auto* native = static_cast<QOpenGLWidget*>(view->NativeView());
+        const QImage screen = native->grabFramebuffer();
+        const double scale = screen.devicePixelRatio();
+        const QColor shown = screen.pixelColor(static_cast<int>(inside.x * scale), static_cast<int>(inside.y * scale));
+        EXPECT_GT(shown.blue(), shown.red() + 60) << "the new fill shows";
+        for (const auto& [channel, expected] :
+             {std::pair{got.r, shown.red()}, std::pair{got.g, shown.green()}, std::pair{got.b, shown.blue()}})
+            EXPECT_NEAR(channel, expected, 3) << int(got.r) << " " << int(got.g) << " " << int(got.b);
+        EXPECT_EQ(got.a, 255);
+        const rgb_color outside = view->SampleColor(PF_Point(-1, 0));
+        EXPECT_EQ((std::vector<int>{outside.r, outside.g, outside.b, outside.a}), (std::vector<int>{255, 255, 255, 255}));
+    }
 }
