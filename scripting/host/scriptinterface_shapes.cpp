@@ -99,7 +99,7 @@ Value FromTemplate(const M_Shape* shape, Value value, Defines defines, Read read
 {
     if (defines(shape->fMyStyle))
         return value;
-    for (M_Style* style : {shape->fInheritedStyle, shape->fInheritedStyle2, gSelectedStyle})
+    for (M_Style* style : {shape->fInheritedStyle, shape->fInheritedStyle2, WorkerSettings::SelectedStyle()})
         if (style && defines(*style))
             value = read(*style);
     return value;
@@ -472,8 +472,9 @@ void ScriptInterface::SetNewShapeLineWidth(float width)
     M_Shape* shape = WorkerSettings::NewShapeTemplate();
     if (!shape)
         return;
-    if (gSelectedStyle && gSelectedStyle->fDefineLineWidth && !shape->fMyStyle.fDefineLineWidth)
-        gSelectedStyle->fLineWidth = width;
+    M_Style* selected = WorkerSettings::SelectedStyle();
+    if (selected && selected->fDefineLineWidth && !shape->fMyStyle.fDefineLineWidth)
+        selected->fLineWidth = width;
     else
         shape->fMyStyle.fLineWidth = width;
 }
@@ -483,8 +484,8 @@ void ScriptInterface::PickStyleProperties(M_Shape* shape)
     if (!shape)
         return;
     const char* path = fDoc ? fDoc->Path().Buffer() : nullptr;
-    if (gSelectedStyle)
-        CopyLook(*gSelectedStyle, shape->fMyStyle);
+    if (M_Style* selected = WorkerSettings::SelectedStyle())
+        CopyLook(*selected, shape->fMyStyle);
     else if (WorkerSettings::NewShapeTemplate())
         WorkerSettings::NewShapeTemplate()->CopyStyleProperties(shape, false, false, path, nullptr);
     M_Mesh* mesh = fDoc ? DrawingMeshOfCurrentLayer() : nullptr;
@@ -501,8 +502,8 @@ void ScriptInterface::PushStyleProperties(M_Shape* shape)
 {
     if (!shape)
         return;
-    if (gSelectedStyle) {
-        CopyLook(shape->fMyStyle, *gSelectedStyle);
+    if (const M_Style* selected = WorkerSettings::SelectedStyle()) {
+        CopyLook(shape->fMyStyle, *selected);
     } else if (M_Shape* style = WorkerSettings::NewShapeTemplate()) {
         DropTemplatePoses(style);
         shape->CopyStyleProperties(style, false, false, fDoc ? fDoc->Path().Buffer() : nullptr, nullptr);
