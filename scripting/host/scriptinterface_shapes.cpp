@@ -17,6 +17,7 @@
 #include "pf_colorvector.h"
 #include "pf_graphics.h"
 #include "pf_lua.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_matrix.h"
 #include "pf_rgbcolor.h"
 #include "switchlayer.h"
@@ -308,7 +309,9 @@ int ScriptInterface::CreateShape(bool filled, MeshLayer* layer, M_Mesh* mesh, bo
         return finish(-1);
     }
 
-    const bool badFill = filled && gBadSelectedShape;
+    // The canvas's preview of the shape marks an outline it cannot fill; only
+    // the main thread draws it, and a render thread's script has no canvas.
+    const bool badFill = filled && PF_MainThreadHandoff::IsMainThread() && gBadSelectedShape;
     if (mesh->CountShapes() == 0) {
         if (badFill) {
             delete shape;
@@ -385,7 +388,8 @@ int ScriptInterface::ScriptCreateShape(bool filled, bool lowerBelowOutlines, int
         return -1;
     auto* layer = static_cast<MeshLayer*>(fDrawingLayer);
     int hideFrame = layer->TotalTimingOffset();
-    gBadSelectedShape = 0;
+    if (PF_MainThreadHandoff::IsMainThread())
+        gBadSelectedShape = 0;
     if (redraw)
         SendToMainWindow(AppMessage::kRedrawViews);
     if (frame < 0)

@@ -563,6 +563,25 @@ TEST_F(ScriptShapesTest, ARenderThreadKeepsToItsCopyOfTheSelectedStyle)
     EXPECT_FLOAT_EQ(style->fLineWidth, 0.2f);
 }
 
+// A layer script's CreateShape on a render thread neither clears nor heeds
+// the mark the canvas's preview leaves on an outline it cannot fill: the
+// worker used to wipe the main thread's mark, and the tool then filled it.
+TEST_F(ScriptShapesTest, ARenderThreadLeavesTheCanvasMarkOfABadFill)
+{
+    Triangle();
+    gBadSelectedShape = 1;
+    WorkerSettings settings;
+    int made = -2;
+    std::thread([&] {
+        const WorkerSettings::Scope scope(settings);
+        ScriptInterface context(&fDoc, nullptr);
+        made = context.ScriptCreateShape(true, false, 0, false, false, false, false);
+    }).join();
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(gBadSelectedShape, 1);
+    gBadSelectedShape = 0;
+}
+
 // The interface's new and restyled shapes copy the template's or a picked
 // shape's style links, which may name a style of another open document; the
 // shape would keep it freed once that document goes. They take this
