@@ -231,7 +231,12 @@ void ScriptInterface::ForgetObjectsIn(const void* object, std::size_t size)
 
 bool ScriptInterface::CheckIfLocked(ZavoLayer* layer, bool alert)
 {
-    if (!layer || !layer->fLocked) {
+    const bool locked = layer && layer->fLocked;
+    // A layer script on a render thread has no user to tell, and the
+    // remembered layer belongs to the main thread's alerts.
+    if (!PF_MainThreadHandoff::IsMainThread())
+        return locked;
+    if (!locked) {
         gLastAlertedLayer = nullptr;
         return false;
     }
@@ -245,7 +250,7 @@ bool ScriptInterface::CheckIfLocked(ZavoLayer* layer, bool alert)
     } else {
         // While a tool draws the alert would run the loop inside the paint:
         // refused, as a script's own alerts are, and not taken as seen.
-        if (PF_MainThreadHandoff::IsMainThread() && ScriptTimeLimit::RefusesDialog("CheckIfLocked"))
+        if (ScriptTimeLimit::RefusesDialog("CheckIfLocked"))
             return true;
         const PF_String message = PF_AlertString("/Scripting/ObjectIsLocked=The object is locked and cannot be modified.");
         const PF_String ok = PF_AlertString("/Strings/OK=OK");

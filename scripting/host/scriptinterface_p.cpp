@@ -13,6 +13,7 @@
 #include "pf_lua.h"
 #include "pf_mainthreadhandoff.h"
 #include "switchlayer.h"
+#include "workersettings.h"
 #include "zavoconsole.h"
 
 #include <string>
@@ -124,7 +125,7 @@ void DropTemplatePoses(M_Shape* shape)
 // slot is free or already it, else its second on the same terms.
 void InheritSelectedStyle(M_Shape* shape)
 {
-    M_Style* style = gSelectedStyle;
+    M_Style* style = WorkerSettings::SelectedStyle();
     if (!style)
         return;
     if (!shape->fInheritedStyle || shape->fInheritedStyle == style) {

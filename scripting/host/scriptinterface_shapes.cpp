@@ -17,6 +17,7 @@
 #include "pf_colorvector.h"
 #include "pf_graphics.h"
 #include "pf_lua.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_matrix.h"
 #include "pf_rgbcolor.h"
 #include "switchlayer.h"
@@ -99,7 +100,7 @@ Value FromTemplate(const M_Shape* shape, Value value, Defines defines, Read read
 {
     if (defines(shape->fMyStyle))
         return value;
-    for (M_Style* style : {shape->fInheritedStyle, shape->fInheritedStyle2, gSelectedStyle})
+    for (M_Style* style : {shape->fInheritedStyle, shape->fInheritedStyle2, WorkerSettings::SelectedStyle()})
         if (style && defines(*style))
             value = read(*style);
     return value;
@@ -308,7 +309,9 @@ int ScriptInterface::CreateShape(bool filled, MeshLayer* layer, M_Mesh* mesh, bo
         return finish(-1);
     }
 
-    const bool badFill = filled && gBadSelectedShape;
+    // The canvas's preview of the shape marks an outline it cannot fill; only
+    // the main thread draws it, and a render thread's script has no canvas.
+    const bool badFill = filled && PF_MainThreadHandoff::IsMainThread() && gBadSelectedShape;
     if (mesh->CountShapes() == 0) {
         if (badFill) {
             delete shape;
@@ -385,7 +388,8 @@ int ScriptInterface::ScriptCreateShape(bool filled, bool lowerBelowOutlines, int
         return -1;
     auto* layer = static_cast<MeshLayer*>(fDrawingLayer);
     int hideFrame = layer->TotalTimingOffset();
-    gBadSelectedShape = 0;
+    if (PF_MainThreadHandoff::IsMainThread())
+        gBadSelectedShape = 0;
     if (redraw)
         SendToMainWindow(AppMessage::kRedrawViews);
     if (frame < 0)
@@ -472,8 +476,9 @@ void ScriptInterface::SetNewShapeLineWidth(float width)
     M_Shape* shape = WorkerSettings::NewShapeTemplate();
     if (!shape)
         return;
-    if (gSelectedStyle && gSelectedStyle->fDefineLineWidth && !shape->fMyStyle.fDefineLineWidth)
-        gSelectedStyle->fLineWidth = width;
+    M_Style* selected = WorkerSettings::SelectedStyle();
+    if (selected && selected->fDefineLineWidth && !shape->fMyStyle.fDefineLineWidth)
+        selected->fLineWidth = width;
     else
         shape->fMyStyle.fLineWidth = width;
 }
@@ -483,8 +488,8 @@ void ScriptInterface::PickStyleProperties(M_Shape* shape)
     if (!shape)
         return;
     const char* path = fDoc ? fDoc->Path().Buffer() : nullptr;
-    if (gSelectedStyle)
-        CopyLook(*gSelectedStyle, shape->fMyStyle);
+    if (M_Style* selected = WorkerSettings::SelectedStyle())
+        CopyLook(*selected, shape->fMyStyle);
     else if (WorkerSettings::NewShapeTemplate())
         WorkerSettings::NewShapeTemplate()->CopyStyleProperties(shape, false, false, path, nullptr);
     M_Mesh* mesh = fDoc ? DrawingMeshOfCurrentLayer() : nullptr;
@@ -501,8 +506,8 @@ void ScriptInterface::PushStyleProperties(M_Shape* shape)
 {
     if (!shape)
         return;
-    if (gSelectedStyle) {
-        CopyLook(shape->fMyStyle, *gSelectedStyle);
+    if (const M_Style* selected = WorkerSettings::SelectedStyle()) {
+        CopyLook(shape->fMyStyle, *selected);
     } else if (M_Shape* style = WorkerSettings::NewShapeTemplate()) {
         DropTemplatePoses(style);
         shape->CopyStyleProperties(style, false, false, fDoc ? fDoc->Path().Buffer() : nullptr, nullptr);

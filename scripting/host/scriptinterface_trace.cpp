@@ -180,7 +180,7 @@ void KeyColour(AnimColor& channel, int frame, rgb_color colour)
 // the first is another style (unless the second is yet another), else first.
 void AddSelectedStyle(M_Shape* shape)
 {
-    M_Style* style = gSelectedStyle;
+    M_Style* style = WorkerSettings::SelectedStyle();
     if (!style)
         return;
     if (shape->fInheritedStyle && shape->fInheritedStyle != style) {

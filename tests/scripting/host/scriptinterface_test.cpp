@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -168,6 +169,32 @@ TEST_F(ScriptInterfaceTest, ALockedLayerAlertsOnceThenBeeps)
     locked.fUUID = ZavoLayer::NewUUID();
     EXPECT_TRUE(ScriptInterface::CheckIfLocked(&locked, true));
     EXPECT_EQ(gAlerts, 3);
+    EXPECT_EQ(gBeeps, 1);
+}
+
+// A layer script on a render thread learns that a layer is locked, but no one
+// is alerted and the main thread's remembered layer stays: the worker used to
+// write it while the main thread's alerts read it.
+TEST_F(ScriptInterfaceTest, ALockedLayerOnAWorkerTellsNoOneAndKeepsTheAlertState)
+{
+    MeshLayer locked;
+    MeshLayer other;
+    MeshLayer open;
+    locked.fLocked = other.fLocked = true;
+    EXPECT_TRUE(ScriptInterface::CheckIfLocked(&locked, true));
+    bool answers[3] = {};
+    std::thread([&] {
+        answers[0] = ScriptInterface::CheckIfLocked(&other, true);
+        answers[1] = ScriptInterface::CheckIfLocked(&open, true);
+        answers[2] = ScriptInterface::CheckIfLocked(nullptr, true);
+    }).join();
+    EXPECT_TRUE(answers[0]);
+    EXPECT_FALSE(answers[1]);
+    EXPECT_FALSE(answers[2]);
+    EXPECT_EQ(gAlerts, 1);
+    EXPECT_EQ(gBeeps, 0);
+    EXPECT_TRUE(ScriptInterface::CheckIfLocked(&locked, true));
+    EXPECT_EQ(gAlerts, 1);
     EXPECT_EQ(gBeeps, 1);
 }
 

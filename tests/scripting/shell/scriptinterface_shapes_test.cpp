@@ -13,6 +13,7 @@
 #include "pf_colorvector.h"
 #include "pf_baseimage.h"
 #include "pf_graphics.h"
+#include "workersettings.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
 
@@ -521,6 +522,64 @@ TEST_F(ScriptShapesTest, PickAndPushWithASelectedStyleKeepTheStylesNames)
     EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), (rgb_color{0, 0, 255, 255}));
     EXPECT_STREQ(style->fName.Buffer(), "Ink");
     EXPECT_EQ(style->fUUID.Buffer(), key);
+}
+
+// A layer script on a render thread works on its job's copy of the style
+// chosen in the style panel: picking a shape's style or setting the width of
+// new shapes there used to write into the document's style while the main
+// thread drew and edited it.
+TEST_F(ScriptShapesTest, ARenderThreadKeepsToItsCopyOfTheSelectedStyle)
+{
+    Triangle();
+    auto* shape = new M_Shape(0);
+    shape->AddEdge(0, 0);
+    shape->fMyStyle.fFillCol.SetValue(0, PF_ColorVector{0, 1, 0, 1});
+    shape->fMyStyle.SetCurFrame(0, false, kMuteHonoured);
+    shape->fMyStyle.fDefineFillCol = shape->fMyStyle.fDefineLineWidth = true;
+    Mesh()->AddShape(shape);
+    auto* style = new M_Style(0);
+    style->fFillCol.SetValue(0, PF_ColorVector{1, 0, 0, 1});
+    style->fLineWidth = 0.2f;
+    fDoc.AddStyle(style);
+    gSelectedStyle = style;
+    M_Shape templ(0);
+    templ.fMyStyle.fDefineFillCol = false;
+    templ.fMyStyle.fDefineLineWidth = false;
+    ZavoGlobals::NewShapeProperties = &templ;
+    WorkerSettings settings;  // taken on the main thread, as a job's are
+    rgb_color fill{};
+    float width = 0;
+    std::thread([&] {
+        const WorkerSettings::Scope scope(settings);
+        ScriptInterface context(&fDoc, nullptr);
+        context.PickStyleProperties(shape);
+        context.SetNewShapeLineWidth(0.5f);
+        fill = context.NewShapeFillColor();
+        width = context.NewShapeLineWidth();
+    }).join();
+    EXPECT_EQ(fill, (rgb_color{0, 255, 0, 255}));
+    EXPECT_FLOAT_EQ(width, 0.5f);
+    EXPECT_EQ(style->fFillCol.GetValue(0).AsColorStruct(), (rgb_color{255, 0, 0, 255}));
+    EXPECT_FLOAT_EQ(style->fLineWidth, 0.2f);
+}
+
+// A layer script's CreateShape on a render thread neither clears nor heeds
+// the mark the canvas's preview leaves on an outline it cannot fill: the
+// worker used to wipe the main thread's mark, and the tool then filled it.
+TEST_F(ScriptShapesTest, ARenderThreadLeavesTheCanvasMarkOfABadFill)
+{
+    Triangle();
+    gBadSelectedShape = 1;
+    WorkerSettings settings;
+    int made = -2;
+    std::thread([&] {
+        const WorkerSettings::Scope scope(settings);
+        ScriptInterface context(&fDoc, nullptr);
+        made = context.ScriptCreateShape(true, false, 0, false, false, false, false);
+    }).join();
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(gBadSelectedShape, 1);
+    gBadSelectedShape = 0;
 }
 
 // The interface's new and restyled shapes copy the template's or a picked

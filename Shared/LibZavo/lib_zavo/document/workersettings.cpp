@@ -2,6 +2,8 @@
 
 #include "inserttextparams.h"
 #include "m_shape.h"
+#include "m_style.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 
 namespace {
@@ -15,6 +17,8 @@ WorkerSettings::WorkerSettings()
 {
     if (M_Shape* shape = NewShapeTemplate())
         TakeTemplateStyle(shape);
+    if (const M_Style* style = SelectedStyle())
+        fSelectedStyle = std::make_unique<M_Style>(*style);
 }
 
 // The copy goes as a worker's own shape, wherever the settings end.
@@ -22,6 +26,7 @@ WorkerSettings::~WorkerSettings()
 {
     const Scope scope(*this);
     fTemplate.reset();
+    fSelectedStyle.reset();
     fTextInsertionMark.Release(fTextInsertion.get(), sizeof(InsertTextParams));
 }
 
@@ -98,6 +103,11 @@ InsertTextParams& WorkerSettings::TextInsertion()
         return ZavoGlobals::InsertText;
     tOwn->fTextInsertionMark.Set();
     return *tOwn->fTextInsertion;
+}
+
+M_Style* WorkerSettings::SelectedStyle()
+{
+    return tOwn ? tOwn->fSelectedStyle.get() : gSelectedStyle;
 }
 
 bool WorkerSettings::AutoLockKeys()

@@ -32,6 +32,10 @@ public:
     // Scope the job's copy, which scripts then hold only until the job ends;
     // elsewhere the application's.
     static InsertTextParams& TextInsertion();
+    // The style chosen in the style panel, or null: inside a Scope the job's
+    // copy of it, which scripts may change and which no document holds;
+    // elsewhere the panel's own.
+    static M_Style* SelectedStyle();
     // What a script assigns: inside a Scope it changes only the job's copy,
     // which the main thread never reads; the template's copy takes the style
     // of `shape`. Elsewhere the application-wide setting changes.
@@ -69,5 +73,7 @@ private:
     bool fBoneDynamics;
     bool fAutoLockKeys;
     std::unique_ptr<InsertTextParams> fTextInsertion;
+    // The panel's style lives in a document the main thread edits and closes.
+    std::unique_ptr<M_Style> fSelectedStyle;
     ZavoScriptMark fTextInsertionMark;
 };
