@@ -20,6 +20,9 @@
 #include "patchlayer.h"
 #include "m_point.h"
 #include "pf_font.h"
+#include "pf_handler.h"
+#include "pf_lua.h"
+#include "pf_message.h"
 #include "scriptbudget.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
@@ -93,6 +96,7 @@ protected:
     }
     void TearDown() override
     {
+        PF_Lua::gMainWnd = nullptr;
         ZavoScriptHost::Install(nullptr);
         fHost.reset();
         ScriptTest::TearDown();
@@ -2244,9 +2248,19 @@ TEST_F(LayerScriptTest, AScriptOnAWorkerChangesTheTextInsertionOfItsJob)
 }
 
 // The document walks its layers while their scripts run: a script that
-// deletes, adds or moves layers is refused, and the layers stay.
+// deletes, adds, imports or moves layers is refused, and the layers stay.
 TEST_F(LayerScriptTest, ALayerScriptMayNotChangeTheLayers)
 {
+    // The main window would import the file as a layer of the document.
+    struct Window : PF_Handler {
+        void HandleMessage(PF_Message* message) override { whats.push_back(message->fWhat); }
+        std::vector<int> whats;
+    } window;
+    PF_Lua::gMainWnd = &window;
+    const std::string eps = ScriptTest::Write("square.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
+                                                            "10 10 moveto\n80 0 rlineto\n0 80 rlineto\nfill\n");
+    lua_pushstring(fHost->State(), eps.c_str());
+    lua_setglobal(fHost->State(), "squareEPS");
     const struct {
         const char* file;
         const char* body;
@@ -2258,6 +2272,8 @@ TEST_F(LayerScriptTest, ALayerScriptMayNotChangeTheLayers)
         {"copy.lua", "si:DuplicateLayer(si.layer)"},
         {"doccopy.lua", "si.document:DuplicateLayer(si.layer)"},
         {"behind.lua", "si:PlaceLayerBehindAnother(si.layer, si.document:Layer(0))"},
+        {"eps.lua", "si:ImportEPS(squareEPS)"},
+        {"import.lua", "si:FileImport(squareEPS)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -2273,6 +2289,7 @@ TEST_F(LayerScriptTest, ALayerScriptMayNotChangeTheLayers)
         ASSERT_GT(console.size(), before);
         EXPECT_NE(console[before].find("not from a layer script"), std::string::npos) << console[before];
     }
+    EXPECT_TRUE(window.whats.empty());
 }
 
 // Undo and redo would put other layers in place of those being evaluated.
