@@ -31,6 +31,7 @@
 #include "trackingpoint.h"
 #include "workersettings.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderoptions.h"
@@ -546,6 +547,48 @@ end
     layer->RunLayerScript();
     ASSERT_EQ(Console().size(), 2u);
     EXPECT_EQ(Console()[1], "true true true true true");
+}
+
+// The scripts a document brings reach no files through the interface either:
+// reading, listing, opening, saving or rendering one is a script error for an
+// untrusted script, and nothing reaches the window; trusted, every call is made.
+TEST_F(LayerScriptTest, AnUntrustedScriptReachesNoFilesThroughTheInterface)
+{
+    struct Window : PF_Handler {
+        void HandleMessage(PF_Message* message) override { whats.push_back(message->fWhat); }
+        std::vector<int> whats;
+    } window;
+    PF_Lua::gMainWnd = &window;
+    const std::string path = ScriptTest::Write("files.lua", R"(
+function LayerScript(si)
+  local seen = {}
+  for _, call in ipairs({function() si:FileSaveAs('/tmp/x.zavo') end, function() si:FileRender('/tmp/x.png') end,
+                         function() si:FileSave() end, function() si:FileOpen('/tmp/x.zavo') end,
+                         function() si:FileNew() end, function() si:FileClose() end,
+                         function() si:FileImport('/tmp/x.png') end, function() si:ImportEPS('/tmp/x.eps') end,
+                         function() si:LoadDocument('/tmp/x.zavo') end, function() si:BeginFileListing('/') end}) do
+    local ok, message = pcall(call)
+    seen[#seen + 1] = tostring(ok) .. (ok and '' or ':' .. message:gsub('^.-:%d+: ', ''))
+  end
+  _ALERT(table.concat(seen, ' '))
+end
+)");
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "F", path);
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    std::string refused;
+    for (const char* call : {"FileSaveAs", "FileRender", "FileSave", "FileOpen", "FileNew", "FileClose", "FileImport",
+                             "ImportEPS", "LoadDocument", "BeginFileListing"})
+        refused += std::string(refused.empty() ? "" : " ") + "false:untrusted scripts may not call '" + call + "'";
+    EXPECT_EQ(Console()[0], refused);
+    EXPECT_TRUE(window.whats.empty());
+    ASSERT_TRUE(fHost->TrustFile(path.c_str()));
+    layer->SetLayerScript(path.c_str());
+    layer->RunLayerScript();
+    ASSERT_FALSE(Console().empty());
+    EXPECT_EQ(Console().back(), "true true true true true true true true true true");
+    EXPECT_EQ(window.whats.front(), MainCommand::kFileSaveAs);
 }
 
 // The model package keeps the layer comp modes and the text-insertion record's
