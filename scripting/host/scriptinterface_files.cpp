@@ -193,8 +193,12 @@ void ScriptInterface::FileRender(const char* path)
     SendPath(MainCommand::kFilePreview, path);
 }
 
+// The window's import adds layers to the document, which a layer script's
+// evaluation walks.
 void ScriptInterface::FileImport(const char* path, int mode)
 {
+    if (!MayChangeLayers("FileImport"))
+        return;
     const PF_Path file(path ? path : "");
     PF_Message message(ImportCommand(file));
     message.Set("path", path);

@@ -151,7 +151,7 @@ PF_Vector3 ScriptInterface::NoiseVector(const PF_Vector3* vector, float a, float
 
 void ScriptInterface::ImportEPS(const char* path)
 {
-    if (!fDoc || !path)
+    if (!fDoc || !path || !MayChangeLayers("ImportEPS"))
         return;
     // Only an import that made its layer selects it: a file that gave nothing
     // leaves the script on the layer it was working on. The drawing comes in

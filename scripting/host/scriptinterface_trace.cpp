@@ -176,24 +176,6 @@ void KeyColour(AnimColor& channel, int frame, rgb_color colour)
     channel.SetValue(frame, c);
 }
 
-// The selected style joins the traced shape's inherited styles: second when
-// the first is another style (unless the second is yet another), else first.
-void AddSelectedStyle(M_Shape* shape)
-{
-    M_Style* style = WorkerSettings::SelectedStyle();
-    if (!style)
-        return;
-    if (shape->fInheritedStyle && shape->fInheritedStyle != style) {
-        if (!shape->fInheritedStyle2 || shape->fInheritedStyle2 == style) {
-            shape->fInheritedStyle2 = style;
-            shape->fInheritedStyleName2 = style->fUUID;
-        }
-        return;
-    }
-    shape->fInheritedStyle = style;
-    shape->fInheritedStyleName = style->fUUID;
-}
-
 }  // namespace
 
 ZavoLayer* ScriptInterface::ResolvedCurrentLayer() const
@@ -271,7 +253,7 @@ void ScriptInterface::StyleTracedShape(M_Shape* shape, int frame, int restFrame)
         DropTemplatePoses(templ);
         shape->CopyStyleProperties(templ, false, false, nullptr, nullptr);
     }
-    AddSelectedStyle(shape);
+    InheritSelectedStyle(shape);
     KeepOwnDocumentStyles(fDoc, shape);
     shape->SetCurFrame(frame, false, kMuteHonoured);
     KeepOnlyKeyAt(style.fFillCol, frame);

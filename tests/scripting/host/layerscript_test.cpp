@@ -20,6 +20,9 @@
 #include "patchlayer.h"
 #include "m_point.h"
 #include "pf_font.h"
+#include "pf_handler.h"
+#include "pf_lua.h"
+#include "pf_message.h"
 #include "scriptbudget.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
@@ -28,6 +31,7 @@
 #include "trackingpoint.h"
 #include "workersettings.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderoptions.h"
@@ -93,6 +97,7 @@ protected:
     }
     void TearDown() override
     {
+        PF_Lua::gMainWnd = nullptr;
         ZavoScriptHost::Install(nullptr);
         fHost.reset();
         ScriptTest::TearDown();
@@ -542,6 +547,48 @@ end
     layer->RunLayerScript();
     ASSERT_EQ(Console().size(), 2u);
     EXPECT_EQ(Console()[1], "true true true true true");
+}
+
+// The scripts a document brings reach no files through the interface either:
+// reading, listing, opening, saving or rendering one is a script error for an
+// untrusted script, and nothing reaches the window; trusted, every call is made.
+TEST_F(LayerScriptTest, AnUntrustedScriptReachesNoFilesThroughTheInterface)
+{
+    struct Window : PF_Handler {
+        void HandleMessage(PF_Message* message) override { whats.push_back(message->fWhat); }
+        std::vector<int> whats;
+    } window;
+    PF_Lua::gMainWnd = &window;
+    const std::string path = ScriptTest::Write("files.lua", R"(
+function LayerScript(si)
+  local seen = {}
+  for _, call in ipairs({function() si:FileSaveAs('/tmp/x.zavo') end, function() si:FileRender('/tmp/x.png') end,
+                         function() si:FileSave() end, function() si:FileOpen('/tmp/x.zavo') end,
+                         function() si:FileNew() end, function() si:FileClose() end,
+                         function() si:FileImport('/tmp/x.png') end, function() si:ImportEPS('/tmp/x.eps') end,
+                         function() si:LoadDocument('/tmp/x.zavo') end, function() si:BeginFileListing('/') end}) do
+    local ok, message = pcall(call)
+    seen[#seen + 1] = tostring(ok) .. (ok and '' or ':' .. message:gsub('^.-:%d+: ', ''))
+  end
+  _ALERT(table.concat(seen, ' '))
+end
+)");
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "F", path);
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    std::string refused;
+    for (const char* call : {"FileSaveAs", "FileRender", "FileSave", "FileOpen", "FileNew", "FileClose", "FileImport",
+                             "ImportEPS", "LoadDocument", "BeginFileListing"})
+        refused += std::string(refused.empty() ? "" : " ") + "false:untrusted scripts may not call '" + call + "'";
+    EXPECT_EQ(Console()[0], refused);
+    EXPECT_TRUE(window.whats.empty());
+    ASSERT_TRUE(fHost->TrustFile(path.c_str()));
+    layer->SetLayerScript(path.c_str());
+    layer->RunLayerScript();
+    ASSERT_FALSE(Console().empty());
+    EXPECT_EQ(Console().back(), "true true true true true true true true true true");
+    EXPECT_EQ(window.whats.front(), MainCommand::kFileSaveAs);
 }
 
 // The model package keeps the layer comp modes and the text-insertion record's
@@ -2244,9 +2291,19 @@ TEST_F(LayerScriptTest, AScriptOnAWorkerChangesTheTextInsertionOfItsJob)
 }
 
 // The document walks its layers while their scripts run: a script that
-// deletes, adds or moves layers is refused, and the layers stay.
+// deletes, adds, imports or moves layers is refused, and the layers stay.
 TEST_F(LayerScriptTest, ALayerScriptMayNotChangeTheLayers)
 {
+    // The main window would import the file as a layer of the document.
+    struct Window : PF_Handler {
+        void HandleMessage(PF_Message* message) override { whats.push_back(message->fWhat); }
+        std::vector<int> whats;
+    } window;
+    PF_Lua::gMainWnd = &window;
+    const std::string eps = ScriptTest::Write("square.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
+                                                            "10 10 moveto\n80 0 rlineto\n0 80 rlineto\nfill\n");
+    lua_pushstring(fHost->State(), eps.c_str());
+    lua_setglobal(fHost->State(), "squareEPS");
     const struct {
         const char* file;
         const char* body;
@@ -2258,6 +2315,8 @@ TEST_F(LayerScriptTest, ALayerScriptMayNotChangeTheLayers)
         {"copy.lua", "si:DuplicateLayer(si.layer)"},
         {"doccopy.lua", "si.document:DuplicateLayer(si.layer)"},
         {"behind.lua", "si:PlaceLayerBehindAnother(si.layer, si.document:Layer(0))"},
+        {"eps.lua", "si:ImportEPS(squareEPS)"},
+        {"import.lua", "si:FileImport(squareEPS)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -2273,6 +2332,7 @@ TEST_F(LayerScriptTest, ALayerScriptMayNotChangeTheLayers)
         ASSERT_GT(console.size(), before);
         EXPECT_NE(console[before].find("not from a layer script"), std::string::npos) << console[before];
     }
+    EXPECT_TRUE(window.whats.empty());
 }
 
 // Undo and redo would put other layers in place of those being evaluated.

@@ -5,6 +5,7 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "offscreenwindowapplication.h"
 #include "pf_alert.h"
@@ -55,6 +56,12 @@ protected:
         fDoc.SetSelLayer(fLayer, false, true);
         ASSERT_EQ(fImage.Initialize(kWidth, kHeight, 32), PF_BaseImage::kOK);
         Fill([](int, int) { return false; });
+    }
+    void TearDown() override
+    {
+        gSelectedStyle = nullptr;
+        ZavoGlobals::NewShapeProperties = nullptr;
+        ScriptApiTest::TearDown();
     }
     // White where `white` says so, opaque black elsewhere.
     template <typename White>
@@ -274,6 +281,56 @@ TEST_F(ScriptTraceTest, ShapesAppearAtTheFrameAsked)
     ASSERT_EQ(child->Mesh()->CountShapes(), 1);
     EXPECT_EQ(child->Mesh()->Shape(0)->fMyStyle.fFillCol.CountKeys(), 1);
     EXPECT_EQ(child->Mesh()->Shape(0)->fMyStyle.fFillCol.GetKeyWhen(0), 0);
+}
+
+// A traced shape is drawn as new shapes are: a hairline of one pixel in the
+// new-shape colours, or the new-shape template's style with the selected
+// style inherited after the template's own; each point keyed where it lies.
+TEST_F(ScriptTraceTest, TracedShapesTakeTheStyleOfNewShapes)
+{
+    const rgb_color lineColour = ZavoGlobals::LineCol;
+    ZavoGlobals::LineCol = rgb_color{200, 20, 40, 255};
+    Disc(200, 200, 40);
+    ScriptInterface context(&fDoc, nullptr);
+    ASSERT_EQ(Trace(context, 0, 0), 0);
+    M_Mesh* mesh = fLayer->Mesh();
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    M_Shape* plain = mesh->Shape(0);
+    EXPECT_FLOAT_EQ(plain->fMyStyle.fLineWidth, 1.0f / kHeight);
+    EXPECT_EQ(plain->fMyStyle.fLineCol.GetValue(0).AsColorStruct(), (rgb_color{200, 20, 40, 255}));
+    EXPECT_EQ(plain->fHasFill, plain->fFillAllowed);
+    EXPECT_EQ(plain->fInheritedStyle, nullptr);
+    for (int i = 0; i < mesh->CountPoints(); ++i) {
+        M_Point* point = mesh->Point(i);
+        ASSERT_EQ(point->fAnimPos.CountKeys(), 1);
+        EXPECT_EQ(point->fAnimPos.GetKeyWhen(0), 0);
+        EXPECT_FLOAT_EQ(point->fAnimPos.GetValue(0).x, point->fPos.x);
+        EXPECT_FLOAT_EQ(point->fAnimPos.GetValue(0).y, point->fPos.y);
+    }
+
+    auto* base = new M_Style(0);
+    base->fName = "Base";
+    fDoc.AddStyle(base);
+    auto* ink = new M_Style(0);
+    ink->fName = "Ink";
+    fDoc.AddStyle(ink);
+    M_Shape templ(0);
+    templ.fMyStyle.fDefineLineWidth = true;
+    templ.fMyStyle.fLineWidth = 0.01f;
+    templ.fInheritedStyle = base;
+    templ.fInheritedStyleName = base->fUUID;
+    ZavoGlobals::NewShapeProperties = &templ;
+    gSelectedStyle = ink;
+    Disc(500, 300, 40);
+    ScriptInterface styled(&fDoc, nullptr);
+    ASSERT_EQ(Trace(styled, 0, 0), 1);
+    ASSERT_EQ(mesh->CountShapes(), 2);
+    const M_Shape* shape = mesh->Shape(1);
+    EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, 0.01f);
+    EXPECT_EQ(shape->fInheritedStyle, base);
+    EXPECT_EQ(shape->fInheritedStyle2, ink);
+    EXPECT_STREQ(shape->fInheritedStyleName2.Buffer(), ink->fUUID.Buffer());
+    ZavoGlobals::LineCol = lineColour;
 }
 
 // Nothing white traces nothing; no vector layer or no image refuses.
