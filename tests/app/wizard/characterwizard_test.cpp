@@ -345,6 +345,60 @@ TEST(CharacterBones, FacingViewsStandInTheirRestPoseWithinTheirLimits)
     }
 }
 
+// Turned views: the limbs below the shoulders and hips share one pose, the
+// hips sit where the camera sees them, and each view has its own limits.
+TEST(CharacterBones, TurnedViewsPoseTheLimbsAlikeAndSeeTheHipsTurned)
+{
+    using W = CharacterWizard;
+    const float toRadians = kPi / 180;
+    const struct {
+        int role;
+        float angle;
+        float threeQuarter[2], side[2];
+    } rows[] = {
+        {W::kForearmL, 35, {-30, 140}, {-30, 140}}, {W::kHandL, 10, {-70, 70}, {-70, 70}},
+        {W::kThighL, 6, {-50, 150}, {-50, 150}},    {W::kShinL, -12, {-160, 10}, {-160, 10}},
+        {W::kFootL, 94, {-90, 40}, {-90, 40}},      {W::kForearmR, 35, {-30, 140}, {-30, 140}},
+        {W::kHandR, 10, {-70, 70}, {-70, 70}},      {W::kThighR, 6, {-50, 150}, {-50, 150}},
+        {W::kShinR, -12, {-160, 10}, {-160, 10}},   {W::kFootR, 94, {-90, 40}, {-90, 40}},
+        {W::kTorso, 0, {-140, 30}, {-140, 30}},     {W::kShoulderL, 0, {-10, 10}, {-20, 45}},
+        {W::kShoulderR, 0, {-10, 10}, {-90, 10}},   {W::kPelvis, 90, {-20, 20}, {-45, 45}},
+    };
+    for (CharacterDirection d : {DIRECTION_BACK_34, DIRECTION_SIDE, DIRECTION_FRONT_34}) {
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        View view(wizard, d, &doc);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << "view " << d << ", bone " << row.role);
+            M_Bone* bone = wizard.fBones[row.role];
+            if (row.role != W::kShoulderL && row.role != W::kShoulderR)
+                EXPECT_NEAR(bone->fAnimAngle.GetValue(0), row.angle * toRadians, 1e-5f);
+            const float* limits = d == DIRECTION_SIDE ? row.side : row.threeQuarter;
+            EXPECT_TRUE(bone->fConstraints);
+            EXPECT_NEAR(bone->fMinConstraint, limits[0] * toRadians, 1e-5f);
+            EXPECT_NEAR(bone->fMaxConstraint, limits[1] * toRadians, 1e-5f);
+        }
+        // A sideways offset s: along and across the pelvis as the turned camera sees it.
+        const float hip = 0.5f * wizard.HipWidth.value;
+        const float sLeft = d == DIRECTION_BACK_34 ? hip : -hip;
+        for (const auto& [role, s] : {std::pair{W::kThighL, sLeft}, std::pair{W::kThighR, -sLeft}}) {
+            SCOPED_TRACE(testing::Message() << "view " << d << ", thigh " << role);
+            const float a = d == DIRECTION_SIDE       ? (s * 0.9848077f) * 0.1736482f
+                            : d == DIRECTION_BACK_34 ? (s * 0.5f) * -0.1736482f
+                                                     : (s * 0.5f) * 0.1736482f;
+            const float b = d == DIRECTION_SIDE ? -(s * 0.1736482f) : -(s * 0.8660254f);
+            EXPECT_FLOAT_EQ(wizard.fBones[role]->fAnimPos.GetValue(0).x, a);
+            EXPECT_FLOAT_EQ(wizard.fBones[role]->fAnimPos.GetValue(0).y, b);
+        }
+        for (const auto& [arm, shoulder] : {std::pair{W::kUpperArmL, W::kShoulderL}, {W::kUpperArmR, W::kShoulderR}}) {
+            M_Bone* upper = wizard.fBones[arm];
+            M_Bone* top = wizard.fBones[shoulder];
+            EXPECT_NEAR(upper->fAnimAngle.GetValue(0), 165 * toRadians - top->fAnimAngle.GetValue(0), 1e-5f);
+            EXPECT_FLOAT_EQ(upper->fAnimPos.GetValue(0).x, top->fLength);
+        }
+    }
+}
+
 TEST(CharacterBones, TheCreatureHasAShortTorsoAndLowShouldersAndTheMannequinIsNotCorrected)
 {
     CharacterWizard creature;
