@@ -12,7 +12,6 @@
 #include "meshlayer.h"
 #include "patchlayer.h"
 #include "zavodoc.h"
-#include "zavoglobals.h"
 
 #include <cmath>
 
@@ -61,12 +60,6 @@ bool DeadEndAt(const M_Curve* curve, int k)
 {
     const M_Point* p = curve->Point(k % curve->CountPoints());
     return p && p->fDeadEnd;
-}
-
-void SelectAll(M_Mesh* mesh)
-{
-    for (int i = 0; i < mesh->CountPoints(); ++i)
-        mesh->Point(i)->fSelected = true;
 }
 
 bool SameRgb(rgb_color a, int r, int g, int b)
@@ -166,8 +159,7 @@ void CharacterWizard::CreateLimbSection(MeshLayer* layer, float a, float b, Bone
     CloseCurve(mesh, first, start);
     if (CharacterType == kCreature)
         PantsType = ShirtType = kNoClothing;
-    SelectAll(mesh);
-    ZavoGlobals::ActiveSelectionIsKeyframes = false;
+    mesh->SelectAll();  // which also ends any keyframe selection
 
     struct Clothing {
         bool filled;

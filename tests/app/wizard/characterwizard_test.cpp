@@ -300,6 +300,105 @@ TEST(CharacterBones, LeftAndRightLimbsMirrorFacingAndMatchTurned)
     }
 }
 
+// The rest pose and the joint limits of the facing views, bone by bone, in
+// degrees; a limit of 0, 0 is none.
+TEST(CharacterBones, FacingViewsStandInTheirRestPoseWithinTheirLimits)
+{
+    using W = CharacterWizard;
+    const struct Row {
+        int role;
+        float backAngle, frontAngle;
+        float backLimits[2], frontLimits[2];
+    } rows[] = {
+        {W::kRoot, 180, 180, {0, 0}, {0, 0}},          {W::kPelvis, 90, 90, {-20, 20}, {-20, 20}},
+        {W::kAbdomen, -90, -90, {-20, 20}, {-20, 20}}, {W::kTorso, 0, 0, {-70, 70}, {-70, 70}},
+        {W::kHead, 0, 0, {-70, 70}, {-70, 70}},        {W::kShoulderL, 90, -90, {-10, 10}, {-10, 10}},
+        {W::kUpperArmL, 60, -60, {-150, 150}, {-150, 150}}, {W::kForearmL, 40, -40, {0, 0}, {0, 0}},
+        {W::kHandL, -6, 6, {-40, 120}, {-120, 40}},    {W::kShoulderR, -90, 90, {-10, 10}, {-10, 10}},
+        {W::kUpperArmR, -60, 60, {-150, 150}, {-150, 150}}, {W::kForearmR, -40, 40, {0, 0}, {0, 0}},
+        {W::kHandR, 6, -6, {-120, 40}, {-40, 120}},    {W::kThighL, -7, 7, {-70, 70}, {-70, 70}},
+        {W::kShinL, 15, -15, {-10, 160}, {-160, 10}},  {W::kFootL, -140, 70, {-20, 120}, {-40, 70}},
+        {W::kThighR, 7, -7, {-70, 70}, {-70, 70}},     {W::kShinR, -15, 15, {-160, 10}, {-10, 160}},
+        {W::kFootR, 140, -70, {-120, 20}, {-70, 40}},
+    };
+    const float toRadians = kPi / 180;
+    for (CharacterDirection d : {DIRECTION_BACK, DIRECTION_FRONT}) {
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        View view(wizard, d, &doc);
+        const bool back = d == DIRECTION_BACK;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << "view " << d << ", bone " << row.role);
+            M_Bone* bone = wizard.fBones[row.role];
+            EXPECT_NEAR(bone->fAnimAngle.GetValue(0), (back ? row.backAngle : row.frontAngle) * toRadians, 1e-5f);
+            const float* limits = back ? row.backLimits : row.frontLimits;
+            EXPECT_EQ(bone->fConstraints, limits[0] != limits[1]);
+            if (!bone->fConstraints)
+                continue;
+            EXPECT_NEAR(bone->fMinConstraint, limits[0] * toRadians, 1e-5f);
+            EXPECT_NEAR(bone->fMaxConstraint, limits[1] * toRadians, 1e-5f);
+        }
+        const float hip = 0.5f * wizard.HipWidth.value;
+        EXPECT_FLOAT_EQ(wizard.fBones[W::kThighL]->fAnimPos.GetValue(0).y, back ? -hip : hip);
+        EXPECT_FLOAT_EQ(wizard.fBones[W::kUpperArmL]->fAnimPos.GetValue(0).x, 0.5f * wizard.ShoulderWidth.value);
+        EXPECT_FLOAT_EQ(wizard.fBones[W::kFootR]->fAnimPos.GetValue(0).x, wizard.fBones[W::kShinR]->fLength);
+    }
+}
+
+// Turned views: the limbs below the shoulders and hips share one pose, the
+// hips sit where the camera sees them, and each view has its own limits.
+TEST(CharacterBones, TurnedViewsPoseTheLimbsAlikeAndSeeTheHipsTurned)
+{
+    using W = CharacterWizard;
+    const float toRadians = kPi / 180;
+    const struct {
+        int role;
+        float angle;
+        float threeQuarter[2], side[2];
+    } rows[] = {
+        {W::kForearmL, 35, {-30, 140}, {-30, 140}}, {W::kHandL, 10, {-70, 70}, {-70, 70}},
+        {W::kThighL, 6, {-50, 150}, {-50, 150}},    {W::kShinL, -12, {-160, 10}, {-160, 10}},
+        {W::kFootL, 94, {-90, 40}, {-90, 40}},      {W::kForearmR, 35, {-30, 140}, {-30, 140}},
+        {W::kHandR, 10, {-70, 70}, {-70, 70}},      {W::kThighR, 6, {-50, 150}, {-50, 150}},
+        {W::kShinR, -12, {-160, 10}, {-160, 10}},   {W::kFootR, 94, {-90, 40}, {-90, 40}},
+        {W::kTorso, 0, {-140, 30}, {-140, 30}},     {W::kShoulderL, 0, {-10, 10}, {-20, 45}},
+        {W::kShoulderR, 0, {-10, 10}, {-90, 10}},   {W::kPelvis, 90, {-20, 20}, {-45, 45}},
+    };
+    for (CharacterDirection d : {DIRECTION_BACK_34, DIRECTION_SIDE, DIRECTION_FRONT_34}) {
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        View view(wizard, d, &doc);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << "view " << d << ", bone " << row.role);
+            M_Bone* bone = wizard.fBones[row.role];
+            if (row.role != W::kShoulderL && row.role != W::kShoulderR)
+                EXPECT_NEAR(bone->fAnimAngle.GetValue(0), row.angle * toRadians, 1e-5f);
+            const float* limits = d == DIRECTION_SIDE ? row.side : row.threeQuarter;
+            EXPECT_TRUE(bone->fConstraints);
+            EXPECT_NEAR(bone->fMinConstraint, limits[0] * toRadians, 1e-5f);
+            EXPECT_NEAR(bone->fMaxConstraint, limits[1] * toRadians, 1e-5f);
+        }
+        // A sideways offset s: along and across the pelvis as the turned camera sees it.
+        const float hip = 0.5f * wizard.HipWidth.value;
+        const float sLeft = d == DIRECTION_BACK_34 ? hip : -hip;
+        for (const auto& [role, s] : {std::pair{W::kThighL, sLeft}, std::pair{W::kThighR, -sLeft}}) {
+            SCOPED_TRACE(testing::Message() << "view " << d << ", thigh " << role);
+            const float a = d == DIRECTION_SIDE       ? (s * 0.9848077f) * 0.1736482f
+                            : d == DIRECTION_BACK_34 ? (s * 0.5f) * -0.1736482f
+                                                     : (s * 0.5f) * 0.1736482f;
+            const float b = d == DIRECTION_SIDE ? -(s * 0.1736482f) : -(s * 0.8660254f);
+            EXPECT_FLOAT_EQ(wizard.fBones[role]->fAnimPos.GetValue(0).x, a);
+            EXPECT_FLOAT_EQ(wizard.fBones[role]->fAnimPos.GetValue(0).y, b);
+        }
+        for (const auto& [arm, shoulder] : {std::pair{W::kUpperArmL, W::kShoulderL}, {W::kUpperArmR, W::kShoulderR}}) {
+            M_Bone* upper = wizard.fBones[arm];
+            M_Bone* top = wizard.fBones[shoulder];
+            EXPECT_NEAR(upper->fAnimAngle.GetValue(0), 165 * toRadians - top->fAnimAngle.GetValue(0), 1e-5f);
+            EXPECT_FLOAT_EQ(upper->fAnimPos.GetValue(0).x, top->fLength);
+        }
+    }
+}
+
 TEST(CharacterBones, TheCreatureHasAShortTorsoAndLowShouldersAndTheMannequinIsNotCorrected)
 {
     CharacterWizard creature;
@@ -402,6 +501,37 @@ TEST(CharacterShapes, ABarWhoseEndsMeetStandsStraightUpAndDown)
     EXPECT_NEAR(mesh->Point(1)->fPos.y - mesh->Point(2)->fPos.y, 0.4f, 1e-6f);
     ASSERT_EQ(mesh->CountShapes(), 1);
     EXPECT_TRUE(mesh->Shape(0)->fHasFill);
+}
+
+// A disc keeps to the layer's axes whatever way its bone points, and rounds
+// its four points alike.
+TEST(CharacterShapes, ADiscOnATurnedBoneStandsOnTheLayersAxes)
+{
+    CharacterWizard wizard;
+    ZavoDoc doc;
+    View view(wizard, DIRECTION_SIDE, &doc);
+    MeshLayer layer;
+    const int forearm = wizard.fBoneIDs[CharacterWizard::kForearmR];
+    const M_Bone* bone = view.layer.Skeleton()->Bone(forearm);
+    const float* m = bone->fRestMatrix.m;
+    ASSERT_GT(std::fabs(m[1]), 0.1f);  // the bone is turned in the layer
+    const float R = 0.03f, along = 0.25f * bone->fLength;
+    wizard.CreateCircle(&layer, R, &view.layer, forearm, 0.25f);
+    const M_Mesh* mesh = layer.Mesh();
+    ASSERT_EQ(mesh->CountPoints(), 4);
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    const PF_Vector2 centre(m[0] * along + m[12], m[1] * along + m[13]);
+    const PF_Vector2 expected[] = {{centre.x, centre.y + R}, {centre.x + R, centre.y},
+                                   {centre.x, centre.y - R}, {centre.x - R, centre.y}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(mesh->Point(i)->fPos.x, expected[i].x, 1e-6f);
+        EXPECT_NEAR(mesh->Point(i)->fPos.y, expected[i].y, 1e-6f);
+        EXPECT_FLOAT_EQ(mesh->Curve(0)->GetCurvature(i, 0), 0.391379f);
+    }
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_TRUE(mesh->Shape(0)->fHasFill);
+    EXPECT_TRUE(SameColour(mesh->Shape(0)->fMyStyle.fFillCol.value, wizard.SkinColor));
 }
 
 TEST(CharacterShapes, AnEndSectionEndsInAFlatCapAndACreatureWearsNothing)
