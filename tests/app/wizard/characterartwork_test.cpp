@@ -48,7 +48,12 @@ struct BuiltView {
         wizard.BuildBoneHierarchy(view.Skeleton());
         wizard.PoseView(d);
         wizard.ConstrainView(d);
-        wizard.CreateArtworkLayers(&view, d);
+        if (d == DIRECTION_BACK)
+            wizard.CreateBackArtworkLayers(&view);
+        else if (d == DIRECTION_FRONT)
+            wizard.CreateFrontArtworkLayers(&view);
+        else
+            wizard.CreateSideArtworkLayers(&view, d);
     }
     std::vector<std::string> Names(const std::function<bool(ZavoLayer*)>& keep)
     {
