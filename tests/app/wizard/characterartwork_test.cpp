@@ -379,6 +379,53 @@ TEST(CharacterArtwork, TheFaceShiftsSidewaysOnlyInTurnedViewsAndUpInEveryView)
     }
 }
 
+TEST(CharacterArtwork, ACreaturesFaceSitsOnItsTorsoInTheViewsThatShowItAndItHasNoHeadOrHair)
+{
+    using W = CharacterWizard;
+    const std::vector<const char*> views = {"Front", "Front 3/4", "Side", "Back 3/4", "Back"};
+    auto heads = PartDocument({"Front", "Front 3/4", "Side", "Back 3/4", "Back", "Hair Front", "Hair Front 3/4",
+                               "Hair Side", "Hair Back 3/4", "Hair Back"});
+    auto mouths = PartDocument(views);
+    auto noses = PartDocument(views);
+    auto eyes = PartDocument({"Left Front", "Right Front", "Left Front 3/4", "Right Front 3/4", "Left Side",
+                              "Right Side", "Left Back 3/4", "Right Back 3/4", "Left Back", "Right Back"});
+    struct Case {
+        CharacterDirection d;
+        int faceParts;
+    } const cases[] = {
+        {DIRECTION_FRONT, 4}, {DIRECTION_FRONT_34, 4}, {DIRECTION_SIDE, 3}, {DIRECTION_BACK_34, 0},
+        {DIRECTION_BACK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        CharacterWizard wizard;
+        wizard.InitializePreset(W::kCreaturePreset);
+        wizard.fHeadDoc = heads.get();
+        wizard.fMouthDoc = mouths.get();
+        wizard.fNoseDoc = noses.get();
+        wizard.fEyesDoc = eyes.get();
+        BuiltView built(wizard, c.d);
+        auto* group = static_cast<GroupLayer*>(built.view.LayerByName("Head"));
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->LayerType(), LT_GROUP);
+        EXPECT_EQ(group->CountLayers(), c.faceParts);
+        EXPECT_EQ(built.Count("Head"), 1) << "the group only";
+        EXPECT_EQ(built.Count("Hair"), 0);
+        if (c.d != DIRECTION_FRONT)
+            continue;
+        // Straight up the torso, its reach raised by the head share.
+        const M_Bone* torso = wizard.fBones[W::kTorso];
+        const float* m = torso->fRestMatrix.m;
+        const float reach = torso->fLength + wizard.fHeadFraction, h = wizard.MouthHeight.value;
+        ZavoLayer* mouth = group->LayerByName("Mouth");
+        ASSERT_NE(mouth, nullptr);
+        EXPECT_NEAR(mouth->fTranslation.GetValue(0).x, m[12] + h * m[0] * reach, 1e-5f);
+        EXPECT_NEAR(mouth->fTranslation.GetValue(0).y,
+                    m[13] + h * m[1] * reach + reach * wizard.FacialVerticalCorrection.value, 1e-5f);
+        EXPECT_NEAR(mouth->fScale.GetValue(0).x, wizard.MouthSize.value * wizard.fTorsoFraction, 1e-6f);
+    }
+}
+
 TEST(CharacterArtwork, OnlyABackViewFootCopiedFromADrawingIsPatchedAtItsAnkle)
 {
     auto feet = PartDocument({"Left Front", "Right Front", "Left Back", "Right Back"});
