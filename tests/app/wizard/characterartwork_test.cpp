@@ -99,6 +99,82 @@ TEST(CharacterArtwork, WithoutPartDocumentsEveryViewHoldsGeneratedLayersOnly)
     }
 }
 
+TEST(CharacterArtwork, EachViewStacksItsPartsAndJointPatchesSoTheyOverlapAsSeenFromThere)
+{
+    using W = CharacterWizard;
+    // A layer of the view by name, or a patch by its target and the bone it sits on.
+    struct Entry {
+        const char* name;
+        int bone = -1;
+    };
+    using Stack = std::vector<Entry>;
+    const auto join = [](std::initializer_list<Stack> parts) {
+        Stack all;
+        for (const Stack& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Stack back = {
+        {"Forearm R"}, {"Hand R"}, {"Forearm R", W::kHandR}, {"Upper Arm R"}, {"Forearm R", W::kForearmR},
+        {"Forearm L"}, {"Hand L"}, {"Forearm L", W::kHandL}, {"Upper Arm L"}, {"Forearm L", W::kForearmL},
+        {"Head"},
+        {"Foot R"}, {"Shin R"}, {"Foot R", W::kFootR}, {"Thigh R"}, {"Shin R", W::kShinR},
+        {"Foot L"}, {"Shin L"}, {"Foot L", W::kFootL}, {"Thigh L"}, {"Shin L", W::kShinL},
+        {"Pelvis"}, {"Torso"}, {"Thigh R", W::kThighR}, {"Thigh L", W::kThighL}, {"Pelvis", W::kTorso}, {"Belt"},
+        {"Upper Arm R", W::kUpperArmR}, {"Upper Arm L", W::kUpperArmL},
+    };
+    const Stack front = {
+        {"Thigh L"}, {"Shin L"}, {"Thigh L", W::kShinL}, {"Foot L"}, {"Shin L", W::kFootL},
+        {"Thigh R"}, {"Shin R"}, {"Thigh R", W::kShinR}, {"Foot R"}, {"Shin R", W::kFootR},
+        {"Pelvis"}, {"Torso"}, {"Thigh L", W::kThighL}, {"Thigh R", W::kThighR}, {"Pelvis", W::kTorso}, {"Belt"},
+        {"Head"},
+        {"Upper Arm L"}, {"Torso", W::kUpperArmL}, {"Forearm L"}, {"Upper Arm L", W::kForearmL}, {"Hand L"},
+        {"Forearm L", W::kHandL},
+        {"Upper Arm R"}, {"Torso", W::kUpperArmR}, {"Forearm R"}, {"Upper Arm R", W::kForearmR}, {"Hand R"},
+        {"Forearm R", W::kHandR},
+    };
+    const Stack leftArm = {{"Forearm L"}, {"Upper Arm L", W::kForearmL}, {"Hand L"}, {"Forearm L", W::kHandL}};
+    const Stack leftLeg = {{"Shin L"}, {"Thigh L", W::kShinL}, {"Foot L"}, {"Shin L", W::kFootL}};
+    const Stack rightSide = {
+        {"Head"}, {"Thigh R"}, {"Pelvis", W::kThighR}, {"Pelvis", W::kTorso}, {"Belt"},
+        {"Shin R"}, {"Thigh R", W::kShinR}, {"Foot R"}, {"Shin R", W::kFootR},
+        {"Upper Arm R"}, {"Torso", W::kUpperArmR}, {"Forearm R"}, {"Upper Arm R", W::kForearmR}, {"Hand R"},
+        {"Forearm R", W::kHandR},
+    };
+    const Stack side = join({{{"Upper Arm L"}, {"Torso", W::kUpperArmL}}, leftArm, {{"Thigh L"}, {"Pelvis", W::kThighL}},
+                             leftLeg, {{"Pelvis"}, {"Torso"}}, rightSide});
+    const Stack turned = join({{{"Upper Arm L"}}, leftArm, {{"Thigh L"}}, leftLeg,
+                               {{"Pelvis"}, {"Torso"}, {"Thigh L", W::kThighL}, {"Pelvis", W::kTorso},
+                                {"Upper Arm L", W::kUpperArmL}},
+                               rightSide});
+    const std::pair<CharacterDirection, Stack> cases[] = {
+        {DIRECTION_FRONT, front}, {DIRECTION_FRONT_34, turned}, {DIRECTION_SIDE, side},
+        {DIRECTION_BACK_34, turned}, {DIRECTION_BACK, back},
+    };
+    for (const auto& [d, expected] : cases) {
+        SCOPED_TRACE(d);
+        CharacterWizard wizard;
+        BuiltView built(wizard, d);
+        ASSERT_EQ(built.view.CountLayers(), static_cast<int>(expected.size()));
+        for (int i = 0; i < built.view.CountLayers(); ++i) {
+            SCOPED_TRACE(i);
+            ZavoLayer* layer = built.view.Layer(i);
+            const Entry& entry = expected[i];
+            ASSERT_EQ(layer->LayerType() == LT_PATCH, entry.bone >= 0) << layer->Name();
+            if (entry.bone < 0) {
+                EXPECT_STREQ(layer->Name(), entry.name);
+                continue;
+            }
+            const ZavoLayer* target = static_cast<PatchLayer*>(layer)->TargetLayer();
+            ASSERT_NE(target, nullptr);
+            EXPECT_STREQ(target->Name(), entry.name);
+            const float* base = wizard.fBones[entry.bone]->fRestMatrix.m;
+            EXPECT_EQ(layer->fTranslation.GetValue(0).x, base[12]);
+            EXPECT_EQ(layer->fTranslation.GetValue(0).y, base[13]);
+        }
+    }
+}
+
 TEST(CharacterArtwork, NoClothesNoBeltAndTheCreaturesHeadHangsOnItsTorso)
 {
     CharacterWizard naked;
