@@ -199,16 +199,19 @@ TEST(CharacterArtwork, NoClothesNoBeltAndTheCreaturesHeadHangsOnItsTorso)
 TEST(CharacterArtwork, PartDocumentsGiveCopiesByViewWithTheirFallbacks)
 {
     auto hands = PartDocument({"Left Side", "Left Front", "Right Front"});
+    for (int i = 0; i < hands->CountLayers(); ++i)  // each copy tells its source by its origin
+        hands->Layer(i)->SetOrigin(PF_Vector2(static_cast<float>(i + 1), 0));
     auto eyes = PartDocument({"Left Front", "Right Front", "Right Side", "Left Side"});
     auto head = PartDocument({"  Mouth  ", "Front", "Hair Front"});
     struct Case {
         CharacterDirection d;
         int handCopies, eyeCopies;
+        float leftSource, rightSource;  // 1 "Left Side", 2 "Left Front", 3 "Right Front"
     } const cases[] = {
-        {DIRECTION_FRONT, 2, 2},
-        {DIRECTION_FRONT_34, 2, 2},  // "Left Front 3/4" falls back to "Left Side"
-        {DIRECTION_SIDE, 2, 1},      // no left eye in the side view
-        {DIRECTION_BACK, 0, 0},      // no "Left Back" or "Right Back" layers
+        {DIRECTION_FRONT, 2, 2, 2, 3},
+        {DIRECTION_FRONT_34, 2, 2, 1, 3},  // "Left Front 3/4" falls back to "Left Side", the right to "Right Front"
+        {DIRECTION_SIDE, 2, 1, 1, 3},      // no left eye in the side view
+        {DIRECTION_BACK, 0, 0, 0, 0},      // no "Left Back" or "Right Back" layers
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d);
@@ -219,6 +222,12 @@ TEST(CharacterArtwork, PartDocumentsGiveCopiesByViewWithTheirFallbacks)
         EXPECT_EQ(wizard.fPartLayers[CharacterWizard::kPartHandL], nullptr);
         EXPECT_EQ(built.Count("Hand L") + built.Count("Hand R"), c.handCopies);
         EXPECT_EQ(built.Count("Eye L") + built.Count("Eye R"), c.eyeCopies);
+        const auto source = [&](const char* name) {
+            const ZavoLayer* hand = built.view.LayerByName(name);
+            return hand ? hand->Origin().x : 0.0f;
+        };
+        EXPECT_EQ(source("Hand L"), c.leftSource);
+        EXPECT_EQ(source("Hand R"), c.rightSource);
     }
     // A head that brings its own mouth keeps the separate mouth out.
     CharacterWizard wizard;
