@@ -573,6 +573,68 @@ TEST(CharacterMannequinBody, TheHipAndNeckDiscsFollowTheLimbWidthsUpToAFixedSize
     }
 }
 
+TEST(CharacterMannequinBody, EveryLimbIsABarBetweenDiscsAtItsJointsAndTheHandsAndFeetEndInADisc)
+{
+    using W = CharacterWizard;
+    for (CharacterDirection d : {DIRECTION_FRONT, DIRECTION_SIDE, DIRECTION_BACK}) {
+        SCOPED_TRACE(d);
+        CharacterWizard wizard;
+        wizard.CharacterType = W::kMannequin;
+        BuiltView built(wizard, d);
+        wizard.CreateMannequinBody(&built.view, d);
+        const float* a = wizard.fArmWidths;
+        const float* l = wizard.fLegWidths;
+        // The disc whose four points start at `first`: its radius and its centre.
+        const auto expectDisc = [&](const M_Mesh* mesh, int first, float radius, int bone, float fraction) {
+            const PF_Vector2 top = mesh->Point(first)->fPos, right = mesh->Point(first + 1)->fPos;
+            const M_Bone* b = wizard.fBones[bone];
+            const float* e = b->fRestMatrix.m;
+            const float along = fraction * b->fLength;
+            EXPECT_NEAR(right.x - top.x, radius, 1e-6f);
+            EXPECT_NEAR(top.x, e[0] * along + e[12], 1e-6f);
+            EXPECT_NEAR(right.y, e[1] * along + e[13], 1e-6f);
+        };
+        struct Limb {
+            W::PartRole part;
+            int bone;
+            float from, to;
+        } const limbs[] = {
+            {W::kPartUpperArmL, W::kUpperArmL, a[0], a[1]}, {W::kPartForearmL, W::kForearmL, a[1], a[2]},
+            {W::kPartUpperArmR, W::kUpperArmR, a[0], a[1]}, {W::kPartForearmR, W::kForearmR, a[1], a[2]},
+            {W::kPartThighL, W::kThighL, l[0], l[1]},       {W::kPartShinL, W::kShinL, l[1], l[2]},
+            {W::kPartThighR, W::kThighR, l[0], l[1]},       {W::kPartShinR, W::kShinR, l[1], l[2]},
+        };
+        for (const Limb& limb : limbs) {
+            SCOPED_TRACE(limb.part);
+            const M_Mesh* mesh = wizard.fPartLayers[limb.part]->Mesh();
+            ASSERT_EQ(mesh->CountShapes(), 3);
+            ASSERT_EQ(mesh->CountPoints(), 12);
+            // First the bar, half as wide as the discs at either end.
+            const auto across = [mesh](int i, int j) {
+                const PF_Vector2 p = mesh->Point(i)->fPos, q = mesh->Point(j)->fPos;
+                return std::hypot(p.x - q.x, p.y - q.y);
+            };
+            EXPECT_NEAR(across(0, 3), limb.from, 1e-5f);
+            EXPECT_NEAR(across(1, 2), limb.to, 1e-5f);
+            expectDisc(mesh, 4, limb.from, limb.bone, 0);
+            expectDisc(mesh, 8, limb.to, limb.bone, 1);
+        }
+        const std::tuple<W::PartRole, int, float> ends[] = {
+            {W::kPartHandL, W::kHandL, a[2]}, {W::kPartHandR, W::kHandR, a[2]},
+            {W::kPartFootL, W::kFootL, l[2]}, {W::kPartFootR, W::kFootR, l[2]},
+        };
+        for (const auto& [part, bone, radius] : ends) {
+            SCOPED_TRACE(part);
+            const M_Mesh* mesh = wizard.fPartLayers[part]->Mesh();
+            ASSERT_EQ(mesh->CountShapes(), 2) << "the hand or foot, then its disc";
+            expectDisc(mesh, mesh->CountPoints() - 4, radius, bone, 0);
+        }
+        EXPECT_EQ(wizard.fPartLayers[W::kPartPelvis]->Mesh()->CountShapes(), 5);
+        EXPECT_EQ(wizard.fPartLayers[W::kPartTorso]->Mesh()->CountShapes(), 5);
+        EXPECT_EQ(wizard.fPartLayers[W::kPartHead]->Mesh()->CountShapes(), 1);
+    }
+}
+
 TEST(CharacterMannequinBody, TheHeadIsAnUnturnedOctagonHalfwayAlongTheHeadBoneWithScaledSides)
 {
     for (CharacterDirection d : {DIRECTION_FRONT, DIRECTION_SIDE, DIRECTION_BACK}) {
