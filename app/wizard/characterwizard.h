@@ -119,7 +119,10 @@ public:
     static void LimbProfile(float muscles, bool mirror, float factors[6]);
 
     // Artwork layers and bodies of one view.
-    void CreateArtworkLayers(BoneLayer* view, CharacterDirection direction);
+    void CreateBackArtworkLayers(BoneLayer* view);
+    // The Front 3/4, Side or Back 3/4 view.
+    void CreateSideArtworkLayers(BoneLayer* view, CharacterDirection direction);
+    void CreateFrontArtworkLayers(BoneLayer* view);
     void CreateManBody(BoneLayer* view, CharacterDirection direction);
     void CreateMannequinBody(BoneLayer* view, CharacterDirection direction);
     void CreateMannequinHead(BoneLayer* view);
@@ -203,6 +206,19 @@ public:
 private:
     M_Bone* RoleBone(int role) const { return fBones[role]; }
     MeshLayer* MakePartLayer(PartRole role, int bone);
+    // What every view's artwork builder shares: its bone layer, the joints'
+    // patch sizes and whether the figure wears clothes or is a creature.
+    struct ViewBuild {
+        BoneLayer* view = nullptr;
+        bool clothed = false;
+        bool creature = false;
+        float shoulder = 0, elbow = 0, wrist = 0, hip = 0, knee = 0, ankle = 0;
+        float joint = 0;  // the creature's patch between pelvis and torso
+    };
+    ViewBuild BeginView(BoneLayer* view);
+    MeshLayer* MakeRole(PartRole role);
+    void Patch(const ViewBuild& build, PartRole target, int bone, float size);
+    void AppendBelt(const ViewBuild& build);
     void AppendTo(GroupLayer* group, ZavoLayer* layer);
     void CreateHand(BoneLayer* view, bool left, CharacterDirection direction);
     void CreateFoot(BoneLayer* view, bool left, CharacterDirection direction);

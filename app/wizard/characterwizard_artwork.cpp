@@ -377,7 +377,8 @@ GroupLayer* CharacterWizard::CreateHeadGroup(BoneLayer* view, CharacterDirection
         if (creature) {
             const float r = std::max(0.5f * ShoulderWidth.value + ArmWidth.value, 0.5f * BellyWidth.value);
             const float Lt = bone->fLength;
-            Sp = std::max(Lt, fHeadFraction + r);
+            // The top of the torso outline, summed as the outline sums it.
+            Sp = fHeadFraction + r < Lt ? (Lt - r) + r : fHeadFraction + r;
             Lp = Sp - group->fTranslation.GetValue(0).y;
         }
         const PF_Vector3 b = Affine(bone->fRestMatrix, 0, 0), t = Affine(bone->fRestMatrix, Lp, 0);
@@ -392,131 +393,156 @@ GroupLayer* CharacterWizard::CreateHeadGroup(BoneLayer* view, CharacterDirection
     return group;
 }
 
-void CharacterWizard::CreateArtworkLayers(BoneLayer* view, CharacterDirection d)
+CharacterWizard::ViewBuild CharacterWizard::BeginView(BoneLayer* view)
 {
     fPartLayers[kPartBelt] = nullptr;
     fSkeleton->UpdateBoneMatrix(-1);
-    const bool clothed = PantsType != 0 || ShirtType != 0;
-    const bool creature = CharacterType == kCreature;
-    const auto make = [this](PartRole role) { return MakePartLayer(role, kParts[role].bone); };
-    const auto append = [this, view](MeshLayer* layer) { AppendTo(view, layer); };
-    const auto patch = [this, view](PartRole target, int bone, float size) {
-        AddPatchLayer(view, fPartLayers[target], fBoneIDs[bone], size);
-    };
-    const float shoulder = 1.5f * fArmWidths[0], elbow = 1.5f * fArmWidths[1], wrist = 1.5f * fArmWidths[2];
-    const float hip = 1.5f * fLegWidths[0], knee = 1.5f * fLegWidths[1], ankle = 1.5f * fLegWidths[2];
-    const float joint = std::max({0.5f * ShoulderWidth.value + ArmWidth.value, fBones[kAbdomen]->fLength,
-                                  fBones[kTorso]->fLength});
-    const auto belt = [&] {
-        if (!creature && clothed)
-            append(make(kPartBelt));
-    };
-    MeshLayer* pelvis = make(kPartPelvis);
-    MeshLayer* torso = make(kPartTorso);
-    if (d == DIRECTION_BACK) {
-        MeshLayer* upperR = make(kPartUpperArmR);
-        append(make(kPartForearmR));
-        CreateHand(view, false, d);
-        patch(kPartForearmR, kHandR, wrist);
-        append(upperR);
-        patch(kPartForearmR, kForearmR, elbow);
-        MeshLayer* upperL = make(kPartUpperArmL);
-        append(make(kPartForearmL));
-        CreateHand(view, true, d);
-        patch(kPartForearmL, kHandL, wrist);
-        append(upperL);
-        patch(kPartForearmL, kForearmL, elbow);
-        CreateHeadGroup(view, d, false);
-        for (bool right : {true, false}) {
-            MeshLayer* thigh = make(right ? kPartThighR : kPartThighL);
-            MeshLayer* shin = make(right ? kPartShinR : kPartShinL);
-            CreateFoot(view, !right, d);
-            append(shin);
-            const PartRole foot = right ? kPartFootR : kPartFootL;
-            if (fPartLayers[foot])
-                patch(foot, right ? kFootR : kFootL, ankle);
-            append(thigh);
-            patch(right ? kPartShinR : kPartShinL, right ? kShinR : kShinL, knee);
-        }
-        append(pelvis);
-        append(torso);
-        if (creature)
-            patch(kPartPelvis, kTorso, joint);
-        patch(kPartThighR, kThighR, hip);
-        patch(kPartThighL, kThighL, hip);
-        if (!creature) {
-            patch(kPartPelvis, kTorso, 0.25f);
-            belt();
-        }
-        patch(kPartUpperArmR, kUpperArmR, shoulder);
-        patch(kPartUpperArmL, kUpperArmL, shoulder);
-        return;
-    }
-    if (d == DIRECTION_FRONT) {
-        for (bool left : {true, false}) {
-            append(make(left ? kPartThighL : kPartThighR));
-            append(make(left ? kPartShinL : kPartShinR));
-            patch(left ? kPartThighL : kPartThighR, left ? kShinL : kShinR, knee);
-            CreateFoot(view, left, d);
-            patch(left ? kPartShinL : kPartShinR, left ? kFootL : kFootR, ankle);
-        }
-        append(pelvis);
-        append(torso);
-        patch(kPartThighL, kThighL, hip);
-        patch(kPartThighR, kThighR, hip);
-        patch(kPartPelvis, kTorso, creature ? joint : 0.25f);
-        belt();
-        CreateHeadGroup(view, d, true);
-        for (bool left : {true, false}) {
-            append(make(left ? kPartUpperArmL : kPartUpperArmR));
-            patch(kPartTorso, left ? kUpperArmL : kUpperArmR, shoulder);
-            append(make(left ? kPartForearmL : kPartForearmR));
-            patch(left ? kPartUpperArmL : kPartUpperArmR, left ? kForearmL : kForearmR, elbow);
-            CreateHand(view, left, d);
-            patch(left ? kPartForearmL : kPartForearmR, left ? kHandL : kHandR, wrist);
-        }
-        return;
-    }
-    const bool side = d == DIRECTION_SIDE;
-    append(make(kPartUpperArmL));
-    if (side)
-        patch(kPartTorso, kUpperArmL, shoulder);
-    append(make(kPartForearmL));
-    patch(kPartUpperArmL, kForearmL, elbow);
-    CreateHand(view, true, d);
-    patch(kPartForearmL, kHandL, wrist);
-    append(make(kPartThighL));
-    if (side)
-        patch(kPartPelvis, kThighL, hip);
-    append(make(kPartShinL));
-    patch(kPartThighL, kShinL, knee);
-    CreateFoot(view, true, d);
-    patch(kPartShinL, kFootL, ankle);
-    append(pelvis);
-    append(torso);
-    if (creature)
-        patch(kPartPelvis, kTorso, joint);
-    if (!side) {
-        patch(kPartThighL, kThighL, hip);
-        if (!creature)
-            patch(kPartPelvis, kTorso, 0.25f);
-        patch(kPartUpperArmL, kUpperArmL, shoulder);
+    ViewBuild build;
+    build.view = view;
+    build.clothed = PantsType != 0 || ShirtType != 0;
+    build.creature = CharacterType == kCreature;
+    build.shoulder = 1.5f * fArmWidths[0];
+    build.elbow = 1.5f * fArmWidths[1];
+    build.wrist = 1.5f * fArmWidths[2];
+    build.hip = 1.5f * fLegWidths[0];
+    build.knee = 1.5f * fLegWidths[1];
+    build.ankle = 1.5f * fLegWidths[2];
+    build.joint = std::max({0.5f * ShoulderWidth.value + ArmWidth.value, fBones[kAbdomen]->fLength,
+                            fBones[kTorso]->fLength});
+    return build;
+}
+
+MeshLayer* CharacterWizard::MakeRole(PartRole role)
+{
+    return MakePartLayer(role, kParts[role].bone);
+}
+
+void CharacterWizard::Patch(const ViewBuild& build, PartRole target, int bone, float size)
+{
+    AddPatchLayer(build.view, fPartLayers[target], fBoneIDs[bone], size);
+}
+
+void CharacterWizard::AppendBelt(const ViewBuild& build)
+{
+    if (!build.creature && build.clothed)
+        AppendTo(build.view, MakeRole(kPartBelt));
+}
+
+void CharacterWizard::CreateBackArtworkLayers(BoneLayer* view)
+{
+    const ViewBuild b = BeginView(view);
+    const CharacterDirection d = DIRECTION_BACK;
+    MeshLayer* pelvis = MakeRole(kPartPelvis);
+    MeshLayer* torso = MakeRole(kPartTorso);
+    for (bool left : {false, true}) {
+        MeshLayer* upper = MakeRole(left ? kPartUpperArmL : kPartUpperArmR);
+        AppendTo(view, MakeRole(left ? kPartForearmL : kPartForearmR));
+        CreateHand(view, left, d);
+        Patch(b, left ? kPartForearmL : kPartForearmR, left ? kHandL : kHandR, b.wrist);
+        AppendTo(view, upper);
+        Patch(b, left ? kPartForearmL : kPartForearmR, left ? kForearmL : kForearmR, b.elbow);
     }
     CreateHeadGroup(view, d, false);
-    append(make(kPartThighR));
-    patch(kPartPelvis, kThighR, hip);
-    if (!creature) {
-        patch(kPartPelvis, kTorso, 0.25f);
-        belt();
+    for (bool left : {false, true}) {
+        MeshLayer* thigh = MakeRole(left ? kPartThighL : kPartThighR);
+        MeshLayer* shin = MakeRole(left ? kPartShinL : kPartShinR);
+        CreateFoot(view, left, d);
+        AppendTo(view, shin);
+        const PartRole foot = left ? kPartFootL : kPartFootR;
+        if (fPartLayers[foot])
+            Patch(b, foot, left ? kFootL : kFootR, b.ankle);
+        AppendTo(view, thigh);
+        Patch(b, left ? kPartShinL : kPartShinR, left ? kShinL : kShinR, b.knee);
     }
-    append(make(kPartShinR));
-    patch(kPartThighR, kShinR, knee);
+    AppendTo(view, pelvis);
+    AppendTo(view, torso);
+    if (b.creature)
+        Patch(b, kPartPelvis, kTorso, b.joint);
+    Patch(b, kPartThighR, kThighR, b.hip);
+    Patch(b, kPartThighL, kThighL, b.hip);
+    if (!b.creature) {
+        Patch(b, kPartPelvis, kTorso, 0.25f);
+        AppendBelt(b);
+    }
+    Patch(b, kPartUpperArmR, kUpperArmR, b.shoulder);
+    Patch(b, kPartUpperArmL, kUpperArmL, b.shoulder);
+}
+
+void CharacterWizard::CreateFrontArtworkLayers(BoneLayer* view)
+{
+    const ViewBuild b = BeginView(view);
+    const CharacterDirection d = DIRECTION_FRONT;
+    MeshLayer* pelvis = MakeRole(kPartPelvis);
+    MeshLayer* torso = MakeRole(kPartTorso);
+    for (bool left : {true, false}) {
+        AppendTo(view, MakeRole(left ? kPartThighL : kPartThighR));
+        AppendTo(view, MakeRole(left ? kPartShinL : kPartShinR));
+        Patch(b, left ? kPartThighL : kPartThighR, left ? kShinL : kShinR, b.knee);
+        CreateFoot(view, left, d);
+        Patch(b, left ? kPartShinL : kPartShinR, left ? kFootL : kFootR, b.ankle);
+    }
+    AppendTo(view, pelvis);
+    AppendTo(view, torso);
+    Patch(b, kPartThighL, kThighL, b.hip);
+    Patch(b, kPartThighR, kThighR, b.hip);
+    Patch(b, kPartPelvis, kTorso, b.creature ? b.joint : 0.25f);
+    AppendBelt(b);
+    CreateHeadGroup(view, d, true);
+    for (bool left : {true, false}) {
+        AppendTo(view, MakeRole(left ? kPartUpperArmL : kPartUpperArmR));
+        Patch(b, kPartTorso, left ? kUpperArmL : kUpperArmR, b.shoulder);
+        AppendTo(view, MakeRole(left ? kPartForearmL : kPartForearmR));
+        Patch(b, left ? kPartUpperArmL : kPartUpperArmR, left ? kForearmL : kForearmR, b.elbow);
+        CreateHand(view, left, d);
+        Patch(b, left ? kPartForearmL : kPartForearmR, left ? kHandL : kHandR, b.wrist);
+    }
+}
+
+void CharacterWizard::CreateSideArtworkLayers(BoneLayer* view, CharacterDirection d)
+{
+    const ViewBuild b = BeginView(view);
+    const bool side = d == DIRECTION_SIDE;
+    MeshLayer* pelvis = MakeRole(kPartPelvis);
+    MeshLayer* torso = MakeRole(kPartTorso);
+    AppendTo(view, MakeRole(kPartUpperArmL));
+    if (side)
+        Patch(b, kPartTorso, kUpperArmL, b.shoulder);
+    AppendTo(view, MakeRole(kPartForearmL));
+    Patch(b, kPartUpperArmL, kForearmL, b.elbow);
+    CreateHand(view, true, d);
+    Patch(b, kPartForearmL, kHandL, b.wrist);
+    AppendTo(view, MakeRole(kPartThighL));
+    if (side)
+        Patch(b, kPartPelvis, kThighL, b.hip);
+    AppendTo(view, MakeRole(kPartShinL));
+    Patch(b, kPartThighL, kShinL, b.knee);
+    CreateFoot(view, true, d);
+    Patch(b, kPartShinL, kFootL, b.ankle);
+    AppendTo(view, pelvis);
+    AppendTo(view, torso);
+    if (b.creature)
+        Patch(b, kPartPelvis, kTorso, b.joint);
+    if (!side) {
+        Patch(b, kPartThighL, kThighL, b.hip);
+        if (!b.creature)
+            Patch(b, kPartPelvis, kTorso, 0.25f);
+        Patch(b, kPartUpperArmL, kUpperArmL, b.shoulder);
+    }
+    CreateHeadGroup(view, d, false);
+    AppendTo(view, MakeRole(kPartThighR));
+    Patch(b, kPartPelvis, kThighR, b.hip);
+    if (!b.creature) {
+        Patch(b, kPartPelvis, kTorso, 0.25f);
+        AppendBelt(b);
+    }
+    AppendTo(view, MakeRole(kPartShinR));
+    Patch(b, kPartThighR, kShinR, b.knee);
     CreateFoot(view, false, d);
-    patch(kPartShinR, kFootR, ankle);
-    append(make(kPartUpperArmR));
-    patch(kPartTorso, kUpperArmR, shoulder);
-    append(make(kPartForearmR));
-    patch(kPartUpperArmR, kForearmR, elbow);
+    Patch(b, kPartShinR, kFootR, b.ankle);
+    AppendTo(view, MakeRole(kPartUpperArmR));
+    Patch(b, kPartTorso, kUpperArmR, b.shoulder);
+    AppendTo(view, MakeRole(kPartForearmR));
+    Patch(b, kPartUpperArmR, kForearmR, b.elbow);
     CreateHand(view, false, d);
-    patch(kPartForearmR, kHandR, wrist);
+    Patch(b, kPartForearmR, kHandR, b.wrist);
 }

@@ -131,7 +131,12 @@ ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimel
             if (returnToMainTimeline)
                 view->ActivatePose(nullptr, true);
         }
-        CreateArtworkLayers(view, d);
+        if (d == DIRECTION_BACK)
+            CreateBackArtworkLayers(view);
+        else if (d == DIRECTION_FRONT)
+            CreateFrontArtworkLayers(view);
+        else
+            CreateSideArtworkLayers(view, d);
         if (CharacterType == kCreature)
             CreateCreatureBody(view, d);
         else if (CharacterType == kMannequin)

@@ -48,7 +48,12 @@ struct BuiltView {
         wizard.BuildBoneHierarchy(view.Skeleton());
         wizard.PoseView(d);
         wizard.ConstrainView(d);
-        wizard.CreateArtworkLayers(&view, d);
+        if (d == DIRECTION_BACK)
+            wizard.CreateBackArtworkLayers(&view);
+        else if (d == DIRECTION_FRONT)
+            wizard.CreateFrontArtworkLayers(&view);
+        else
+            wizard.CreateSideArtworkLayers(&view, d);
     }
     std::vector<std::string> Names(const std::function<bool(ZavoLayer*)>& keep)
     {
@@ -94,6 +99,82 @@ TEST(CharacterArtwork, WithoutPartDocumentsEveryViewHoldsGeneratedLayersOnly)
     }
 }
 
+TEST(CharacterArtwork, EachViewStacksItsPartsAndJointPatchesSoTheyOverlapAsSeenFromThere)
+{
+    using W = CharacterWizard;
+    // A layer of the view by name, or a patch by its target and the bone it sits on.
+    struct Entry {
+        const char* name;
+        int bone = -1;
+    };
+    using Stack = std::vector<Entry>;
+    const auto join = [](std::initializer_list<Stack> parts) {
+        Stack all;
+        for (const Stack& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Stack back = {
+        {"Forearm R"}, {"Hand R"}, {"Forearm R", W::kHandR}, {"Upper Arm R"}, {"Forearm R", W::kForearmR},
+        {"Forearm L"}, {"Hand L"}, {"Forearm L", W::kHandL}, {"Upper Arm L"}, {"Forearm L", W::kForearmL},
+        {"Head"},
+        {"Foot R"}, {"Shin R"}, {"Foot R", W::kFootR}, {"Thigh R"}, {"Shin R", W::kShinR},
+        {"Foot L"}, {"Shin L"}, {"Foot L", W::kFootL}, {"Thigh L"}, {"Shin L", W::kShinL},
+        {"Pelvis"}, {"Torso"}, {"Thigh R", W::kThighR}, {"Thigh L", W::kThighL}, {"Pelvis", W::kTorso}, {"Belt"},
+        {"Upper Arm R", W::kUpperArmR}, {"Upper Arm L", W::kUpperArmL},
+    };
+    const Stack front = {
+        {"Thigh L"}, {"Shin L"}, {"Thigh L", W::kShinL}, {"Foot L"}, {"Shin L", W::kFootL},
+        {"Thigh R"}, {"Shin R"}, {"Thigh R", W::kShinR}, {"Foot R"}, {"Shin R", W::kFootR},
+        {"Pelvis"}, {"Torso"}, {"Thigh L", W::kThighL}, {"Thigh R", W::kThighR}, {"Pelvis", W::kTorso}, {"Belt"},
+        {"Head"},
+        {"Upper Arm L"}, {"Torso", W::kUpperArmL}, {"Forearm L"}, {"Upper Arm L", W::kForearmL}, {"Hand L"},
+        {"Forearm L", W::kHandL},
+        {"Upper Arm R"}, {"Torso", W::kUpperArmR}, {"Forearm R"}, {"Upper Arm R", W::kForearmR}, {"Hand R"},
+        {"Forearm R", W::kHandR},
+    };
+    const Stack leftArm = {{"Forearm L"}, {"Upper Arm L", W::kForearmL}, {"Hand L"}, {"Forearm L", W::kHandL}};
+    const Stack leftLeg = {{"Shin L"}, {"Thigh L", W::kShinL}, {"Foot L"}, {"Shin L", W::kFootL}};
+    const Stack rightSide = {
+        {"Head"}, {"Thigh R"}, {"Pelvis", W::kThighR}, {"Pelvis", W::kTorso}, {"Belt"},
+        {"Shin R"}, {"Thigh R", W::kShinR}, {"Foot R"}, {"Shin R", W::kFootR},
+        {"Upper Arm R"}, {"Torso", W::kUpperArmR}, {"Forearm R"}, {"Upper Arm R", W::kForearmR}, {"Hand R"},
+        {"Forearm R", W::kHandR},
+    };
+    const Stack side = join({{{"Upper Arm L"}, {"Torso", W::kUpperArmL}}, leftArm, {{"Thigh L"}, {"Pelvis", W::kThighL}},
+                             leftLeg, {{"Pelvis"}, {"Torso"}}, rightSide});
+    const Stack turned = join({{{"Upper Arm L"}}, leftArm, {{"Thigh L"}}, leftLeg,
+                               {{"Pelvis"}, {"Torso"}, {"Thigh L", W::kThighL}, {"Pelvis", W::kTorso},
+                                {"Upper Arm L", W::kUpperArmL}},
+                               rightSide});
+    const std::pair<CharacterDirection, Stack> cases[] = {
+        {DIRECTION_FRONT, front}, {DIRECTION_FRONT_34, turned}, {DIRECTION_SIDE, side},
+        {DIRECTION_BACK_34, turned}, {DIRECTION_BACK, back},
+    };
+    for (const auto& [d, expected] : cases) {
+        SCOPED_TRACE(d);
+        CharacterWizard wizard;
+        BuiltView built(wizard, d);
+        ASSERT_EQ(built.view.CountLayers(), static_cast<int>(expected.size()));
+        for (int i = 0; i < built.view.CountLayers(); ++i) {
+            SCOPED_TRACE(i);
+            ZavoLayer* layer = built.view.Layer(i);
+            const Entry& entry = expected[i];
+            ASSERT_EQ(layer->LayerType() == LT_PATCH, entry.bone >= 0) << layer->Name();
+            if (entry.bone < 0) {
+                EXPECT_STREQ(layer->Name(), entry.name);
+                continue;
+            }
+            const ZavoLayer* target = static_cast<PatchLayer*>(layer)->TargetLayer();
+            ASSERT_NE(target, nullptr);
+            EXPECT_STREQ(target->Name(), entry.name);
+            const float* base = wizard.fBones[entry.bone]->fRestMatrix.m;
+            EXPECT_EQ(layer->fTranslation.GetValue(0).x, base[12]);
+            EXPECT_EQ(layer->fTranslation.GetValue(0).y, base[13]);
+        }
+    }
+}
+
 TEST(CharacterArtwork, NoClothesNoBeltAndTheCreaturesHeadHangsOnItsTorso)
 {
     CharacterWizard naked;
@@ -118,16 +199,19 @@ TEST(CharacterArtwork, NoClothesNoBeltAndTheCreaturesHeadHangsOnItsTorso)
 TEST(CharacterArtwork, PartDocumentsGiveCopiesByViewWithTheirFallbacks)
 {
     auto hands = PartDocument({"Left Side", "Left Front", "Right Front"});
+    for (int i = 0; i < hands->CountLayers(); ++i)  // each copy tells its source by its origin
+        hands->Layer(i)->SetOrigin(PF_Vector2(static_cast<float>(i + 1), 0));
     auto eyes = PartDocument({"Left Front", "Right Front", "Right Side", "Left Side"});
     auto head = PartDocument({"  Mouth  ", "Front", "Hair Front"});
     struct Case {
         CharacterDirection d;
         int handCopies, eyeCopies;
+        float leftSource, rightSource;  // 1 "Left Side", 2 "Left Front", 3 "Right Front"
     } const cases[] = {
-        {DIRECTION_FRONT, 2, 2},
-        {DIRECTION_FRONT_34, 2, 2},  // "Left Front 3/4" falls back to "Left Side"
-        {DIRECTION_SIDE, 2, 1},      // no left eye in the side view
-        {DIRECTION_BACK, 0, 0},      // no "Left Back" or "Right Back" layers
+        {DIRECTION_FRONT, 2, 2, 2, 3},
+        {DIRECTION_FRONT_34, 2, 2, 1, 3},  // "Left Front 3/4" falls back to "Left Side", the right to "Right Front"
+        {DIRECTION_SIDE, 2, 1, 1, 3},      // no left eye in the side view
+        {DIRECTION_BACK, 0, 0, 0, 0},      // no "Left Back" or "Right Back" layers
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d);
@@ -138,6 +222,12 @@ TEST(CharacterArtwork, PartDocumentsGiveCopiesByViewWithTheirFallbacks)
         EXPECT_EQ(wizard.fPartLayers[CharacterWizard::kPartHandL], nullptr);
         EXPECT_EQ(built.Count("Hand L") + built.Count("Hand R"), c.handCopies);
         EXPECT_EQ(built.Count("Eye L") + built.Count("Eye R"), c.eyeCopies);
+        const auto source = [&](const char* name) {
+            const ZavoLayer* hand = built.view.LayerByName(name);
+            return hand ? hand->Origin().x : 0.0f;
+        };
+        EXPECT_EQ(source("Hand L"), c.leftSource);
+        EXPECT_EQ(source("Hand R"), c.rightSource);
     }
     // A head that brings its own mouth keeps the separate mouth out.
     CharacterWizard wizard;
@@ -374,6 +464,53 @@ TEST(CharacterArtwork, TheFaceShiftsSidewaysOnlyInTurnedViewsAndUpInEveryView)
     }
 }
 
+TEST(CharacterArtwork, ACreaturesFaceSitsOnItsTorsoInTheViewsThatShowItAndItHasNoHeadOrHair)
+{
+    using W = CharacterWizard;
+    const std::vector<const char*> views = {"Front", "Front 3/4", "Side", "Back 3/4", "Back"};
+    auto heads = PartDocument({"Front", "Front 3/4", "Side", "Back 3/4", "Back", "Hair Front", "Hair Front 3/4",
+                               "Hair Side", "Hair Back 3/4", "Hair Back"});
+    auto mouths = PartDocument(views);
+    auto noses = PartDocument(views);
+    auto eyes = PartDocument({"Left Front", "Right Front", "Left Front 3/4", "Right Front 3/4", "Left Side",
+                              "Right Side", "Left Back 3/4", "Right Back 3/4", "Left Back", "Right Back"});
+    struct Case {
+        CharacterDirection d;
+        int faceParts;
+    } const cases[] = {
+        {DIRECTION_FRONT, 4}, {DIRECTION_FRONT_34, 4}, {DIRECTION_SIDE, 3}, {DIRECTION_BACK_34, 0},
+        {DIRECTION_BACK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        CharacterWizard wizard;
+        wizard.InitializePreset(W::kCreaturePreset);
+        wizard.fHeadDoc = heads.get();
+        wizard.fMouthDoc = mouths.get();
+        wizard.fNoseDoc = noses.get();
+        wizard.fEyesDoc = eyes.get();
+        BuiltView built(wizard, c.d);
+        auto* group = static_cast<GroupLayer*>(built.view.LayerByName("Head"));
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->LayerType(), LT_GROUP);
+        EXPECT_EQ(group->CountLayers(), c.faceParts);
+        EXPECT_EQ(built.Count("Head"), 1) << "the group only";
+        EXPECT_EQ(built.Count("Hair"), 0);
+        if (c.d != DIRECTION_FRONT)
+            continue;
+        // Straight up the torso, its reach raised by the head share.
+        const M_Bone* torso = wizard.fBones[W::kTorso];
+        const float* m = torso->fRestMatrix.m;
+        const float reach = torso->fLength + wizard.fHeadFraction, h = wizard.MouthHeight.value;
+        ZavoLayer* mouth = group->LayerByName("Mouth");
+        ASSERT_NE(mouth, nullptr);
+        EXPECT_NEAR(mouth->fTranslation.GetValue(0).x, m[12] + h * m[0] * reach, 1e-5f);
+        EXPECT_NEAR(mouth->fTranslation.GetValue(0).y,
+                    m[13] + h * m[1] * reach + reach * wizard.FacialVerticalCorrection.value, 1e-5f);
+        EXPECT_NEAR(mouth->fScale.GetValue(0).x, wizard.MouthSize.value * wizard.fTorsoFraction, 1e-6f);
+    }
+}
+
 TEST(CharacterArtwork, OnlyABackViewFootCopiedFromADrawingIsPatchedAtItsAnkle)
 {
     auto feet = PartDocument({"Left Front", "Right Front", "Left Back", "Right Back"});
@@ -433,6 +570,68 @@ TEST(CharacterMannequinBody, TheHipAndNeckDiscsFollowTheLimbWidthsUpToAFixedSize
         EXPECT_NEAR(HalfWidth(pelvis, pelvis->CountPoints() - 8, 4), expected, 1e-6f);
         const M_Mesh* torso = wizard.fPartLayers[CharacterWizard::kPartTorso]->Mesh();
         EXPECT_NEAR(HalfWidth(torso, torso->CountPoints() - 4, 4), expected, 1e-6f);
+    }
+}
+
+TEST(CharacterMannequinBody, EveryLimbIsABarBetweenDiscsAtItsJointsAndTheHandsAndFeetEndInADisc)
+{
+    using W = CharacterWizard;
+    for (CharacterDirection d : {DIRECTION_FRONT, DIRECTION_SIDE, DIRECTION_BACK}) {
+        SCOPED_TRACE(d);
+        CharacterWizard wizard;
+        wizard.CharacterType = W::kMannequin;
+        BuiltView built(wizard, d);
+        wizard.CreateMannequinBody(&built.view, d);
+        const float* a = wizard.fArmWidths;
+        const float* l = wizard.fLegWidths;
+        // The disc whose four points start at `first`: its radius and its centre.
+        const auto expectDisc = [&](const M_Mesh* mesh, int first, float radius, int bone, float fraction) {
+            const PF_Vector2 top = mesh->Point(first)->fPos, right = mesh->Point(first + 1)->fPos;
+            const M_Bone* b = wizard.fBones[bone];
+            const float* e = b->fRestMatrix.m;
+            const float along = fraction * b->fLength;
+            EXPECT_NEAR(right.x - top.x, radius, 1e-6f);
+            EXPECT_NEAR(top.x, e[0] * along + e[12], 1e-6f);
+            EXPECT_NEAR(right.y, e[1] * along + e[13], 1e-6f);
+        };
+        struct Limb {
+            W::PartRole part;
+            int bone;
+            float from, to;
+        } const limbs[] = {
+            {W::kPartUpperArmL, W::kUpperArmL, a[0], a[1]}, {W::kPartForearmL, W::kForearmL, a[1], a[2]},
+            {W::kPartUpperArmR, W::kUpperArmR, a[0], a[1]}, {W::kPartForearmR, W::kForearmR, a[1], a[2]},
+            {W::kPartThighL, W::kThighL, l[0], l[1]},       {W::kPartShinL, W::kShinL, l[1], l[2]},
+            {W::kPartThighR, W::kThighR, l[0], l[1]},       {W::kPartShinR, W::kShinR, l[1], l[2]},
+        };
+        for (const Limb& limb : limbs) {
+            SCOPED_TRACE(limb.part);
+            const M_Mesh* mesh = wizard.fPartLayers[limb.part]->Mesh();
+            ASSERT_EQ(mesh->CountShapes(), 3);
+            ASSERT_EQ(mesh->CountPoints(), 12);
+            // First the bar, half as wide as the discs at either end.
+            const auto across = [mesh](int i, int j) {
+                const PF_Vector2 p = mesh->Point(i)->fPos, q = mesh->Point(j)->fPos;
+                return std::hypot(p.x - q.x, p.y - q.y);
+            };
+            EXPECT_NEAR(across(0, 3), limb.from, 1e-5f);
+            EXPECT_NEAR(across(1, 2), limb.to, 1e-5f);
+            expectDisc(mesh, 4, limb.from, limb.bone, 0);
+            expectDisc(mesh, 8, limb.to, limb.bone, 1);
+        }
+        const std::tuple<W::PartRole, int, float> ends[] = {
+            {W::kPartHandL, W::kHandL, a[2]}, {W::kPartHandR, W::kHandR, a[2]},
+            {W::kPartFootL, W::kFootL, l[2]}, {W::kPartFootR, W::kFootR, l[2]},
+        };
+        for (const auto& [part, bone, radius] : ends) {
+            SCOPED_TRACE(part);
+            const M_Mesh* mesh = wizard.fPartLayers[part]->Mesh();
+            ASSERT_EQ(mesh->CountShapes(), 2) << "the hand or foot, then its disc";
+            expectDisc(mesh, mesh->CountPoints() - 4, radius, bone, 0);
+        }
+        EXPECT_EQ(wizard.fPartLayers[W::kPartPelvis]->Mesh()->CountShapes(), 5);
+        EXPECT_EQ(wizard.fPartLayers[W::kPartTorso]->Mesh()->CountShapes(), 5);
+        EXPECT_EQ(wizard.fPartLayers[W::kPartHead]->Mesh()->CountShapes(), 1);
     }
 }
 
