@@ -34,11 +34,12 @@ PF_GLView::~PF_GLView()
         PlatformDestroyNativeView();
 }
 
+// The plain view's steps follow: its children, and on leaving, its tool tip,
+// which would otherwise stay up in the window left and reach it after it went.
 void PF_GLView::AttachedToWindow()
 {
     StartOpenGL();
-    for (PF_View* child : Children())
-        child->AttachedToWindow();
+    PF_View::AttachedToWindow();
 }
 
 void PF_GLView::StartOpenGL()
@@ -66,8 +67,7 @@ void PF_GLView::DestroyNativeView()
 void PF_GLView::DetachedFromWindow()
 {
     DestroyNativeView();
-    for (PF_View* child : Children())
-        child->DetachedFromWindow();
+    PF_View::DetachedFromWindow();
 }
 
 PF_Point PF_GLView::MinSize()

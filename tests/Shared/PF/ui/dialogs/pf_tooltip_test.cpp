@@ -7,6 +7,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_controls_fixture.h"
+#include "pf_glview.h"
 #include "pf_scrollbar.h"
 #include "pf_slider.h"
 #include "pf_textcontrol.h"
@@ -524,4 +525,25 @@ TEST_F(PF_ToolTipTest, AViewMovedToAnotherWindowTakesItsTipAlongAndLeavesTheNewW
     EXPECT_TRUE(Tip()->IsShowing()) << "the tip comes up over the new window";
     EXPECT_EQ(Tip()->OwnerWindow(), other.get());
     other.reset();
+}
+
+// The canvas draws through OpenGL, but its tip goes as any view's does: a
+// canvas taken out of its window takes its tip down there, and may outlive
+// the window (the sanitizer runs see any late reach).
+TEST_F(PF_ToolTipTest, AnOpenGLViewLeavingItsWindowTakesItsTipDown)
+{
+    fLayer->RemoveChild(fView);
+    delete fView;
+    auto* canvas = new PF_GLView(PF_Rect(0, 0, 399, 199), FOLLOW_LEFT | FOLLOW_TOP);
+    canvas->SetToolTip("Zoom in");
+    fView = canvas;
+    fLayer->AddChild(canvas);
+    Hover(50, 50);
+    Advance(0.8);
+    ASSERT_TRUE(Tip()->IsShowing());
+
+    fLayer->RemoveChild(canvas);
+    const std::unique_ptr<PF_View> left(canvas);
+    EXPECT_FALSE(Tip()->IsShowing());
+    fWindow.reset();
 }

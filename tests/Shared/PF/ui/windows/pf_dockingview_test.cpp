@@ -6,6 +6,7 @@
 #include "pf_controls_fixture.h"
 #include "pf_dockingwnd.h"
 #include "pf_floatingpanelplacement.h"
+#include "pf_keys.h"
 #include "pf_textcontrol.h"
 
 #include <QWidget>
@@ -293,6 +294,34 @@ TEST_F(PF_DockingViewTest, ReturnAndEscapeInAFloatingPanelTakeTheFocusAway)
     EXPECT_EQ(panel->fCloses, 1);
     panel->Dock(fDockLayer, FOLLOW_LEFT | FOLLOW_TOP);
     ProcessEvents();
+}
+
+// Typed into the floating window, Tab and Shift-Tab move the focus between
+// the panel's controls; docked in a plain layer, the focused control gets Tab.
+TEST_F(PF_DockingViewTest, TabInAFloatingPanelMovesTheFocusBetweenItsControls)
+{
+    auto* panel = new Panel("Panel", PF_Rect(100, 80, 299, 179), false, 6, fOwner, "T");
+    auto* first = new KeyView();
+    auto* second = new KeyView();
+    panel->AddChild(first);
+    panel->AddChild(second);
+    second->MoveTo(0, 30);
+    panel->Float();
+    auto* content = static_cast<QWidget*>(panel->FloatingWindow()->fSystemWindow);
+    PF_View::GainFocus(first);
+    Key(content, Qt::Key_Tab);
+    EXPECT_TRUE(second->HasFocus());
+    EXPECT_FALSE(first->HasFocus());
+    Key(content, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(first->HasFocus());
+    EXPECT_TRUE(first->fKeys.empty() && second->fKeys.empty()) << "Tab is the window's, not the controls'";
+
+    panel->Dock(fDockLayer, FOLLOW_LEFT | FOLLOW_TOP);
+    ProcessEvents();
+    PF_View::GainFocus(first);
+    Key(static_cast<QWidget*>(fOwner->fSystemWindow), Qt::Key_Tab);
+    EXPECT_TRUE(first->HasFocus());
+    EXPECT_EQ(first->fKeys, std::vector<int>({PF_Key::Tab}));
 }
 
 TEST_F(PF_DockingViewTest, APanelOutlivesTheFloatingWindowTheUserCloses)

@@ -293,6 +293,29 @@ TEST_F(PF_SplitViewTest, SidewaysSplittersAreVerticalBarsInTheWidgetColours)
     }
 }
 
+// The library panel's style: a bevelled bar across a stacked view, its ends
+// outlined, and the frame around the whole view.
+TEST_F(PF_SplitViewTest, StackedSplittersAreHorizontalBarsAndTheFrameOutlinesTheView)
+{
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    split->SetBevelled(1);
+    split->SetFramed(true);
+    split->InitBackground();
+    const PF_Rect bar = split->SplitterRects()[0];
+    ASSERT_EQ(bar, PF_Rect(0, 199, 99, 203));
+    const rgb_color rows[] = {PF_ColorOps::WidgetOutline, PF_ColorOps::WidgetHighlight, PF_ColorOps::WidgetFill,
+                              PF_ColorOps::WidgetShadow, PF_ColorOps::WidgetOutline};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(PixelOf(split, 50, bar.top + i), Opaque(rows[i])) << "row " << i;
+    EXPECT_EQ(PixelOf(split, 0, bar.top + 2), Opaque(PF_ColorOps::WidgetOutline)) << "the left end";
+    EXPECT_EQ(PixelOf(split, 99, bar.top + 2), Opaque(PF_ColorOps::WidgetOutline)) << "the right end";
+    const struct {
+        int x, y;
+    } frame[] = {{50, 0}, {50, 400}, {0, 100}, {99, 300}};
+    for (const auto& at : frame)
+        EXPECT_EQ(PixelOf(split, at.x, at.y), Opaque(PF_ColorOps::WidgetOutline)) << at.x << ", " << at.y;
+}
+
 TEST_F(PF_SplitViewTest, AClonedSplitViewKeepsItsPanesSplitAndStyleButIsNotDragging)
 {
     PF_SplitView* split = Split(100, 401, 5, 2);
