@@ -1366,6 +1366,7 @@ void TextOptionsView::DetachedFromWindow()
     fDetachParams = fCurrentParams;
     fDetached = true;
     Suspend();
+    PF_LayoutView::DetachedFromWindow();  // its controls leave too, their tips with them
 }
 
 void TextOptionsView::WindowActivation(PF_Message* message)

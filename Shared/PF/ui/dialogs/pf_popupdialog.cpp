@@ -55,8 +55,10 @@ void PF_PopupDialog::SetDialog(PF_Dialog* dialog)
         DialogDismissed();
 }
 
+// The button's own tip comes down with it as any view's does.
 void PF_PopupDialog::DetachedFromWindow()
 {
+    PF_BaseWidget::DetachedFromWindow();
     if (!fDialog || !fDialog->IsAttached())
         return;
     if (PF_Wnd* owner = fDialog->OwnerWindow())

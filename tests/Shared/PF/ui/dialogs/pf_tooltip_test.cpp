@@ -8,6 +8,7 @@
 #include "pf_checkbox.h"
 #include "pf_controls_fixture.h"
 #include "pf_glview.h"
+#include "pf_popupdialog.h"
 #include "pf_scrollbar.h"
 #include "pf_slider.h"
 #include "pf_textcontrol.h"
@@ -527,23 +528,36 @@ TEST_F(PF_ToolTipTest, AViewMovedToAnotherWindowTakesItsTipAlongAndLeavesTheNewW
     other.reset();
 }
 
-// The canvas draws through OpenGL, but its tip goes as any view's does: a
-// canvas taken out of its window takes its tip down there, and may outlive
-// the window (the sanitizer runs see any late reach).
-TEST_F(PF_ToolTipTest, AnOpenGLViewLeavingItsWindowTakesItsTipDown)
+// The canvas draws through OpenGL, and a pop-up button has a leaving step of
+// its own, but their tips go as any view's does: a view taken out of its
+// window takes its tip down there, and may outlive the window (the sanitizer
+// runs see any late reach).
+TEST_F(PF_ToolTipTest, ViewsWithLeavingStepsOfTheirOwnTakeTheirTipsDown)
 {
-    fLayer->RemoveChild(fView);
-    delete fView;
-    auto* canvas = new PF_GLView(PF_Rect(0, 0, 399, 199), FOLLOW_LEFT | FOLLOW_TOP);
-    canvas->SetToolTip("Zoom in");
-    fView = canvas;
-    fLayer->AddChild(canvas);
-    Hover(50, 50);
-    Advance(0.8);
-    ASSERT_TRUE(Tip()->IsShowing());
+    const std::function<PF_View*()> kViews[] = {
+        [] { return new PF_GLView(PF_Rect(0, 0, 399, 199), FOLLOW_LEFT | FOLLOW_TOP); },
+        [] {
+            auto* button = new PF_PopupDialog("Onion", false, 1, 0, FOLLOW_LEFT | FOLLOW_TOP);
+            button->SetShapeForced(400, 200);
+            return button;
+        },
+    };
+    for (const auto& make : kViews) {
+        fLayer->RemoveChild(fView);
+        delete fView;
+        PF_View* view = make();
+        SCOPED_TRACE(view->ClassName());
+        view->SetToolTip("Zoom in");
+        fView = view;
+        fLayer->AddChild(view);
+        Hover(50, 50);
+        Advance(0.8);
+        ASSERT_TRUE(Tip()->IsShowing());
 
-    fLayer->RemoveChild(canvas);
-    const std::unique_ptr<PF_View> left(canvas);
-    EXPECT_FALSE(Tip()->IsShowing());
+        fLayer->RemoveChild(view);
+        EXPECT_FALSE(Tip()->IsShowing());
+        fLayer->AddChild(view);
+        Hover(60, 60);
+    }
     fWindow.reset();
 }
