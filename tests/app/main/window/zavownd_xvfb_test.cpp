@@ -21,12 +21,26 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
 QOpenGLWidget* Native(const ZavoView* view)
 {
     return static_cast<QOpenGLWidget*>(view->NativeView());
+}
+
+// A tool script in `folder` whose "DrawMe" runs `body`, with the view as `view`.
+std::string WriteTool(const QTemporaryDir& folder, const char* body)
+{
+    const QString path = folder.filePath("tool.lua");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::string();
+    file.write("Tool = {}\nfunction Tool:DrawMe(si, view) ");
+    file.write(body);
+    file.write(" end\n");
+    return path.toStdString();
 }
 
 }  // namespace
@@ -161,13 +175,8 @@ TEST_F(ZavoWndTest, ThePreviewShapeFillsOnlyAClosedOutlineOnAnOpenGLCanvas)
         curve->SetCurvature(curve->CountPoints() - 1, 0.0f, 0);
     }
     QTemporaryDir folder;
-    const QString path = folder.filePath("tool.lua");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Tool = {}\nfunction Tool:DrawMe(si, view) view:DrawPreviewShape(true, false) end\n");
-    file.close();
     ScriptManager host;
-    ASSERT_EQ(host.PF_Lua::DoFile(path.toUtf8().constData()), 0);
+    ASSERT_EQ(host.PF_Lua::DoFile(WriteTool(folder, "view:DrawPreviewShape(true, false)").c_str()), 0);
     ToolScript tool(&host);
     tool.fTableName = "Tool";
     view->fTool = &tool;
@@ -187,5 +196,34 @@ TEST_F(ZavoWndTest, ThePreviewShapeFillsOnlyAClosedOutlineOnAnOpenGLCanvas)
         view->DrawMe();
         EXPECT_EQ(selectionColouredAtCentre() > 0, unselected < 0) << unselected;
     }
+    view->fTool = nullptr;
+}
+
+// Display quality a tool chooses as its overlay is drawn on an OpenGL canvas
+// stays chosen after the pass.
+TEST_F(ZavoWndTest, DisplayQualityAToolChoosesAsItDrawsOnAnOpenGLCanvasStays)
+{
+    ZavoGlobals::DisableAllOpenGL = false;
+    ZavoGlobals::OpenGLEnabled = true;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoView* view = Layer()->fViews[0];
+    ASSERT_NE(Native(view), nullptr);
+    view->fGPUMode = true;
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = new MeshLayer;
+    doc->AddLayer(layer);
+    doc->SetSelLayer(layer, false, false);
+    QTemporaryDir folder;
+    ScriptManager host;
+    ASSERT_EQ(host.PF_Lua::DoFile(WriteTool(folder, "view:SetQualityFlags(22)").c_str()), 0);
+    ToolScript tool(&host);
+    tool.fTableName = "Tool";
+    view->SetQualityFlags(1774);
+    view->fTool = &tool;
+    view->DrawMe();
+    ASSERT_FALSE(Native(view)->grabFramebuffer().isNull());
+    EXPECT_EQ(view->QualityFlags(), 22u);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 22);
     view->fTool = nullptr;
 }
