@@ -510,8 +510,13 @@ bool ZavoView::IsStereoEnabled() const
 void ZavoView::SetQualityFlags(unsigned int flags)
 {
     fQualityFlags = flags;
-    if (sSingleViewport && sSingleViewport(*this))
-        ZavoGlobals::QualityFlags = static_cast<int>(flags);
+    if (!sSingleViewport || !sSingleViewport(*this))
+        return;
+    ZavoGlobals::QualityFlags = static_cast<int>(flags);
+    // A pass under way (a tool setting them as it draws) puts back at its end
+    // what the application had at its start: these, now.
+    if (fPassEntryFlags)
+        *fPassEntryFlags = static_cast<int>(flags);
 }
 
 void ZavoView::TurnTracingOn(bool on)

@@ -396,6 +396,7 @@ private:
     void ClearBackground(bool stereo);
     void DrawStereo();
     void DrawTracingImage();
+    int PassFlags() const;  // the view's flags as a pass draws with them
     void DrawCurrentLayerPass();
     void DrawLayerOf(ZavoLayer* current, ZavoLayer* drawn);
     void DrawToolOverlay();
@@ -427,6 +428,7 @@ private:
     std::unique_ptr<PF_Graphics_OpenGL_Fixed> fOverlay;
     Target fLastTarget = Target::kViewImage;
     bool fInGLDraw = false;  // inside the native view's own redraw
+    int* fPassEntryFlags = nullptr;  // the application's flags a pass under way puts back at its end
     bool fMultisampledPass = false;  // an antialiased OpenGL pass, resolved at its end
     bool fFrameRateActive = false;
     bool fPassDrawn = false;  // a pass has drawn into the target

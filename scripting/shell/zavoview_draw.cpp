@@ -227,10 +227,7 @@ void ZavoView::OnGLDraw()
 {
     if (!NativeView() || !IsContextCurrent())
         return;
-    const unsigned int saved = fQualityFlags;
-    if (fGPUMode)
-        fQualityFlags |= LDQ_TRANSPARENCY;
-    if (saved & LDQ_ANTIALIASING)
+    if (fQualityFlags & LDQ_ANTIALIASING)
         glEnable(GL_MULTISAMPLE);
     else
         glDisable(GL_MULTISAMPLE);
@@ -241,7 +238,6 @@ void ZavoView::OnGLDraw()
     if (self.Gone())
         return;
     fInGLDraw = false;
-    fQualityFlags = saved;
     if (fLastTarget != Target::kOffscreen || !fOffscreenImage.fPixels)
         return;
     PF_Graphics_OpenGL_Fixed blitter;
@@ -273,8 +269,9 @@ void ZavoView::DrawViewContents()
         PF_BaseImage::kOK)
         fScratchImage.Free();
 
-    const int entryFlags = ZavoGlobals::QualityFlags;
-    ZavoGlobals::QualityFlags = static_cast<int>(fQualityFlags);
+    int entryFlags = ZavoGlobals::QualityFlags;
+    fPassEntryFlags = &entryFlags;
+    ZavoGlobals::QualityFlags = PassFlags();
     AdjustQualityFlags();
     // The tool's script runs twice in a pass and may close the document
     // window, and this view with it: the pass then stops where it is.
@@ -330,6 +327,7 @@ void ZavoView::DrawViewContents()
         EndMultisampledPass();
     fMultisampledPass = false;
 
+    fPassEntryFlags = nullptr;
     ZavoGlobals::QualityFlags = entryFlags;
     if (OverlappedByOtherLayer())
         ZavoGlobals::OpenGLDrawingFailed = true;
@@ -523,7 +521,14 @@ void ZavoView::DrawTracingImage()
     ZavoLayerDrawMode mode = 4;
     fTracingLayer->DrawMe(fDoc, fGraphics.get(), &fScratchImage, &mode, nullptr, &fInteraction, nullptr);
     fInteraction = interaction;
-    ZavoGlobals::QualityFlags = static_cast<int>(fQualityFlags);
+    ZavoGlobals::QualityFlags = PassFlags();
+}
+
+// An OpenGL pass draws transparency whatever the view's own flags say.
+int ZavoView::PassFlags() const
+{
+    const unsigned int gpu = fInGLDraw && fGPUMode ? LDQ_TRANSPARENCY : 0u;
+    return static_cast<int>(fQualityFlags | gpu);
 }
 
 // The top-level layer holding the current layer draws the current layer's

@@ -272,6 +272,33 @@ TEST_F(ZavoViewDrawTest, TheToolDrawsItsOverlayAfterTheEditingPass)
     fView->fTool = nullptr;
 }
 
+// Display quality a tool chooses as it draws its overlay stays chosen after
+// the pass: for the view, and with a single viewport for the application.
+TEST_F(ZavoViewDrawTest, DisplayQualityAToolChoosesAsItDrawsStays)
+{
+    ScriptManager host;
+    ASSERT_EQ(host.PF_Lua::DoFile(Write("tool.lua", "Tool = {}\n"
+                                                    "function Tool:DrawMe(si, view) view:SetQualityFlags(22) end")
+                                      .c_str()),
+              0);
+    ToolScript tool(&host);
+    tool.fTableName = "Tool";
+    fView->fTool = &tool;
+    fDoc->SetSelLayer(Add("a"), false, false);
+    static bool single = true;
+    ZavoView::sSingleViewport = [](const ZavoView&) { return single; };
+    for (const bool oneViewport : {true, false}) {
+        single = oneViewport;
+        ZavoGlobals::QualityFlags = 77;
+        fView->SetQualityFlags(1774);
+        ZavoGlobals::QualityFlags = 77;
+        Pass();
+        EXPECT_EQ(fView->QualityFlags(), 22u) << oneViewport;
+        EXPECT_EQ(ZavoGlobals::QualityFlags, oneViewport ? 22 : 77);
+    }
+    fView->fTool = nullptr;
+}
+
 // Picking draws into the view's drawing context: a tool that picks while it
 // draws its overlay keeps its colour and the pass its target; the pick finds
 // nothing.

@@ -4,22 +4,43 @@
 // reuses the native view of the last.
 #include "zavowndtest.h"
 
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "meshlayer.h"
+#include "scriptmanager.h"
 #include "zavocommands.h"
 
 #include <QBackingStore>
 #include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
 QOpenGLWidget* Native(const ZavoView* view)
 {
     return static_cast<QOpenGLWidget*>(view->NativeView());
+}
+
+// A tool script in `folder` whose "DrawMe" runs `body`, with the view as `view`.
+std::string WriteTool(const QTemporaryDir& folder, const char* body)
+{
+    const QString path = folder.filePath("tool.lua");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::string();
+    file.write("Tool = {}\nfunction Tool:DrawMe(si, view) ");
+    file.write(body);
+    file.write(" end\n");
+    return path.toStdString();
 }
 
 }  // namespace
@@ -122,4 +143,87 @@ TEST_F(ZavoWndTest, TheZoomBoxShowsOnAnOpenGLCanvas)
     EXPECT_GT(darkest(), unboxed - 20) << "no box's top edge";
     EXPECT_FLOAT_EQ(view->Zoom(), zoom);
     ZavoGlobals::ZoomBox = zoomBox;
+}
+
+// A tool's preview of the shape its selection would make, on an OpenGL
+// canvas: a closed outline of selected segments is filled; an outline left
+// open (one corner of a square unselected) crosses some scan lines an odd
+// number of times, and the filler that finds so keeps OpenGL from filling it.
+TEST_F(ZavoWndTest, ThePreviewShapeFillsOnlyAClosedOutlineOnAnOpenGLCanvas)
+{
+    ZavoGlobals::DisableAllOpenGL = false;
+    ZavoGlobals::OpenGLEnabled = true;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoView* view = Layer()->fViews[0];
+    ASSERT_NE(Native(view), nullptr);
+    view->fGPUMode = true;
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = new MeshLayer;
+    doc->AddLayer(layer);
+    doc->SetSelLayer(layer, false, false);
+    M_Mesh& mesh = *layer->Mesh();
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    curve->fClosed = true;
+    for (const PF_Vector2& at : {PF_Vector2(-0.5f, -0.5f), PF_Vector2(0.5f, -0.5f), PF_Vector2(0.5f, 0.5f),
+                                 PF_Vector2(-0.5f, 0.5f)}) {
+        auto* point = new M_Point(0);
+        point->SetPos(at, 0);
+        mesh.TakePoint(point);
+        curve->AddPoint(point, curve->CountPoints(), 0);
+        curve->SetCurvature(curve->CountPoints() - 1, 0.0f, 0);
+    }
+    QTemporaryDir folder;
+    ScriptManager host;
+    ASSERT_EQ(host.PF_Lua::DoFile(WriteTool(folder, "view:DrawPreviewShape(true, false)").c_str()), 0);
+    ToolScript tool(&host);
+    tool.fTableName = "Tool";
+    view->fTool = &tool;
+    const int w = view->Width(), h = view->Height();
+    const QColor selection(ZavoGlobals::SelCol.r, ZavoGlobals::SelCol.g, ZavoGlobals::SelCol.b);
+    const auto selectionColouredAtCentre = [&] {
+        const QImage image = Native(view)->grabFramebuffer();
+        int painted = 0;
+        for (int y = h / 2 - 4; y < h / 2 + 4; ++y)
+            for (int x = w / 2 - 4; x < w / 2 + 4; ++x)
+                painted += image.pixelColor(x, y) == selection ? 1 : 0;
+        return painted;
+    };
+    for (const int unselected : {-1, 3}) {
+        for (int i = 0; i < 4; ++i)
+            mesh.Point(i)->fSelected = i != unselected;
+        view->DrawMe();
+        EXPECT_EQ(selectionColouredAtCentre() > 0, unselected < 0) << unselected;
+    }
+    view->fTool = nullptr;
+}
+
+// Display quality a tool chooses as its overlay is drawn on an OpenGL canvas
+// stays chosen after the pass.
+TEST_F(ZavoWndTest, DisplayQualityAToolChoosesAsItDrawsOnAnOpenGLCanvasStays)
+{
+    ZavoGlobals::DisableAllOpenGL = false;
+    ZavoGlobals::OpenGLEnabled = true;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoView* view = Layer()->fViews[0];
+    ASSERT_NE(Native(view), nullptr);
+    view->fGPUMode = true;
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = new MeshLayer;
+    doc->AddLayer(layer);
+    doc->SetSelLayer(layer, false, false);
+    QTemporaryDir folder;
+    ScriptManager host;
+    ASSERT_EQ(host.PF_Lua::DoFile(WriteTool(folder, "view:SetQualityFlags(22)").c_str()), 0);
+    ToolScript tool(&host);
+    tool.fTableName = "Tool";
+    view->SetQualityFlags(1774);
+    view->fTool = &tool;
+    view->DrawMe();
+    ASSERT_FALSE(Native(view)->grabFramebuffer().isNull());
+    EXPECT_EQ(view->QualityFlags(), 22u);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 22);
+    view->fTool = nullptr;
 }
