@@ -5,6 +5,16 @@
 
 void AboutWnd::OnPressOnBlockedWindow()
 {
+    PressOutside();
+}
+
+void AboutWnd::OnPressOnFloatingPanel()
+{
+    PressOutside();
+}
+
+void AboutWnd::PressOutside()
+{
     if (LayerCount() == 0)
         return;
     PF_Message details;

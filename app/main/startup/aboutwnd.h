@@ -6,6 +6,11 @@ class AboutWnd : public PF_Wnd {
 public:
     using PF_Wnd::PF_Wnd;
 
-    // A press on a window under the box is a click outside it.
+    // A press on a window under the box, or on a floating panel beside it, is
+    // a click outside it.
     void OnPressOnBlockedWindow() override;
+    void OnPressOnFloatingPanel() override;
+
+private:
+    void PressOutside();
 };

@@ -123,25 +123,31 @@ TEST_F(AboutBoxTest, TheAboutBoxStaysUntilAKey)
     EXPECT_TRUE(openAfterAMinute);
 }
 
-// A press on the window under the box, which the box keeps from it, is a click
-// outside the box: the About box and the splash both close.
-TEST_F(AboutBoxTest, AClickOnTheWindowUnderItCloses)
+// A press on the window under the box, which the box keeps from it, or on a
+// floating panel beside it, which keeps taking input, is a click outside the
+// box: the About box and the splash both close.
+TEST_F(AboutBoxTest, AClickOnTheWindowUnderItOrOnAFloatingPanelCloses)
 {
     auto* under = new PF_Wnd("under", PF_Rect(0, 0, 199, 99), false, 0, nullptr);
     under->Show();
-    auto* underContent = static_cast<QWidget*>(under->fSystemWindow);
-    for (const int seconds : {0, 3}) {
-        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
-            QPointer<QWidget> box(AboutWindow());
-            ASSERT_FALSE(box.isNull());
-            Click(underContent, QPoint(20, 20));
-            QTimer::singleShot(0, box, [box] {
-                if (auto* content = dynamic_cast<PFi_ContentView*>(box.data()); content && content->Window())
-                    content->Window()->EndModal(0);  // still open: the click was not seen
-            });
-        }));
-        EXPECT_EQ(AboutBox(under, seconds), -1007) << seconds << " seconds";
+    auto* panel = new PF_Wnd("panel", PF_Rect(0, 0, 99, 99), false, 6, under);
+    panel->Show();
+    for (PF_Wnd* clicked : {under, panel}) {
+        auto* content = static_cast<QWidget*>(clicked->fSystemWindow);
+        for (const int seconds : {0, 3}) {
+            Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+                QPointer<QWidget> box(AboutWindow());
+                ASSERT_FALSE(box.isNull());
+                Click(content, QPoint(20, 20));
+                QTimer::singleShot(0, box, [box] {
+                    if (auto* view = dynamic_cast<PFi_ContentView*>(box.data()); view && view->Window())
+                        view->Window()->EndModal(0);  // still open: the click was not seen
+                });
+            }));
+            EXPECT_EQ(AboutBox(under, seconds), -1007) << clicked->Title().Buffer() << ", " << seconds << " seconds";
+        }
     }
+    panel->CloseWhenIdle();
     under->CloseWhenIdle();
 }
 
