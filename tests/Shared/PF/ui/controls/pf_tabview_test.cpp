@@ -41,6 +41,24 @@ public:
     std::function<void()> fOnCommit;
 };
 
+// A content view that serves events as it leaves its window, as a panel
+// waiting for its workers does; what they do is the test's.
+class LeavingView : public Content {
+public:
+    LeavingView() : Content(60, 40) {}
+    void DetachedFromWindow() override
+    {
+        if (!fOnLeave) {
+            Content::DetachedFromWindow();
+            return;
+        }
+        const std::function<void()> leave = std::move(fOnLeave);
+        fOnLeave = nullptr;
+        leave();  // this view may be gone now
+    }
+    std::function<void()> fOnLeave;
+};
+
 }  // namespace
 
 class PF_TabViewTest : public PF_ControlsTest {
@@ -300,5 +318,32 @@ TEST_F(PF_TabViewTest, TabPassesOverTheFieldsOfKeptViewsOutOfSight)
             EXPECT_FALSE(fields[0]->HasFocus()) << "the hidden second tab, press " << press;
             EXPECT_TRUE(fields[1]->HasFocus() || after->HasFocus()) << press;
         }
+    }
+}
+
+// The events a leaving view serves may close the dialog with the tab view,
+// whether the view leaves for a switch of tabs or with its own tab.
+TEST_F(PF_TabViewTest, ATabViewClosedAsAViewLeavesTouchesNothingMore)
+{
+    for (const bool removing : {true, false}) {
+        SCOPED_TRACE(removing ? "removing its tab" : "switching tabs");
+        PF_TabView* view = TabView(0);
+        auto* leaving = new LeavingView;
+        view->_AddTab("Leaving", leaving, nullptr, nullptr);
+        view->_AddTab("Other", new Content(60, 40), nullptr, nullptr);
+        view->ActivateTab(0);
+        ASSERT_EQ(leaving->Parent(), view);
+        leaving->fOnLeave = [&] {
+            fPanel->RemoveChild(view);
+            delete view;
+            view = nullptr;
+        };
+        PF_TabView* const tabs = view;
+        if (removing)
+            tabs->RemoveTab(leaving);
+        else
+            tabs->ActivateTab(1);
+        EXPECT_EQ(view, nullptr);
+        EXPECT_TRUE(fPanel->Children().empty());
     }
 }
