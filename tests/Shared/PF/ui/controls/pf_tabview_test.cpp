@@ -347,3 +347,30 @@ TEST_F(PF_TabViewTest, ATabViewClosedAsAViewLeavesTouchesNothingMore)
         EXPECT_TRUE(fPanel->Children().empty());
     }
 }
+
+// A docking group of one panel shows a title bar over it, square-cornered
+// and with no frame around the panel; more tabs, or the mode off, show tabs.
+TEST_F(PF_TabViewTest, ASingleTabInTitleBarModeShowsATitleBar)
+{
+    const struct {
+        int tabs;
+        bool titleBarMode;
+        bool titleBar;
+    } cases[] = {{1, true, true}, {1, false, false}, {2, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tabs) + (c.titleBarMode ? " in title bar mode" : ""));
+        fContents.clear();
+        PF_TabView* view = TabView(c.tabs, 0, 200);
+        view->fTitleBarMode = c.titleBarMode;
+        view->fFrameless = true;
+        view->DoLayout();
+        const PF_TestPixel outline = Opaque(PF_ColorOps::WidgetOutline);
+        const PF_TestPixel background = Opaque(PF_ColorOps::WindowBackground);
+        const PF_TestPixel strip = c.titleBar ? outline : background;
+        const PF_TestPixel below = c.titleBar ? background : outline;
+        EXPECT_EQ(PixelOf(view, view->Width() - 1, 0), strip) << "the bar's top right corner";
+        EXPECT_EQ(PixelOf(view, view->Width() / 2, view->Height() - 1), below) << "the frame's bottom edge";
+        fPanel->RemoveChild(view);
+        delete view;
+    }
+}
