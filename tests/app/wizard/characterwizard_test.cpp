@@ -1008,3 +1008,36 @@ TEST(CharacterWalk, ABrokenChainOrAKeylessAngleIsReportedOnTheConsole)
         EXPECT_GE(std::count(lines.begin(), lines.end(), std::string(c.line)), 1);
     }
 }
+
+// At the contact poses a foot stands as it would at the end of an upright
+// shin, whatever way the leg now leans. (The front view's feet stay within
+// their limits there; elsewhere a limit may hold a foot short of it.)
+TEST(CharacterWalk, AtTheContactPosesTheFeetStandAsOnAnUprightShin)
+{
+    using W = CharacterWizard;
+    const CharacterDirection d = DIRECTION_FRONT;
+    CharacterWizard wizard;
+    ZavoDoc doc;
+    View view(wizard, d, &doc);
+    const auto worldAngle = [](const PF_Matrix& m) { return std::atan2(m.m[1], m.m[0]); };
+    float upright[2];
+    for (int side = 0; side < 2; ++side) {
+        const M_Bone* foot = wizard.fBones[side ? W::kFootL : W::kFootR];
+        const M_Bone* shin = wizard.fBones[side ? W::kShinL : W::kShinR];
+        upright[side] = worldAngle(foot->fRestMatrix) - worldAngle(shin->fRestMatrix) - kPi / 2;
+    }
+    wizard.CreateWalkCycle(d);
+    int keys[5];
+    W::WalkKeyFrames(wizard.StepsPerSecond.value, doc.Fps(), keys);
+    for (int contact : {keys[1], keys[3]}) {
+        wizard.SetBoneFrame(contact);
+        for (int side = 0; side < 2; ++side) {
+            const M_Bone* shin = wizard.fBones[side ? W::kShinL : W::kShinR];
+            ASSERT_GT(std::fabs(std::remainder(worldAngle(shin->fMovedMatrix) + kPi / 2, 2 * kPi)), 0.02f)
+                << "the leg leans at frame " << contact;
+            const float foot = worldAngle(wizard.fBones[side ? W::kFootL : W::kFootR]->fMovedMatrix);
+            EXPECT_NEAR(std::remainder(foot - upright[side], 2 * kPi), 0, 1e-4f)
+                << (side ? "left" : "right") << " foot at frame " << contact;
+        }
+    }
+}

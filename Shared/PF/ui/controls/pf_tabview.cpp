@@ -79,15 +79,27 @@ void PF_TabView::InsertTab(const char* label, PF_View* view, int index, const PF
         AddChild(view);  // told AttachedToWindow when the tab view is in a window
 }
 
+std::vector<PF_TabView::Tab>::iterator PF_TabView::TabOf(const PF_View* view)
+{
+    return std::find_if(fTabs.begin(), fTabs.end(), [view](const Tab& tab) { return view && tab.view == view; });
+}
+
 void PF_TabView::RemoveTab(PF_View* view)
 {
-    const auto found =
-        std::find_if(fTabs.begin(), fTabs.end(), [view](const Tab& tab) { return view && tab.view == view; });
+    if (TabOf(view) == fTabs.end())
+        return;
+    if (view->Parent() == this) {
+        // A panel that leaves serves events as it waits for its workers,
+        // which may close the window with this tab view or change its tabs.
+        const PF_DeletionWatch self(this);
+        RemoveChild(view);
+        if (self.Gone())
+            return;
+    }
+    const auto found = TabOf(view);
     if (found == fTabs.end())
         return;
     const int index = static_cast<int>(found - fTabs.begin());
-    if (view->Parent() == this)
-        RemoveChild(view);
     fTabs.erase(found);
     if (fStyle == 1)
         SetIconTabWidths();
@@ -110,11 +122,11 @@ PF_View* PF_TabView::ActiveView() const
 // but the frame.
 void PF_TabView::ActivateTab(int index)
 {
+    // A field that commits as it loses the focus, and a view that serves
+    // events as it leaves, may rebuild the dialog, this tab view with it.
+    const PF_DeletionWatch self(this);
     PF_Layer* layer = Layer();
     if (layer) {
-        // A field that commits as it loses the focus may rebuild the dialog,
-        // this tab view with it.
-        const PF_DeletionWatch self(this);
         layer->SetFocus(nullptr);
         if (self.Gone() || Layer() != layer)
             return;
@@ -130,6 +142,8 @@ void PF_TabView::ActivateTab(int index)
             child->OnFrameChange();
         } else {
             RemoveChild(child);
+            if (self.Gone())
+                return;
         }
     }
     UpdateActiveTabPosition();

@@ -63,6 +63,7 @@ private:
         int labelWidth = 0;
     };
 
+    std::vector<Tab>::iterator TabOf(const PF_View* view);
     int TabRowWidth() const;
     int FirstTabLeft() const { return fFrameless ? 0 : 8; }
     int CornerRadius() const;

@@ -41,6 +41,24 @@ public:
     std::function<void()> fOnCommit;
 };
 
+// A content view that serves events as it leaves its window, as a panel
+// waiting for its workers does; what they do is the test's.
+class LeavingView : public Content {
+public:
+    LeavingView() : Content(60, 40) {}
+    void DetachedFromWindow() override
+    {
+        if (!fOnLeave) {
+            Content::DetachedFromWindow();
+            return;
+        }
+        const std::function<void()> leave = std::move(fOnLeave);
+        fOnLeave = nullptr;
+        leave();  // this view may be gone now
+    }
+    std::function<void()> fOnLeave;
+};
+
 }  // namespace
 
 class PF_TabViewTest : public PF_ControlsTest {
@@ -300,5 +318,59 @@ TEST_F(PF_TabViewTest, TabPassesOverTheFieldsOfKeptViewsOutOfSight)
             EXPECT_FALSE(fields[0]->HasFocus()) << "the hidden second tab, press " << press;
             EXPECT_TRUE(fields[1]->HasFocus() || after->HasFocus()) << press;
         }
+    }
+}
+
+// The events a leaving view serves may close the dialog with the tab view,
+// whether the view leaves for a switch of tabs or with its own tab.
+TEST_F(PF_TabViewTest, ATabViewClosedAsAViewLeavesTouchesNothingMore)
+{
+    for (const bool removing : {true, false}) {
+        SCOPED_TRACE(removing ? "removing its tab" : "switching tabs");
+        PF_TabView* view = TabView(0);
+        auto* leaving = new LeavingView;
+        view->_AddTab("Leaving", leaving, nullptr, nullptr);
+        view->_AddTab("Other", new Content(60, 40), nullptr, nullptr);
+        view->ActivateTab(0);
+        ASSERT_EQ(leaving->Parent(), view);
+        leaving->fOnLeave = [&] {
+            fPanel->RemoveChild(view);
+            delete view;
+            view = nullptr;
+        };
+        PF_TabView* const tabs = view;
+        if (removing)
+            tabs->RemoveTab(leaving);
+        else
+            tabs->ActivateTab(1);
+        EXPECT_EQ(view, nullptr);
+        EXPECT_TRUE(fPanel->Children().empty());
+    }
+}
+
+// A docking group of one panel shows a title bar over it, square-cornered
+// and with no frame around the panel; more tabs, or the mode off, show tabs.
+TEST_F(PF_TabViewTest, ASingleTabInTitleBarModeShowsATitleBar)
+{
+    const struct {
+        int tabs;
+        bool titleBarMode;
+        bool titleBar;
+    } cases[] = {{1, true, true}, {1, false, false}, {2, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tabs) + (c.titleBarMode ? " in title bar mode" : ""));
+        fContents.clear();
+        PF_TabView* view = TabView(c.tabs, 0, 200);
+        view->fTitleBarMode = c.titleBarMode;
+        view->fFrameless = true;
+        view->DoLayout();
+        const PF_TestPixel outline = Opaque(PF_ColorOps::WidgetOutline);
+        const PF_TestPixel background = Opaque(PF_ColorOps::WindowBackground);
+        const PF_TestPixel strip = c.titleBar ? outline : background;
+        const PF_TestPixel below = c.titleBar ? background : outline;
+        EXPECT_EQ(PixelOf(view, view->Width() - 1, 0), strip) << "the bar's top right corner";
+        EXPECT_EQ(PixelOf(view, view->Width() / 2, view->Height() - 1), below) << "the frame's bottom edge";
+        fPanel->RemoveChild(view);
+        delete view;
     }
 }
