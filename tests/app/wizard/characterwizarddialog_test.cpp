@@ -308,6 +308,31 @@ TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
     EXPECT_EQ(CharacterWizardDialog::DocByName("Anything.orva", none), nullptr);
 }
 
+// Content without the documents a preset names: the preset gets each
+// category's first listed document, shown checked; a document no list holds
+// leaves the check mark where it was.
+TEST_F(CharacterWizardDialogTest, APresetNamingAbsentDocumentsTakesTheFirstListed)
+{
+    Content("Hands", "Mittens.zavo", {"Left Front"});
+    Content("Hands", "Claws.zavo", {"Left Front"});
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            PF_Menu* menu = dialog.HandMenu()->Menu();
+            ASSERT_EQ(menu->CountItems(), 3);
+            const ZavoDoc* hand = dialog.Wizard().fHandDoc;  // Boy Spiky asks for "Cartoon Simple.orva"
+            ASSERT_NE(hand, nullptr);
+            EXPECT_EQ(std::string(hand->Path().BaseName().Buffer()), menu->ItemAt(1)->fText.Buffer());
+            EXPECT_EQ(menu->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument);
+
+            CharacterWizardDialog::DocumentList other;
+            other.push_back({std::make_unique<ZavoDoc>()});
+            ZavoDoc stranger;
+            CharacterWizardDialog::DocToMenu(&stranger, dialog.HandMenu(), other);
+            EXPECT_EQ(menu->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument);
+        },
+        PF_Dialog::kCancel);
+}
+
 // Hands of many layers: the five views would copy more of them than a
 // document holds, and the document could no longer be saved.
 TEST_F(CharacterWizardDialogTest, ACharacterWithHandsOfManyLayersLeavesADocumentThatSaves)
@@ -414,6 +439,7 @@ TEST_F(CharacterWizardDialogTest, APartDocumentThatFailedIsNotReadAgain)
                 Choose(dialog.HandMenu(), entry);
                 Send(dialog, entry);
                 EXPECT_EQ(dialog.Wizard().fHandDoc, nullptr);
+                EXPECT_EQ(dialog.HandMenu()->Menu()->FirstCheckedMsg(), entry);  // the entry stays chosen
                 std::filesystem::copy_file(At("content/Character Wizard/Hands/Good.orva"), broken,
                                            std::filesystem::copy_options::overwrite_existing);
             }
