@@ -1123,3 +1123,31 @@ TEST_F(CharacterWizardDialogTest, RandomizeKeepsWhatMakesTheFigure)
         PF_Dialog::kCancel);
     CharacterWizard::gRandom = saved;
 }
+
+// Randomize draws each part from its list: with three hands the draw's
+// remainder picks one, a single foot needs no draw, and no heads give none;
+// each menu shows what was drawn.
+TEST_F(CharacterWizardDialogTest, RandomizeDrawsEachPartFromItsList)
+{
+    for (const char* file : {"One.orva", "Two.orva", "Three.orva"})
+        Content("Hands", file, {"Left Front"});
+    Content("Feet", "Boots.orva", {"Left Front"});
+    const auto saved = CharacterWizard::gRandom;
+    CharacterWizard::gRandom = [] { return 5L; };
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            const CharacterWizard& w = dialog.Wizard();
+            Send(dialog, CharacterWizardDialog::kRandomize);
+            PF_Menu* hands = dialog.HandMenu()->Menu();
+            ASSERT_EQ(hands->CountItems(), 4);
+            ASSERT_NE(w.fHandDoc, nullptr);
+            EXPECT_EQ(std::string(w.fHandDoc->Path().BaseName().Buffer()), hands->ItemAt(3)->fText.Buffer());
+            EXPECT_EQ(hands->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument + 2);
+            ASSERT_NE(w.fFeetDoc, nullptr);
+            EXPECT_EQ(std::string(w.fFeetDoc->Path().BaseName().Buffer()), "Boots");
+            EXPECT_EQ(dialog.FeetMenu()->Menu()->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument);
+            EXPECT_EQ(w.fHeadDoc, nullptr);
+        },
+        PF_Dialog::kCancel);
+    CharacterWizard::gRandom = saved;
+}
