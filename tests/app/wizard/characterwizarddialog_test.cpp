@@ -308,6 +308,31 @@ TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
     EXPECT_EQ(CharacterWizardDialog::DocByName("Anything.orva", none), nullptr);
 }
 
+// Content without the documents a preset names: the preset gets each
+// category's first listed document, shown checked; a document no list holds
+// leaves the check mark where it was.
+TEST_F(CharacterWizardDialogTest, APresetNamingAbsentDocumentsTakesTheFirstListed)
+{
+    Content("Hands", "Mittens.zavo", {"Left Front"});
+    Content("Hands", "Claws.zavo", {"Left Front"});
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            PF_Menu* menu = dialog.HandMenu()->Menu();
+            ASSERT_EQ(menu->CountItems(), 3);
+            const ZavoDoc* hand = dialog.Wizard().fHandDoc;  // Boy Spiky asks for "Cartoon Simple.orva"
+            ASSERT_NE(hand, nullptr);
+            EXPECT_EQ(std::string(hand->Path().BaseName().Buffer()), menu->ItemAt(1)->fText.Buffer());
+            EXPECT_EQ(menu->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument);
+
+            CharacterWizardDialog::DocumentList other;
+            other.push_back({std::make_unique<ZavoDoc>()});
+            ZavoDoc stranger;
+            CharacterWizardDialog::DocToMenu(&stranger, dialog.HandMenu(), other);
+            EXPECT_EQ(menu->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument);
+        },
+        PF_Dialog::kCancel);
+}
+
 // Hands of many layers: the five views would copy more of them than a
 // document holds, and the document could no longer be saved.
 TEST_F(CharacterWizardDialogTest, ACharacterWithHandsOfManyLayersLeavesADocumentThatSaves)
@@ -414,6 +439,7 @@ TEST_F(CharacterWizardDialogTest, APartDocumentThatFailedIsNotReadAgain)
                 Choose(dialog.HandMenu(), entry);
                 Send(dialog, entry);
                 EXPECT_EQ(dialog.Wizard().fHandDoc, nullptr);
+                EXPECT_EQ(dialog.HandMenu()->Menu()->FirstCheckedMsg(), entry);  // the entry stays chosen
                 std::filesystem::copy_file(At("content/Character Wizard/Hands/Good.orva"), broken,
                                            std::filesystem::copy_options::overwrite_existing);
             }
@@ -1093,6 +1119,34 @@ TEST_F(CharacterWizardDialogTest, RandomizeKeepsWhatMakesTheFigure)
             Send(dialog, CharacterWizardDialog::kRandomize);
             EXPECT_EQ(w.fHeadPropDoc, hat);
             EXPECT_EQ(w.fNoseDoc, nullptr);
+        },
+        PF_Dialog::kCancel);
+    CharacterWizard::gRandom = saved;
+}
+
+// Randomize draws each part from its list: with three hands the draw's
+// remainder picks one, a single foot needs no draw, and no heads give none;
+// each menu shows what was drawn.
+TEST_F(CharacterWizardDialogTest, RandomizeDrawsEachPartFromItsList)
+{
+    for (const char* file : {"One.orva", "Two.orva", "Three.orva"})
+        Content("Hands", file, {"Left Front"});
+    Content("Feet", "Boots.orva", {"Left Front"});
+    const auto saved = CharacterWizard::gRandom;
+    CharacterWizard::gRandom = [] { return 5L; };
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            const CharacterWizard& w = dialog.Wizard();
+            Send(dialog, CharacterWizardDialog::kRandomize);
+            PF_Menu* hands = dialog.HandMenu()->Menu();
+            ASSERT_EQ(hands->CountItems(), 4);
+            ASSERT_NE(w.fHandDoc, nullptr);
+            EXPECT_EQ(std::string(w.fHandDoc->Path().BaseName().Buffer()), hands->ItemAt(3)->fText.Buffer());
+            EXPECT_EQ(hands->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument + 2);
+            ASSERT_NE(w.fFeetDoc, nullptr);
+            EXPECT_EQ(std::string(w.fFeetDoc->Path().BaseName().Buffer()), "Boots");
+            EXPECT_EQ(dialog.FeetMenu()->Menu()->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument);
+            EXPECT_EQ(w.fHeadDoc, nullptr);
         },
         PF_Dialog::kCancel);
     CharacterWizard::gRandom = saved;
