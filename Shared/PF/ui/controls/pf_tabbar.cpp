@@ -349,11 +349,8 @@ void PF_TabBar::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     if (self.Gone())
         return;
     if (fDragReorder && fVisibleCount >= 2) {
-        const int left = TabLeft(tab), half = TabOverlap() / 2;
         fDragTab = tab;
         fDragStartX = fDragCurrentX = where.x;
-        fGrabOffset = (where.x - left) + half;
-        fGrabRight = (left + TabWidth(tab) - half) - where.x;
     }
     if (HasCloseBoxes() && InCloseBox(tab, where)) {
         fCloseBoxTab = tab;

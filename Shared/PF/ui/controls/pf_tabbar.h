@@ -135,8 +135,6 @@ private:
     std::unique_ptr<PF_Menu> fExcessMenu;
     int fDragCurrentX = 0;
     int fDragStartX = 0;
-    int fGrabOffset = 0;
-    int fGrabRight = 0;
     int fContextMessage;
     bool fReserveDirtyMark;
 };

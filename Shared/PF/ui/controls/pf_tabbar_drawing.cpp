@@ -77,6 +77,9 @@ void PF_TabBar::DrawInactiveTabs(PF_Graphics* g, int hb, PF_textAlignment alignm
 {
     const int ov = TabOverlap();
     const int step = fDragTab >= 0 ? TabWidth(fDragTab) - ov : 0;
+    // The tabs a release would pass stand aside, by the drop's own rule, so
+    // that what shows is where the tab lands.
+    const int target = fDragTab >= 0 ? DropTarget() : -1;
     for (int i = fVisibleCount - 1; i >= 0; --i) {
         const int left = TabLeft(i), width = TabWidth(i);
         if (i == fActiveTab) {
@@ -87,11 +90,10 @@ void PF_TabBar::DrawInactiveTabs(PF_Graphics* g, int hb, PF_textAlignment alignm
         if (lastRight < 0)
             lastRight = rect.right;
         if (fDragTab >= 0) {
-            const int middle = left + width / 2;
             int shift = 0;
-            if (fDragCurrentX > fDragStartX && i > fDragTab && middle <= fDragCurrentX + fGrabRight)
+            if (i > fDragTab && i <= target)
                 shift = -step;
-            else if (fDragCurrentX < fDragStartX && i < fDragTab && middle > fDragCurrentX - fGrabOffset)
+            else if (i < fDragTab && i >= target)
                 shift = step;
             rect.left += shift;
             rect.right += shift;

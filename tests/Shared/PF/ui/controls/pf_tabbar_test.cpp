@@ -532,6 +532,33 @@ TEST_F(PF_TabBarTest, TheDraggedLastTabFollowsThePointerAndStaysWithinTheBar)
     }
 }
 
+// While a tab is dragged left, its neighbour stands aside exactly when a
+// release there would put the dragged tab before it, for neighbours of even
+// and of odd width.
+TEST_F(PF_TabBarTest, ATabDraggedLeftShowsTheOrderItsReleaseMakes)
+{
+    bool evenWidthSeen = false;
+    for (const char* first : {"One", "Ones"}) {
+        for (int past = -3; past <= 1; ++past) {
+            PF_TabBar* bar = Bar({first, "Two", "Three"});
+            bar->fDragReorder = true;
+            const int width = bar->TabWidth(0);
+            evenWidthSeen = evenWidthSeen || width % 2 == 0;
+            SCOPED_TRACE(std::string(first) + " past " + std::to_string(past));
+            const int x = bar->TabLeft(1) + 10, to = x - (width / 2 + past);
+            Down(InWindow(bar, x, 6));
+            MoveHeld(InWindow(bar, to, 6));
+            // Left of the dragged tab only the neighbour can cover the bar's start.
+            const bool stoodAside = PixelOf(bar, 3, 8) == Opaque(PF_ColorOps::WindowBackground);
+            Up(InWindow(bar, to, 6));
+            EXPECT_EQ(stoodAside, bar->TabLabel(0) == PF_String("Two"));
+            fPanel->RemoveChild(fRecorder);
+            delete fRecorder;
+        }
+    }
+    EXPECT_TRUE(evenWidthSeen);
+}
+
 // The menu of the tabs that do not fit, in a real window.
 class PF_TabBarMenuTest : public PF_QtApplicationTest {
 protected:
