@@ -1205,8 +1205,9 @@ bool PF_TextControl::HandleCommandKey(int key)
         return true;
     case 'x':
     case 'X':
-        // A cut of nothing changes nothing.
-        if (fCaret != fAnchor) {
+        // A cut of nothing changes nothing, nor does one of a password, which
+        // is never copied: the cut would only lose it.
+        if (fCaret != fAnchor && fFieldType != FIELD_PASSWORD) {
             CopySelection();
             if (fEditable)
                 DeleteBackward();

@@ -532,6 +532,7 @@ TEST_F(PF_TextControlTest, APasswordEditedInPlaceStaysOffTheClipboardAndIsHitAsI
     field->OnKeyDown('c', kCommand, 'c');
     field->OnKeyDown('x', kCommand, 'x');
     EXPECT_STREQ(PFi_ClipboardText().Buffer(), "kept");
+    EXPECT_STREQ(field->Value(), "MMMMMMMM") << "a cut that copies nothing loses nothing";
 
     Type(field, "MMMMMMMM");
     const int star = PF_App::gRegularFont->StringWidth("*", false);
