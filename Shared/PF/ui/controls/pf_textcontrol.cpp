@@ -748,7 +748,7 @@ PF_Rect PF_TextControl::EditingRect() const
     return rect;
 }
 
-void PF_TextControl::StartNativeEditing()
+bool PF_TextControl::StartNativeEditing()
 {
     PF_Wnd* window = Window();
     PF_Rect rect = EditingRect();
@@ -761,12 +761,13 @@ void PF_TextControl::StartNativeEditing()
     style.fFont = Font();
     fNativeField = PFi_MakeNativeTextField(*this, *window, rect, style);
     if (!fNativeField)
-        return;
+        return false;
     fNativeShownText = NativeText();
     if (fEditable && fConstantMessages)
         fPollTimer = window->SetTimer(0.1f, this, kPollCode, DeliverPoll);
     gFocusedTextControl = gFocusedNativeTextControl = this;
     RedrawWidget();  // the field's own text gives way to the editor's
+    return true;
 }
 
 void PF_TextControl::EndNativeEditing()
@@ -880,10 +881,10 @@ void PF_TextControl::OnFocus(bool hasFocus)
         window->TextFieldTookFocus();
     ShowFocusCursor(hasFocus);
     if (EditsNatively()) {
-        if (hasFocus && !fNativeField && Window()) {
-            StartNativeEditing();
+        // A window without a toolkit window (no display) makes no editor:
+        // the field is then edited in place, as out of a window.
+        if (hasFocus && !fNativeField && Window() && StartNativeEditing())
             return;
-        }
         // Also once the field has left its window: the editor goes with it.
         if (!hasFocus && fNativeField) {
             EndNativeEditing();
@@ -1204,8 +1205,9 @@ bool PF_TextControl::HandleCommandKey(int key)
         return true;
     case 'x':
     case 'X':
-        // A cut of nothing changes nothing.
-        if (fCaret != fAnchor) {
+        // A cut of nothing changes nothing, nor does one of a password, which
+        // is never copied: the cut would only lose it.
+        if (fCaret != fAnchor && fFieldType != FIELD_PASSWORD) {
             CopySelection();
             if (fEditable)
                 DeleteBackward();

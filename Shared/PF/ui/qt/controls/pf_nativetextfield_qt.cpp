@@ -113,10 +113,12 @@ void Style(QWidget* editor, const PFi_NativeTextFieldStyle& style)
     editor->setPalette(palette);
 }
 
-// Cut in a read-only editor copies, as the framework's own fields do.
-bool IsCutInReadOnly(QEvent* event, bool readOnly)
+// Cut in a read-only editor copies, as the framework's own fields do; in a
+// password it does nothing, since the password is never copied and the cut
+// would only lose it.
+bool IsCutThatKeepsTheText(QEvent* event, bool readOnly, bool password)
 {
-    return readOnly && event->type() == QEvent::KeyPress &&
+    return (readOnly || password) && event->type() == QEvent::KeyPress &&
            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cut);
 }
 
@@ -170,8 +172,8 @@ public:
     LineEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent) : QLineEdit(parent), FieldLink(field, window) {}
     bool event(QEvent* event) override
     {
-        if (IsCutInReadOnly(event, isReadOnly())) {
-            copy();
+        if (IsCutThatKeepsTheText(event, isReadOnly(), echoMode() == QLineEdit::Password)) {
+            copy();  // nothing, of a password
             return true;
         }
         if (IsUndoOrRedoWithNothingToDo(event, isUndoAvailable(), isRedoAvailable()) || IsMenuKey(event))
@@ -188,7 +190,7 @@ public:
     }
     bool event(QEvent* event) override
     {
-        if (IsCutInReadOnly(event, isReadOnly())) {
+        if (IsCutThatKeepsTheText(event, isReadOnly(), false)) {
             copy();
             return true;
         }
@@ -266,8 +268,8 @@ public:
     }
     void Cut() override
     {
-        if (fLine && fLine->isReadOnly())
-            fLine->copy();
+        if (fLine && (fLine->isReadOnly() || fLine->echoMode() == QLineEdit::Password))
+            fLine->copy();  // nothing, of a password
         else if (fLine)
             fLine->cut();
         else if (fBlock && fBlock->isReadOnly())

@@ -33,7 +33,7 @@ public:
     virtual void SetText(const char* text) = 0;
     virtual void SelectAll() = 0;
     // The clipboard commands of the editor; a cut in a read-only editor copies,
-    // a paste there does nothing.
+    // a paste there does nothing; a password is neither copied nor cut.
     virtual void Cut() = 0;
     virtual void Copy() = 0;
     virtual void Paste() = 0;

@@ -475,6 +475,23 @@ TEST_F(PF_NativeTextFieldTest, APasswordIsEchoedAsBulletsAndCommitsWhenItsEditin
     EXPECT_STREQ(field->Value(), "xy");
 }
 
+// A password never reaches the clipboard, so a cut of it would only lose
+// it: the desktop's keys and the Edit menu's Cut leave it as it is.
+TEST_F(PF_NativeTextFieldTest, ACutOfAPasswordLeavesIt)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_PASSWORD, "secret");
+    ClickAt(PF_Point(30, 25));
+    auto* editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    PFi_SetClipboardText("kept");
+    Key(editor, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_STREQ(field->Value(), "secret");
+    editor->selectAll();
+    field->OnKeyDown('x', PF_Modifier::Command, 'x');  // the Edit menu's Cut
+    EXPECT_STREQ(field->Value(), "secret");
+    EXPECT_STREQ(PFi_ClipboardText().Buffer(), "kept");
+}
+
 TEST_F(PF_NativeTextFieldTest, ConstantMessagesComeAtMostOnceATenthOfASecond)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
