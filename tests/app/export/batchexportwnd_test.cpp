@@ -128,6 +128,16 @@ protected:
     }
     // The window with documents of 320 x 240 and 400 frames rendered as PNG
     // sequences: runs long enough to act on while they render.
+    // Small documents of two frames, rendered to pictures.
+    BatchExportWnd* OpenForShortRuns()
+    {
+        fDocuments.fWidth = 32;
+        fDocuments.fHeight = 24;
+        fDocuments.fEnd = 2;
+        BatchExportWnd* window = Open();
+        window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        return window;
+    }
     BatchExportWnd* OpenForLongRuns(bool standalone = false)
     {
         fDocuments.fWidth = 320;
@@ -1544,11 +1554,7 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
 // later row goes without a question and stops nothing.
 TEST_F(BatchExportWndTest, AFailureBeforeTheFirstRowsRemovalIsNamedWhenTheRunStartsAgain)
 {
-    fDocuments.fWidth = 32;
-    fDocuments.fHeight = 24;
-    fDocuments.fEnd = 2;
-    BatchExportWnd* window = Open();
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForShortRuns();
     Drop(window, {"gone.zavo", "held.zavo", "other.zavo", "next.zavo"});
     std::filesystem::remove(At("gone.zavo"));
     fDocuments.fHeldName = "held.zavo";  // renders once its removal stops the run
@@ -1593,11 +1599,7 @@ TEST_F(BatchExportWndTest, AFailureBeforeTheFirstRowsRemovalIsNamedWhenTheRunSta
 // could not export before is not told over the window that went.
 TEST_F(BatchExportWndTest, ARunEndedByAnAgreedCloseNamesNoFailures)
 {
-    fDocuments.fWidth = 32;
-    fDocuments.fHeight = 24;
-    fDocuments.fEnd = 2;
-    BatchExportWnd* window = Open();
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForShortRuns();
     Drop(window, {"gone.zavo", "held.zavo"});
     std::filesystem::remove(At("gone.zavo"));
     fDocuments.fHeldName = "held.zavo";
@@ -1824,11 +1826,7 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowWhilePausedStopsTheRunForGood)
 // now heads the list, listed and rendering.
 TEST_F(BatchExportWndTest, RemovingADocumentThatFinishesWhileAskedLeavesTheNextOne)
 {
-    fDocuments.fWidth = 32;
-    fDocuments.fHeight = 24;
-    fDocuments.fEnd = 2;
-    BatchExportWnd* window = Open();
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForShortRuns();
     Drop(window, {"first.zavo", "second.zavo"});
     fDocuments.fHeldName = "second.zavo";
     window->DocList()->SetSelItem(-1, false, true);
