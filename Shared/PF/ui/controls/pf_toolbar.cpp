@@ -155,6 +155,9 @@ int PF_ToolBar::SelectButton(PF_Point where) const
 int PF_ToolBar::StateOf(int index) const
 {
     const Button& button = fButtons[index];
+    // A cell emptied while on or under the pointer keeps those flags, but shows as a gap.
+    if (button.fMessageId == 0)
+        return kNormal;
     if ((index == fPressedButton && index == fTrackedButton) || (button.fKind != kPush && button.fOn))
         return kDown;
     return index == fRollOverButton ? kRollOver : kNormal;

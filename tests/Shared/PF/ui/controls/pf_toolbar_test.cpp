@@ -248,6 +248,19 @@ TEST_F(PF_ToolBarTest, AShownBarRedrawsWhenItsGridOrAButtonsKindChanges)
     EXPECT_EQ(PixelOf(fBar, 30, 10), Opaque(kNormal));
 }
 
+TEST_F(PF_ToolBarTest, ACellEmptiedWhileOnOrUnderThePointerIsDrawnNormal)
+{
+    MakeBar(true);
+    fBar->SetButtonOn(12, true);
+    fWindow->OnMouseMove(InWindow(fBar, 5, 5), 0, nullptr);
+    ASSERT_EQ(PixelOf(fBar, 30, 10), Opaque(kPressed));
+    ASSERT_EQ(PixelOf(fBar, 10, 10), Opaque(kRollOver));
+    fBar->SetButton(1, 0, 0, nullptr, PF_ToolBar::kRadio);
+    fBar->SetButton(0, 0, 0, nullptr, PF_ToolBar::kPush);
+    EXPECT_EQ(PixelOf(fBar, 30, 10), Opaque(kNormal)) << "the emptied radio that was on";
+    EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal)) << "the emptied cell under the pointer";
+}
+
 TEST_F(PF_ToolBarTest, AClonedBarHasTheSameButtonsAndNoPress)
 {
     MakeBar(false);
