@@ -722,6 +722,64 @@ TEST_F(CharacterWizardDialogTest, ADragRebuildsOneViewAndTheReleaseAllFive)
     EXPECT_EQ(fDoc->CountLayers(), 0);
 }
 
+// The view slider turns the built character without rebuilding it: the view
+// it shows, the mirror from the fifth position on, the label under the
+// preview, and the neck and horizontal adjustment only for turned views.
+TEST_F(CharacterWizardDialogTest, TheViewSliderTurnsThePreviewItBuilt)
+{
+    const struct {
+        int position;
+        const char* view;
+        bool mirrored;
+        bool turned;
+    } kPositions[] = {{0, "Front", false, false},   {1, "Front 3/4", false, true}, {2, "Side", false, true},
+                      {3, "Back 3/4", false, false}, {4, "Back", false, false},     {5, "Back 3/4", true, false},
+                      {6, "Side", true, true},       {7, "Front 3/4", true, true},  {8, "Front", true, false}};
+    RunDialog(
+        [&kPositions](CharacterWizardDialog& dialog) {
+            ZavoLayer* built = dialog.PreviewDocument()->Layer(0);
+            for (const auto& p : kPositions) {
+                SCOPED_TRACE(p.position);
+                dialog.ViewSlider()->SetValue(p.position, true, true);
+                Send(dialog, CharacterWizardDialog::kViewChanged);
+                ASSERT_EQ(dialog.PreviewDocument()->Layer(0), built);
+                EXPECT_STREQ(static_cast<SwitchLayer*>(built)->GetValue(0), p.view);
+                EXPECT_EQ(built->fFlipH.GetValue(0), p.mirrored);
+                EXPECT_STREQ(dialog.ViewLabel()->Value().Buffer(), p.view);
+                EXPECT_EQ(dialog.SliderOf(&W::NeckWidth)->IsEnabled(), p.turned);
+                EXPECT_EQ(dialog.SliderOf(&W::FacialHorizontalCorrection)->IsEnabled(), p.turned);
+            }
+        },
+        PF_Dialog::kCancel);
+}
+
+// A drag on the Face tab builds the one view of the slider: turned sideways,
+// it stands off the centre by a twentieth of the zoom, to the side it faces.
+TEST_F(CharacterWizardDialogTest, AFaceDraggedSidewaysStandsOffTheCentre)
+{
+    const struct {
+        int position;
+        float offset;  // in zooms
+    } kPositions[] = {{2, -0.05f}, {6, 0.05f}, {1, 0.0f}, {4, 0.0f}};
+    RunDialog(
+        [&kPositions](CharacterWizardDialog& dialog) {
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kFaceTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            for (const auto& p : kPositions) {
+                SCOPED_TRACE(p.position);
+                dialog.ViewSlider()->SetValue(p.position, false, false);
+                dialog.OnMouseDown(PF_Point(-50, -50), 1, 0, nullptr);
+                Send(dialog, CharacterWizardDialog::kParameterChanged);
+                ZavoLayer* face = dialog.PreviewDocument()->Layer(0);
+                const float zoom = face->fScale.GetValue(0).x;
+                EXPECT_NEAR(face->fTranslation.GetValue(0).x, p.offset * zoom, 1e-5f);
+                dialog.OnMouseUp(PF_Point(-50, -50), 1, 0, nullptr);
+                EXPECT_EQ(dialog.PreviewDocument()->Layer(0)->fTranslation.GetValue(0).x, 0.0f);
+            }
+        },
+        PF_Dialog::kCancel);
+}
+
 TEST_F(CharacterWizardDialogTest, OnlyTheFaceTabRebuildsThePreviewZoomedOnTheHead)
 {
     RunDialog(
