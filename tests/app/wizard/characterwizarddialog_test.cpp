@@ -780,6 +780,39 @@ TEST_F(CharacterWizardDialogTest, AFaceDraggedSidewaysStandsOffTheCentre)
         PF_Dialog::kCancel);
 }
 
+// A head of its own brings its own shape: the head-scale sliders work only on
+// the generic head, and a creature, which has no head to choose, greys the menu.
+TEST_F(CharacterWizardDialogTest, TheHeadScalesShapeOnlyTheGenericHead)
+{
+    Content("Heads", "Boy Spiky.orva", {"Front", "Front 3/4", "Side", "Back 3/4", "Back"});
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            const auto scalesEnabled = [&dialog] {
+                int enabled = 0;
+                for (auto member : {&W::TopHeadScale, &W::MiddleHeadScale, &W::BottomHeadScale})
+                    enabled += dialog.SliderOf(member)->IsEnabled() ? 1 : 0;
+                return enabled;
+            };
+            ASSERT_EQ(dialog.HeadMenu()->Menu()->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument);
+            EXPECT_EQ(scalesEnabled(), 0);
+            for (const int id : {CharacterWizardDialog::kFirstEntry, CharacterWizardDialog::kFirstDocument}) {
+                SCOPED_TRACE(id);
+                Choose(dialog.HeadMenu(), id);
+                Send(dialog, id);
+                const bool generic = id == CharacterWizardDialog::kFirstEntry;
+                EXPECT_EQ(dialog.Wizard().fHeadDoc == nullptr, generic);
+                EXPECT_EQ(scalesEnabled(), generic ? 3 : 0);
+            }
+            Send(dialog, CharacterWizardDialog::kCreature);
+            EXPECT_FALSE(dialog.HeadMenu()->IsEnabled());
+            EXPECT_EQ(scalesEnabled(), 3);
+            Send(dialog, CharacterWizardDialog::kBoySpiky);
+            EXPECT_TRUE(dialog.HeadMenu()->IsEnabled());
+            EXPECT_EQ(scalesEnabled(), 0);
+        },
+        PF_Dialog::kCancel);
+}
+
 TEST_F(CharacterWizardDialogTest, OnlyTheFaceTabRebuildsThePreviewZoomedOnTheHead)
 {
     RunDialog(
