@@ -14,6 +14,7 @@
 #include "pf_font.h"
 #include "pf_image.h"
 #include "layerpreview.h"
+#include "m_bone.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "m_skeleton.h"
@@ -247,6 +248,42 @@ TEST_F(CharacterWizardDialogTest, AnActionDocumentDisablesTheStepSliders)
     for (int i = 0; i < front->CountActions(); ++i)
         wave |= std::string(front->ActionName(i)) == "Wave";
     EXPECT_TRUE(wave);
+}
+
+// An action walks the preview through its own length: the preview ends one
+// frame after the action's last key, and the Movement tab loops over that.
+TEST_F(CharacterWizardDialogTest, AnActionLoopsThePreviewOverItsLength)
+{
+    const std::string folder = At("content/Character Wizard/Actions");
+    std::filesystem::create_directories(folder);
+    ZavoDoc action;
+    for (const char* name : {"Front", "Front 3/4", "Side", "Back 3/4", "Back"}) {
+        auto* layer = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        layer->SetName(name);
+        M_Bone* root = layer->Skeleton()->AddBone(0);
+        root->SetName("Root");
+        root->fAnimPos.SetValue(10, PF_Vector2(0.1f, 0));
+        action.AddLayer(layer);
+    }
+    ASSERT_EQ(action.Save((folder + "/Hop.zavo").c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "", false,
+                          nullptr, 0, true, false),
+              0);
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            ZavoDoc* preview = dialog.PreviewDocument();
+            EXPECT_EQ(preview->EndFrame(), 32768);
+            Choose(dialog.ActionMenu(), CharacterWizardDialog::kFirstDocument);
+            Send(dialog, CharacterWizardDialog::kFirstDocument);
+            ASSERT_NE(dialog.Wizard().fActionDoc, nullptr);
+            EXPECT_GE(preview->AnimDuration(), 10);
+            EXPECT_EQ(preview->EndFrame(), preview->AnimDuration() + 1);
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kMovementTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            Advance(2.5);  // frame 60 of the walk
+            Send(dialog, CharacterWizardDialog::kTick);
+            EXPECT_EQ(preview->CurrentFrame(), 60 % preview->EndFrame() + 1);
+        },
+        PF_Dialog::kCancel);
 }
 
 // An action file cut short fails to load: it neither drives the preview nor
