@@ -100,6 +100,7 @@ public:
     PF_PopupMenu* ActionMenu() const { return fActionMenu; }
     PF_PopupMenu* HandMenu() const { return fHandMenu; }
     PF_PopupMenu* FeetMenu() const { return fFeetMenu; }
+    PF_PopupMenu* HeadMenu() const { return fHeadMenu; }
     PF_PopupMenu* HeadPropMenu() const { return fHeadPropMenu; }
     PF_DynamicText* ViewLabel() const { return fViewLabel; }
     PF_Slider* SliderOf(CharacterParameter CharacterWizard::*member) const;

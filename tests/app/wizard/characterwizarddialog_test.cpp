@@ -14,6 +14,7 @@
 #include "pf_font.h"
 #include "pf_image.h"
 #include "layerpreview.h"
+#include "m_bone.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "m_skeleton.h"
@@ -247,6 +248,42 @@ TEST_F(CharacterWizardDialogTest, AnActionDocumentDisablesTheStepSliders)
     for (int i = 0; i < front->CountActions(); ++i)
         wave |= std::string(front->ActionName(i)) == "Wave";
     EXPECT_TRUE(wave);
+}
+
+// An action walks the preview through its own length: the preview ends one
+// frame after the action's last key, and the Movement tab loops over that.
+TEST_F(CharacterWizardDialogTest, AnActionLoopsThePreviewOverItsLength)
+{
+    const std::string folder = At("content/Character Wizard/Actions");
+    std::filesystem::create_directories(folder);
+    ZavoDoc action;
+    for (const char* name : {"Front", "Front 3/4", "Side", "Back 3/4", "Back"}) {
+        auto* layer = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        layer->SetName(name);
+        M_Bone* root = layer->Skeleton()->AddBone(0);
+        root->SetName("Root");
+        root->fAnimPos.SetValue(10, PF_Vector2(0.1f, 0));
+        action.AddLayer(layer);
+    }
+    ASSERT_EQ(action.Save((folder + "/Hop.zavo").c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "", false,
+                          nullptr, 0, true, false),
+              0);
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            ZavoDoc* preview = dialog.PreviewDocument();
+            EXPECT_EQ(preview->EndFrame(), 32768);
+            Choose(dialog.ActionMenu(), CharacterWizardDialog::kFirstDocument);
+            Send(dialog, CharacterWizardDialog::kFirstDocument);
+            ASSERT_NE(dialog.Wizard().fActionDoc, nullptr);
+            EXPECT_GE(preview->AnimDuration(), 10);
+            EXPECT_EQ(preview->EndFrame(), preview->AnimDuration() + 1);
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kMovementTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            Advance(2.5);  // frame 60 of the walk
+            Send(dialog, CharacterWizardDialog::kTick);
+            EXPECT_EQ(preview->CurrentFrame(), 60 % preview->EndFrame() + 1);
+        },
+        PF_Dialog::kCancel);
 }
 
 // An action file cut short fails to load: it neither drives the preview nor
@@ -746,6 +783,97 @@ TEST_F(CharacterWizardDialogTest, ADragRebuildsOneViewAndTheReleaseAllFive)
         },
         PF_Dialog::kCancel);
     EXPECT_EQ(fDoc->CountLayers(), 0);
+}
+
+// The view slider turns the built character without rebuilding it: the view
+// it shows, the mirror from the fifth position on, the label under the
+// preview, and the neck and horizontal adjustment only for turned views.
+TEST_F(CharacterWizardDialogTest, TheViewSliderTurnsThePreviewItBuilt)
+{
+    const struct {
+        int position;
+        const char* view;
+        bool mirrored;
+        bool turned;
+    } kPositions[] = {{0, "Front", false, false},   {1, "Front 3/4", false, true}, {2, "Side", false, true},
+                      {3, "Back 3/4", false, false}, {4, "Back", false, false},     {5, "Back 3/4", true, false},
+                      {6, "Side", true, true},       {7, "Front 3/4", true, true},  {8, "Front", true, false}};
+    RunDialog(
+        [&kPositions](CharacterWizardDialog& dialog) {
+            ZavoLayer* built = dialog.PreviewDocument()->Layer(0);
+            for (const auto& p : kPositions) {
+                SCOPED_TRACE(p.position);
+                dialog.ViewSlider()->SetValue(p.position, true, true);
+                Send(dialog, CharacterWizardDialog::kViewChanged);
+                ASSERT_EQ(dialog.PreviewDocument()->Layer(0), built);
+                EXPECT_STREQ(static_cast<SwitchLayer*>(built)->GetValue(0), p.view);
+                EXPECT_EQ(built->fFlipH.GetValue(0), p.mirrored);
+                EXPECT_STREQ(dialog.ViewLabel()->Value().Buffer(), p.view);
+                EXPECT_EQ(dialog.SliderOf(&W::NeckWidth)->IsEnabled(), p.turned);
+                EXPECT_EQ(dialog.SliderOf(&W::FacialHorizontalCorrection)->IsEnabled(), p.turned);
+            }
+        },
+        PF_Dialog::kCancel);
+}
+
+// A drag on the Face tab builds the one view of the slider: turned sideways,
+// it stands off the centre by a twentieth of the zoom, to the side it faces.
+TEST_F(CharacterWizardDialogTest, AFaceDraggedSidewaysStandsOffTheCentre)
+{
+    const struct {
+        int position;
+        float offset;  // in zooms
+    } kPositions[] = {{2, -0.05f}, {6, 0.05f}, {1, 0.0f}, {4, 0.0f}};
+    RunDialog(
+        [&kPositions](CharacterWizardDialog& dialog) {
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kFaceTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            for (const auto& p : kPositions) {
+                SCOPED_TRACE(p.position);
+                dialog.ViewSlider()->SetValue(p.position, false, false);
+                dialog.OnMouseDown(PF_Point(-50, -50), 1, 0, nullptr);
+                Send(dialog, CharacterWizardDialog::kParameterChanged);
+                ZavoLayer* face = dialog.PreviewDocument()->Layer(0);
+                const float zoom = face->fScale.GetValue(0).x;
+                EXPECT_NEAR(face->fTranslation.GetValue(0).x, p.offset * zoom, 1e-5f);
+                dialog.OnMouseUp(PF_Point(-50, -50), 1, 0, nullptr);
+                EXPECT_EQ(dialog.PreviewDocument()->Layer(0)->fTranslation.GetValue(0).x, 0.0f);
+            }
+        },
+        PF_Dialog::kCancel);
+}
+
+// A head of its own brings its own shape: the head-scale sliders work only on
+// the generic head, and a creature, which has no head to choose, greys the menu.
+TEST_F(CharacterWizardDialogTest, TheHeadScalesShapeOnlyTheGenericHead)
+{
+    Content("Heads", "Boy Spiky.orva", {"Front", "Front 3/4", "Side", "Back 3/4", "Back"});
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            const auto scalesEnabled = [&dialog] {
+                int enabled = 0;
+                for (auto member : {&W::TopHeadScale, &W::MiddleHeadScale, &W::BottomHeadScale})
+                    enabled += dialog.SliderOf(member)->IsEnabled() ? 1 : 0;
+                return enabled;
+            };
+            ASSERT_EQ(dialog.HeadMenu()->Menu()->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument);
+            EXPECT_EQ(scalesEnabled(), 0);
+            for (const int id : {CharacterWizardDialog::kFirstEntry, CharacterWizardDialog::kFirstDocument}) {
+                SCOPED_TRACE(id);
+                Choose(dialog.HeadMenu(), id);
+                Send(dialog, id);
+                const bool generic = id == CharacterWizardDialog::kFirstEntry;
+                EXPECT_EQ(dialog.Wizard().fHeadDoc == nullptr, generic);
+                EXPECT_EQ(scalesEnabled(), generic ? 3 : 0);
+            }
+            Send(dialog, CharacterWizardDialog::kCreature);
+            EXPECT_FALSE(dialog.HeadMenu()->IsEnabled());
+            EXPECT_EQ(scalesEnabled(), 3);
+            Send(dialog, CharacterWizardDialog::kBoySpiky);
+            EXPECT_TRUE(dialog.HeadMenu()->IsEnabled());
+            EXPECT_EQ(scalesEnabled(), 0);
+        },
+        PF_Dialog::kCancel);
 }
 
 TEST_F(CharacterWizardDialogTest, OnlyTheFaceTabRebuildsThePreviewZoomedOnTheHead)
