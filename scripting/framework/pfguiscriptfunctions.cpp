@@ -797,6 +797,11 @@ void SetScrollBarValueWithMessage(PF_ScrollBar* bar, double value)
     bar->SetValueWithMessage(PF_NumberText::SaturatedInt(value), true, true);
 }
 
+void SetScrollBarSteps(PF_ScrollBar* bar, double line, double page)
+{
+    bar->SetStepSize(PF_NumberText::SaturatedInt(line), PF_NumberText::SaturatedInt(page));
+}
+
 void SetSliderRange(PF_Slider* slider, double minimum, double maximum)
 {
     slider->SetRange(PF_NumberText::SaturatedInt(minimum), PF_NumberText::SaturatedInt(maximum));
