@@ -19,6 +19,7 @@
 #include "pf_imagetextlist.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
+#include "pf_numbertext.h"
 #include "pf_padview.h"
 #include "pf_staticpicture.h"
 #include "pf_tooltip.h"
@@ -781,15 +782,35 @@ void GetRange(const PF_ScrollBar* bar, int* minimum, int* maximum)
     *maximum = range.y;
 }
 
-void SetSliderRange(PF_Slider* slider, int minimum, int maximum)
+void SetSliderValue(PF_Slider* slider, double value)
 {
-    slider->SetRange(minimum, maximum);
+    slider->SetValue(PF_NumberText::SaturatedInt(value), true, true);
+}
+
+void SetScrollBarValue(PF_ScrollBar* bar, double value)
+{
+    bar->SetValue(PF_NumberText::SaturatedInt(value), true, true);
+}
+
+void SetScrollBarValueWithMessage(PF_ScrollBar* bar, double value)
+{
+    bar->SetValueWithMessage(PF_NumberText::SaturatedInt(value), true, true);
+}
+
+void SetScrollBarSteps(PF_ScrollBar* bar, double line, double page)
+{
+    bar->SetStepSize(PF_NumberText::SaturatedInt(line), PF_NumberText::SaturatedInt(page));
+}
+
+void SetSliderRange(PF_Slider* slider, double minimum, double maximum)
+{
+    slider->SetRange(PF_NumberText::SaturatedInt(minimum), PF_NumberText::SaturatedInt(maximum));
     Redraw(slider);
 }
 
-void SetScrollBarRange(PF_ScrollBar* bar, int minimum, int maximum)
+void SetScrollBarRange(PF_ScrollBar* bar, double minimum, double maximum)
 {
-    bar->SetRange(minimum, maximum);
+    bar->SetRange(PF_NumberText::SaturatedInt(minimum), PF_NumberText::SaturatedInt(maximum));
     Redraw(bar);
 }
 

@@ -160,9 +160,15 @@ PF_String SelectFolder(const char* message);
 bool IsMouseDragging(const PF_View* view, int button);
 // The scroll bar's range as two results.
 void GetRange(const PF_ScrollBar* bar, int* minimum, int* maximum);
+// Positions, bounds and steps as scripts give them: numbers beyond an int hold to
+// its ends rather than wrap, so that a far value lands at the near end.
+void SetSliderValue(PF_Slider* slider, double value);
+void SetScrollBarValue(PF_ScrollBar* bar, double value);
+void SetScrollBarValueWithMessage(PF_ScrollBar* bar, double value);
+void SetScrollBarSteps(PF_ScrollBar* bar, double line, double page);
 // The redraw of a control whose state a script changed.
-void SetSliderRange(PF_Slider* slider, int minimum, int maximum);
-void SetScrollBarRange(PF_ScrollBar* bar, int minimum, int maximum);
+void SetSliderRange(PF_Slider* slider, double minimum, double maximum);
+void SetScrollBarRange(PF_ScrollBar* bar, double minimum, double maximum);
 void SetButtonValue(PF_Button* button, bool on);
 void SetButtonLabel(PF_Button* button, const char* label, bool adjustSize);
 

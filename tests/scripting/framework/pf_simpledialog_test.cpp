@@ -639,6 +639,12 @@ short = PF.GUI.ShortButton("Short", 3)
         {"s:SetValue(3) s:SetRange(10, 20)", "s:Value()", "10"},
         {"b:SetRange(0, 100) b:SetValue(25) b:SetRange(10, 20)", "b:Value()", "20"},
         {"b:SetRange(0, 100)", "select(2, b:GetRange())", "100"},
+        // Numbers beyond an int hold to its ends: a far value lands at the near end.
+        {"s:SetRange(0, 100) s:SetValue(-3e9)", "s:Value()", "0"},
+        {"s:SetValue(3e9)", "s:Value()", "100"},
+        {"b:SetRange(-3e9, 3e9) b:SetValueWithMessage(-5e9)", "b:Value() .. ' ' .. select(2, b:GetRange())",
+         "-2147483648 2147483647"},
+        {"b:SetStepSize(3e9, -3e9)", "b_steps", "2147483647 -2147483648"},
         {"button:SetValue(true)", "button:Value()", "true"},
         {"w0 = button:Width() button:SetLabel('A label much longer than Go', false)", "button:Width() == w0", "true"},
         {"button:SetLabel('A label much longer than Go')", "button:Width() > w0", "true"},
@@ -651,6 +657,10 @@ short = PF.GUI.ShortButton("Short", 3)
         ASSERT_EQ(Run(c.code), "");
         if (std::string(c.expression) == "t_text")
             EXPECT_STREQ(Global<PF_DynamicText>("t")->Value().Buffer(), c.value);
+        else if (std::string(c.expression) == "b_steps")
+            EXPECT_EQ(std::to_string(Global<PF_ScrollBar>("b")->LineStep()) + " " +
+                          std::to_string(Global<PF_ScrollBar>("b")->PageStep()),
+                      c.value);
         else if (std::string(c.expression) == "short_label")
             EXPECT_STREQ(Global<PF_ShortButton>("short")->Label().Buffer(), c.value);
         else
