@@ -748,7 +748,7 @@ PF_Rect PF_TextControl::EditingRect() const
     return rect;
 }
 
-bool PF_TextControl::StartNativeEditing()
+void PF_TextControl::StartNativeEditing()
 {
     PF_Wnd* window = Window();
     PF_Rect rect = EditingRect();
@@ -761,13 +761,12 @@ bool PF_TextControl::StartNativeEditing()
     style.fFont = Font();
     fNativeField = PFi_MakeNativeTextField(*this, *window, rect, style);
     if (!fNativeField)
-        return false;
+        return;
     fNativeShownText = NativeText();
     if (fEditable && fConstantMessages)
         fPollTimer = window->SetTimer(0.1f, this, kPollCode, DeliverPoll);
     gFocusedTextControl = gFocusedNativeTextControl = this;
     RedrawWidget();  // the field's own text gives way to the editor's
-    return true;
 }
 
 void PF_TextControl::EndNativeEditing()
@@ -881,10 +880,10 @@ void PF_TextControl::OnFocus(bool hasFocus)
         window->TextFieldTookFocus();
     ShowFocusCursor(hasFocus);
     if (EditsNatively()) {
-        // A window without a toolkit window (no display) makes no editor:
-        // the field is then edited in place, as out of a window.
-        if (hasFocus && !fNativeField && Window() && StartNativeEditing())
+        if (hasFocus && !fNativeField && Window()) {
+            StartNativeEditing();
             return;
+        }
         // Also once the field has left its window: the editor goes with it.
         if (!hasFocus && fNativeField) {
             EndNativeEditing();

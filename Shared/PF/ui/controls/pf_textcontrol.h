@@ -168,8 +168,7 @@ private:
     // The poll timer's tick, handed to the field's own HandleMessage.
     static void DeliverPoll(PF_Handler* field, unsigned int timer);
     bool Accepts(char c) const;
-    // False when the window can show no editor.
-    bool StartNativeEditing();
+    void StartNativeEditing();
     PF_Rect EditingRect() const;
     bool IsScrolledOutOfSight() const;
     // Over a field that is not being edited: a number field's drag cursor, or

@@ -498,28 +498,6 @@ TEST_F(PF_TextControlTest, NonAsciiTextIsEditedByCodePoint)
     EXPECT_EQ(field->FindPos(PF_Point(500, 5)), 4);
 }
 
-// A window with no toolkit window behind it (no display) can show no editor
-// over a text field: the field is edited in place, and is the focused field
-// all the while, so that its window's keys are typed into it.
-TEST_F(PF_TextControlTest, ATextFieldInAWindowThatShowsNoEditorIsEditedInPlace)
-{
-    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "old");
-    Focus(field);
-    ASSERT_TRUE(field->HasFocus());
-    EXPECT_EQ(field->NativeField(), nullptr);
-    EXPECT_EQ(gFocusedTextControl, field);
-    EXPECT_EQ(gFocusedNativeTextControl, nullptr);
-    EXPECT_EQ(field->Caret(), 3) << "the click put the caret after the text";
-    for (const char key : {'n', 'e', 'w'})
-        fWindow->OnKeyDown(key, 0, key);
-    EXPECT_STREQ(field->Value(), "oldnew");
-    EXPECT_TRUE(fLayer->fCodes.empty()) << "typing is no commit";
-    ClickAt(PF_Point(250, 100));
-    EXPECT_FALSE(field->HasFocus());
-    EXPECT_EQ(gFocusedTextControl, nullptr);
-    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
-}
-
 TEST_F(PF_TextControlTest, APasswordEditedInPlaceStaysOffTheClipboardAndIsHitAsItIsDrawn)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_PASSWORD, "", 40, 200);
