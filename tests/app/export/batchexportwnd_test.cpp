@@ -2074,17 +2074,8 @@ TEST_F(BatchExportWndTest, ARightClickOnARowOffersTheMenuForThatRow)
                          {"Show in File Manager", 5518}, {"", 0}, {"Remove", 5519}, {"Duplicate", 5520}}));
     // Releases over the item once the opening release has passed, and lets it blink.
     const auto choose = [&](int index) {
-        Advance(0.6);
-        auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
-        const PF_Rect item = menu->ItemRect(index);
-        const QPoint at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-        Move(popup, at);
-        Press(popup, at);
-        Release(popup, at);
-        for (int tick = 0; tick < 5; ++tick)
-            Advance(0.06);
+        ChooseShownMenuItem(menu, index);
         ProcessEvents();
-        EXPECT_FALSE(menu->IsShown());
     };
     choose(2);
     EXPECT_EQ(Rows(window), "walk.zavo;jump.zavo");

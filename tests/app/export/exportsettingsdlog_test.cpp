@@ -118,16 +118,7 @@ protected:
         PF_Menu* menu = dialog->ConfigurationMenu();
         menu->Go(dialog->DialogWindow(), PF_Point(20, 20), 0);
         ASSERT_TRUE(menu->IsShown());
-        Advance(0.6);
-        auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
-        const PF_Rect item = menu->ItemRect(index);
-        const QPoint at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-        Move(popup, at);
-        Press(popup, at);
-        Release(popup, at);
-        for (int tick = 0; tick < 5; ++tick)
-            Advance(0.06);
-        EXPECT_FALSE(menu->IsShown());
+        ChooseShownMenuItem(menu, index);
     }
 
     ZavoRenderOptions fOptions;

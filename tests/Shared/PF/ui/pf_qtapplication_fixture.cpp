@@ -3,6 +3,7 @@
 #include "pf_beep.h"
 #include "pf_contentview_qt.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_menu.h"
 #include "pf_progressdialog.h"
 #include "pf_wnd.h"
 
@@ -101,6 +102,20 @@ void PF_QtApplicationTest::Advance(double seconds)
 {
     fClock.Advance(seconds);
     ProcessEvents();
+}
+
+void PF_QtApplicationTest::ChooseShownMenuItem(PF_Menu* menu, int index)
+{
+    Advance(0.6);
+    auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
+    const PF_Rect item = menu->ItemRect(index);
+    const QPoint at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    Move(popup, at);
+    Press(popup, at);
+    Release(popup, at);
+    for (int tick = 0; tick < 5; ++tick)
+        Advance(0.06);
+    EXPECT_FALSE(menu->IsShown());
 }
 
 int PF_QtApplicationTest::BeepCount()

@@ -27,6 +27,7 @@
 #include <ostream>
 #include <string>
 
+class PF_Menu;
 class PF_ProgressDialog;
 class QWidget;
 
@@ -50,6 +51,10 @@ protected:
 
     // Moves the framework clock forward and lets the loop run what became due.
     void Advance(double seconds);
+    // Chooses item `index` of the shown `menu` as a person does: once the
+    // opening release has passed, a press and release over it, and its blink
+    // let run; the menu has gone then.
+    void ChooseShownMenuItem(PF_Menu* menu, int index);
     static int BeepCount();
 
     // The toolkit's own input, sent to `widget` at a point in its coordinates.

@@ -173,16 +173,7 @@ protected:
                 index = i;
         ASSERT_GE(index, 0) << command;
         ASSERT_TRUE(menu->ItemAt(index)->fEnabled) << command;
-        Advance(0.6);
-        auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
-        const PF_Rect item = menu->ItemRect(index);
-        const QPoint at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-        Move(popup, at);
-        Press(popup, at);
-        Release(popup, at);
-        for (int tick = 0; tick < 5; ++tick)
-            Advance(0.06);
-        EXPECT_FALSE(menu->IsShown());
+        ChooseShownMenuItem(menu, index);
     }
     void SetAll(bool visible, bool inTimeline)
     {
